@@ -1,0 +1,82 @@
+# Build helpers shared by every area.
+#
+#   halvane_area(core LIBS ZLIB::ZLIB)            -> static library halvane_core from src/core/**.cpp
+#   halvane_area_tests(core LIBS halvane_core)    -> test executable halvane_core_tests from tests/core/**.cpp
+#   halvane_bench(heap_pool bench_heap.cpp LIBS halvane_core)
+#   halvane_fuzz(par_archive tests/fuzz/par_archive_fuzz.cpp LIBS halvane_platform)
+#
+# A file named main.cpp is never part of an area library: it belongs to a program target.
+
+function(halvane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+function(halvane_area area)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(srcs)
+    add_library(halvane_${area} STATIC ${srcs})
+    target_include_directories(halvane_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(halvane_${area} PUBLIC ${A_LIBS} Threads::Threads)
+    halvane_warnings(halvane_${area})
+  else()
+    add_library(halvane_${area} INTERFACE)
+    target_include_directories(halvane_${area} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(halvane_${area} INTERFACE ${A_LIBS} Threads::Threads)
+  endif()
+endfunction()
+
+function(halvane_area_tests area)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/fixtures/")
+  add_executable(halvane_${area}_tests ${srcs})
+  target_include_directories(halvane_${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(halvane_${area}_tests PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  halvane_warnings(halvane_${area}_tests)
+  gtest_discover_tests(halvane_${area}_tests
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS ${area} TIMEOUT 300)
+endfunction()
+
+function(halvane_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench_${name} ${A_SOURCES})
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark_main)
+  halvane_warnings(bench_${name})
+  set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench/bin)
+endfunction()
+
+# A fuzz target defines LLVMFuzzerTestOneInput. With clang and HALVANE_FUZZ it becomes a libFuzzer
+# program; otherwise it is linked with a replay driver, and ctest runs its seed corpus in every run.
+function(halvane_fuzz name source)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(HALVANE_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(fuzz_${name} ${source})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(fuzz_${name} ${source} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  endif()
+  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS})
+  halvane_warnings(fuzz_${name})
+  if(HALVANE_TESTS)
+    add_test(NAME fuzz_replay.${name} COMMAND fuzz_${name} ${corpus})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+  endif()
+endfunction()
+
+# Adds every direct subfolder of the current folder that has its own CMakeLists.txt.
+function(halvane_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

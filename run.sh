@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the release program, builds the demo content with the project's tools and runs the
+# program on it headless for a bounded number of frames, printing its log.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/install-deps.sh
+halvane_install_deps
+halvane_ccache_env
+
+cmake --preset release
+cmake --build --preset release
+cmake --build --preset release --target demo_content
+
+demo="$PWD/build/release/demo"
+export HALVANE_FRAMES="${HALVANE_FRAMES:-300}"
+export HALVANE_HOME="${HALVANE_HOME:-$PWD/build/release/home}"
+mkdir -p "$HALVANE_HOME"
+cd "$demo"
+set +e
+"$OLDPWD/build/release/src/app/Halvane" "$@"
+status=$?
+set -e
+echo "Halvane exited with status $status"
+exit $status

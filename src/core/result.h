@@ -1,0 +1,26 @@
+// Result codes shared by every subsystem.
+//
+//   HRESULT hr = ParArchive_Attach(...);
+//   if (FAILED(hr)) return hr;
+//
+// Results are 32-bit codes: negative is failure. The values are the usual Windows ones, so codes
+// stored in files or compared by content scripts keep their meaning. Thread contract: none (constants).
+#pragma once
+
+#include <cstdint>
+
+using HRESULT = std::int32_t;
+
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT S_FALSE = 1;
+inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+inline constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
+inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+inline constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
+inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+inline constexpr HRESULT E_PENDING = static_cast<HRESULT>(0x8000000Au);
+
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }

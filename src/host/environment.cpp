@@ -1,0 +1,29 @@
+#include "host/environment.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+int Host_FrameLimit()
+{
+    const char* text = std::getenv("HALVANE_FRAMES");
+    if (text == nullptr || *text == '\0')
+        return 0;
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value <= 0 || value > INT_MAX)
+        return 0;
+    return static_cast<int>(value);
+}
+
+std::string Host_HomeFolder()
+{
+    if (const char* home = std::getenv("HALVANE_HOME"); home != nullptr && *home != '\0')
+        return home;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0')
+        return std::string(xdg) + "/halvane";
+    if (const char* user = std::getenv("HOME"); user != nullptr && *user != '\0')
+        return std::string(user) + "/.config/halvane";
+    return "/tmp/halvane";
+}
