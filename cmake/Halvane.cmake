@@ -9,6 +9,11 @@
 
 function(halvane_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # g++ 12 at -O3 reports impossible overlaps inside std::string concatenation (a known false
+  # positive of its -Wrestrict); the warning says nothing about our code there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 function(halvane_area area)

@@ -1,0 +1,544 @@
+#include "core/frame_phase.h"
+
+#include "core/diagnostics.h"
+#include "core/handle_table.h"
+#include "core/lock.h"
+#include "core/task_registry.h"
+#include "core/worker_set.h"
+
+#include <algorithm>
+#include <sched.h>
+
+namespace
+{
+
+constexpr int SumCapacities()
+{
+    int total = 0;
+    for (const FramePhaseSpec& spec : FramePhaseTable)
+    {
+        total += spec.capacity;
+    }
+    return total;
+}
+static_assert(SumCapacities() == kPhaseJobTotal, "the phase table fills the static job area exactly");
+static_assert(11264 <= static_cast<int>(kJobWaitIndexMask), "every job index fits the wait field");
+
+// One terminator slot per phase after its jobs, so the array is never written past its end.
+Job g_jobArea[kPhaseJobTotal + kPhaseCount];
+FramePhase g_phases[kPhaseCount];
+// Phases that hold a barrier this frame: only they need the completed count kept per job.
+std::atomic<bool> g_phaseHasBarrier[kPhaseCount];
+int g_currentPhase = -1;
+
+PhaseRenderHooks g_renderHooks;
+bool (*g_isPaused)() = nullptr;
+void* g_renderContexts[kMaxWorkerThreads];
+JobCallback g_collisionUpdateJob = nullptr;
+
+inline void StoreFlags(Job& job, std::uint32_t flags)
+{
+    std::atomic_ref<std::uint32_t>(job.flags).store(flags, std::memory_order_release);
+}
+
+inline std::uint32_t LoadFlags(const Job& job)
+{
+    return __atomic_load_n(&job.flags, __ATOMIC_ACQUIRE);
+}
+
+inline void WriteJob(Job& job, JobCallback callback, void* data, std::uint32_t value, std::uint32_t flags)
+{
+    job.callback = callback;
+    job.data = data;
+    job.value = value;
+    StoreFlags(job, flags);
+}
+
+inline void* IndexData(int index)
+{
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(index));
+}
+
+bool ValidPhase(int phase, const char* who)
+{
+    if (phase < 0 || phase >= kPhaseCount)
+    {
+        Diag_Print("%s: no phase %d\n", who, phase);
+        return false;
+    }
+    return true;
+}
+
+constexpr int kNoJobArray = -2;
+
+// Reserves `count` consecutive jobs; -1 when they do not fit (nothing is reserved then).
+int Reserve(FramePhase& record, int count)
+{
+    std::int32_t current = record.jobCount.load(std::memory_order_relaxed);
+    do
+    {
+        if (current + count > record.capacity)
+        {
+            return -1;
+        }
+    } while (!record.jobCount.compare_exchange_weak(current, current + count, std::memory_order_acq_rel,
+                                                    std::memory_order_relaxed));
+    return current;
+}
+
+void ReportFull(int phase, int wanted)
+{
+    Diag_Print("phase \"%s\" is full (%d jobs): %d more refused\n", FramePhaseTable[phase].name,
+               FramePhaseTable[phase].capacity, wanted);
+}
+
+// The first of `count` jobs reserved in the phase; kNoJobArray before the workers start, -1 when the
+// phase is out of range or full (reported).
+int ReserveJobs(int phase, int count, const char* who)
+{
+    if (!ValidPhase(phase, who))
+    {
+        return -1;
+    }
+    FramePhase& record = g_phases[phase];
+    if (record.jobs == nullptr)
+    {
+        return kNoJobArray;
+    }
+    const int index = Reserve(record, count);
+    if (index < 0)
+    {
+        ReportFull(phase, count);
+    }
+    return index;
+}
+
+// What the adders return for a refused reservation: 0 without job arrays, else -1.
+int Refused(int reserved)
+{
+    return reserved == kNoJobArray ? 0 : -1;
+}
+
+std::uint32_t RenderToken(int worker)
+{
+    if (g_dispatch.phase == kPhaseDraw && worker >= 0 && worker < kMaxWorkerThreads &&
+        g_renderContexts[worker] != nullptr)
+    {
+        return static_cast<std::uint32_t>(worker) + 1;
+    }
+    return 0;
+}
+
+// A barrier-open job and T - 1 barrier-wait jobs at jobs[n...] of the phase; n moves past them.
+void WriteBarrier(int phase, int& n, std::uint32_t openFlags, std::uint32_t waitFlags, int threads)
+{
+    g_phaseHasBarrier[phase].store(true, std::memory_order_relaxed);
+    Job* jobs = g_phases[phase].jobs;
+    const int open = n;
+    WriteJob(jobs[n++], &PhaseBarrier_Open, IndexData(open), 0, openFlags | kJobBarrierOpen);
+    for (int t = 1; t < threads; ++t)
+    {
+        WriteJob(jobs[n++], &PhaseBarrier_Wait, IndexData(open), 0, waitFlags);
+    }
+}
+
+// Terminates the phase's n jobs and publishes them for the threads that take jobs.
+void PublishDispatch(int phase, int n)
+{
+    Job* jobs = g_phases[phase].jobs;
+    StoreFlags(jobs[n], 0);
+    g_dispatch.jobs = jobs;
+    g_dispatch.phase = phase;
+    g_dispatch.countCompletions = g_phaseHasBarrier[phase].load(std::memory_order_relaxed);
+    g_dispatch.next.store(0, std::memory_order_relaxed);
+    g_dispatch.completed.store(0, std::memory_order_relaxed);
+    g_dispatch.count.store(n, std::memory_order_release);
+}
+
+void RunPhase(int phase)
+{
+    Workers_WaitAllIdle();
+    g_currentPhase = phase;
+    const int n = Phases_BuildJobs(phase);
+    if (n == 0)
+    {
+        return;
+    }
+    ThreadingActive.store(1, std::memory_order_release);
+    if (g_renderHooks.setJobsRunning != nullptr)
+    {
+        g_renderHooks.setJobsRunning(1);
+    }
+    const int threads = g_workers.threadCount;
+    const int k = std::min(n, threads);
+    PublishDispatch(phase, n);
+    if (k > 1)
+    {
+        std::atomic_ref<std::int32_t>(g_workers.idle).fetch_sub(k - 1, std::memory_order_acq_rel);
+        Semaphore_Release(g_workers.start, k - 1);
+    }
+    if (phase == kPhaseRender && g_renderHooks.submitDraw != nullptr)
+    {
+        g_renderHooks.submitDraw();
+    }
+    Dispatch_RunJobs(0);
+    for (int i = 1; i < k; ++i)
+    {
+        Semaphore_Wait(g_workers.done);
+    }
+    if (g_renderHooks.setJobsRunning != nullptr)
+    {
+        g_renderHooks.setJobsRunning(0);
+    }
+    ThreadingActive.store(0, std::memory_order_release);
+    HandleTable_FlushPending();
+}
+
+} // namespace
+
+void Phases_AttachJobArrays(bool attach)
+{
+    int offset = 0;
+    for (int p = 0; p < kPhaseCount; ++p)
+    {
+        FramePhase& record = g_phases[p];
+        record.capacity = FramePhaseTable[p].capacity;
+        record.jobCount.store(0, std::memory_order_relaxed);
+        record.jobs = attach ? &g_jobArea[offset] : nullptr;
+        offset += record.capacity + 1;
+    }
+}
+
+FramePhase* Phases_Record(int phase)
+{
+    return &g_phases[phase];
+}
+
+int Phases_CurrentPhase()
+{
+    return g_currentPhase;
+}
+
+void* JobContext_RenderContext(std::uint64_t context)
+{
+    const std::uint32_t token = static_cast<std::uint32_t>(context >> 32);
+    return token >= 1 && token <= kMaxWorkerThreads ? g_renderContexts[token - 1] : nullptr;
+}
+
+void Phases_SetRenderHooks(const PhaseRenderHooks& hooks)
+{
+    g_renderHooks = hooks;
+}
+
+void Phases_SetPausedQuery(bool (*isPaused)())
+{
+    g_isPaused = isPaused;
+}
+
+void Phases_SetRenderContext(int worker, void* renderContext)
+{
+    if (worker >= 0 && worker < kMaxWorkerThreads)
+    {
+        g_renderContexts[worker] = renderContext;
+    }
+}
+
+void Phases_SetCollisionUpdateJob(JobCallback job)
+{
+    g_collisionUpdateJob = job;
+}
+
+int PhaseJob_Add(int phase, JobCallback callback, void* data, std::uint32_t value)
+{
+    const int index = ReserveJobs(phase, 1, "PhaseJob_Add");
+    if (index < 0)
+    {
+        return Refused(index);
+    }
+    WriteJob(g_phases[phase].jobs[index], callback, data, value, 0);
+    return index;
+}
+
+int PhaseJob_AddAfter(int phase, int after, JobCallback callback, void* data)
+{
+    const int index = ReserveJobs(phase, 1, "PhaseJob_AddAfter");
+    if (index < 0)
+    {
+        return Refused(index);
+    }
+    std::uint32_t flags = 0;
+    if (after >= 0 && after < index)
+    {
+        flags = (static_cast<std::uint32_t>(after) << kJobWaitIndexShift) | kJobWaitForJob;
+    }
+    else
+    {
+        // Waiting for itself or a later job could hold every thread for ever.
+        Diag_Print("PhaseJob_AddAfter: job %d of phase %d cannot wait for job %d; it runs without waiting\n", index,
+                   phase, after);
+    }
+    WriteJob(g_phases[phase].jobs[index], callback, data, 0, flags);
+    return index;
+}
+
+int PhaseJob_AddBarriered(int phase, JobCallback callback, void* data, std::uint32_t value)
+{
+    const int threads = g_workers.threadCount;
+    int n = ReserveJobs(phase, threads + 1, "PhaseJob_AddBarriered");
+    if (n < 0)
+    {
+        return Refused(n);
+    }
+    WriteBarrier(phase, n, 0, kJobBarrierWait, threads);
+    WriteJob(g_phases[phase].jobs[n], callback, data, value, 0);
+    return n;
+}
+
+int PhaseJob_AddCollisionUpdate(void* data, std::uint32_t value)
+{
+    if (g_collisionUpdateJob == nullptr)
+    {
+        Diag_Print("PhaseJob_AddCollisionUpdate: no static collision update job is set\n");
+        return -1;
+    }
+    const int threads = g_workers.threadCount;
+    const int index = ReserveJobs(kPhaseStaticCollisionUpdate, threads + 1, "PhaseJob_AddCollisionUpdate");
+    if (index < 0)
+    {
+        return Refused(index);
+    }
+    Job* jobs = g_phases[kPhaseStaticCollisionUpdate].jobs;
+    WriteJob(jobs[index], g_collisionUpdateJob, data, value, 0);
+    int n = index + 1;
+    WriteBarrier(kPhaseStaticCollisionUpdate, n, 0, kJobBarrierWait, threads);
+    return index;
+}
+
+void PhaseBarrier_Open(void* data, std::uint32_t, std::uint64_t)
+{
+    const auto index = static_cast<int>(reinterpret_cast<std::intptr_t>(data));
+    if (index != 0)
+    {
+        Semaphore_Wait(g_workers.barrier);
+    }
+    if (g_workers.threadCount > 1)
+    {
+        Semaphore_Release(g_workers.barrierRelease, g_workers.threadCount - 1);
+    }
+}
+
+void PhaseBarrier_Wait(void*, std::uint32_t, std::uint64_t)
+{
+    Semaphore_Wait(g_workers.barrierRelease);
+}
+
+void Job_WaitDone(const Job* job)
+{
+    while ((LoadFlags(*job) & kJobDone) == 0)
+    {
+        sched_yield();
+    }
+}
+
+void Dispatch_RunJob(int index, int worker)
+{
+    Job& job = g_dispatch.jobs[index];
+    const std::uint32_t flags = LoadFlags(job);
+    const int count = g_dispatch.count.load(std::memory_order_relaxed);
+    if ((flags & kJobWaitForJob) != 0)
+    {
+        const int wanted = static_cast<int>((flags >> kJobWaitIndexShift) & kJobWaitIndexMask);
+        const Job& other = g_dispatch.jobs[wanted];
+        if (wanted != index && (wanted < count || (LoadFlags(other) & kJobDone) != 0))
+        {
+            Job_WaitDone(&other);
+        }
+        else
+        {
+            Diag_Print("job %d of phase %d waits for job %d, which does not run; it runs without waiting\n", index,
+                       g_dispatch.phase, wanted);
+        }
+    }
+    job.callback(
+        job.data, job.value,
+        JobContext_Make(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(worker), RenderToken(worker)));
+    // Only the thread running a job writes its flags while the phase runs: a store suffices.
+    StoreFlags(job, flags | kJobDone);
+    if (!g_dispatch.countCompletions)
+    {
+        return;
+    }
+    const int completed = g_dispatch.completed.fetch_add(1, std::memory_order_acq_rel);
+    // Every job before a barrier-open job is done: let the barrier open.
+    if ((LoadFlags(g_dispatch.jobs[completed + 1]) & kJobBarrierOpen) != 0)
+    {
+        Semaphore_Release(g_workers.barrier, 1);
+    }
+}
+
+void Dispatch_RunJobs(int worker)
+{
+    const int count = g_dispatch.count.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const int index = g_dispatch.next.fetch_add(1, std::memory_order_acq_rel);
+        if (index >= count)
+        {
+            return;
+        }
+        Dispatch_RunJob(index, worker);
+    }
+}
+
+bool Phases_RunNextJob()
+{
+    const int count = g_dispatch.count.load(std::memory_order_acquire);
+    if (g_dispatch.next.load(std::memory_order_relaxed) >= count)
+    {
+        return false;
+    }
+    const int index = g_dispatch.next.fetch_add(1, std::memory_order_acq_rel);
+    if (index >= count)
+    {
+        return false;
+    }
+    Dispatch_RunJob(index, 0);
+    return true;
+}
+
+int Phases_BuildJobs(int phase)
+{
+    if (!ValidPhase(phase, "Phases_BuildJobs"))
+    {
+        return 0;
+    }
+    FramePhase& record = g_phases[phase];
+    Job* jobs = record.jobs;
+    if (jobs == nullptr)
+    {
+        return 0;
+    }
+    const int capacity = record.capacity;
+    const int threads = g_workers.threadCount;
+    int n = std::min(record.jobCount.load(std::memory_order_acquire), capacity);
+    const std::uint32_t required = (g_isPaused != nullptr && g_isPaused()) ? kJobRunWhilePaused : 0u;
+    int atEnd = 0;
+    int refused = 0;
+    for (const TaskNode* task = record.taskHead; task != nullptr; task = task->bucketNext)
+    {
+        const std::uint32_t flags = task->flags;
+        if ((flags & required) != required)
+        {
+            continue;
+        }
+        if ((flags & kJobRunAtBuild) != 0)
+        {
+            const int index = capacity - 1 - atEnd;
+            if (index < n)
+            {
+                refused += 1;
+                continue;
+            }
+            atEnd += 1;
+            Job& job = jobs[index];
+            WriteJob(job, task->callback, task->data, task->value, flags);
+            job.callback(job.data, job.value, JobContext_Make(static_cast<std::uint32_t>(index), 0));
+            StoreFlags(job, flags | kJobDone);
+            continue;
+        }
+        const int needed =
+            1 + ((flags & kJobBarrierBefore) != 0 ? threads : 0) + ((flags & kJobBarrierAfter) != 0 ? threads : 0);
+        if (n + needed > capacity - atEnd)
+        {
+            refused += 1;
+            continue;
+        }
+        if ((flags & kJobBarrierBefore) != 0)
+        {
+            WriteBarrier(phase, n, flags, flags | kJobBarrierWait, threads);
+        }
+        WriteJob(jobs[n++], task->callback, task->data, task->value, flags);
+        if ((flags & kJobBarrierAfter) != 0)
+        {
+            WriteBarrier(phase, n, flags, flags, threads);
+        }
+    }
+    if (refused > 0)
+    {
+        ReportFull(phase, refused);
+    }
+    return n;
+}
+
+void Phases_Reset()
+{
+    g_currentPhase = -1;
+    for (int p = 0; p < kPhaseCount; ++p)
+    {
+        g_phases[p].jobCount.store(0, std::memory_order_relaxed);
+        g_phaseHasBarrier[p].store(false, std::memory_order_relaxed);
+    }
+    if (g_renderHooks.frameReset != nullptr)
+    {
+        g_renderHooks.frameReset();
+    }
+}
+
+void Phases_RunParallel(int phase)
+{
+    if (phase < 0 || phase > kPhaseLastParallel)
+    {
+        Diag_Print("Phases_RunParallel: phase %d is not a parallel phase\n", phase);
+        return;
+    }
+    RunPhase(phase);
+}
+
+void Phases_RunDrawPrepare()
+{
+    RunPhase(kPhaseDraw);
+}
+
+void Phases_RunDraw()
+{
+    RunPhase(kPhaseRender);
+}
+
+void Phases_RunSerial(int phase)
+{
+    if (phase != kPhaseCleanup && phase != kPhaseSystemSync)
+    {
+        Diag_Print("Phases_RunSerial: phase %d is not a serial phase\n", phase);
+        return;
+    }
+    Workers_WaitAllIdle();
+    g_currentPhase = phase;
+    FramePhase& record = g_phases[phase];
+    if (record.jobs == nullptr)
+    {
+        return;
+    }
+    int n = std::min(record.jobCount.load(std::memory_order_acquire), record.capacity);
+    int refused = 0;
+    for (const TaskNode* task = record.taskHead; task != nullptr; task = task->bucketNext)
+    {
+        if (n == record.capacity)
+        {
+            refused += 1;
+            continue;
+        }
+        WriteJob(record.jobs[n++], task->callback, task->data, task->value, task->flags & ~kJobDone);
+    }
+    if (refused > 0)
+    {
+        ReportFull(phase, refused);
+    }
+    if (n == 0)
+    {
+        return;
+    }
+    PublishDispatch(phase, n);
+    Dispatch_RunJobs(0);
+    HandleTable_FlushPending();
+    record.jobCount.store(0, std::memory_order_relaxed);
+}

@@ -1,0 +1,783 @@
+#include "core/heap.h"
+
+#include "core/diagnostics.h"
+#include "core/fixed_pool.h"
+#include "core/heap_poison.h"
+#include "core/lock.h"
+#include "core/memory_heap.h"
+#include "core/sync.h"
+#include "core/thread.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <pthread.h>
+
+const MemoryHeapSpec MemoryHeapTable[kHeapCount] = {
+    {"GLOBAL", 0x1900000, 0x60000000, 16u | (32u << 8) | (8192u << 16)},
+    {"RELOCATABLE", 0x1D00000, 0x40000000, 128u},
+    {"EFFECT", 0x580000, 0x60000000, 16u},
+    {"PHYSICS", 0x600000, 0x60000000, 16u},
+    {"SOUND", 0x1200000, 0x60000000, 16u | (32u << 8) | (6144u << 16)},
+    {"ENTITY", 0xB00000, 0x60000000, 16u},
+    {"2D", 0x480000, 0x60000000, 8u | (24u << 8) | (1024u << 16)},
+    {"RESOURCE", 0xA00000, 0x60000000, 16u},
+    {"SCRIPT", 0x400000, 0x60000000, 16u | (48u << 8) | (20480u << 16)},
+    {"STREAM", 0x700000, 0x40000000, 16u},
+    {"TEMP", 0xC00000, 0x60000000, 128u},
+};
+
+namespace
+{
+
+constexpr int kPoolListCapacity = 64;
+// Heaps of the table that carry a pool; Mem_Free checks their pools before any registered pool.
+constexpr int kPooledHeaps[] = {kHeapGlobal, kHeapSound, kHeap2D, kHeapScript};
+constexpr std::uint32_t kPoolInitFlags = 0xC0000080u; // alignment 128, high placement, lock
+
+MemoryHeap* g_heaps[kHeapCount];
+FixedPool* g_heapPools[kHeapCount];
+std::atomic<bool> g_ready{false};
+
+// Context 0 is the shared fallback; contexts 1..16 belong to bound threads.
+MemoryContext g_contexts[kMemoryContextCount + 1];
+thread_local int t_contextIndex __attribute__((tls_model("initial-exec"))) = -1;
+
+CriticalSection g_bindingLock;
+std::uint64_t g_bindings[kMemoryContextCount];
+
+// The pools Mem_Free scans. Fixed capacity: readers scan it without a lock while others free.
+FixedPool* g_poolList[kPoolListCapacity];
+std::atomic<int> g_poolCount{0};
+SpinLock g_poolListLock = 0;
+
+PlatformAllocatorHooks g_platformAllocatorHooks;
+
+// Per-thread caches of pool blocks. A pool block is handed out and taken back without an interlocked
+// operation while the thread's cache has blocks or room; the pool itself is locked once per batch.
+// Blocks in a cache count as used by their pool. Caches from before a heap shutdown are dropped by
+// their epoch; a thread's cache goes back to the pools when the thread ends.
+constexpr int kPoolCacheCapacity = 32;
+constexpr int kPoolCacheBatch = 16;
+
+struct PoolCacheSlot
+{
+    int count;
+    void* blocks[kPoolCacheCapacity];
+};
+
+struct ThreadPoolCache
+{
+    std::uint32_t epoch;
+    PoolCacheSlot slots[kHeapCount];
+};
+
+thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
+std::atomic<std::uint32_t> g_poolEpoch{1};
+pthread_key_t g_poolCacheKey;
+pthread_once_t g_poolCacheKeyOnce = PTHREAD_ONCE_INIT;
+
+void FlushCache(ThreadPoolCache* cache)
+{
+    if (cache->epoch != g_poolEpoch.load(std::memory_order_acquire))
+    {
+        return; // its pools are gone
+    }
+    for (int id = 0; id < kHeapCount; ++id)
+    {
+        PoolCacheSlot& slot = cache->slots[id];
+        if (slot.count > 0 && g_heapPools[id] != nullptr)
+        {
+            FixedPool_PushBatch(g_heapPools[id], slot.blocks, slot.count, kAllocLock);
+        }
+        slot.count = 0;
+    }
+}
+
+void ReleaseThreadCache(void* raw)
+{
+    auto* cache = static_cast<ThreadPoolCache*>(raw);
+    FlushCache(cache);
+    t_poolCache = nullptr;
+    std::free(cache);
+}
+
+void CreateCacheKey()
+{
+    pthread_key_create(&g_poolCacheKey, &ReleaseThreadCache);
+}
+
+// The calling thread's cache for the current heap epoch (null when it cannot be had).
+ThreadPoolCache* ThreadCache()
+{
+    ThreadPoolCache* cache = t_poolCache;
+    const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_acquire);
+    if (cache != nullptr)
+    {
+        if (cache->epoch != epoch)
+        {
+            for (PoolCacheSlot& slot : cache->slots)
+            {
+                slot.count = 0;
+            }
+            cache->epoch = epoch;
+        }
+        return cache;
+    }
+    pthread_once(&g_poolCacheKeyOnce, &CreateCacheKey);
+    cache = static_cast<ThreadPoolCache*>(std::calloc(1, sizeof(ThreadPoolCache)));
+    if (cache == nullptr)
+    {
+        return nullptr;
+    }
+    cache->epoch = epoch;
+    pthread_setspecific(g_poolCacheKey, cache);
+    t_poolCache = cache;
+    return cache;
+}
+
+void* PoolAllocSlow(int heapId, FixedPool* pool, std::size_t size, std::uint32_t flags)
+{
+    ThreadPoolCache* cache = ThreadCache();
+    if (cache == nullptr)
+    {
+        return FixedPool_Pop(pool, size, flags);
+    }
+    PoolCacheSlot& slot = cache->slots[heapId];
+    if (slot.count == 0)
+    {
+        slot.count = FixedPool_PopBatch(pool, slot.blocks, kPoolCacheBatch, flags);
+        if (slot.count == 0)
+        {
+            return nullptr;
+        }
+    }
+    void* block = slot.blocks[--slot.count];
+    HEAP_UNPOISON(block, size == 0 ? pool->blockSize : size);
+    return block;
+}
+
+// True when every byte of the block is poisoned: in the test preset that marks a free pool block.
+inline bool PoisonedThrough(const void* block, std::size_t size)
+{
+#if defined(HALVANE_HEAP_POISONING)
+    return __asan_region_is_poisoned(const_cast<void*>(block), size) == block;
+#else
+    (void)block;
+    (void)size;
+    return false;
+#endif
+}
+
+HEAP_RAW void PoolFree(int heapId, FixedPool* pool, void* block)
+{
+    if (!FixedPool_IsBlock(pool, block))
+    {
+        Diag_Print("Mem_Free: %p is inside a pool but not one of its blocks\n", block);
+        return;
+    }
+    if (PoisonedThrough(block, pool->blockSize))
+    {
+        Diag_Print("Mem_Free: pool block %p freed twice\n", block);
+        return;
+    }
+    ThreadPoolCache* cache = t_poolCache;
+    if (cache == nullptr || cache->epoch != g_poolEpoch.load(std::memory_order_relaxed))
+    {
+        cache = ThreadCache();
+        if (cache == nullptr)
+        {
+            FixedPool_Push(pool, block, kAllocLock);
+            return;
+        }
+    }
+    PoolCacheSlot& slot = cache->slots[heapId];
+    if (slot.count == kPoolCacheCapacity)
+    {
+        slot.count -= kPoolCacheBatch;
+        FixedPool_PushBatch(pool, slot.blocks + slot.count, kPoolCacheBatch, kAllocLock);
+    }
+    HEAP_POISON(block, pool->blockSize);
+    slot.blocks[slot.count++] = block;
+}
+
+inline MemoryContext* Context()
+{
+    return &g_contexts[t_contextIndex + 1];
+}
+
+inline bool IsFallback(const MemoryContext* context)
+{
+    return context == &g_contexts[0];
+}
+
+void ResetContext(MemoryContext* context)
+{
+    context->currentHeap = kHeapGlobal;
+    for (int i = 0; i < kHeapCount; ++i)
+    {
+        context->heapFlags[i] = MemoryHeapSpec_Alignment(MemoryHeapTable[i]) | kAllocLock;
+    }
+}
+
+// Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself.
+__attribute__((noinline)) void* AllocSlow(int heapId, std::size_t size, std::uint32_t flags)
+{
+    if (static_cast<unsigned>(heapId) >= static_cast<unsigned>(kHeapCount))
+    {
+        Diag_Print("Mem_Alloc: no heap %d\n", heapId);
+        return nullptr;
+    }
+    FixedPool* pool = g_heapPools[heapId];
+    if (pool != nullptr && pool->blockSize >= size && (((flags & kAllocAlignmentMask) - 1) & pool->blockSize) == 0)
+    {
+        if (void* block = PoolAllocSlow(heapId, pool, size, flags))
+        {
+            return block;
+        }
+    }
+    return Heap_Alloc(g_heaps[heapId], size, flags);
+}
+
+// The common case in a few loads: a pool block from the thread's cache.
+inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
+{
+    if (static_cast<unsigned>(heapId) < static_cast<unsigned>(kHeapCount))
+    {
+        FixedPool* pool = g_heapPools[heapId];
+        ThreadPoolCache* cache = t_poolCache;
+        if (pool != nullptr && cache != nullptr && pool->blockSize >= size &&
+            (((flags & kAllocAlignmentMask) - 1) & pool->blockSize) == 0 &&
+            cache->epoch == g_poolEpoch.load(std::memory_order_relaxed))
+        {
+            PoolCacheSlot& slot = cache->slots[heapId];
+            if (slot.count > 0)
+            {
+                void* block = slot.blocks[--slot.count];
+                HEAP_UNPOISON(block, size == 0 ? pool->blockSize : size);
+                return block;
+            }
+        }
+    }
+    return AllocSlow(heapId, size, flags);
+}
+
+// Pools registered by other subsystems (the heap pools are checked on their own, first).
+FixedPool* ExtraPoolOf(const void* pointer)
+{
+    const int count = g_poolCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+    {
+        FixedPool* pool = __atomic_load_n(&g_poolList[i], __ATOMIC_ACQUIRE);
+        if (pool != nullptr && FixedPool_Contains(pool, pointer))
+        {
+            return pool;
+        }
+    }
+    return nullptr;
+}
+
+// Every pool Mem_Free scans: the heap pools, then the registered ones.
+FixedPool* PoolOf(const void* pointer)
+{
+    for (int id : kPooledHeaps)
+    {
+        FixedPool* pool = g_heapPools[id];
+        if (pool != nullptr && FixedPool_Contains(pool, pointer))
+        {
+            return pool;
+        }
+    }
+    return ExtraPoolOf(pointer);
+}
+
+HEAP_RAW MemoryHeap* HeapOfBlock(const void* pointer)
+{
+    // The header's owner picks the heap; the region check keeps a stray pointer from steering it.
+    const auto* header = static_cast<const BlockHeader*>(pointer) - 1;
+    MemoryHeap* heap = Heap_FromSlot(header->owner);
+    return Heap_Contains(heap, pointer) ? heap : nullptr;
+}
+
+void* AllocSwitched(int heapId, std::size_t size)
+{
+    HeapScope scope;
+    HeapScope_Enter(&scope, heapId, false);
+    void* block = Mem_AllocAligned(size, 16);
+    HeapScope_Leave(&scope);
+    return block;
+}
+
+} // namespace
+
+HRESULT Mem_InitHeaps()
+{
+    if (g_ready.load(std::memory_order_acquire))
+    {
+        Diag_Print("Mem_InitHeaps: the heaps are up already\n");
+        return S_OK;
+    }
+    CriticalSection_Init(&g_bindingLock, 4096);
+    std::memset(g_bindings, 0, sizeof g_bindings);
+    for (int id = 0; id < kHeapCount; ++id)
+    {
+        MemoryHeap* heap = MemoryHeap_New();
+        if (heap != nullptr && FAILED(MemoryHeap_Create(heap, MemoryHeapTable[id].size, MemoryHeapTable[id].flags)))
+        {
+            Diag_Print("Mem_InitHeaps: heap \"%s\" could not be reserved\n", MemoryHeapTable[id].name);
+            MemoryHeap_Destroy(heap);
+            MemoryHeap_Delete(heap);
+            heap = nullptr;
+        }
+        g_heaps[id] = heap;
+        g_heapPools[id] = nullptr;
+    }
+    for (MemoryContext& context : g_contexts)
+    {
+        ResetContext(&context);
+    }
+    t_contextIndex = -1;
+    Mem_BindThread();
+
+    for (int id = 0; id < kHeapCount; ++id)
+    {
+        const MemoryHeapSpec& spec = MemoryHeapTable[id];
+        const std::uint32_t count = MemoryHeapSpec_PoolBlockCount(spec);
+        if (count == 0 || g_heaps[id] == nullptr)
+        {
+            continue;
+        }
+        // Pools live at the top of their heap, 128-aligned, out of the way of ordinary blocks.
+        const std::uint32_t blockSize = MemoryHeapSpec_PoolBlockSize(spec);
+        const std::size_t bytes = static_cast<std::size_t>((blockSize + 3) & ~3u) * count;
+        void* memory = Heap_Alloc(g_heaps[id], bytes, kPoolInitFlags);
+        void* object = Heap_Alloc(g_heaps[id], sizeof(FixedPool), kPoolInitFlags);
+        FixedPool* pool = object != nullptr ? new (object) FixedPool{} : nullptr;
+        if (memory == nullptr || pool == nullptr || FAILED(FixedPool_Init(pool, kAllocLock, memory, blockSize, count)))
+        {
+            Diag_Print("Mem_InitHeaps: the pool of \"%s\" could not be built\n", spec.name);
+            Mem_Free(object);
+            Mem_Free(memory);
+            continue;
+        }
+        g_heapPools[id] = pool; // scanned by Mem_Free ahead of the registered pools
+    }
+    g_ready.store(true, std::memory_order_release);
+    if (g_platformAllocatorHooks.publishHeapAllocator != nullptr)
+    {
+        g_platformAllocatorHooks.publishHeapAllocator();
+    }
+    return S_OK;
+}
+
+HRESULT Mem_ShutdownHeaps()
+{
+    if (!g_ready.load(std::memory_order_acquire))
+    {
+        return S_OK;
+    }
+    if (g_platformAllocatorHooks.restoreDefault != nullptr)
+    {
+        g_platformAllocatorHooks.restoreDefault();
+    }
+    // Every thread's cached pool blocks belong to the pools going away.
+    g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
+    {
+        SpinLockGuard guard(&g_poolListLock);
+        for (FixedPool*& entry : g_poolList)
+        {
+            __atomic_store_n(&entry, nullptr, __ATOMIC_RELEASE);
+        }
+        g_poolCount.store(0, std::memory_order_release);
+    }
+    for (int id = 0; id < kHeapCount; ++id)
+    {
+        FixedPool* pool = g_heapPools[id];
+        if (pool == nullptr)
+        {
+            continue;
+        }
+        g_heapPools[id] = nullptr;
+        void* memory = pool->base;
+        FixedPool_Release(pool);
+        pool->~FixedPool();
+        Mem_Free(pool);
+        Mem_Free(memory);
+    }
+    g_ready.store(false, std::memory_order_release);
+    for (MemoryHeap*& heap : g_heaps)
+    {
+        MemoryHeap_Destroy(heap);
+        MemoryHeap_Delete(heap);
+        heap = nullptr;
+    }
+    Mem_UnbindThread();
+    {
+        CriticalSectionScope scope(&g_bindingLock);
+        std::memset(g_bindings, 0, sizeof g_bindings);
+    }
+    CriticalSection_Delete(&g_bindingLock);
+    return S_OK;
+}
+
+void Mem_FlushThreadCache()
+{
+    if (t_poolCache != nullptr)
+    {
+        FlushCache(t_poolCache);
+    }
+}
+
+bool Mem_HeapsReady()
+{
+    return g_ready.load(std::memory_order_acquire);
+}
+
+void* Mem_Alloc(std::size_t size)
+{
+    const MemoryContext* context = Context();
+    const int heapId = context->currentHeap;
+    return AllocFrom(heapId, size, context->heapFlags[heapId] | kAllocLock);
+}
+
+void* Mem_AllocAligned(std::size_t size, std::uint32_t alignment)
+{
+    const MemoryContext* context = Context();
+    const int heapId = context->currentHeap;
+    return AllocFrom(heapId, size,
+                     (alignment & kAllocAlignmentMask) | (context->heapFlags[heapId] & 0xFFFF0000u) | kAllocLock);
+}
+
+void* Mem_AllocFromCurrentHeap(std::size_t size)
+{
+    const MemoryContext* context = Context();
+    const int heapId = context->currentHeap;
+    return AllocFrom(heapId, size, context->heapFlags[heapId] | kAllocLock | kAllocHigh);
+}
+
+void* Mem_AllocHigh128(std::size_t size)
+{
+    return AllocFrom(Context()->currentHeap, size, 0xC0000080u);
+}
+
+void* Mem_AllocInHeap(std::uint32_t alignment, std::size_t size, int heapId)
+{
+    return AllocFrom(heapId, size, (alignment & kAllocAlignmentMask) | kAllocLock);
+}
+
+void* Mem_AllocInHeapHigh(std::uint32_t alignment, std::size_t size, int heapId)
+{
+    return AllocFrom(heapId, size, (alignment & kAllocAlignmentMask) | kAllocLock | kAllocHigh);
+}
+
+void* Mem_AllocGlobal(std::size_t size)
+{
+    return AllocSwitched(kHeapGlobal, size);
+}
+
+void* Mem_AllocEntity(std::size_t size)
+{
+    return AllocSwitched(kHeapEntity, size);
+}
+
+void* Mem_New(std::size_t size)
+{
+    return Mem_Alloc(size);
+}
+
+void* Mem_NewArray(std::size_t size)
+{
+    return Mem_Alloc(size);
+}
+
+namespace
+{
+
+__attribute__((noinline)) HEAP_RAW void FreeSlow(void* pointer)
+{
+    for (int id : kPooledHeaps)
+    {
+        FixedPool* pool = g_heapPools[id];
+        if (pool != nullptr && FixedPool_Contains(pool, pointer))
+        {
+            PoolFree(id, pool, pointer);
+            return;
+        }
+    }
+    if (FixedPool* pool = ExtraPoolOf(pointer))
+    {
+        FixedPool_Push(pool, pointer, kAllocLock);
+        return;
+    }
+    if (MemoryHeap* heap = HeapOfBlock(pointer))
+    {
+        Heap_Free(BlockHeader_Of(pointer), heap);
+        return;
+    }
+    Diag_Print("Mem_Free: %p is not a block of the heaps\n", pointer);
+}
+
+} // namespace
+
+HEAP_RAW void Mem_Free(void* pointer)
+{
+    if (pointer == nullptr)
+    {
+        return;
+    }
+    // The common case: a block of the "GLOBAL" pool back into a thread cache with room.
+    FixedPool* pool = g_heapPools[kHeapGlobal];
+    ThreadPoolCache* cache = t_poolCache;
+    if (pool != nullptr && cache != nullptr && FixedPool_IsBlock(pool, pointer) &&
+        cache->epoch == g_poolEpoch.load(std::memory_order_relaxed) &&
+        cache->slots[kHeapGlobal].count < kPoolCacheCapacity && !PoisonedThrough(pointer, pool->blockSize))
+    {
+        PoolCacheSlot& slot = cache->slots[kHeapGlobal];
+        HEAP_POISON(pointer, pool->blockSize);
+        slot.blocks[slot.count++] = pointer;
+        return;
+    }
+    FreeSlow(pointer);
+}
+
+void Mem_Delete(void* pointer)
+{
+    Mem_Free(pointer);
+}
+
+void Mem_DeleteArray(void* pointer)
+{
+    Mem_Free(pointer);
+}
+
+HEAP_RAW void* Mem_Shrink(void* pointer, std::size_t newSize)
+{
+    if (pointer == nullptr || PoolOf(pointer) != nullptr)
+    {
+        return pointer;
+    }
+    MemoryHeap* heap = HeapOfBlock(pointer);
+    return heap != nullptr ? Heap_Shrink(heap, pointer, newSize) : pointer;
+}
+
+void* Mem_Relocate(void* pointer, bool upward)
+{
+    MemoryHeap* relocatable = g_heaps[kHeapRelocatable];
+    if (pointer == nullptr || relocatable == nullptr || !Heap_Contains(relocatable, pointer) ||
+        PoolOf(pointer) != nullptr)
+    {
+        return pointer;
+    }
+    return Heap_Relocate(relocatable, pointer, 128u | kAllocLock | (upward ? kAllocHigh : 0u));
+}
+
+int Mem_CurrentHeap()
+{
+    return Context()->currentHeap;
+}
+
+void HeapScope_Enter(HeapScope* scope, int heapId, bool high)
+{
+    MemoryContext* context = Context();
+    scope->context = context;
+    scope->heapId = heapId;
+    if (IsFallback(context))
+    {
+        return;
+    }
+    if (static_cast<unsigned>(heapId) >= static_cast<unsigned>(kHeapCount))
+    {
+        Diag_Print("HeapScope_Enter: no heap %d\n", heapId);
+        scope->context = &g_contexts[0];
+        return;
+    }
+    scope->savedHeap = context->currentHeap;
+    scope->savedFlags = context->heapFlags[heapId];
+    context->currentHeap = heapId;
+    context->heapFlags[heapId] = (high ? kAllocHigh : 0u) | (scope->savedFlags & kAllocAlignmentMask) | kAllocLock;
+}
+
+void HeapScope_Leave(HeapScope* scope)
+{
+    MemoryContext* context = scope->context;
+    if (context == nullptr || IsFallback(context))
+    {
+        return;
+    }
+    context->heapFlags[scope->heapId] = scope->savedFlags;
+    context->currentHeap = scope->savedHeap;
+}
+
+HRESULT Mem_BindThread()
+{
+    if (t_contextIndex >= 0)
+    {
+        return S_OK;
+    }
+    const std::uint64_t id = Thread_CurrentId();
+    CriticalSectionScope scope(&g_bindingLock);
+    for (int i = 0; i < kMemoryContextCount; ++i)
+    {
+        if (g_bindings[i] == 0)
+        {
+            g_bindings[i] = id;
+            ResetContext(&g_contexts[i + 1]);
+            t_contextIndex = i;
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+HRESULT Mem_UnbindThread()
+{
+    const std::uint64_t id = Thread_CurrentId();
+    CriticalSectionScope scope(&g_bindingLock);
+    for (int i = 0; i < kMemoryContextCount; ++i)
+    {
+        if (g_bindings[i] == id)
+        {
+            g_bindings[i] = 0;
+            t_contextIndex = -1;
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+int Mem_ContextIndex()
+{
+    return t_contextIndex;
+}
+
+MemoryContext* Mem_ThreadContext()
+{
+    return Context();
+}
+
+MemoryHeap* Mem_Heap(int heapId)
+{
+    return static_cast<unsigned>(heapId) < static_cast<unsigned>(kHeapCount) ? g_heaps[heapId] : nullptr;
+}
+
+FixedPool* Mem_HeapPool(int heapId)
+{
+    return static_cast<unsigned>(heapId) < static_cast<unsigned>(kHeapCount) ? g_heapPools[heapId] : nullptr;
+}
+
+bool Mem_Owns(const void* pointer)
+{
+    if (pointer == nullptr)
+    {
+        return false;
+    }
+    if (PoolOf(pointer) != nullptr)
+    {
+        return true;
+    }
+    for (const MemoryHeap* heap : g_heaps)
+    {
+        if (Heap_Contains(heap, pointer))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PoolList_Register(FixedPool* pool)
+{
+    if (pool == nullptr)
+    {
+        return false;
+    }
+    SpinLockGuard guard(&g_poolListLock);
+    const int count = g_poolCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i)
+    {
+        if (g_poolList[i] == nullptr || g_poolList[i] == pool)
+        {
+            __atomic_store_n(&g_poolList[i], pool, __ATOMIC_RELEASE);
+            return true;
+        }
+    }
+    if (count == kPoolListCapacity)
+    {
+        Diag_Print("PoolList_Register: more than %d pools\n", kPoolListCapacity);
+        return false;
+    }
+    __atomic_store_n(&g_poolList[count], pool, __ATOMIC_RELEASE);
+    g_poolCount.store(count + 1, std::memory_order_release);
+    return true;
+}
+
+void PoolList_Unregister(FixedPool* pool)
+{
+    SpinLockGuard guard(&g_poolListLock);
+    const int count = g_poolCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i)
+    {
+        if (g_poolList[i] == pool)
+        {
+            __atomic_store_n(&g_poolList[i], nullptr, __ATOMIC_RELEASE);
+        }
+    }
+}
+
+void Mem_SetPlatformAllocatorHooks(const PlatformAllocatorHooks& hooks)
+{
+    g_platformAllocatorHooks = hooks;
+}
+
+namespace
+{
+
+void* ProcessHeapAligned(std::size_t alignment, std::size_t size, bool zeroed)
+{
+    if (alignment == 0)
+    {
+        alignment = 8;
+    }
+    if ((alignment & (alignment - 1)) != 0 || size > (SIZE_MAX >> 1))
+    {
+        return nullptr;
+    }
+    if (alignment < sizeof(void*))
+    {
+        alignment = sizeof(void*);
+    }
+    const std::size_t total = size + alignment + sizeof(void*);
+    void* raw = zeroed ? std::calloc(1, total) : std::malloc(total);
+    if (raw == nullptr)
+    {
+        return nullptr;
+    }
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
+    auto* result = reinterpret_cast<std::uint8_t*>((first + alignment - 1) & ~(alignment - 1));
+    std::memcpy(result - sizeof(void*), &raw, sizeof raw);
+    return result;
+}
+
+} // namespace
+
+void* ProcessHeap_AllocAligned(std::size_t alignment, std::size_t size)
+{
+    return ProcessHeapAligned(alignment, size, false);
+}
+
+void* ProcessHeap_AllocAlignedZeroed(std::size_t alignment, std::size_t size)
+{
+    return ProcessHeapAligned(alignment, size, true);
+}
+
+void ProcessHeap_FreeAligned(void* pointer)
+{
+    if (pointer == nullptr)
+    {
+        return;
+    }
+    void* raw;
+    std::memcpy(&raw, static_cast<std::uint8_t*>(pointer) - sizeof(void*), sizeof raw);
+    std::free(raw);
+}

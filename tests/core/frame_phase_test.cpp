@@ -1,0 +1,533 @@
+#include "core/frame_phase.h"
+#include "core/handle_object.h"
+#include "core/lock.h"
+#include "core/platform_init.h"
+#include "core/task_registry.h"
+#include "core/thread.h"
+#include "core/workers.h"
+#include "runtime_fixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Record
+{
+    std::mutex mutex;
+    std::vector<int> order; // values in the order the jobs ran
+    std::set<int> workers;  // worker indices seen
+    std::atomic<int> count{0};
+    std::atomic<int> threading{0};
+
+    void Add(int value, std::uint64_t context)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(value);
+        workers.insert(JobContext_Worker(context));
+        EXPECT_EQ(JobContext_Worker(context), Thread_WorkerIndex());
+        threading += static_cast<int>(ThreadingActive.load());
+        count += 1;
+    }
+};
+
+void RecordJob(void* data, std::uint32_t value, std::uint64_t context)
+{
+    static_cast<Record*>(data)->Add(static_cast<int>(value), context);
+}
+
+// Runs long enough for other threads to take later jobs meanwhile.
+void SlowRecordJob(void* data, std::uint32_t value, std::uint64_t context)
+{
+    volatile unsigned sink = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        sink = sink + static_cast<unsigned>(i);
+    }
+    RecordJob(data, value, context);
+}
+
+using Phases = WorkersTest;
+
+TEST_F(Phases, ThreadCountIsTheProcessorsUpToEight)
+{
+    struct Case
+    {
+        int processors;
+        int threads;
+    };
+    for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{16, 8}})
+    {
+        Workers_Stop();
+        Workers_OverrideProcessorCount(c.processors);
+        ASSERT_EQ(Workers_Start(), S_OK);
+        EXPECT_EQ(Workers_ThreadCount(), c.threads) << c.processors << " processors";
+    }
+}
+
+TEST_F(Phases, WorkersCarryTheirNames)
+{
+    std::set<std::string> names;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(tasks))
+        {
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            if (std::getline(comm, name))
+            {
+                names.insert(name);
+            }
+        }
+        closedir(tasks);
+    }
+    // The kernel keeps 15 characters of "core::worker_thread(%d)".
+    EXPECT_EQ(names.count("core::worker_th"), 1u);
+}
+
+TEST_F(Phases, OneJobRunsOnTheMainThreadAlone)
+{
+    Record record;
+    PhaseJob_Add(3, &RecordJob, &record, 1);
+    Phases_RunParallel(3);
+    EXPECT_EQ(record.count.load(), 1);
+    EXPECT_EQ(record.workers, std::set<int>{0});
+    EXPECT_EQ(record.threading.load(), 1);
+    EXPECT_EQ(ThreadingActive.load(), 0u);
+}
+
+TEST_F(Phases, EveryJobRunsOnceAcrossTheThreads)
+{
+    Record record;
+    for (int i = 0; i < 400; ++i)
+    {
+        EXPECT_EQ(PhaseJob_Add(22, &SlowRecordJob, &record, static_cast<std::uint32_t>(i)), i);
+    }
+    Phases_RunParallel(22);
+    ASSERT_EQ(record.count.load(), 400);
+    std::vector<int> sorted = record.order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < 400; ++i)
+    {
+        ASSERT_EQ(sorted[i], i);
+    }
+    EXPECT_EQ(record.threading.load(), 400);
+    for (int i = 0; i < 400; ++i)
+    {
+        EXPECT_NE(Phases_Record(22)->jobs[i].flags & kJobDone, 0u);
+    }
+}
+
+TEST_F(Phases, RunAtBuildTasksRunFirstAndAreNotCounted)
+{
+    Record record;
+    PhaseJob_Add(5, &RecordJob, &record, 1);
+    TaskNode* task = TaskRegistry_Add(5, &RecordJob, &record, 0);
+    task->flags |= kJobRunAtBuild;
+    EXPECT_EQ(Phases_BuildJobs(5), 1);
+    EXPECT_EQ(record.order, std::vector<int>{0});
+    EXPECT_NE(Phases_Record(5)->jobs[FramePhaseTable[5].capacity - 1].flags & kJobDone, 0u);
+    TaskNode_Free(task);
+}
+
+TEST_F(Phases, WhilePausedOnlyTasksFlaggedToRunWhilePausedRun)
+{
+    Record record;
+    TaskNode* plain = TaskRegistry_Add(12, &RecordJob, &record, 1);
+    TaskNode* paused = TaskRegistry_Add(12, &RecordJob, &record, 2);
+    paused->flags |= kJobRunWhilePaused;
+    Phases_SetPausedQuery([] { return true; });
+    Phases_RunParallel(12);
+    EXPECT_EQ(record.order, std::vector<int>{2});
+    TaskNode_Free(paused);
+    record.order.clear();
+    Phases_RunParallel(12);
+    EXPECT_TRUE(record.order.empty());
+    Phases_SetPausedQuery(nullptr);
+    Phases_RunParallel(12);
+    EXPECT_EQ(record.order, std::vector<int>{1});
+    TaskNode_Free(plain);
+}
+
+struct BarrierCheck
+{
+    std::atomic<int> before{0};
+    std::atomic<int> after{0};
+    int beforeSeenByBarriered = -1;
+    int afterSeenByBarriered = -1;
+};
+
+void CountBefore(void* data, std::uint32_t, std::uint64_t)
+{
+    volatile unsigned sink = 0;
+    for (int i = 0; i < 5000; ++i)
+    {
+        sink = sink + static_cast<unsigned>(i);
+    }
+    static_cast<BarrierCheck*>(data)->before += 1;
+}
+
+void CountAfter(void* data, std::uint32_t, std::uint64_t)
+{
+    static_cast<BarrierCheck*>(data)->after += 1;
+}
+
+void Barriered(void* data, std::uint32_t, std::uint64_t)
+{
+    auto* check = static_cast<BarrierCheck*>(data);
+    check->beforeSeenByBarriered = check->before.load();
+    check->afterSeenByBarriered = check->after.load();
+}
+
+TEST_F(Phases, BarrieredTasksRunAloneBetweenTheOtherJobs)
+{
+    BarrierCheck check;
+    for (int i = 0; i < 64; ++i)
+    {
+        PhaseJob_Add(14, &CountBefore, &check, 0);
+    }
+    // Tasks are listed newest first: the kind-3 task comes first, the counters after it.
+    TaskNode* after = TaskRegistry_Add(14, &CountAfter, &check, 0);
+    TaskNode* lone = TaskRegistry_AddKind3(14, &Barriered, &check);
+    const int threads = Workers_ThreadCount();
+    EXPECT_EQ(Phases_BuildJobs(14), 64 + 1 + 2 * threads + 1);
+    Phases_Reset();
+    for (int i = 0; i < 64; ++i)
+    {
+        PhaseJob_Add(14, &CountBefore, &check, 0);
+    }
+    Phases_RunParallel(14);
+    EXPECT_EQ(check.beforeSeenByBarriered, 64);
+    EXPECT_EQ(check.afterSeenByBarriered, 0);
+    EXPECT_EQ(check.after.load(), 1);
+    TaskNode_Free(after);
+    TaskNode_Free(lone);
+}
+
+TEST_F(Phases, AddBarrieredRunsAfterEveryEarlierJob)
+{
+    BarrierCheck check;
+    for (int i = 0; i < 100; ++i)
+    {
+        PhaseJob_Add(19, &CountBefore, &check, 0);
+    }
+    const int index = PhaseJob_AddBarriered(19, &Barriered, &check, 0);
+    EXPECT_EQ(index, 100 + Workers_ThreadCount());
+    PhaseJob_Add(19, &CountAfter, &check, 0);
+    Phases_RunParallel(19);
+    EXPECT_EQ(check.beforeSeenByBarriered, 100);
+    EXPECT_EQ(check.after.load(), 1);
+}
+
+struct Dependency
+{
+    std::atomic<int> firstDone{0};
+    int seen = -1;
+};
+
+void First(void* data, std::uint32_t, std::uint64_t)
+{
+    volatile unsigned sink = 0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        sink = sink + static_cast<unsigned>(i);
+    }
+    static_cast<Dependency*>(data)->firstDone = 1;
+}
+
+void Second(void* data, std::uint32_t, std::uint64_t)
+{
+    auto* d = static_cast<Dependency*>(data);
+    d->seen = d->firstDone.load();
+}
+
+TEST_F(Phases, AddAfterWaitsForTheNamedJob)
+{
+    Dependency d;
+    const int first = PhaseJob_Add(25, &First, &d, 0);
+    const int second = PhaseJob_AddAfter(25, first, &Second, &d);
+    EXPECT_EQ(Phases_Record(25)->jobs[second].flags, (static_cast<std::uint32_t>(first) << 16) | kJobWaitForJob);
+    Phases_RunParallel(25);
+    EXPECT_EQ(d.seen, 1);
+}
+
+TEST_F(Phases, ImpossibleWaitsAreReportedInsteadOfHanging)
+{
+    DiagCapture capture;
+    Record record;
+    const int index = PhaseJob_AddAfter(26, 5, &RecordJob, &record); // names a job that does not exist
+    EXPECT_EQ(Phases_Record(26)->jobs[index].flags & kJobWaitForJob, 0u);
+    // A hand-made wait for a job past the end of the run.
+    const int other = PhaseJob_Add(26, &RecordJob, &record, 1);
+    Phases_Record(26)->jobs[other].flags = (1000u << 16) | kJobWaitForJob;
+    Phases_RunParallel(26);
+    EXPECT_EQ(record.count.load(), 2);
+    EXPECT_TRUE(capture.Contains("does not run"));
+}
+
+TEST_F(Phases, FullPhasesRefuseMoreJobsWithoutOverrunning)
+{
+    DiagCapture capture;
+    Record record;
+    for (int i = 0; i < 16; ++i)
+    {
+        ASSERT_EQ(PhaseJob_Add(0, &RecordJob, &record, static_cast<std::uint32_t>(i)), i);
+    }
+    EXPECT_EQ(PhaseJob_Add(0, &RecordJob, &record, 99), -1);
+    EXPECT_EQ(PhaseJob_AddBarriered(0, &RecordJob, &record, 99), -1);
+    TaskNode* task = TaskRegistry_Add(0, &RecordJob, &record, 77);
+    EXPECT_EQ(Phases_Record(0)->jobCount.load(), 16);
+    EXPECT_EQ(Phases_Record(1)->jobCount.load(), 0);
+    Phases_RunParallel(0);
+    EXPECT_EQ(record.count.load(), 16);
+    EXPECT_TRUE(capture.Contains("is full"));
+    TaskNode_Free(task);
+    // A barriered add that does not fit reserves nothing.
+    Phases_Reset();
+    for (int i = 0; i < 16 - Workers_ThreadCount(); ++i)
+    {
+        PhaseJob_Add(0, &RecordJob, &record, 0);
+    }
+    EXPECT_EQ(PhaseJob_AddBarriered(0, &RecordJob, &record, 0), -1);
+    EXPECT_EQ(Phases_Record(0)->jobCount.load(), 16 - Workers_ThreadCount());
+}
+
+TEST_F(Phases, SerialPhasesRunJobsThenTasksInOrderOnTheMainThread)
+{
+    Record record;
+    TaskNode* task = TaskRegistry_Add(kPhaseCleanup, &RecordJob, &record, 3);
+    PhaseJob_Add(kPhaseCleanup, &RecordJob, &record, 1);
+    PhaseJob_Add(kPhaseCleanup, &RecordJob, &record, 2);
+    Phases_RunSerial(kPhaseCleanup);
+    EXPECT_EQ(record.order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(record.workers, std::set<int>{0});
+    EXPECT_EQ(record.threading.load(), 0);
+    EXPECT_EQ(Phases_Record(kPhaseCleanup)->jobCount.load(), 0);
+    TaskNode_Free(task);
+}
+
+struct Later
+{
+    Record* record;
+    TaskNode* victim;
+};
+
+void AddLaterPhaseJob(void* data, std::uint32_t, std::uint64_t)
+{
+    auto* later = static_cast<Later*>(data);
+    PhaseJob_Add(30, &RecordJob, later->record, 30);
+    TaskNode_Free(later->victim);
+}
+
+TEST_F(Phases, WorkAddedDuringAPhaseReachesLaterPhasesOfTheFrame)
+{
+    Record record;
+    Later later{&record, TaskRegistry_Add(31, &RecordJob, &record, 31)};
+    PhaseJob_Add(20, &AddLaterPhaseJob, &later, 0);
+    for (int p = 0; p <= kPhaseLastParallel; ++p)
+    {
+        Phases_RunParallel(p);
+    }
+    // The job added to phase 30 ran; the task freed before phase 31 began did not.
+    EXPECT_EQ(record.order, std::vector<int>{30});
+}
+
+struct Destroyed
+{
+    int releases = 0;
+    int deletes = 0;
+};
+
+class Tracked : public HandleObject
+{
+public:
+    explicit Tracked(Destroyed* d) : HandleObject(kHandleTypePlain), d_(d) {}
+    ~Tracked() override { d_->deletes += 1; }
+    void Release() override { d_->releases += 1; }
+
+private:
+    Destroyed* d_;
+};
+
+struct DestroyDuringPhase
+{
+    Tracked* object;
+    Handle handle;
+    HandleObject* lookedUp = reinterpret_cast<HandleObject*>(1);
+    int deletesSeen = -1;
+};
+
+void DestroyTwice(void* data, std::uint32_t, std::uint64_t)
+{
+    auto* d = static_cast<DestroyDuringPhase*>(data);
+    Object_Destroy(d->object);
+    Object_Destroy(d->object);
+    d->lookedUp = HandleTable_Lookup(d->handle, kHandleTypePlain);
+}
+
+TEST_F(Phases, DestroyDuringAParallelPhaseWaitsForItsEnd)
+{
+    Destroyed destroyed;
+    DestroyDuringPhase d{new Tracked(&destroyed), 0};
+    d.handle = d.object->handle;
+    PhaseJob_Add(7, &DestroyTwice, &d, 0);
+    Phases_RunParallel(7);
+    EXPECT_EQ(d.lookedUp, nullptr);
+    EXPECT_EQ(destroyed.releases, 1);
+    EXPECT_EQ(destroyed.deletes, 1);
+    EXPECT_EQ(HandleTable_PendingCount(), 0);
+    EXPECT_EQ(HandleTable_Lookup(d.handle, kHandleTypePlain), nullptr);
+}
+
+struct DrawRun
+{
+    std::atomic<int> mismatches{0};
+    std::atomic<int> runs{0};
+};
+
+int g_renderContexts[kMaxWorkerThreads];
+
+void CheckRenderContext(void* data, std::uint32_t, std::uint64_t context)
+{
+    auto* run = static_cast<DrawRun*>(data);
+    if (JobContext_RenderContext(context) != &g_renderContexts[JobContext_Worker(context)])
+    {
+        run->mismatches += 1;
+    }
+    run->runs += 1;
+}
+
+TEST_F(Phases, DrawJobsGetTheirThreadsRenderContext)
+{
+    for (int w = 0; w < kMaxWorkerThreads; ++w)
+    {
+        Phases_SetRenderContext(w, &g_renderContexts[w]);
+    }
+    DrawRun run;
+    for (int i = 0; i < 200; ++i)
+    {
+        PhaseJob_Add(kPhaseDraw, &CheckRenderContext, &run, 0);
+    }
+    Phases_RunDrawPrepare();
+    EXPECT_EQ(run.runs.load(), 200);
+    EXPECT_EQ(run.mismatches.load(), 0);
+    // Outside phase 37 the high word is 0.
+    PhaseJob_Add(kPhaseAfterCameraNormal, &CheckRenderContext, &run, 0);
+    Phases_RunParallel(kPhaseAfterCameraNormal);
+    EXPECT_EQ(run.mismatches.load(), 1);
+    for (int w = 0; w < kMaxWorkerThreads; ++w)
+    {
+        Phases_SetRenderContext(w, nullptr);
+    }
+}
+
+std::atomic<int> g_submitted{0};
+std::atomic<int> g_helped{0};
+std::atomic<int> g_resets{0};
+std::atomic<int> g_running{0};
+
+TEST_F(Phases, RenderHooksJoinTheFrame)
+{
+    g_submitted = g_helped = g_resets = g_running = 0;
+    Phases_SetRenderHooks({[] { g_resets += 1; }, [](int running) { g_running += running; },
+                           []
+                           {
+                               g_submitted += 1;
+                               EXPECT_EQ(Thread_WorkerIndex(), 0);
+                               while (Phases_RunNextJob())
+                               {
+                                   g_helped += 1;
+                               }
+                           }});
+    Phases_Reset();
+    EXPECT_EQ(g_resets.load(), 1);
+    Record record;
+    for (int i = 0; i < 50; ++i)
+    {
+        PhaseJob_Add(kPhaseRender, &SlowRecordJob, &record, 0);
+    }
+    Phases_RunDraw();
+    EXPECT_EQ(g_submitted.load(), 1);
+    EXPECT_EQ(record.count.load(), 50);
+    EXPECT_EQ(g_running.load(), 1);
+    EXPECT_FALSE(Phases_RunNextJob());
+
+    // Alone, the main thread's submission loop takes every job itself.
+    Workers_Stop();
+    Workers_OverrideProcessorCount(1);
+    ASSERT_EQ(Workers_Start(), S_OK);
+    Phases_Reset();
+    g_helped = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        PhaseJob_Add(kPhaseRender, &RecordJob, &record, 0);
+    }
+    Phases_RunDraw();
+    EXPECT_EQ(g_helped.load(), 50);
+    EXPECT_EQ(record.count.load(), 100);
+}
+
+void Nothing(void*, std::uint32_t, std::uint64_t) {}
+
+TEST_F(Phases, AWholeFrameWithOneJobPerThreadInEveryPhase)
+{
+    Record record;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Phases_Reset();
+        for (int p = 0; p < kPhaseCount; ++p)
+        {
+            for (int t = 0; t < Workers_ThreadCount(); ++t)
+            {
+                PhaseJob_Add(p, &Nothing, nullptr, 0);
+            }
+        }
+        PhaseJob_Add(kPhaseSystemSync, &RecordJob, &record, frame);
+        for (int p = 0; p <= kPhaseLastParallel; ++p)
+        {
+            Phases_RunParallel(p);
+        }
+        Phases_RunDrawPrepare();
+        Phases_RunDraw();
+        Phases_RunSerial(kPhaseCleanup);
+        Phases_RunSerial(kPhaseSystemSync);
+        EXPECT_EQ(Phases_CurrentPhase(), kPhaseSystemSync);
+    }
+    EXPECT_EQ(record.order, (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(Phases, ScratchIsCarvedPerWorker)
+{
+    auto* base = static_cast<std::uint8_t*>(Platform_Scratch());
+    ASSERT_NE(base, nullptr);
+    for (int w = 0; w < kMaxWorkerThreads; ++w)
+    {
+        EXPECT_EQ(Worker_Scratch(w), base + w * kWorkerScratchStride);
+        const WorkerScratchRecord* record = Worker_ScratchRecord(w);
+        EXPECT_EQ(record->top, base + w * kWorkerScratchStride + kWorkerScratchWorkArea);
+        EXPECT_EQ(record->base, record->top);
+        EXPECT_EQ(record->capacity, 512u);
+        EXPECT_EQ(Worker_SmallScratch(w), base + 2 * 1024 * 1024 + w * kWorkerSmallScratchSize);
+    }
+    EXPECT_EQ(Worker_Scratch(8), nullptr);
+}
+
+TEST(PhasesWithoutWorkers, AddingBeforeTheStartAddsNothing)
+{
+    EXPECT_EQ(PhaseJob_Add(3, &Nothing, nullptr, 0), 0);
+    EXPECT_EQ(Phases_Record(3)->jobCount.load(), 0);
+    EXPECT_EQ(PhaseJob_Add(41, &Nothing, nullptr, 0), -1);
+    Phases_RunParallel(3);
+    Phases_RunSerial(kPhaseCleanup);
+}
+
+} // namespace

@@ -1,0 +1,417 @@
+#include "core/fixed_pool.h"
+#include "core/heap.h"
+#include "core/heap_poison.h"
+#include "core/memory_heap.h"
+#include "runtime_fixture.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+bool FromPool(int heapId, const void* p)
+{
+    const FixedPool* pool = Mem_HeapPool(heapId);
+    return pool != nullptr && FixedPool_Contains(pool, p);
+}
+
+using FrontEnd = HeapsTest;
+
+TEST_F(FrontEnd, EveryHeapOfTheTableIsUp)
+{
+    for (int id = 0; id < kHeapCount; ++id)
+    {
+        ASSERT_NE(Mem_Heap(id), nullptr) << MemoryHeapTable[id].name;
+        EXPECT_EQ(Mem_Heap(id)->regionSize, MemoryHeapTable[id].size);
+        EXPECT_EQ(Mem_HeapPool(id) != nullptr, MemoryHeapSpec_PoolBlockCount(MemoryHeapTable[id]) != 0);
+    }
+    EXPECT_EQ(Mem_HeapPool(kHeapScript)->blockSize, 48u);
+    EXPECT_EQ(Mem_HeapPool(kHeapScript)->blockCount, 20480u);
+    EXPECT_EQ(Mem_CurrentHeap(), kHeapGlobal);
+    EXPECT_EQ(Mem_ContextIndex(), 0);
+}
+
+TEST_F(FrontEnd, PoolServesRequestsThatFitItsBlocks)
+{
+    struct Case
+    {
+        int heap;
+        std::size_t size;
+        std::uint32_t alignment; // 0: the heap's default through Mem_Alloc
+        bool pool;
+    };
+    const Case cases[] = {
+        {kHeapGlobal, 32, 0, true},  {kHeapGlobal, 33, 0, false},  {kHeapGlobal, 1, 0, true},
+        {kHeap2D, 24, 0, true},      {kHeap2D, 24, 16, false},     {kHeap2D, 25, 0, false},
+        {kHeapScript, 48, 16, true}, {kHeapScript, 48, 32, false}, {kHeapSound, 32, 32, true},
+        {kHeapEntity, 16, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedHeap scope(c.heap);
+        void* p = c.alignment == 0 ? Mem_Alloc(c.size) : Mem_AllocAligned(c.size, c.alignment);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(FromPool(c.heap, p), c.pool) << MemoryHeapTable[c.heap].name << " size " << c.size;
+        if (!c.pool)
+        {
+            EXPECT_EQ(Heap_OwnerOf(p), Mem_Heap(c.heap));
+        }
+        Mem_Free(p);
+    }
+}
+
+TEST_F(FrontEnd, ZeroBytesFromAHeapGivesASixteenByteBlock)
+{
+    ScopedHeap scope(kHeapEntity);
+    void* p = Mem_Alloc(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Heap_BlockSize(Mem_Heap(kHeapEntity), p), 16u);
+    Mem_Free(p);
+}
+
+TEST_F(FrontEnd, ExhaustedPoolFallsBackToItsHeap)
+{
+    FixedPool* pool = Mem_HeapPool(kHeap2D);
+    std::vector<void*> blocks;
+    ScopedHeap scope(kHeap2D);
+    for (std::uint32_t i = 0; i < pool->blockCount; ++i)
+    {
+        blocks.push_back(Mem_Alloc(24));
+        ASSERT_TRUE(FromPool(kHeap2D, blocks.back()));
+    }
+    EXPECT_EQ(pool->usedCount, pool->blockCount);
+    void* extra = Mem_Alloc(24);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_FALSE(FromPool(kHeap2D, extra));
+    EXPECT_EQ(Heap_OwnerOf(extra), Mem_Heap(kHeap2D));
+    Mem_Free(extra);
+    for (void* p : blocks)
+    {
+        Mem_Free(p);
+    }
+    Mem_FlushThreadCache();
+    EXPECT_EQ(pool->usedCount, 0u);
+}
+
+TEST_F(FrontEnd, PoolBlocksWaitInTheThreadCacheUntilFlushedOrTheThreadEnds)
+{
+    FixedPool* pool = Mem_HeapPool(kHeapGlobal);
+    void* first = Mem_Alloc(32);
+    Mem_Free(first);
+    EXPECT_EQ(Mem_Alloc(32), first); // the block just freed comes straight back
+    Mem_Free(first);
+    EXPECT_GT(pool->usedCount, 0u); // it waits in this thread's cache
+    Mem_FlushThreadCache();
+    EXPECT_EQ(pool->usedCount, 0u);
+
+    std::thread(
+        []
+        {
+            std::vector<void*> blocks;
+            for (int i = 0; i < 100; ++i)
+            {
+                blocks.push_back(Mem_Alloc(20));
+            }
+            for (void* p : blocks)
+            {
+                Mem_Free(p);
+            }
+        })
+        .join();
+    EXPECT_EQ(pool->usedCount, 0u); // given back when the thread ended
+}
+
+TEST_F(FrontEnd, ScopesNestAndRestoreHeapAndFlags)
+{
+    const std::uint32_t entityFlags = Mem_ThreadContext()->heapFlags[kHeapEntity];
+    void* low = nullptr;
+    void* high = nullptr;
+    {
+        ScopedHeap entity(kHeapEntity);
+        low = Mem_Alloc(256);
+        {
+            ScopedHeap top(kHeapEntity, true);
+            EXPECT_EQ(Mem_ThreadContext()->heapFlags[kHeapEntity], 16u | kAllocLock | kAllocHigh);
+            high = Mem_Alloc(256);
+            {
+                ScopedHeap temp(kHeapTemp);
+                EXPECT_EQ(Mem_CurrentHeap(), kHeapTemp);
+            }
+            EXPECT_EQ(Mem_CurrentHeap(), kHeapEntity);
+        }
+        EXPECT_EQ(Mem_ThreadContext()->heapFlags[kHeapEntity], entityFlags);
+    }
+    EXPECT_EQ(Mem_CurrentHeap(), kHeapGlobal);
+    EXPECT_EQ(Heap_OwnerOf(low), Mem_Heap(kHeapEntity));
+    EXPECT_EQ(Heap_OwnerOf(high), Mem_Heap(kHeapEntity));
+    EXPECT_GT(static_cast<std::uint8_t*>(high), static_cast<std::uint8_t*>(low) + 1024 * 1024);
+    Mem_Free(low);
+    Mem_Free(high);
+}
+
+TEST_F(FrontEnd, NamedHeapHelpersIgnoreTheCurrentHeap)
+{
+    ScopedHeap scope(kHeapScript);
+    void* entity = Mem_AllocEntity(100);
+    void* global = Mem_AllocGlobal(100);
+    void* stream = Mem_AllocInHeapHigh(64, 100, kHeapStream);
+    EXPECT_EQ(Mem_CurrentHeap(), kHeapScript);
+    EXPECT_EQ(Heap_OwnerOf(entity), Mem_Heap(kHeapEntity));
+    EXPECT_EQ(Heap_OwnerOf(global), Mem_Heap(kHeapGlobal));
+    EXPECT_EQ(Heap_OwnerOf(stream), Mem_Heap(kHeapStream));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(stream) % 64, 0u);
+    EXPECT_EQ(Mem_AllocInHeap(16, 10, kHeapCount), nullptr);
+    void* aligned = Mem_AllocHigh128(1000);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 128, 0u);
+    EXPECT_EQ(Heap_OwnerOf(aligned), Mem_Heap(kHeapScript));
+    for (void* p : {entity, global, stream, aligned})
+    {
+        Mem_Free(p);
+    }
+}
+
+TEST_F(FrontEnd, UnboundThreadAllocatesFromGlobalEvenInsideAScope)
+{
+    int heapSeen = -1;
+    MemoryHeap* owner = nullptr;
+    std::thread thread(
+        [&]
+        {
+            ScopedHeap scope(kHeapEntity);
+            heapSeen = Mem_CurrentHeap();
+            void* p = Mem_Alloc(200);
+            owner = Heap_OwnerOf(p);
+            void* entity = Mem_AllocEntity(200); // the switch is skipped for the fallback context too
+            EXPECT_EQ(Heap_OwnerOf(entity), Mem_Heap(kHeapGlobal));
+            Mem_Free(entity);
+            Mem_Free(p);
+        });
+    thread.join();
+    EXPECT_EQ(heapSeen, kHeapGlobal);
+    EXPECT_EQ(owner, Mem_Heap(kHeapGlobal));
+}
+
+TEST_F(FrontEnd, SixteenContextsThenBindingFails)
+{
+    // The main thread holds one context already.
+    std::atomic<int> bound{0};
+    std::atomic<int> failed{0};
+    std::atomic<bool> release{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kMemoryContextCount; ++i)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                if (Mem_BindThread() == S_OK)
+                {
+                    bound += 1;
+                }
+                else
+                {
+                    failed += 1;
+                    EXPECT_EQ(Mem_ContextIndex(), -1);
+                }
+                while (!release.load())
+                {
+                    std::this_thread::yield();
+                }
+                if (Mem_ContextIndex() >= 0)
+                {
+                    EXPECT_EQ(Mem_UnbindThread(), S_OK);
+                }
+                else
+                {
+                    EXPECT_EQ(Mem_UnbindThread(), E_FAIL);
+                }
+            });
+    }
+    while (bound.load() + failed.load() < kMemoryContextCount)
+    {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(bound.load(), kMemoryContextCount - 1);
+    EXPECT_EQ(failed.load(), 1);
+    release = true;
+    for (std::thread& t : threads)
+    {
+        t.join();
+    }
+}
+
+TEST_F(FrontEnd, BlocksFreedOnOtherThreadsGoBackToTheirHeap)
+{
+    std::vector<void*> blocks;
+    {
+        ScopedHeap scope(kHeapResource);
+        for (int i = 0; i < 64; ++i)
+        {
+            blocks.push_back(Mem_Alloc(i % 2 == 0 ? 32 : 300));
+        }
+    }
+    std::thread(
+        [&]
+        {
+            for (void* p : blocks)
+            {
+                Mem_Free(p);
+            }
+        })
+        .join();
+    EXPECT_EQ(Mem_Heap(kHeapResource)->liveBlocks, 0);
+    EXPECT_TRUE(Heap_Validate(Mem_Heap(kHeapResource)));
+}
+
+TEST_F(FrontEnd, ThreadsAllocatingTogetherKeepEveryHeapWhole)
+{
+    constexpr int kThreads = 4;
+    const int globalBaseline = Mem_Heap(kHeapGlobal)->liveBlocks; // the pool's own blocks
+    RunOnThreads(kThreads,
+                 [](int t)
+                 {
+                     ASSERT_EQ(Mem_BindThread(), S_OK);
+                     std::uint32_t x = 77u + t;
+                     std::vector<void*> live;
+                     for (int i = 0; i < 4000; ++i)
+                     {
+                         x = x * 1664525u + 1013904223u;
+                         if (live.size() < 64 && (x >> 30) != 0)
+                         {
+                             ScopedHeap scope(static_cast<int>((x >> 8) % 3) == 0 ? kHeapGlobal : kHeapEntity);
+                             void* p = Mem_Alloc((x >> 12) % 200);
+                             ASSERT_NE(p, nullptr);
+                             std::memset(p, t, (x >> 12) % 200);
+                             live.push_back(p);
+                         }
+                         else if (!live.empty())
+                         {
+                             Mem_Free(live[(x >> 4) % live.size()]);
+                             live[(x >> 4) % live.size()] = live.back();
+                             live.pop_back();
+                         }
+                     }
+                     for (void* p : live)
+                     {
+                         Mem_Free(p);
+                     }
+                     Mem_UnbindThread();
+                 });
+    EXPECT_TRUE(Heap_Validate(Mem_Heap(kHeapGlobal)));
+    EXPECT_TRUE(Heap_Validate(Mem_Heap(kHeapEntity)));
+    EXPECT_EQ(Mem_Heap(kHeapGlobal)->liveBlocks, globalBaseline);
+    EXPECT_EQ(Mem_Heap(kHeapEntity)->liveBlocks, 0);
+    EXPECT_EQ(Mem_HeapPool(kHeapGlobal)->usedCount, 0u);
+}
+
+TEST_F(FrontEnd, StrayPointersAreReportedNotFreed)
+{
+    DiagCapture capture;
+    int onStack = 0;
+    Mem_Free(&onStack);
+    void* foreign = std::malloc(64);
+    Mem_Free(foreign);
+    std::free(foreign);
+    auto* block = static_cast<std::uint8_t*>(Mem_AllocEntity(128));
+    std::memset(block, 0, 128);
+    Mem_Free(block + 32); // inside a block, not its start
+    EXPECT_EQ(Mem_Heap(kHeapEntity)->liveBlocks, 1);
+    Mem_Free(block);
+    Mem_Free(block); // a second time
+    EXPECT_EQ(Mem_Heap(kHeapEntity)->liveBlocks, 0);
+    EXPECT_TRUE(Heap_Validate(Mem_Heap(kHeapEntity)));
+#if defined(HALVANE_HEAP_POISONING)
+    // Pool blocks carry no header: a second free is recognised by its poisoning.
+    void* pooled = Mem_Alloc(32);
+    Mem_Free(pooled);
+    Mem_Free(pooled);
+    Mem_FlushThreadCache();
+    EXPECT_EQ(Mem_HeapPool(kHeapGlobal)->usedCount, 0u);
+#endif
+    EXPECT_NE(capture.text(), "");
+    Mem_Free(nullptr);
+}
+
+TEST_F(FrontEnd, RelocateAndShrinkTouchOnlyWhatTheyMay)
+{
+    void* relocatable = Mem_AllocInHeap(128, 4096, kHeapRelocatable);
+    void* mover = Mem_AllocInHeap(128, 1000, kHeapRelocatable);
+    std::memset(mover, 0x3C, 1000);
+    Mem_Free(relocatable);
+    void* moved = Mem_Relocate(mover, false);
+    EXPECT_LT(moved, mover);
+    EXPECT_EQ(static_cast<std::uint8_t*>(moved)[999], 0x3C);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(moved) % 128, 0u);
+
+    void* other = Mem_AllocEntity(1000);
+    EXPECT_EQ(Mem_Relocate(other, true), other);
+    EXPECT_EQ(Mem_Shrink(other, 100), other);
+    EXPECT_EQ(Heap_BlockSize(Mem_Heap(kHeapEntity), other), 112u);
+    void* pooled = Mem_Alloc(8);
+    EXPECT_EQ(Mem_Shrink(pooled, 4), pooled);
+    for (void* p : {moved, other, pooled})
+    {
+        Mem_Free(p);
+    }
+}
+
+TEST(HeapsLifecycle, AllocationsFailOutsideStartUpAndShutdown)
+{
+    EXPECT_EQ(Mem_Alloc(16), nullptr);
+    ASSERT_EQ(Mem_InitHeaps(), S_OK);
+    void* p = Mem_Alloc(16);
+    EXPECT_NE(p, nullptr);
+    Mem_Free(p);
+    EXPECT_EQ(Mem_ShutdownHeaps(), S_OK);
+    EXPECT_EQ(Mem_Alloc(16), nullptr);
+    ASSERT_EQ(Mem_InitHeaps(), S_OK); // and up again
+    EXPECT_EQ(Mem_ContextIndex(), 0);
+    EXPECT_EQ(Mem_ShutdownHeaps(), S_OK);
+    EXPECT_EQ(Mem_ContextIndex(), -1);
+}
+
+TEST(HeapsLifecycle, PlatformAllocatorIsPublishedAndRestored)
+{
+    static int published = 0;
+    static int restored = 0;
+    published = restored = 0;
+    Mem_SetPlatformAllocatorHooks({[] { published += 1; }, [] { restored += 1; }});
+    ASSERT_EQ(Mem_InitHeaps(), S_OK);
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(restored, 0);
+    Mem_ShutdownHeaps();
+    EXPECT_EQ(restored, 1);
+    Mem_SetPlatformAllocatorHooks({});
+}
+
+TEST(ProcessHeap, AlignedBlocksKeepTheirRawPointer)
+{
+    struct Case
+    {
+        std::size_t alignment;
+        std::size_t expected;
+    };
+    for (const Case& c : {Case{0, 8}, Case{16, 16}, Case{128, 128}, Case{4096, 4096}})
+    {
+        auto* p = static_cast<std::uint8_t*>(ProcessHeap_AllocAligned(c.alignment, 100));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % c.expected, 0u) << c.alignment;
+        std::memset(p, 1, 100);
+        ProcessHeap_FreeAligned(p);
+        auto* z = static_cast<std::uint8_t*>(ProcessHeap_AllocAlignedZeroed(c.alignment, 64));
+        ASSERT_NE(z, nullptr);
+        for (int i = 0; i < 64; ++i)
+        {
+            ASSERT_EQ(z[i], 0);
+        }
+        ProcessHeap_FreeAligned(z);
+    }
+    EXPECT_EQ(ProcessHeap_AllocAligned(24, 10), nullptr);
+    ProcessHeap_FreeAligned(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "core/platform_init.h"
+#include "core/render_phase_callbacks.h"
+#include "core/task_registry.h"
+#include "core/workers.h"
+#include "runtime_fixture.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::atomic<int> g_calls[9];
+
+void Count(void* argument, std::uint32_t, std::uint64_t)
+{
+    g_calls[reinterpret_cast<std::intptr_t>(argument)] += 1;
+}
+
+void* Arg(int i)
+{
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(i));
+}
+
+class RenderPhaseCallbacksTest : public WorkersTest
+{
+protected:
+    int Threads() const override { return 3; }
+    void SetUp() override
+    {
+        WorkersTest::SetUp();
+        for (std::atomic<int>& c : g_calls)
+        {
+            c = 0;
+        }
+    }
+    void Frame()
+    {
+        Phases_Reset();
+        Phases_RunDraw();
+    }
+};
+
+TEST_F(RenderPhaseCallbacksTest, FilledSlotsRunEveryFrameEvenWhilePaused)
+{
+    RenderPhaseCallbacks service;
+    ASSERT_TRUE(RenderPhaseCallbacks_Init(&service));
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_TRUE(RenderPhaseCallbacks_Register(&service, &Count, Arg(i)));
+    }
+    EXPECT_FALSE(RenderPhaseCallbacks_Register(&service, &Count, Arg(8)));
+    Phases_SetPausedQuery([] { return true; });
+    Frame();
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(g_calls[i].load(), 1) << i;
+    }
+    EXPECT_EQ(g_calls[8].load(), 0);
+    RenderPhaseCallbacks_Unregister(&service, &Count, Arg(3));
+    RenderPhaseCallbacks_Unregister(&service, &Count, Arg(99));
+    Frame();
+    EXPECT_EQ(g_calls[3].load(), 1);
+    EXPECT_EQ(g_calls[4].load(), 2);
+    EXPECT_TRUE(RenderPhaseCallbacks_Register(&service, &Count, Arg(8)));
+    Frame();
+    EXPECT_EQ(g_calls[8].load(), 1);
+    RenderPhaseCallbacks_Shutdown(&service);
+    EXPECT_EQ(TaskRegistry_FreeCount(), kTaskNodeCount);
+    Frame();
+    EXPECT_EQ(g_calls[4].load(), 3);
+}
+
+} // namespace
