@@ -1,0 +1,146 @@
+// async_read: reading every member of one streamed archive through the asynchronous layer (all
+// requests queued, then waited for) against a plain sequential read() of the same archive file.
+#include "core/heap.h"
+#include "par_writer.h"
+#include "platform/archive_device.h"
+#include "platform/async_file.h"
+#include "platform/file_api.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+constexpr int kMembers = 16;
+constexpr std::size_t kMemberSize = 2 * 1024 * 1024;
+
+// The installation folder with one archive of kMembers stored members, mounted streamed.
+struct Fixture
+{
+    std::filesystem::path root;
+    std::vector<std::uint8_t> head;
+    FileHandle backing = kInvalidFileHandle;
+    std::vector<std::string> paths;
+    bool ready = false;
+
+    Fixture()
+    {
+        if (!Mem_HeapsReady() && FAILED(Mem_InitHeaps()))
+            return;
+        char pattern[] = "/tmp/halvane_bench_async_XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        root = pattern;
+        std::filesystem::current_path(root);
+        std::vector<ParWriterFile> files;
+        std::mt19937 rng(9);
+        for (int i = 0; i < kMembers; ++i)
+        {
+            ParWriterFile f;
+            f.path = "m" + std::to_string(i) + ".bin";
+            f.data.resize(kMemberSize);
+            for (auto& b : f.data)
+                b = static_cast<std::uint8_t>(rng());
+            paths.push_back("data/pack/" + f.path);
+            files.push_back(std::move(f));
+        }
+        std::vector<std::uint8_t> image;
+        std::string error;
+        if (!ParWriter_Build(files, ParWriterOptions{}, &image, &error))
+            return;
+        std::filesystem::create_directories("data");
+        std::ofstream("data/pack.par", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        if (FAILED(FileSystem_Init()))
+            return;
+        backing = File_Open("data/pack.par");
+        head.assign(static_cast<std::size_t>(ParHead_Size(image.data())), 0);
+        File_Read(backing, head.data(), static_cast<std::uint32_t>(head.size()));
+        std::size_t used = 0;
+        ready = ParArchive_MountStreamedCompact(&used, "data/pack.par", head.data(), head.size(), backing) !=
+                kInvalidDeviceId;
+    }
+
+    ~Fixture()
+    {
+        if (FileSystem_Started())
+            FileSystem_Shutdown();
+        std::error_code ec;
+        if (!root.empty())
+            std::filesystem::remove_all(root, ec);
+    }
+};
+
+Fixture& Get()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void Ours(benchmark::State& state)
+{
+    Fixture& f = Get();
+    if (!f.ready)
+    {
+        state.SkipWithError("fixture not ready");
+        return;
+    }
+    std::vector<std::vector<std::uint8_t>> buffers(kMembers, std::vector<std::uint8_t>(kMemberSize));
+    FileHandle handles[kMembers];
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kMembers; ++i)
+        {
+            handles[i] = File_Open(f.paths[static_cast<std::size_t>(i)].c_str());
+            File_ReadAsyncSimple(handles[i], static_cast<std::uint32_t>(kMemberSize), 2,
+                                 buffers[static_cast<std::size_t>(i)].data(), nullptr, nullptr);
+        }
+        for (int i = 0; i < kMembers; ++i)
+        {
+            File_Wait(handles[i]);
+            FileDevice_Close(handles[i]);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMembers *
+                            static_cast<std::int64_t>(kMemberSize));
+}
+
+void Sequential(benchmark::State& state)
+{
+    Fixture& f = Get();
+    if (!f.ready)
+    {
+        state.SkipWithError("fixture not ready");
+        return;
+    }
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.root / "data/pack.par")));
+    for (auto _ : state)
+    {
+        const int fd = ::open((f.root / "data/pack.par").c_str(), O_RDONLY);
+        std::size_t done = 0;
+        while (done < buffer.size())
+        {
+            const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(buffer.size()));
+}
+
+BENCHMARK(Ours)->Name("async_read/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sequential)->Name("async_read/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

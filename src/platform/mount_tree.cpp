@@ -1,0 +1,430 @@
+#include "platform/mount_tree.h"
+
+#include "core/diagnostics.h"
+#include "core/heap.h"
+#include "core/sync.h"
+#include "platform/par_archive.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+CriticalSection g_treeLock;
+MountNode* g_root = nullptr;
+
+constexpr std::int32_t kArrayGrowth = 16;
+
+// Makes room for one more item; false when the process heap is exhausted.
+template <typename T>
+bool Reserve(PointerArray<T>& array, std::int32_t needed)
+{
+    if (needed <= array.capacity)
+        return true;
+    const std::int32_t capacity = needed > array.capacity + kArrayGrowth ? needed : array.capacity + kArrayGrowth;
+    auto** items = static_cast<T**>(ProcessHeap_AllocAligned(16, sizeof(T*) * static_cast<std::size_t>(capacity)));
+    if (items == nullptr)
+        return false;
+    if (array.count > 0)
+        std::memcpy(items, array.items, sizeof(T*) * static_cast<std::size_t>(array.count));
+    ProcessHeap_FreeAligned(array.items);
+    array.items = items;
+    array.capacity = capacity;
+    return true;
+}
+
+template <typename T>
+void FreeArray(PointerArray<T>& array)
+{
+    ProcessHeap_FreeAligned(array.items);
+    array.items = nullptr;
+    array.capacity = 0;
+    array.count = 0;
+}
+
+// Inserts before the first item whose name is greater (after equal names). Room must be reserved.
+template <typename T>
+void InsertSorted(PointerArray<T>& array, T* item)
+{
+    std::int32_t at = 0;
+    while (at < array.count && PathKey_Compare(array.items[at]->name, item->name) <= 0)
+        ++at;
+    std::memmove(array.items + at + 1, array.items + at, sizeof(T*) * static_cast<std::size_t>(array.count - at));
+    array.items[at] = item;
+    ++array.count;
+}
+
+template <typename T>
+void RemoveItem(PointerArray<T>& array, const T* item)
+{
+    for (std::int32_t i = 0; i < array.count; ++i)
+        if (array.items[i] == item)
+        {
+            std::memmove(array.items + i, array.items + i + 1,
+                         sizeof(T*) * static_cast<std::size_t>(array.count - i - 1));
+            --array.count;
+            return;
+        }
+}
+
+MountNode* NewNode(const PathKey& name)
+{
+    void* block = ProcessHeap_AllocAligned(16, sizeof(MountNode));
+    if (block == nullptr)
+        return nullptr;
+    auto* node = new (block) MountNode();
+    node->name = name;
+    return node;
+}
+
+void DeleteNode(MountNode* node)
+{
+    node->~MountNode();
+    ProcessHeap_FreeAligned(node);
+}
+
+MountNode* FindChild(const MountNode* node, const PathKey& name)
+{
+    for (std::int32_t i = 0; i < node->children.count; ++i)
+        if (PathKey_Equal(node->children.items[i]->name, name))
+            return node->children.items[i];
+    return nullptr;
+}
+
+// Binary search of a node's sorted device list (mid rounded up), then an exact test.
+ParArchive* FindDevice(const MountNode* node, const PathKey& name)
+{
+    const PointerArray<ParArchive>& list = node->devices;
+    if (list.count == 0)
+        return nullptr;
+    std::int32_t lo = 0;
+    std::int32_t hi = list.count - 1;
+    while (lo < hi)
+    {
+        const std::int32_t mid = (lo + hi + 1) / 2;
+        const int c = PathKey_Compare(list.items[mid]->name, name);
+        if (c < 0)
+            lo = mid + 1 < hi ? mid + 1 : hi;
+        else if (c > 0)
+            hi = mid - 1 > lo ? mid - 1 : lo;
+        else
+            return list.items[mid];
+    }
+    return PathKey_Equal(list.items[lo]->name, name) ? list.items[lo] : nullptr;
+}
+
+// Devices still mounted at shutdown go whatever their count: one release each then destroys them.
+void DropExtraReferences(MountNode* node)
+{
+    for (std::int32_t i = 0; i < node->devices.count; ++i)
+        node->devices.items[i]->refCount = 1;
+    for (std::int32_t i = 0; i < node->children.count; ++i)
+        DropExtraReferences(node->children.items[i]);
+}
+
+const MountNode* FindNodeLocked(const PathComponents* dir)
+{
+    const MountNode* node = g_root;
+    for (int i = 0; node != nullptr && dir != nullptr && i < dir->count; ++i)
+        node = FindChild(node, dir->keys[i]);
+    return node;
+}
+
+} // namespace
+
+MountNode::~MountNode()
+{
+    for (std::int32_t i = 0; i < devices.count; ++i)
+        devices.items[i]->Release();
+    for (std::int32_t i = 0; i < children.count; ++i)
+        DeleteNode(children.items[i]);
+    FreeArray(devices);
+    FreeArray(children);
+}
+
+void MountTree_Init()
+{
+    CriticalSection_Init(&g_treeLock, 4096);
+    g_root = nullptr;
+}
+
+void MountTree_Shutdown()
+{
+    {
+        CriticalSectionScope scope(&g_treeLock);
+        if (g_root != nullptr)
+        {
+            DropExtraReferences(g_root);
+            DeleteNode(g_root);
+            g_root = nullptr;
+        }
+    }
+    CriticalSection_Delete(&g_treeLock);
+}
+
+void MountTree_Lock()
+{
+    CriticalSection_Enter(&g_treeLock);
+}
+
+void MountTree_Unlock()
+{
+    CriticalSection_Leave(&g_treeLock);
+}
+
+HRESULT FileSystem_Mount(const PathComponents* dir, ParArchive* device)
+{
+    if (device == nullptr)
+        return E_INVALIDARG;
+    CriticalSectionScope scope(&g_treeLock);
+    const int count = dir != nullptr ? dir->count : 0;
+
+    // Every allocation first, so a failure leaves the tree as it was.
+    MountNode* root = g_root != nullptr ? g_root : NewNode(PathKey_FromText("."));
+    if (root == nullptr)
+    {
+        Diag_Print("mount: out of memory for the mount tree\n");
+        return E_OUTOFMEMORY;
+    }
+    MountNode* node = root;
+    int i = 0;
+    for (; i < count; ++i)
+    {
+        MountNode* child = FindChild(node, dir->keys[i]);
+        if (child == nullptr)
+            break;
+        node = child;
+    }
+    MountNode* chain = nullptr; // the new nodes, linked top down through their children arrays
+    MountNode* chainEnd = nullptr;
+    bool ok = true;
+    for (int k = i; k < count && ok; ++k)
+    {
+        MountNode* created = NewNode(dir->keys[k]);
+        ok = created != nullptr && Reserve(created->children, 1);
+        if (created != nullptr && chain == nullptr)
+            chain = created;
+        if (created != nullptr && chainEnd != nullptr)
+        {
+            chainEnd->children.items[chainEnd->children.count++] = created;
+            created->parent = chainEnd;
+        }
+        if (created != nullptr)
+            chainEnd = created;
+    }
+    MountNode* final = chainEnd != nullptr ? chainEnd : node;
+    ok = ok && Reserve(final->devices, final->devices.count + 1) &&
+         (chain == nullptr || Reserve(node->children, node->children.count + 1));
+    if (!ok)
+    {
+        if (chain != nullptr)
+            DeleteNode(chain);
+        if (root != g_root)
+            DeleteNode(root);
+        Diag_Print("mount: out of memory for the mount tree\n");
+        return E_OUTOFMEMORY;
+    }
+
+    g_root = root;
+    for (MountNode* n = node; n != nullptr; n = n->parent)
+        ++n->refCount;
+    if (chain != nullptr)
+    {
+        InsertSorted(node->children, chain);
+        chain->parent = node;
+        for (MountNode* n = chain; n != nullptr; n = n->children.count > 0 ? n->children.items[0] : nullptr)
+            ++n->refCount;
+    }
+    device->parent = final;
+    InsertSorted(final->devices, device);
+    return S_OK;
+}
+
+ParArchive* FileSystem_FindMounted(const PathComponents* dir, const PathKey* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    CriticalSectionScope scope(&g_treeLock);
+    if (g_root == nullptr)
+        return nullptr;
+    const MountNode* node = FindNodeLocked(dir);
+    if (node == nullptr)
+        return nullptr;
+    ParArchive* device = FindDevice(node, *name);
+    if (device == nullptr)
+        return nullptr;
+    device->AddRef();
+    for (MountNode* n = device->parent; n != nullptr; n = n->parent)
+        ++n->refCount;
+    return device;
+}
+
+void FileSystem_Unmount(DeviceId id)
+{
+    CriticalSectionScope scope(&g_treeLock);
+    ParArchive* device = Device_FromId(id);
+    if (device == nullptr)
+        return;
+    MountNode* node = device->parent;
+    if (device->refCount == 1 && node != nullptr)
+        RemoveItem(node->devices, device);
+    device->Release();
+    while (node != nullptr)
+    {
+        MountNode* parent = node->parent;
+        if (node->refCount == 1)
+        {
+            if (parent != nullptr)
+                RemoveItem(parent->children, node);
+            else
+                g_root = nullptr;
+        }
+        if (--node->refCount == 0)
+            DeleteNode(node);
+        node = parent;
+    }
+}
+
+int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
+{
+    CriticalSectionScope scope(&g_treeLock);
+    if (g_root == nullptr)
+        return -1;
+    PathComponents parts;
+    if (Path_SplitComponents(path, &parts) < 0)
+    {
+        Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
+        return 1;
+    }
+    const int k = parts.count - 1;
+    if (k <= 0)
+        return -1;
+    int status = E_FAIL;
+    const MountNode* node = g_root;
+    for (int i = 0; i < k;)
+    {
+        ParArchive* device = FindDevice(node, parts.keys[i]);
+        std::int32_t file = -1;
+        if (device != nullptr)
+        {
+            status = ParArchive_FindFile(device, parts.keys + i + 1, parts.count - i - 1, &file);
+            if (status == 0)
+            {
+                if (outId != nullptr)
+                    *outId = device->deviceId;
+                if (outFile != nullptr)
+                    *outFile = file;
+                return 0;
+            }
+        }
+        const MountNode* child = FindChild(node, parts.keys[i]);
+        if (child == nullptr)
+        {
+            if (device != nullptr && outId != nullptr)
+                *outId = device->deviceId;
+            break;
+        }
+        node = child;
+        ++i;
+    }
+    if (status < 0)
+        return -1;
+    return status != 0 ? 1 : 0;
+}
+
+HRESULT FileSystem_FindDirInDevice(const char* path, DeviceId id, std::int32_t* outDir)
+{
+    CriticalSectionScope scope(&g_treeLock);
+    ParArchive* device = Device_FromId(id);
+    if (device == nullptr || path == nullptr)
+        return E_FAIL;
+    char copy[kPathBufferSize];
+    const std::size_t length = strnlen(path, kPathBufferSize);
+    if (length > kPathMaxChars)
+        return E_FAIL;
+    std::memcpy(copy, path, length + 1);
+    PathComponents parts;
+    if (Path_SplitComponents(copy, &parts) < 0)
+        return E_FAIL;
+    // The device's chain of mount nodes, outermost first (the root excluded).
+    const MountNode* chain[kPathMaxComponents + 1];
+    int chainLength = 0;
+    for (const MountNode* n = device->parent; n != nullptr && n->parent != nullptr; n = n->parent)
+    {
+        if (chainLength == kPathMaxComponents)
+            return E_FAIL;
+        chain[chainLength++] = n;
+    }
+    if (chainLength >= parts.count)
+        return E_FAIL;
+    for (int i = 0; i < chainLength; ++i)
+        if (!PathKey_Equal(chain[chainLength - 1 - i]->name, parts.keys[i]))
+            return E_FAIL;
+    if (!PathKey_Equal(device->name, parts.keys[chainLength]))
+        return E_FAIL;
+    std::int32_t dir = 0;
+    if (FAILED(ParArchive_FindPath(device, parts.keys, chainLength + 1, parts.count, &dir)))
+        return E_FAIL;
+    if (outDir != nullptr)
+        *outDir = dir;
+    return S_OK;
+}
+
+DirIterator* DirIterator_Open(const char* path, DeviceId id)
+{
+    std::int32_t dir = 0;
+    if (FAILED(FileSystem_FindDirInDevice(path, id, &dir)))
+        return kDirIteratorNotFound;
+    auto* iterator = static_cast<DirIterator*>(Mem_Alloc(sizeof(DirIterator)));
+    if (iterator == nullptr)
+        return nullptr;
+    *iterator = DirIterator{id, dir, 0, 0};
+    return iterator;
+}
+
+HRESULT DirIterator_Next(DirIterator* iterator, DirEntryInfo* out)
+{
+    if (iterator == nullptr || iterator == kDirIteratorNotFound || out == nullptr)
+        return E_FAIL;
+    CriticalSectionScope scope(&g_treeLock);
+    const ParArchive* device = Device_FromId(iterator->deviceId);
+    if (device == nullptr)
+        return E_FAIL;
+    const std::int32_t n = iterator->nextEntry++;
+    const std::int32_t subdirs = device->SubdirCount(iterator->directory);
+    const std::int32_t files = device->FileCount(iterator->directory);
+    // Names of a name-keeping archive are handed out up to 55 characters, compact ones whole.
+    const int capacity = device->compact ? static_cast<int>(sizeof out->name) : 56;
+    std::memset(out, 0, sizeof *out);
+    if (n < subdirs)
+    {
+        out->isFile = 0;
+        out->nameLength = device->SubdirName(iterator->directory, n, out->name, capacity);
+        return S_OK;
+    }
+    if (n - subdirs < files)
+    {
+        out->isFile = 1;
+        out->nameLength = device->FileName(iterator->directory, n - subdirs, out->name, capacity);
+        return S_OK;
+    }
+    return E_FAIL;
+}
+
+void DirIterator_Close(DirIterator* iterator)
+{
+    if (iterator != nullptr && iterator != kDirIteratorNotFound)
+        Mem_Free(iterator);
+}
+
+const MountNode* MountTree_FindNode(const PathComponents* dir)
+{
+    CriticalSectionScope scope(&g_treeLock);
+    return FindNodeLocked(dir);
+}
+
+const MountNode* MountTree_Root()
+{
+    return g_root;
+}

@@ -1,0 +1,306 @@
+#include "platform/path_key.h"
+
+#include "platform/format.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <unistd.h>
+
+namespace
+{
+
+std::uint64_t LoadLe64(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\' || c == ':';
+}
+
+} // namespace
+
+PathKey PathKey_FromChars(const char* text, std::size_t length)
+{
+    std::uint8_t field[64] = {};
+    if (length > kPathKeyMaxChars)
+        length = kPathKeyMaxChars;
+    if (text != nullptr)
+        std::memcpy(field, text, length);
+    PathKey key;
+    for (int i = 0; i < 8; ++i)
+        key.words[i] = __builtin_bswap64(LoadLe64(field + 8 * i));
+    return key;
+}
+
+PathKey PathKey_FromText(const char* text)
+{
+    return PathKey_FromChars(text, text != nullptr ? strnlen(text, kPathKeyMaxChars) : 0);
+}
+
+PathKey PathKey_FromStoredField(const void* field64)
+{
+    PathKey key;
+    std::memcpy(key.words, field64, 64);
+    return key;
+}
+
+int PathKey_ToText(const PathKey& key, char* out, int capacity)
+{
+    if (out == nullptr || capacity <= 0)
+        return 0;
+    char text[64];
+    for (int i = 0; i < 8; ++i)
+    {
+        const std::uint64_t plain = __builtin_bswap64(key.words[i]);
+        std::memcpy(text + 8 * i, &plain, 8);
+    }
+    const int length = static_cast<int>(strnlen(text, 63));
+    const int n = length < capacity - 1 ? length : capacity - 1;
+    std::memcpy(out, text, static_cast<std::size_t>(n));
+    out[n] = '\0';
+    return n;
+}
+
+int PathKey_Length(const PathKey& key)
+{
+    char text[64];
+    return PathKey_ToText(key, text, sizeof text);
+}
+
+int PathKey_Compare(const PathKey& a, const PathKey& b)
+{
+    for (int i = 0; i < 8; ++i)
+        if (a.words[i] != b.words[i])
+            return a.words[i] < b.words[i] ? -1 : 1;
+    return 0;
+}
+
+bool PathKey_Equal(const PathKey& a, const PathKey& b)
+{
+    return std::memcmp(a.words, b.words, sizeof a.words) == 0;
+}
+
+int Path_SplitComponents(const char* path, PathComponents* out)
+{
+    if (out == nullptr)
+        return -1;
+    out->capacity = kPathMaxComponents;
+    out->count = 0;
+    if (path == nullptr || strnlen(path, kPathBufferSize) > kPathMaxChars)
+        return -1;
+    const char* p = path;
+    while (*p != '\0')
+    {
+        while (*p == '/' || *p == '\\')
+            ++p;
+        const char* start = p;
+        while (*p != '\0' && *p != '/' && *p != '\\')
+            ++p;
+        const std::size_t length = static_cast<std::size_t>(p - start);
+        if (length == 0 || (length == 1 && start[0] == '.'))
+            continue;
+        if (length > kPathKeyMaxChars || out->count == kPathMaxComponents)
+        {
+            out->count = 0;
+            return -1;
+        }
+        out->keys[out->count++] = PathKey_FromChars(start, length);
+    }
+    return out->count;
+}
+
+HRESULT Path_SplitDirAndName(const char* path, PathComponents* dir, PathKey* name)
+{
+    if (dir == nullptr || name == nullptr || path == nullptr)
+        return E_FAIL;
+    dir->count = 0;
+    const std::size_t total = strnlen(path, kPathBufferSize);
+    if (total > kPathMaxChars)
+        return E_FAIL;
+    char copy[kPathBufferSize];
+    std::memcpy(copy, path, total);
+    copy[total] = '\0';
+    std::size_t length = total;
+    if (length > 0 && (copy[length - 1] == '/' || copy[length - 1] == '\\'))
+        copy[--length] = '\0';
+    char* lastSlash = nullptr;
+    for (char* c = copy; *c != '\0'; ++c)
+        if (*c == '/' || *c == '\\')
+            lastSlash = c;
+    char* baseName = copy;
+    if (lastSlash != nullptr)
+    {
+        *lastSlash = '\0';
+        baseName = lastSlash + 1;
+    }
+    char* dot = std::strrchr(baseName, '.');
+    if (dot != nullptr)
+        *dot = '\0';
+    const std::size_t nameLength = std::strlen(baseName);
+    if (nameLength == 0 || nameLength > kPathKeyMaxChars)
+        return E_FAIL;
+    // Without a '/' the archive hangs at the root: "db.par" is mounted as "db".
+    if (lastSlash != nullptr && Path_SplitComponents(copy, dir) < 0)
+        return E_FAIL;
+    *name = PathKey_FromChars(baseName, nameLength);
+    return S_OK;
+}
+
+void Path_GetPart(const char* path, std::uint32_t modeAndFlags, char* out)
+{
+    if (out == nullptr)
+        return;
+    out[0] = '\0';
+    if (path == nullptr)
+        return;
+    const std::size_t length = strnlen(path, kPathMaxChars);
+    const char* end = path + length;
+    const char* afterSeparator = path;
+    const char* lastDot = nullptr;
+    for (const char* c = path; c < end; ++c)
+    {
+        if (IsSeparator(*c))
+            afterSeparator = c + 1;
+        else if (*c == '.')
+            lastDot = c;
+    }
+    const char* from = path;
+    const char* to = path;
+    switch (modeAndFlags & 0xFFFFu)
+    {
+    case 0:
+        from = afterSeparator;
+        to = from;
+        while (to < end && *to != '.')
+            ++to;
+        break;
+    case 1:
+        if (lastDot != nullptr && lastDot >= afterSeparator)
+        {
+            from = lastDot + 1;
+            to = end;
+        }
+        break;
+    case 2:
+        from = afterSeparator;
+        to = end;
+        break;
+    case 3:
+        to = afterSeparator;
+        break;
+    case 4:
+        to = (lastDot != nullptr && lastDot != path && lastDot >= afterSeparator) ? lastDot : end;
+        break;
+    default:
+        break;
+    }
+    const std::size_t n = static_cast<std::size_t>(to - from);
+    std::memcpy(out, from, n);
+    out[n] = '\0';
+    for (char* c = out; *c != '\0'; ++c)
+    {
+        if ((modeAndFlags & kPathPartLower) != 0)
+        {
+            if (*c >= 'A' && *c <= 'Z')
+                *c = static_cast<char>(*c + ('a' - 'A'));
+        }
+        else if ((modeAndFlags & kPathPartUpper) != 0)
+        {
+            if (*c >= 'a' && *c <= 'z')
+                *c = static_cast<char>(*c - ('a' - 'A'));
+        }
+    }
+}
+
+HRESULT Path_ToOsPath(const char* path, char* out, std::size_t capacity)
+{
+    if (path == nullptr || out == nullptr || capacity == 0)
+        return E_INVALIDARG;
+    out[0] = '\0';
+    const std::size_t length = strnlen(path, kPathBufferSize);
+    if (length == 0 || length > kPathMaxChars || length >= capacity)
+        return E_INVALIDARG;
+    std::memcpy(out, path, length);
+    out[length] = '\0';
+    for (char* c = out; *c != '\0'; ++c)
+        if (*c == '\\')
+            *c = '/';
+
+    // The part of the path below its starting folder, where ".." is counted.
+    const char* below = out;
+    if (out[0] == '/')
+    {
+        below = out + 1;
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd) != nullptr)
+        {
+            const std::size_t cwdLength = std::strlen(cwd);
+            if (cwdLength > 1 && std::strncmp(out, cwd, cwdLength) == 0 &&
+                (out[cwdLength] == '/' || out[cwdLength] == '\0'))
+                below = out + cwdLength;
+        }
+    }
+    int depth = 0;
+    const char* p = below;
+    while (*p != '\0')
+    {
+        while (*p == '/')
+            ++p;
+        const char* start = p;
+        while (*p != '\0' && *p != '/')
+            ++p;
+        const std::size_t n = static_cast<std::size_t>(p - start);
+        if (n == 2 && start[0] == '.' && start[1] == '.')
+        {
+            if (--depth < 0)
+            {
+                out[0] = '\0';
+                return E_INVALIDARG;
+            }
+        }
+        else if (n > 0 && !(n == 1 && start[0] == '.'))
+        {
+            ++depth;
+        }
+    }
+    return S_OK;
+}
+
+int Path_BuildFromCurrentDir(char* out, const char* format, ...)
+{
+    if (out == nullptr)
+        return -1;
+    out[0] = '\0';
+    char cwd[kPathBufferSize];
+    if (getcwd(cwd, sizeof cwd) == nullptr)
+        return -1;
+    std::size_t length = std::strlen(cwd);
+    for (std::size_t i = 0; i < length; ++i)
+        if (cwd[i] == '\\')
+            cwd[i] = '/';
+    if (length + 1 > kPathMaxChars)
+        return -1;
+    std::memcpy(out, cwd, length);
+    if (length == 0 || out[length - 1] != '/')
+        out[length++] = '/';
+    out[length] = '\0';
+    va_list args;
+    va_start(args, format);
+    const int n = format != nullptr ? Format_Bounded(out + length, kPathBufferSize - length, format, args) : 0;
+    va_end(args);
+    if (n < 0)
+    {
+        out[0] = '\0';
+        return -1;
+    }
+    // Only the part below the installation folder: content is stored lower-case, the folder the game
+    // was installed in keeps its own spelling.
+    for (char* c = out + length; *c != '\0'; ++c)
+        if (*c >= 'A' && *c <= 'Z')
+            *c = static_cast<char>(*c + ('a' - 'A'));
+    return static_cast<int>(length) + n;
+}

@@ -1,0 +1,297 @@
+#include "fs_test_support.h"
+#include "platform/archive_device.h"
+#include "platform/async_file.h"
+#include "platform/file_backend.h"
+#include "sllz_encoder.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using fstest::Bytes;
+
+// Data that SLLZ shrinks only a little: noise with runs of zeros.
+std::vector<std::uint8_t> HardData(std::size_t noise, std::size_t zeros, std::uint32_t seed)
+{
+    std::vector<std::uint8_t> data = fstest::NoiseData(noise, seed);
+    data.insert(data.end(), zeros, 0);
+    return data;
+}
+
+struct Member
+{
+    std::string name;
+    std::vector<std::uint8_t> data;
+    bool compress;
+};
+
+std::vector<Member> Members()
+{
+    return {
+        {"small.bin", fstest::BinaryData(1000, 7), false},     // sector cache
+        {"small_packed.bin", fstest::TextData(1900, 8), true}, // sector cache, decoded
+        {"tiny_a.bin", Bytes("neighbour a"), false},
+        {"tiny_b.bin", Bytes("neighbour b"), false},
+        {"mid_packed.bin", fstest::TextData(600000, 9), true},  // ~200 KB stored: one read
+        {"big_packed.bin", HardData(240000, 200000, 10), true}, // > 256 KB stored: two quarters
+        {"big_stored.bin", fstest::NoiseData(700000, 11), false},
+    };
+}
+
+class ArchiveReadTest : public fstest::FileSystemTest
+{
+protected:
+    void WriteArchive(const char* path, bool bigEndian)
+    {
+        std::vector<ParWriterFile> files;
+        for (const Member& m : Members())
+            files.push_back({"pack/" + m.name, m.data, m.compress});
+        archive_ = fstest::BuildArchive(files, bigEndian);
+        fstest::WriteFile(path, archive_);
+    }
+
+    // Opens the archive file and mounts its head as a streamed archive (compact or with names).
+    DeviceId MountStreamed(const char* path, bool compact)
+    {
+        backing_ = File_Open(path);
+        EXPECT_NE(backing_, kInvalidFileHandle);
+        std::uint8_t header[32];
+        EXPECT_EQ(File_Read(backing_, header, 32), 32);
+        const std::int64_t headSize = ParHead_Size(header);
+        EXPECT_GT(headSize, 32);
+        head_.assign(static_cast<std::size_t>(headSize), 0);
+        std::memcpy(head_.data(), header, 32);
+        EXPECT_EQ(File_Read(backing_, head_.data() + 32, static_cast<std::uint32_t>(headSize - 32)), headSize - 32);
+        if (!compact)
+            return ParArchive_Mount(path, head_.data(), head_.size(), backing_);
+        std::size_t used = 0;
+        const DeviceId id = ParArchive_MountStreamedCompact(&used, path, head_.data(), head_.size(), backing_);
+        if (id != kInvalidDeviceId)
+        {
+            EXPECT_GT(used, 0u);
+            EXPECT_LT(used, head_.size());
+        }
+        return id;
+    }
+
+    std::vector<std::uint8_t> ReadWhole(const std::string& path, int* kind = nullptr)
+    {
+        const FileHandle h = File_Open(path.c_str());
+        EXPECT_NE(h, kInvalidFileHandle) << path;
+        if (kind != nullptr)
+            *kind = File_GetKind(h);
+        const std::int64_t size = FileDevice_FileSize(h);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(size > 0 ? size : 0), 0xEE);
+        EXPECT_EQ(File_Read(h, out.data(), static_cast<std::uint32_t>(out.size())), size) << path;
+        EXPECT_EQ(FileDevice_Close(h), S_OK);
+        return out;
+    }
+
+    std::vector<std::uint8_t> archive_;
+    std::vector<std::uint8_t> head_;
+    FileHandle backing_ = kInvalidFileHandle;
+};
+
+TEST_F(ArchiveReadTest, EveryMemberReadsBackFromEveryArchiveKind)
+{
+    struct Kind
+    {
+        const char* name;
+        bool bigEndian;
+        int mount; // 0 memory, 1 streamed with names, 2 streamed compact
+        int fileKind;
+    };
+    for (const Kind& k :
+         {Kind{"memory", false, 0, kFileKindMemoryArchive}, Kind{"streamed", true, 1, kFileKindStreamedArchive},
+          Kind{"compact", false, 2, kFileKindStreamedArchive}})
+    {
+        SCOPED_TRACE(k.name);
+        WriteArchive("data/a.par", k.bigEndian);
+        DeviceId id = kInvalidDeviceId;
+        if (k.mount == 0)
+            id = ParArchive_MountInMemory("data/a.par", archive_.data(), archive_.size());
+        else
+            id = MountStreamed("data/a.par", k.mount == 2);
+        ASSERT_NE(id, kInvalidDeviceId);
+        for (const Member& m : Members())
+        {
+            SCOPED_TRACE(m.name);
+            int kind = 0;
+            EXPECT_EQ(ReadWhole("data/a/pack/" + m.name, &kind), m.data);
+            EXPECT_EQ(kind, k.fileKind);
+        }
+        FileSystem_Unmount(id);
+        if (backing_ != kInvalidFileHandle)
+            FileDevice_Close(backing_);
+        backing_ = kInvalidFileHandle;
+    }
+}
+
+TEST_F(ArchiveReadTest, LargeCompressedMembersUseTheQuartersOnlyAbove256K)
+{
+    WriteArchive("data/a.par", false);
+    const DeviceId id = MountStreamed("data/a.par", true);
+    ASSERT_NE(id, kInvalidDeviceId);
+    fstest::CountingOsBackend counting(FileBackend_Os());
+    FileBackend_SetOs(&counting);
+    const std::vector<Member> members = Members();
+    EXPECT_EQ(ReadWhole("data/a/pack/mid_packed.bin"), members[4].data);
+    EXPECT_EQ(counting.reads.load(), 0) << "a member of at most 256 KB is read in one piece";
+    EXPECT_EQ(ReadWhole("data/a/pack/big_packed.bin"), members[5].data);
+    EXPECT_GE(counting.reads.load(), 2) << "the rest after the first quarter is read ahead on the OS queue";
+    FileBackend_SetOs(nullptr);
+    FileDevice_Close(backing_);
+}
+
+TEST_F(ArchiveReadTest, StoredMembersReadInPiecesContinueWhereTheyStopped)
+{
+    WriteArchive("data/a.par", false);
+    const DeviceId id = MountStreamed("data/a.par", false);
+    ASSERT_NE(id, kInvalidDeviceId);
+    const std::vector<std::uint8_t> expected = Members()[6].data;
+    for (const char* path : {"data/a/pack/big_stored.bin", "data/a/pack/small.bin"})
+    {
+        SCOPED_TRACE(path);
+        const FileHandle h = File_Open(path);
+        ASSERT_NE(h, kInvalidFileHandle);
+        const std::size_t size = static_cast<std::size_t>(FileDevice_FileSize(h));
+        const std::uint32_t piece = static_cast<std::uint32_t>(size * 2 / 3);
+        std::vector<std::uint8_t> got(size + 100, 0);
+        EXPECT_EQ(File_Read(h, got.data(), piece), piece);
+        EXPECT_EQ(File_Read(h, got.data() + piece, piece), static_cast<std::int64_t>(size - piece));
+        EXPECT_EQ(File_Read(h, got.data() + size, piece), 0) << "nothing past the member's end";
+        got.resize(size);
+        if (size == expected.size())
+            EXPECT_EQ(got, expected);
+        else
+            EXPECT_EQ(got, Members()[0].data);
+        FileDevice_Close(h);
+    }
+    FileDevice_Close(backing_);
+}
+
+TEST_F(ArchiveReadTest, OffsetsAboveFourGigabytesReadFromThere)
+{
+    // A sparse archive file: the member's data lies at 4 GB + 2048 (offset bits 32..35 = 1).
+    const std::vector<std::uint8_t> payload = fstest::BinaryData(5000, 12);
+    std::vector<std::uint8_t> image = fstest::BuildArchive({{"far.bin", payload, false}});
+    const std::size_t entry = ParWriter_FileEntryOffset(image, 0);
+    const std::uint32_t low = 0x800;
+    const std::uint32_t high = 1;
+    std::memcpy(image.data() + entry + 12, &low, 4);
+    std::memcpy(image.data() + entry + 20, &high, 4);
+    const std::uint64_t far = (std::uint64_t{1} << 32) + 0x800;
+    fstest::WriteFile("data/far.par", image);
+    const int fd = ::open("data/far.par", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    // Wrong bytes where the low 32 bits alone would point.
+    const std::vector<std::uint8_t> decoy(payload.size(), 0xDD);
+    ASSERT_EQ(pwrite(fd, decoy.data(), decoy.size(), 0x800), static_cast<ssize_t>(decoy.size()));
+    ASSERT_EQ(pwrite(fd, payload.data(), payload.size(), static_cast<off_t>(far)),
+              static_cast<ssize_t>(payload.size()));
+    ::close(fd);
+
+    const DeviceId id = MountStreamed("data/far.par", false);
+    ASSERT_NE(id, kInvalidDeviceId);
+    EXPECT_EQ(ReadWhole("data/far/far.bin"), payload);
+    FileDevice_Close(backing_);
+}
+
+TEST_F(ArchiveReadTest, EntriesBeyondTheBackingFileAreRefusedAtMount)
+{
+    std::vector<std::uint8_t> image = fstest::BuildArchive({{"x.bin", fstest::BinaryData(3000), false}});
+    image.resize(image.size() - 2048); // the file ends inside the member's data
+    fstest::WriteFile("data/cut.par", image);
+    EXPECT_EQ(MountStreamed("data/cut.par", true), kInvalidDeviceId);
+    FileDevice_Close(backing_);
+}
+
+TEST_F(ArchiveReadTest, DamagedCompressedMemberFailsTheReadInsteadOfDeliveringGarbage)
+{
+    const std::vector<std::uint8_t> text = fstest::TextData(50000, 13);
+    std::vector<std::uint8_t> image = fstest::BuildArchive({{"p.bin", text, true}});
+    const std::size_t entry = ParWriter_FileEntryOffset(image, 0);
+    std::uint32_t offset = 0;
+    std::memcpy(&offset, image.data() + entry + 12, 4);
+    image[offset + 16] = 0xFF; // every item of the first group a reference: before the output start
+    image[offset + 17] = 0xFF;
+    fstest::WriteFile("data/bad.par", image);
+    std::vector<std::uint8_t> inMemory = image;
+    const DeviceId memoryId = ParArchive_MountInMemory("mem/bad.par", inMemory.data(), inMemory.size());
+    const DeviceId streamedId = MountStreamed("data/bad.par", true);
+    ASSERT_NE(memoryId, kInvalidDeviceId);
+    ASSERT_NE(streamedId, kInvalidDeviceId);
+    for (const char* path : {"mem/bad/p.bin", "data/bad/p.bin"})
+    {
+        const FileHandle h = File_Open(path);
+        std::vector<std::uint8_t> out(text.size());
+        EXPECT_EQ(File_Read(h, out.data(), static_cast<std::uint32_t>(out.size())), 0) << path;
+        FileDevice_Close(h);
+        EXPECT_EQ(File_Load(path, 0), nullptr) << path;
+    }
+    FileDevice_Close(backing_);
+}
+
+TEST_F(ArchiveReadTest, CompressedMemberIntoABufferThatCannotHoldItDeliversNothing)
+{
+    const std::vector<std::uint8_t> text = fstest::TextData(4000, 14);
+    std::vector<std::uint8_t> image = fstest::BuildArchive({{"p.bin", text, true}});
+    ASSERT_NE(ParArchive_MountInMemory("mem/p.par", image.data(), image.size()), kInvalidDeviceId);
+    const FileHandle h = File_Open("mem/p/p.bin");
+    std::vector<std::uint8_t> small(text.size() - 1);
+    EXPECT_EQ(File_Read(h, small.data(), static_cast<std::uint32_t>(small.size())), 0);
+    FileDevice_Close(h);
+}
+
+TEST_F(ArchiveReadTest, ArchiveInsideAnArchiveReadsThroughTheOuterFile)
+{
+    const std::vector<std::uint8_t> inner = fstest::BuildArchive(
+        {{"deep.bin", fstest::TextData(9000, 15), false}, {"deep_packed.bin", HardData(240000, 200000, 16), true}});
+    fstest::WriteFile("data/outer.par", fstest::BuildArchive({{"inner.par", inner, false}}));
+    const DeviceId outer = MountStreamed("data/outer.par", true);
+    ASSERT_NE(outer, kInvalidDeviceId);
+    const FileHandle innerFile = File_Open("data/outer/inner.par");
+    ASSERT_NE(innerFile, kInvalidFileHandle);
+    std::vector<std::uint8_t> innerHead(static_cast<std::size_t>(ParHead_Size(inner.data())));
+    ASSERT_EQ(File_Read(innerFile, innerHead.data(), static_cast<std::uint32_t>(innerHead.size())),
+              static_cast<std::int64_t>(innerHead.size()));
+    const DeviceId id = ParArchive_Mount("data/outer/inner.par", innerHead.data(), innerHead.size(), innerFile);
+    ASSERT_NE(id, kInvalidDeviceId);
+    EXPECT_EQ(ReadWhole("data/outer/inner/deep.bin"), fstest::TextData(9000, 15));
+    EXPECT_EQ(ReadWhole("data/outer/inner/deep_packed.bin"), HardData(240000, 200000, 16));
+    FileSystem_Unmount(id);
+    FileDevice_Close(innerFile);
+    FileDevice_Close(backing_);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ArchiveReadTest, SmallMemberCrossingASectorBoundaryIsReadWhole)
+{
+    const std::vector<std::uint8_t> big = fstest::BinaryData(3000, 17);
+    std::vector<std::uint8_t> image = fstest::BuildArchive({{"a.bin", big, false}, {"s.bin", Bytes("s"), false}});
+    // Point s.bin at 100 bytes that straddle the boundary at 4096 (inside a.bin's data at 2048).
+    const std::size_t entry = ParWriter_FileEntryOffset(image, 1);
+    const std::uint32_t offset = 4090;
+    const std::uint32_t size = 100;
+    std::memcpy(image.data() + entry + 4, &size, 4);
+    std::memcpy(image.data() + entry + 8, &size, 4);
+    std::memcpy(image.data() + entry + 12, &offset, 4);
+    fstest::WriteFile("data/cross.par", image);
+    const DeviceId id = MountStreamed("data/cross.par", true);
+    ASSERT_NE(id, kInvalidDeviceId);
+    EXPECT_EQ(ReadWhole("data/cross/s.bin"),
+              std::vector<std::uint8_t>(big.begin() + (4090 - 2048), big.begin() + (4190 - 2048)));
+    FileDevice_Close(backing_);
+}
+
+} // namespace

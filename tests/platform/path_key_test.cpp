@@ -1,0 +1,194 @@
+#include "fs_test_support.h"
+#include "platform/path_key.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<std::string> Components(const char* path)
+{
+    PathComponents parts;
+    std::vector<std::string> out;
+    const int n = Path_SplitComponents(path, &parts);
+    for (int i = 0; i < n; ++i)
+    {
+        char text[64];
+        PathKey_ToText(parts.keys[i], text, sizeof text);
+        out.push_back(text);
+    }
+    if (n < 0)
+        out.push_back("<refused>");
+    return out;
+}
+
+TEST(PathSplit, SeparatorsEmptyAndDotComponents)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Components("data/a/x.bin"), (V{"data", "a", "x.bin"}));
+    EXPECT_EQ(Components("data\\a\\x.bin"), (V{"data", "a", "x.bin"}));
+    EXPECT_EQ(Components("./data//a/x.bin"), (V{"data", "a", "x.bin"}));
+    EXPECT_EQ(Components("/abs/./x/"), (V{"abs", "x"}));
+    EXPECT_EQ(Components("a/../b"), (V{"a", "..", "b"})) << "\"..\" is an ordinary name in archives";
+    EXPECT_EQ(Components(""), V{});
+}
+
+TEST(PathSplit, LimitsAreRefused)
+{
+    const std::string sixteen = "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p";
+    EXPECT_EQ(Components(sixteen.c_str()).size(), 16u);
+    EXPECT_EQ(Components((sixteen + "/q").c_str()), std::vector<std::string>{"<refused>"});
+    EXPECT_EQ(Components(std::string(63, 'c').c_str()).size(), 1u);
+    EXPECT_EQ(Components(("d/" + std::string(64, 'c')).c_str()), std::vector<std::string>{"<refused>"});
+    EXPECT_EQ(Components(std::string(259, 'a').c_str()), std::vector<std::string>{"<refused>"})
+        << "a 64-character component";
+    std::string longPath;
+    while (longPath.size() < 260)
+        longPath += "abcdefghi/";
+    EXPECT_EQ(Components(longPath.c_str()), std::vector<std::string>{"<refused>"});
+    PathComponents parts;
+    EXPECT_EQ(Path_SplitComponents(nullptr, &parts), -1);
+}
+
+TEST(PathKey, WordsCompareInByteOrder)
+{
+    const PathKey a = PathKey_FromText("abc");
+    const PathKey b = PathKey_FromText("abd");
+    const PathKey longer = PathKey_FromText("abcdefghij");
+    EXPECT_LT(PathKey_Compare(a, b), 0);
+    EXPECT_GT(PathKey_Compare(b, a), 0);
+    EXPECT_LT(PathKey_Compare(a, longer), 0);
+    EXPECT_EQ(PathKey_Compare(longer, PathKey_FromText("abcdefghij")), 0);
+    EXPECT_TRUE(PathKey_Equal(a, PathKey_FromText("abc")));
+    // The first character sits in the most significant byte of the first word.
+    EXPECT_EQ(a.words[0], 0x6162630000000000ull);
+    EXPECT_EQ(PathKey_Length(longer), 10);
+}
+
+TEST(PathSplit, DirectoryAndNameOfArchivePaths)
+{
+    struct Case
+    {
+        const char* path;
+        std::vector<std::string> dir;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {"data/chara.par", {"data"}, "chara"},
+        {"data\\sub/stage.v2.par", {"data", "sub"}, "stage.v2"},
+        {"lua/sys.par/", {"lua"}, "sys"},
+        {"db.par", {}, "db"},
+        {"noext", {}, "noext"},
+    };
+    for (const Case& c : cases)
+    {
+        PathComponents dir;
+        PathKey name;
+        ASSERT_EQ(Path_SplitDirAndName(c.path, &dir, &name), S_OK) << c.path;
+        std::vector<std::string> got;
+        for (int i = 0; i < dir.count; ++i)
+        {
+            char text[64];
+            PathKey_ToText(dir.keys[i], text, sizeof text);
+            got.push_back(text);
+        }
+        EXPECT_EQ(got, c.dir) << c.path;
+        EXPECT_TRUE(PathKey_Equal(name, PathKey_FromText(c.name))) << c.path;
+    }
+    PathComponents dir;
+    PathKey name;
+    EXPECT_EQ(Path_SplitDirAndName("data/.par", &dir, &name), E_FAIL);
+    EXPECT_EQ(Path_SplitDirAndName(("d/" + std::string(70, 'x') + ".par").c_str(), &dir, &name), E_FAIL);
+}
+
+TEST(PathGetPart, ModesAndCase)
+{
+    struct Case
+    {
+        const char* path;
+        std::uint32_t mode;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"data/Chara/pl.Model.bin", 0, "pl"},
+        {"data/Chara/pl.Model.bin", 1, "bin"},
+        {"data/Chara/pl.Model.bin", 2, "pl.Model.bin"},
+        {"data/Chara/pl.Model.bin", 3, "data/Chara/"},
+        {"data/Chara/pl.Model.bin", 4, "data/Chara/pl.Model"},
+        {"c:\\game\\x.ini", 2, "x.ini"},
+        {"c:\\game\\x.ini", 3, "c:\\game\\"},
+        {"plain", 1, ""},
+        {"plain", 2, "plain"},
+        {"plain", 3, ""},
+        {".hidden", 4, ".hidden"},
+        {"dir.v2/file", 1, ""},
+        {"dir.v2/file", 4, "dir.v2/file"},
+        {"data/Chara/pl.bin", 2 | kPathPartLower, "pl.bin"},
+        {"data/Chara/pl.bin", 3 | kPathPartUpper, "DATA/CHARA/"},
+        {"data/Chara/pl.bin", 3 | kPathPartLower | kPathPartUpper, "data/chara/"},
+        {"data/x", 7, ""},
+    };
+    for (const Case& c : cases)
+    {
+        char out[260];
+        Path_GetPart(c.path, c.mode, out);
+        EXPECT_STREQ(out, c.expected) << c.path << " mode " << std::hex << c.mode;
+    }
+}
+
+TEST(PathOs, DotDotMayNotLeaveTheInstallationFolder)
+{
+    struct Case
+    {
+        const char* path;
+        bool allowed;
+        const char* osPath;
+    };
+    const std::vector<Case> cases = {
+        {"data\\x.bin", true, "data/x.bin"}, {"data/../x.bin", true, "data/../x.bin"},
+        {"./a/./../b", true, "./a/./../b"},  {"../x.bin", false, ""},
+        {"data/../../x.bin", false, ""},     {"..\\..\\etc\\passwd", false, ""},
+        {"/etc/../../x", false, ""},         {"", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        char out[260];
+        EXPECT_EQ(SUCCEEDED(Path_ToOsPath(c.path, out, sizeof out)), c.allowed) << c.path;
+        EXPECT_STREQ(out, c.osPath) << c.path;
+    }
+    // An absolute path inside the installation folder counts from the folder.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    char out[260];
+    const std::string inside = std::string(cwd) + "/data/../x";
+    const std::string outside = std::string(cwd) + "/data/../../x";
+    if (inside.size() < 250)
+    {
+        EXPECT_EQ(Path_ToOsPath(inside.c_str(), out, sizeof out), S_OK);
+        EXPECT_EQ(Path_ToOsPath(outside.c_str(), out, sizeof out), E_INVALIDARG);
+    }
+    EXPECT_EQ(Path_ToOsPath(std::string(260, 'a').c_str(), out, sizeof out), E_INVALIDARG);
+}
+
+TEST(PathBuild, OnlyThePartBelowTheInstallationFolderIsLowerCased)
+{
+    fstest::EnsureHeaps();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    char pattern[] = "/tmp/Halvane_Case_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::filesystem::current_path(pattern);
+    char out[260];
+    const int n = Path_BuildFromCurrentDir(out, "Stage/N%02d_Network_%02d%s", 3, 7, ".PAR");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove(pattern);
+    const std::string expected = std::string(pattern) + "/stage/n03_network_07.par";
+    EXPECT_EQ(std::string(out), expected);
+    EXPECT_EQ(n, static_cast<int>(expected.size()));
+
+    EXPECT_EQ(Path_BuildFromCurrentDir(out, "%s", std::string(300, 'x').c_str()), -1);
+    EXPECT_STREQ(out, "");
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+#include "fs_test_support.h"
+#include "platform/file_image.h"
+#include "platform/sllz.h"
+#include "sllz_encoder.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using fstest::Bytes;
+
+// A block from a hand-made stream: little- or big-endian header, block size = whole block.
+std::vector<std::uint8_t> Block(const std::vector<std::uint8_t>& stream, std::uint32_t rawSize, bool bigEndian = false)
+{
+    std::vector<std::uint8_t> block(16);
+    std::memcpy(block.data(), "SLLZ", 4);
+    const std::uint32_t blockSize = static_cast<std::uint32_t>(16 + stream.size());
+    auto put32 = [&](int at, std::uint32_t v)
+    {
+        if (bigEndian)
+            v = __builtin_bswap32(v);
+        std::memcpy(block.data() + at, &v, 4);
+    };
+    block[4] = bigEndian ? 1 : 0;
+    const std::uint16_t headerSize = bigEndian ? 0x1000 : 16;
+    std::memcpy(block.data() + 6, &headerSize, 2);
+    put32(8, rawSize);
+    put32(12, blockSize);
+    block.insert(block.end(), stream.begin(), stream.end());
+    return block;
+}
+
+std::string DecodeWhole(const std::vector<std::uint8_t>& block, std::size_t capacity, std::int32_t* result)
+{
+    std::vector<std::uint8_t> out(capacity);
+    *result = Sllz_DecodeBlock(block.data(), block.size(), out.data(), out.size());
+    return std::string(out.begin(), out.end());
+}
+
+// Feeds a block to the resumable decoder in chunks of `chunk` bytes; returns the last result.
+HRESULT DecodeChunked(const std::vector<std::uint8_t>& block, std::size_t chunk, std::vector<std::uint8_t>* out)
+{
+    SllzStream stream;
+    // The first chunk must hold more than the header.
+    const std::size_t first = std::min(block.size(), std::max<std::size_t>(chunk, 17));
+    HRESULT r = Sllz_BeginStream(&stream, block.data(), first, out->data(), out->size());
+    for (std::size_t at = first; r == 1 && at < block.size(); at += chunk)
+    {
+        // Each chunk is its own exact-size copy, so a read past its end is caught.
+        std::vector<std::uint8_t> piece(block.begin() + static_cast<std::ptrdiff_t>(at),
+                                        block.begin() +
+                                            static_cast<std::ptrdiff_t>(std::min(block.size(), at + chunk)));
+        r = Sllz_DecodeChunk(&stream, piece.data(), piece.size());
+    }
+    return r;
+}
+
+TEST(SllzDecode, NextFlagByteComesBeforeTheBytesOfTheEighthItem)
+{
+    // F0 (eight literals), items 1..7, F1 (item 9 is a reference), item 8, item 9 = distance 8, length 3.
+    const std::vector<std::uint8_t> stream = {0x00, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 0x80, 'H', 0x70, 0x00};
+    std::int32_t result = 0;
+    EXPECT_EQ(DecodeWhole(Block(stream, 11), 11, &result), "ABCDEFGHABC");
+    EXPECT_EQ(result, 11);
+}
+
+TEST(SllzDecode, DistanceOneLengthEighteenRepeatsTheLastByte)
+{
+    const std::vector<std::uint8_t> stream = {0x40, 'Z', 0x0F, 0x00};
+    std::int32_t result = 0;
+    EXPECT_EQ(DecodeWhole(Block(stream, 19), 19, &result), std::string(19, 'Z'));
+    EXPECT_EQ(result, 19);
+}
+
+TEST(SllzHeader, BigEndianFieldsAreSwappedAndTheHeaderSizeChecked)
+{
+    std::vector<std::uint8_t> block = Block({0x00, 'x'}, 4096, true);
+    EXPECT_EQ(std::vector<std::uint8_t>(block.begin() + 6, block.begin() + 12),
+              (std::vector<std::uint8_t>{0x00, 0x10, 0x00, 0x00, 0x10, 0x00}));
+    SllzHeader header;
+    ASSERT_EQ(Sllz_ReadHeader(block.data(), block.size(), &header), S_OK);
+    EXPECT_EQ(header.rawSize, 4096u);
+    EXPECT_EQ(header.blockSize, block.size());
+    EXPECT_EQ(Sllz_IsBlock(block.data(), block.size()), 1);
+
+    block[6] = 0x10; // header size bytes 10 00: 4096 when read big-endian
+    block[7] = 0x00;
+    EXPECT_EQ(Sllz_IsBlock(block.data(), block.size()), 0);
+    EXPECT_EQ(Sllz_ReadHeader(block.data(), block.size(), &header), E_FAIL);
+}
+
+TEST(SllzDecode, ChunkEndingBetweenTheTwoReferenceBytesResumesThere)
+{
+    const std::vector<std::uint8_t> block = Block({0x00, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 0x80, 'H', 0x70, 0x00}, 11);
+    std::vector<std::uint8_t> out(11);
+    SllzStream stream;
+    // Header and stream up to b0 of the reference.
+    ASSERT_EQ(Sllz_BeginStream(&stream, block.data(), 16 + 11, out.data(), out.size()), 1);
+    EXPECT_EQ(stream.phase, kSllzRefB1);
+    EXPECT_EQ(Sllz_DecodeChunk(&stream, block.data() + 27, 1), 0);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "ABCDEFGHABC");
+    EXPECT_EQ(stream.phase, kSllzFinished);
+    EXPECT_EQ(Sllz_DecodeChunk(&stream, block.data(), 4), 0) << "a finished stream takes no more input";
+}
+
+struct Corpus
+{
+    const char* name;
+    std::vector<std::uint8_t> data;
+};
+
+std::vector<Corpus> Corpora()
+{
+    return {
+        {"empty", {}},
+        {"one byte", {42}},
+        {"seven", Bytes("abcdefg")},
+        {"eight", Bytes("abcdefgh")},
+        {"nine", Bytes("aaaaaaaaa")},
+        {"zeros", std::vector<std::uint8_t>(5000, 0)},
+        {"text", fstest::TextData(70000)},
+        {"binary", fstest::BinaryData(40000)},
+        {"noise", fstest::NoiseData(9000)},
+    };
+}
+
+TEST(SllzRoundTrip, EncoderOutputDecodesWholeAndInChunksOfEverySize)
+{
+    for (const Corpus& c : Corpora())
+        for (bool bigEndian : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? " big-endian" : " little-endian"));
+            const std::vector<std::uint8_t> block = SllzEncoder_Encode(c.data.data(), c.data.size(), bigEndian);
+            std::vector<std::uint8_t> whole(c.data.size());
+            ASSERT_EQ(Sllz_DecodeBlock(block.data(), block.size(), whole.data(), whole.size()),
+                      static_cast<std::int32_t>(c.data.size()));
+            EXPECT_EQ(whole, c.data);
+            if (c.data.empty())
+                continue;
+            for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{4096}})
+            {
+                std::vector<std::uint8_t> chunked(c.data.size(), 0xEE);
+                EXPECT_EQ(DecodeChunked(block, chunk, &chunked), 0) << "chunk " << chunk;
+                EXPECT_EQ(chunked, c.data) << "chunk " << chunk;
+            }
+        }
+}
+
+TEST(SllzRoundTrip, TextAndBinaryActuallyShrink)
+{
+    const std::vector<std::uint8_t> text = fstest::TextData(65536);
+    EXPECT_LT(SllzEncoder_Encode(text.data(), text.size(), false).size(), text.size() / 2);
+    const std::vector<std::uint8_t> zeros(65536, 0);
+    EXPECT_LT(SllzEncoder_Encode(zeros.data(), zeros.size(), false).size(), zeros.size() / 8);
+}
+
+struct BadBlock
+{
+    const char* name;
+    std::vector<std::uint8_t> block;
+    std::size_t capacity;
+};
+
+TEST(SllzDecode, DamagedBlocksAreRefusedWithoutTouchingMemoryOutside)
+{
+    std::vector<std::uint8_t> wrongMagic = Block({0x00, 'a'}, 1);
+    wrongMagic[0] = 'X';
+    std::vector<std::uint8_t> headerSize15 = Block({0x00, 'a'}, 1);
+    headerSize15[6] = 15;
+    const std::vector<std::uint8_t> text = fstest::TextData(3000);
+    std::vector<std::uint8_t> truncated = SllzEncoder_Encode(text.data(), text.size(), false);
+    truncated.resize(truncated.size() / 2);
+    const std::vector<BadBlock> cases = {
+        {"shorter than a header", {'S', 'L', 'L', 'Z', 0, 0, 16, 0, 1, 0}, 16},
+        {"wrong magic", wrongMagic, 16},
+        {"header size 15", headerSize15, 16},
+        {"raw size above the capacity", Block({0x00, 'a', 'b'}, 2), 1},
+        {"reference before the output start", Block({0x80, 0x00, 0x00}, 3), 3},
+        {"reference reaching one byte too far back", Block({0x40, 'a', 0x10, 0x00}, 4), 4},
+        {"truncated stream", truncated, 3000},
+        {"flag byte without its items", Block({0x00}, 5), 5},
+    };
+    for (const BadBlock& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> out(c.capacity);
+        EXPECT_EQ(Sllz_DecodeBlock(c.block.data(), c.block.size(), out.data(), out.size()), E_FAIL);
+    }
+}
+
+TEST(SllzDecode, ReferencePastTheRawSizeIsCutThere)
+{
+    // 'A' then a reference of 18 bytes, but the raw size is 5: the copy stops at the output's end.
+    const std::vector<std::uint8_t> block = Block({0x40, 'A', 0x0F, 0x00}, 5);
+    std::vector<std::uint8_t> out(5);
+    EXPECT_EQ(Sllz_DecodeBlock(block.data(), block.size(), out.data(), out.size()), 5);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "AAAAA");
+}
+
+TEST(SllzStreamDecode, DamageIsReportedAndTruncationWaitsForInput)
+{
+    std::vector<std::uint8_t> out(8);
+    SllzStream stream;
+    const std::vector<std::uint8_t> before = Block({0x80, 0x00, 0x00, 0x00}, 8);
+    EXPECT_EQ(Sllz_BeginStream(&stream, before.data(), before.size() - 1, out.data(), out.size()), E_FAIL);
+
+    const std::vector<std::uint8_t> shortBlock = Block({0x00, 'a', 'b', 'c'}, 8);
+    EXPECT_EQ(Sllz_BeginStream(&stream, shortBlock.data(), shortBlock.size() - 1, out.data(), out.size()), 1);
+    EXPECT_EQ(Sllz_DecodeChunk(&stream, nullptr, 0), 1);
+
+    EXPECT_EQ(Sllz_BeginStream(&stream, shortBlock.data(), 16, out.data(), out.size()), E_FAIL)
+        << "a first chunk must hold more than the header";
+    EXPECT_EQ(Sllz_BeginStream(&stream, shortBlock.data(), shortBlock.size(), out.data(), 7), E_FAIL)
+        << "raw size above the capacity";
+}
+
+TEST(SllzDecodeAlloc, GivesAnUnnamedImageOfTheRawSizeOrNothing)
+{
+    fstest::EnsureHeaps();
+    const int live = FileImage_LiveCount();
+    const std::vector<std::uint8_t> text = fstest::TextData(5000);
+    const std::vector<std::uint8_t> block = SllzEncoder_Encode(text.data(), text.size(), true);
+    FileImage* image = Sllz_DecodeAlloc(block.data(), block.size());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->dataSize, text.size());
+    EXPECT_EQ(image->name, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image->data) % kFileImageAlignment, 0u);
+    EXPECT_EQ(std::vector<std::uint8_t>(image->data, image->data + image->dataSize), text);
+    FileImage_Release(image);
+
+    const std::vector<std::uint8_t> damaged = Block({0x80, 0x00, 0x00}, 3);
+    EXPECT_EQ(Sllz_DecodeAlloc(damaged.data(), damaged.size()), nullptr);
+    EXPECT_EQ(FileImage_LiveCount(), live) << "a failed decode gives its image back";
+}
+
+} // namespace
