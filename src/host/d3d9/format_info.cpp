@@ -1,0 +1,96 @@
+#include "host/d3d9/format_info.h"
+
+namespace
+{
+
+constexpr D3D9FormatInfo kFormats[] = {
+    {D3DFMT_R8G8B8, D3D9FormatKind::Colour, 3, 0, 0, 0},
+    {D3DFMT_A8R8G8B8, D3D9FormatKind::Colour, 4, 0, 0, 1},
+    {D3DFMT_X8R8G8B8, D3D9FormatKind::Colour, 4, 0, 0, 0},
+    {D3DFMT_R5G6B5, D3D9FormatKind::Colour, 2, 0, 0, 0},
+    {D3DFMT_X1R5G5B5, D3D9FormatKind::Colour, 2, 0, 0, 0},
+    {D3DFMT_A1R5G5B5, D3D9FormatKind::Colour, 2, 0, 0, 1},
+    {D3DFMT_A4R4G4B4, D3D9FormatKind::Colour, 2, 0, 0, 1},
+    {D3DFMT_X4R4G4B4, D3D9FormatKind::Colour, 2, 0, 0, 0},
+    {D3DFMT_A8, D3D9FormatKind::Colour, 1, 0, 0, 1},
+    {D3DFMT_A2B10G10R10, D3D9FormatKind::Colour, 4, 0, 0, 1},
+    {D3DFMT_A8B8G8R8, D3D9FormatKind::Colour, 4, 0, 0, 1},
+    {D3DFMT_X8B8G8R8, D3D9FormatKind::Colour, 4, 0, 0, 0},
+    {D3DFMT_G16R16, D3D9FormatKind::Colour, 4, 0, 0, 0},
+    {D3DFMT_A2R10G10B10, D3D9FormatKind::Colour, 4, 0, 0, 1},
+    {D3DFMT_A16B16G16R16, D3D9FormatKind::Colour, 8, 0, 0, 1},
+    {D3DFMT_L8, D3D9FormatKind::Colour, 1, 0, 0, 0},
+    {D3DFMT_A8L8, D3D9FormatKind::Colour, 2, 0, 0, 1},
+    {D3DFMT_L16, D3D9FormatKind::Colour, 2, 0, 0, 0},
+    {D3DFMT_V8U8, D3D9FormatKind::Colour, 2, 0, 0, 0},
+    {D3DFMT_V16U16, D3D9FormatKind::Colour, 4, 0, 0, 0},
+    {D3DFMT_R16F, D3D9FormatKind::Colour, 2, 0, 0, 0},
+    {D3DFMT_G16R16F, D3D9FormatKind::Colour, 4, 0, 0, 0},
+    {D3DFMT_A16B16G16R16F, D3D9FormatKind::Colour, 8, 0, 0, 1},
+    {D3DFMT_R32F, D3D9FormatKind::Colour, 4, 0, 0, 0},
+    {D3DFMT_G32R32F, D3D9FormatKind::Colour, 8, 0, 0, 0},
+    {D3DFMT_A32B32G32R32F, D3D9FormatKind::Colour, 16, 0, 0, 1},
+    {D3DFMT_DXT1, D3D9FormatKind::Block, 8, 0, 0, 1},
+    {D3DFMT_DXT2, D3D9FormatKind::Block, 16, 0, 0, 1},
+    {D3DFMT_DXT3, D3D9FormatKind::Block, 16, 0, 0, 1},
+    {D3DFMT_DXT4, D3D9FormatKind::Block, 16, 0, 0, 1},
+    {D3DFMT_DXT5, D3D9FormatKind::Block, 16, 0, 0, 1},
+    {D3DFMT_D16_LOCKABLE, D3D9FormatKind::Depth, 2, 16, 0, 0},
+    {D3DFMT_D32, D3D9FormatKind::Depth, 4, 32, 0, 0},
+    {D3DFMT_D15S1, D3D9FormatKind::Depth, 2, 15, 1, 0},
+    {D3DFMT_D24S8, D3D9FormatKind::Depth, 4, 24, 8, 0},
+    {D3DFMT_D24X8, D3D9FormatKind::Depth, 4, 24, 0, 0},
+    {D3DFMT_D16, D3D9FormatKind::Depth, 2, 16, 0, 0},
+    {D3DFMT_INTZ, D3D9FormatKind::Depth, 4, 24, 8, 0},
+    {D3DFMT_DF24, D3D9FormatKind::Depth, 4, 24, 0, 0},
+    {D3DFMT_DF16, D3D9FormatKind::Depth, 2, 16, 0, 0},
+};
+
+} // namespace
+
+const D3D9FormatInfo* D3D9Format_Info(D3DFORMAT format)
+{
+    for (const D3D9FormatInfo& info : kFormats)
+        if (info.format == format)
+            return &info;
+    return nullptr;
+}
+
+bool D3D9Format_IsBlock(D3DFORMAT format)
+{
+    const D3D9FormatInfo* info = D3D9Format_Info(format);
+    return info && info->kind == D3D9FormatKind::Block;
+}
+
+bool D3D9Format_IsDepth(D3DFORMAT format)
+{
+    const D3D9FormatInfo* info = D3D9Format_Info(format);
+    return info && info->kind == D3D9FormatKind::Depth;
+}
+
+std::uint32_t D3D9Format_StencilBits(D3DFORMAT format)
+{
+    const D3D9FormatInfo* info = D3D9Format_Info(format);
+    return info ? info->stencilBits : 0;
+}
+
+bool D3D9Format_IsDisplay(D3DFORMAT format)
+{
+    return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8 || format == D3DFMT_R5G6B5 ||
+           format == D3DFMT_X1R5G5B5 || format == D3DFMT_A1R5G5B5 || format == D3DFMT_A2R10G10B10;
+}
+
+std::uint32_t D3D9Format_RowBytes(D3DFORMAT format, std::uint32_t width)
+{
+    const D3D9FormatInfo* info = D3D9Format_Info(format);
+    if (!info)
+        return 0;
+    if (info->kind == D3D9FormatKind::Block)
+        return ((width + 3) / 4) * info->bytes;
+    return width * info->bytes;
+}
+
+std::uint32_t D3D9Format_RowCount(D3DFORMAT format, std::uint32_t height)
+{
+    return D3D9Format_IsBlock(format) ? (height + 3) / 4 : height;
+}

@@ -1,0 +1,219 @@
+#include "host/d3d9/pixel_store.h"
+
+#include "host/d3d9/format_info.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                                 const D3D9HostAdapter& adapter)
+{
+    const D3D9FormatInfo* info = D3D9Format_Info(format);
+    if (!info || width == 0 || height == 0 || depth == 0)
+        return D3DERR_INVALIDCALL;
+    format_ = format;
+    width_ = width;
+    height_ = height;
+    depth_ = depth;
+    isDepth_ = info->kind == D3D9FormatKind::Depth;
+    const std::uint64_t texels = std::uint64_t{width} * height * depth;
+    if (isDepth_)
+    {
+        if (texels * 5 > kMaxBytes)
+            return E_OUTOFMEMORY;
+        depth32_.reset(new (std::nothrow) float[texels]());
+        stencil_.reset(new (std::nothrow) std::uint8_t[texels]());
+        if (!depth32_ || !stencil_)
+            return E_OUTOFMEMORY;
+        byteSize_ = texels * info->bytes;
+        return S_OK;
+    }
+    rowBytes_ = D3D9Format_RowBytes(format, width);
+    rows_ = D3D9Format_RowCount(format, height);
+    rowPitch_ = D3D9Host_Pitch(adapter, rowBytes_);
+    const std::uint64_t slice = std::uint64_t{rowPitch_} * rows_;
+    const std::uint64_t total = slice * depth;
+    if (slice > 0xFFFFFFFFu || total > kMaxBytes)
+        return E_OUTOFMEMORY;
+    slicePitch_ = static_cast<std::uint32_t>(slice);
+    byteSize_ = total;
+    bits_.reset(new (std::nothrow) std::uint8_t[total]());
+    return bits_ ? S_OK : E_OUTOFMEMORY;
+}
+
+std::uint8_t* D3D9PixelStore::Address(std::uint32_t x, std::uint32_t y, std::uint32_t z)
+{
+    return const_cast<std::uint8_t*>(static_cast<const D3D9PixelStore*>(this)->Address(x, y, z));
+}
+
+const std::uint8_t* D3D9PixelStore::Address(std::uint32_t x, std::uint32_t y, std::uint32_t z) const
+{
+    const bool block = D3D9Format_IsBlock(format_);
+    const std::uint32_t row = block ? y / 4 : y;
+    return bits_.get() + std::uint64_t{z} * slicePitch_ + std::uint64_t{row} * rowPitch_ +
+           D3D9Format_RowBytes(format_, x);
+}
+
+bool D3D9PixelStore::ReadTexels(const D3DBOX& box, D3D9Texel* out) const
+{
+    if (isDepth_ || !bits_ || !D3D9Box_Inside(box, width_, height_, depth_))
+        return false;
+    const std::uint32_t w = box.Right - box.Left;
+    const std::uint32_t h = box.Bottom - box.Top;
+    if (D3D9Format_IsBlock(format_))
+    {
+        if ((box.Left & 3) || (box.Top & 3))
+            return false;
+        for (std::uint32_t z = box.Front; z < box.Back; ++z)
+            if (!D3D9Blocks_Decode(format_, Address(box.Left, box.Top, z), rowPitch_, w, h, out))
+                return false;
+            else
+                out += std::size_t{w} * h;
+        return true;
+    }
+    for (std::uint32_t z = box.Front; z < box.Back; ++z)
+        for (std::uint32_t y = box.Top; y < box.Bottom; ++y)
+        {
+            if (!D3D9Pixels_DecodeRow(format_, Address(box.Left, y, z), w, out))
+                return false;
+            out += w;
+        }
+    return true;
+}
+
+bool D3D9PixelStore::WriteTexels(const D3DBOX& box, const D3D9Texel* in)
+{
+    if (isDepth_ || !bits_ || !D3D9Box_Inside(box, width_, height_, depth_))
+        return false;
+    const std::uint32_t w = box.Right - box.Left;
+    const std::uint32_t h = box.Bottom - box.Top;
+    if (D3D9Format_IsBlock(format_))
+    {
+        if (!D3D9Box_BlockAligned(box, width_, height_))
+            return false;
+        for (std::uint32_t z = box.Front; z < box.Back; ++z)
+        {
+            if (!D3D9Blocks_Encode(format_, in, w, h, Address(box.Left, box.Top, z), rowPitch_))
+                return false;
+            in += std::size_t{w} * h;
+        }
+        return true;
+    }
+    for (std::uint32_t z = box.Front; z < box.Back; ++z)
+        for (std::uint32_t y = box.Top; y < box.Bottom; ++y)
+        {
+            if (!D3D9Pixels_EncodeRow(format_, in, w, Address(box.Left, y, z)))
+                return false;
+            in += w;
+        }
+    return true;
+}
+
+bool D3D9PixelStore::CopyFrom(const D3D9PixelStore& source, const D3DBOX& box, std::uint32_t destX, std::uint32_t destY,
+                              std::uint32_t destZ)
+{
+    if (source.format_ != format_ || !D3D9Box_Inside(box, source.width_, source.height_, source.depth_))
+        return false;
+    const std::uint32_t w = box.Right - box.Left;
+    const std::uint32_t h = box.Bottom - box.Top;
+    const std::uint32_t d = box.Back - box.Front;
+    const D3DBOX destBox{destX, destY, destX + w, destY + h, destZ, destZ + d};
+    if (!D3D9Box_Inside(destBox, width_, height_, depth_))
+        return false;
+    if (isDepth_)
+    {
+        for (std::uint32_t z = 0; z < d; ++z)
+            for (std::uint32_t y = 0; y < h; ++y)
+            {
+                const std::uint64_t from =
+                    (std::uint64_t{box.Front + z} * source.height_ + box.Top + y) * source.width_ + box.Left;
+                const std::uint64_t to = (std::uint64_t{destZ + z} * height_ + destY + y) * width_ + destX;
+                std::memcpy(depth32_.get() + to, source.depth32_.get() + from, w * sizeof(float));
+                std::memcpy(stencil_.get() + to, source.stencil_.get() + from, w);
+            }
+        return true;
+    }
+    const bool block = D3D9Format_IsBlock(format_);
+    if (block &&
+        (!D3D9Box_BlockAligned(box, source.width_, source.height_) || !D3D9Box_BlockAligned(destBox, width_, height_)))
+        return false;
+    const std::uint32_t rowBytes = D3D9Format_RowBytes(format_, w);
+    const std::uint32_t rows = D3D9Format_RowCount(format_, h);
+    for (std::uint32_t z = 0; z < d; ++z)
+        for (std::uint32_t r = 0; r < rows; ++r)
+        {
+            const std::uint32_t step = block ? 4 : 1;
+            std::memmove(Address(destX, destY + r * step, destZ + z),
+                         source.Address(box.Left, box.Top + r * step, box.Front + z), rowBytes);
+        }
+    return true;
+}
+
+void D3D9PixelStore::Fill(const RECT& rect, const D3D9Texel& colour, float depthValue, std::uint8_t stencilValue,
+                          bool colourPart, bool depthPart, bool stencilPart)
+{
+    const std::uint32_t left = static_cast<std::uint32_t>(std::max(0, rect.left));
+    const std::uint32_t top = static_cast<std::uint32_t>(std::max(0, rect.top));
+    const std::uint32_t right = std::min(width_, static_cast<std::uint32_t>(std::max(0, rect.right)));
+    const std::uint32_t bottom = std::min(height_, static_cast<std::uint32_t>(std::max(0, rect.bottom)));
+    if (left >= right || top >= bottom)
+        return;
+    if (isDepth_)
+    {
+        for (std::uint32_t z = 0; z < depth_; ++z)
+            for (std::uint32_t y = top; y < bottom; ++y)
+            {
+                const std::uint64_t at = (std::uint64_t{z} * height_ + y) * width_;
+                if (depthPart)
+                    std::fill(depth32_.get() + at + left, depth32_.get() + at + right, depthValue);
+                if (stencilPart)
+                    std::fill(stencil_.get() + at + left, stencil_.get() + at + right, stencilValue);
+            }
+        return;
+    }
+    if (!colourPart || !bits_ || D3D9Format_IsBlock(format_))
+        return;
+    const D3D9FormatInfo* info = D3D9Format_Info(format_);
+    std::uint8_t pattern[16];
+    if (!D3D9Pixels_EncodeRow(format_, &colour, 1, pattern))
+        return;
+    // One row is written texel by texel, the others are copies of it.
+    std::uint8_t* first = Address(left, top, 0);
+    for (std::uint32_t x = left; x < right; ++x)
+        std::memcpy(first + (x - left) * info->bytes, pattern, info->bytes);
+    const std::size_t span = std::size_t{right - left} * info->bytes;
+    for (std::uint32_t z = 0; z < depth_; ++z)
+        for (std::uint32_t y = top; y < bottom; ++y)
+        {
+            std::uint8_t* p = Address(left, y, z);
+            if (p != first)
+                std::memcpy(p, first, span);
+        }
+}
+
+bool D3D9Box_Inside(const D3DBOX& box, std::uint32_t width, std::uint32_t height, std::uint32_t depth)
+{
+    return box.Left < box.Right && box.Top < box.Bottom && box.Front < box.Back && box.Right <= width &&
+           box.Bottom <= height && box.Back <= depth;
+}
+
+bool D3D9Box_BlockAligned(const D3DBOX& box, std::uint32_t width, std::uint32_t height)
+{
+    return (box.Left & 3) == 0 && (box.Top & 3) == 0 && ((box.Right & 3) == 0 || box.Right == width) &&
+           ((box.Bottom & 3) == 0 || box.Bottom == height);
+}
+
+D3DBOX D3D9Box_FromRect(const RECT* rect, std::uint32_t width, std::uint32_t height)
+{
+    if (!rect)
+        return {0, 0, width, height, 0, 1};
+    // Negative edges become huge unsigned values, which the inside test then refuses.
+    return {static_cast<std::uint32_t>(rect->left),
+            static_cast<std::uint32_t>(rect->top),
+            static_cast<std::uint32_t>(rect->right),
+            static_cast<std::uint32_t>(rect->bottom),
+            0,
+            1};
+}

@@ -1,0 +1,84 @@
+// The memory behind one surface or volume of the software graphics device: rows of texels (or of
+// 4 x 4 blocks) at the adapter's pitch, or depth and stencil values for depth formats.
+//
+//   D3D9PixelStore store;
+//   HRESULT hr = store.Allocate(D3DFMT_DXT5, 8, 8, 1, adapter);   // 2 block rows, pitch 128
+//   std::uint8_t* row1 = store.Bits() + store.RowPitch();
+//   store.ReadTexels(box, texels);                                 // decode any colour format
+//
+// Thread contract: none of its own; the owning resource is used under the device lock.
+#pragma once
+
+#include "host/d3d9/adapter.h"
+#include "host/d3d9/d3d9_types.h"
+#include "host/d3d9/pixel_codec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class D3D9PixelStore
+{
+public:
+    // Largest store the stand-in allocates; bigger requests fail with E_OUTOFMEMORY.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
+
+    // Allocates zeroed memory for width x height x depth texels of `format`. Fails with
+    // E_OUTOFMEMORY when the size is past kMaxBytes or the allocation fails, and with
+    // D3DERR_INVALIDCALL for a format without a layout.
+    HRESULT Allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                     const D3D9HostAdapter& adapter);
+
+    D3DFORMAT Format() const { return format_; }
+    std::uint32_t Width() const { return width_; }
+    std::uint32_t Height() const { return height_; }
+    std::uint32_t Depth() const { return depth_; }
+    std::uint32_t RowPitch() const { return rowPitch_; }
+    std::uint32_t SlicePitch() const { return slicePitch_; }
+    std::uint32_t RowBytes() const { return rowBytes_; }
+    std::uint32_t RowCount() const { return rows_; } // rows of texels or of blocks per slice
+    std::uint64_t ByteSize() const { return byteSize_; }
+    bool IsDepth() const { return isDepth_; }
+
+    std::uint8_t* Bits() { return bits_.get(); }
+    const std::uint8_t* Bits() const { return bits_.get(); }
+    // Address of texel (x, y, z); x and y must be block-aligned for block formats.
+    std::uint8_t* Address(std::uint32_t x, std::uint32_t y, std::uint32_t z);
+    const std::uint8_t* Address(std::uint32_t x, std::uint32_t y, std::uint32_t z) const;
+    float* DepthValues() { return depth32_.get(); }
+    std::uint8_t* StencilValues() { return stencil_.get(); }
+
+    // Decodes or encodes a box of a colour or block format (box inside the store; block formats
+    // need block-aligned left and top). False for depth stores and unknown formats.
+    bool ReadTexels(const D3DBOX& box, D3D9Texel* out) const;
+    bool WriteTexels(const D3DBOX& box, const D3D9Texel* in);
+    // Copies a box from another store of the same format, byte for byte (whole blocks).
+    bool CopyFrom(const D3D9PixelStore& source, const D3DBOX& sourceBox, std::uint32_t destX, std::uint32_t destY,
+                  std::uint32_t destZ);
+    // Fills every byte pattern of the store with `colour` (colour formats) or `depth` and `stencil`
+    // (depth formats), inside `rect` of every slice.
+    void Fill(const RECT& rect, const D3D9Texel& colour, float depth, std::uint8_t stencil, bool colourPart,
+              bool depthPart, bool stencilPart);
+
+private:
+    D3DFORMAT format_ = D3DFMT_UNKNOWN;
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    std::uint32_t depth_ = 0;
+    std::uint32_t rowBytes_ = 0;
+    std::uint32_t rowPitch_ = 0;
+    std::uint32_t slicePitch_ = 0;
+    std::uint32_t rows_ = 0;
+    std::uint64_t byteSize_ = 0;
+    bool isDepth_ = false;
+    std::unique_ptr<std::uint8_t[]> bits_;
+    std::unique_ptr<float[]> depth32_;
+    std::unique_ptr<std::uint8_t[]> stencil_;
+};
+
+// True when `box` is non-empty and lies inside width x height x depth.
+bool D3D9Box_Inside(const D3DBOX& box, std::uint32_t width, std::uint32_t height, std::uint32_t depth);
+// True when the box edges sit on 4 x 4 block boundaries (or the store's far edges).
+bool D3D9Box_BlockAligned(const D3DBOX& box, std::uint32_t width, std::uint32_t height);
+// The box of a rectangle (null: the whole surface) on slice 0..1.
+D3DBOX D3D9Box_FromRect(const RECT* rect, std::uint32_t width, std::uint32_t height);

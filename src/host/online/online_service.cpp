@@ -1,0 +1,362 @@
+// Start-up, shutdown, callback registration and the callback pump of the online service stand-in,
+// with its user, friends, utilities and statistics interfaces.
+#include "host/online/online_internal.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace hostonline {
+
+State& GetState()
+{
+    static State* state = new State;
+    return *state;
+}
+
+bool IsLoggedOnLocked(const State& state)
+{
+    return state.loggedOnOverride.value_or(state.account.loggedOn);
+}
+
+}  // namespace hostonline
+
+using namespace hostonline;
+
+namespace {
+
+bool RunningLocked(const State& state)
+{
+    switch (state.mode)
+    {
+    case OnlineServiceMode::Running:
+        return true;
+    case OnlineServiceMode::Refusing:
+        return false;
+    case OnlineServiceMode::FromEnvironment:
+        break;
+    }
+    const char* setting = std::getenv("HALVANE_ONLINE");
+    if (setting == nullptr)
+        return true;
+    return std::strcmp(setting, "off") != 0 && std::strcmp(setting, "0") != 0 && std::strcmp(setting, "refuse") != 0;
+}
+
+OnlineUser g_user;
+OnlineFriends g_friends;
+OnlineUtils g_utils;
+OnlineUserStats g_userStats;
+
+template <typename Interface>
+Interface* WhenInitialised(Interface* interface)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    return state.initialised ? interface : nullptr;
+}
+
+}  // namespace
+
+void SteamAPI_RegisterCallback(OnlineCallbackBase* callback, int callbackId)
+{
+    if (callback == nullptr)
+        return;
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    for (auto& entry : state.registrations)
+        if (entry.first == callback)
+        {
+            entry.second = callbackId;
+            return;
+        }
+    state.registrations.emplace_back(callback, callbackId);
+}
+
+void SteamAPI_UnregisterCallback(OnlineCallbackBase* callback)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    std::erase_if(state.registrations, [&](const auto& entry) { return entry.first == callback; });
+}
+
+bool SteamAPI_Init()
+{
+    State& state = GetState();
+    {
+        std::lock_guard guard(state.lock);
+        if (!RunningLocked(state))
+            return false;
+        if (state.initialised)
+            return true;
+    }
+    // File work outside the lock; only the main thread starts the service.
+    Account account = LoadOrCreateAccount();
+    std::lock_guard guard(state.lock);
+    state.account = std::move(account);
+    state.initialised = true;
+    state.statsReceived = false;
+    return true;
+}
+
+void SteamAPI_Shutdown()
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    state.initialised = false;
+    state.statsReceived = false;
+    state.queue.clear();
+}
+
+bool SteamAPI_IsSteamRunning()
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    return RunningLocked(state);
+}
+
+void SteamAPI_RunCallbacks()
+{
+    State& state = GetState();
+    std::deque<QueuedCallback> due;
+    {
+        std::lock_guard guard(state.lock);
+        if (!state.initialised)
+            return;
+        DrainInboxLocked(state);
+        due.swap(state.queue);
+    }
+    for (const QueuedCallback& entry : due)
+    {
+        // Look the receivers up per callback: a receiver may unregister another one while it runs.
+        std::vector<OnlineCallbackBase*> receivers;
+        {
+            std::lock_guard guard(state.lock);
+            for (const auto& [callback, id] : state.registrations)
+                if (id == entry.id)
+                    receivers.push_back(callback);
+        }
+        for (OnlineCallbackBase* receiver : receivers)
+        {
+            bool stillRegistered = false;
+            {
+                std::lock_guard guard(state.lock);
+                for (const auto& registration : state.registrations)
+                    stillRegistered = stillRegistered || registration.first == receiver;
+            }
+            if (stillRegistered)
+                receiver->Run(entry.data.data(), entry.data.size());
+        }
+    }
+}
+
+bool OnlineUser::BLoggedOn()
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    return state.initialised && IsLoggedOnLocked(state);
+}
+
+std::uint64_t OnlineUser::GetSteamID()
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    return state.initialised ? state.account.steamId : 0;
+}
+
+const char* OnlineFriends::GetPersonaName()
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    state.personaText = state.account.persona;
+    return state.personaText.c_str();
+}
+
+int OnlineFriends::GetFriendCount(int flags)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    if ((flags & kFriendFlagImmediate) == 0 || !IsLoggedOnLocked(state))
+        return 0;
+    return static_cast<int>(state.account.friends.size());
+}
+
+std::uint64_t OnlineFriends::GetFriendByIndex(int index, int flags)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    if ((flags & kFriendFlagImmediate) == 0 || index < 0 ||
+        static_cast<std::size_t>(index) >= state.account.friends.size())
+        return 0;
+    return state.account.friends[static_cast<std::size_t>(index)].id;
+}
+
+const char* OnlineFriends::GetFriendPersonaName(std::uint64_t friendId)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    state.friendText.clear();
+    for (const Friend& f : state.account.friends)
+        if (f.id == friendId)
+            state.friendText = f.persona;
+    return state.friendText.c_str();
+}
+
+void OnlineFriends::ActivateGameOverlay(const char*)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    QueueLocked(state, kCallbackGameOverlayActivated, GameOverlayActivated{1});
+}
+
+std::uint32_t OnlineUtils::GetAppID()
+{
+    return kOnlineHostAppId;
+}
+
+const char* OnlineUtils::GetIPCountry()
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    return state.account.country.c_str();  // two letters; the account is replaced only by SteamAPI_Init
+}
+
+bool OnlineUserStats::RequestCurrentStats()
+{
+    State& state = GetState();
+    {
+        std::lock_guard guard(state.lock);
+        if (!state.initialised || !IsLoggedOnLocked(state))
+            return false;
+    }
+    std::set<std::string> names = LoadAchievements(kOnlineHostAppId);
+    std::lock_guard guard(state.lock);
+    state.achievements = std::move(names);
+    state.statsReceived = true;
+    QueueLocked(state, kCallbackUserStatsReceived, UserStatsReceived{kOnlineHostAppId, kOnlineResultOk});
+    return true;
+}
+
+bool OnlineUserStats::StoreStats()
+{
+    State& state = GetState();
+    std::set<std::string> names;
+    {
+        std::lock_guard guard(state.lock);
+        if (!state.initialised || !state.statsReceived)
+            return false;
+        names = state.achievements;
+    }
+    bool saved = SaveAchievements(kOnlineHostAppId, names);
+    std::lock_guard guard(state.lock);
+    QueueLocked(state, kCallbackUserStatsStored,
+                UserStatsStored{kOnlineHostAppId, saved ? kOnlineResultOk : kOnlineResultFail});
+    return true;
+}
+
+namespace {
+
+// Runs fn(achievements) under the lock for a valid name once the statistics were received.
+template <typename Fn>
+bool WithReceivedStats(const char* name, Fn&& fn)
+{
+    if (!IsAchievementName(name))
+        return false;
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    if (!state.initialised || !state.statsReceived)
+        return false;
+    fn(state.achievements);
+    return true;
+}
+
+}  // namespace
+
+bool OnlineUserStats::SetAchievement(const char* name)
+{
+    return WithReceivedStats(name, [&](std::set<std::string>& names) { names.insert(name); });
+}
+
+bool OnlineUserStats::GetAchievement(const char* name, bool* achieved)
+{
+    return achieved != nullptr &&
+           WithReceivedStats(name, [&](std::set<std::string>& names) { *achieved = names.count(name) != 0; });
+}
+
+bool OnlineUserStats::ClearAchievement(const char* name)
+{
+    return WithReceivedStats(name, [&](std::set<std::string>& names) { names.erase(name); });
+}
+
+OnlineUser* SteamUser()
+{
+    return WhenInitialised(&g_user);
+}
+
+OnlineFriends* SteamFriends()
+{
+    return WhenInitialised(&g_friends);
+}
+
+OnlineUtils* SteamUtils()
+{
+    return WhenInitialised(&g_utils);
+}
+
+OnlineUserStats* SteamUserStats()
+{
+    return WhenInitialised(&g_userStats);
+}
+
+void OnlineHost_SetMode(OnlineServiceMode mode)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    state.mode = mode;
+}
+
+void OnlineHost_Reset()
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    state.mode = OnlineServiceMode::FromEnvironment;
+    state.initialised = false;
+    state.account = Account{};
+    state.loggedOnOverride.reset();
+    state.queue.clear();
+    state.registrations.clear();
+    state.statsReceived = false;
+    state.achievements.clear();
+}
+
+std::string OnlineHost_StateFolder()
+{
+    return StateFolder();
+}
+
+void OnlineHost_PostLobbyJoinRequest(std::uint64_t lobbyId, std::uint64_t friendId)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    QueueLocked(state, kCallbackGameLobbyJoinRequested, GameLobbyJoinRequested{lobbyId, friendId});
+}
+
+void OnlineHost_SetOverlayActive(bool active)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    QueueLocked(state, kCallbackGameOverlayActivated, GameOverlayActivated{static_cast<std::uint8_t>(active)});
+}
+
+void OnlineHost_SetLoggedOn(bool loggedOn)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    state.loggedOnOverride = loggedOn;
+}
+
+int OnlineHost_QueuedCallbacks()
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    return static_cast<int>(state.queue.size());
+}

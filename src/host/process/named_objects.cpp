@@ -1,0 +1,502 @@
+// Named mappings and mutexes over POSIX shared memory and open-file-description locks.
+//
+// Lifetime of a mapping: every handle and every view holds a shared lock on the object's descriptor.
+// An opener that can take the lock exclusively is alone, so whatever the object holds was left by
+// processes that are gone: it starts the object afresh (zeroed, at its size) before it shares the
+// lock. The system drops the locks of a dead process, so a crash never leaves counters behind for a
+// later run.
+//
+// Ownership of a mutex: an exclusive lock on its descriptor, taken by the owning thread and dropped
+// when its recursion count returns to zero or when the process dies. Within the process one object
+// per name carries the owner thread, because the descriptor lock cannot tell threads apart.
+#include "host/environment.h"
+#include "host/process/process.h"
+#include "host/window/slot_table.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr std::uint64_t kMaxMappingBytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t kViewAlignment = 65536;
+constexpr std::size_t kMaxNameLength = 200;
+
+thread_local std::uint32_t t_lastError = kErrorSuccess;
+
+struct MutexObject
+{
+    std::string scopedName;  // empty for a mutex of this process only
+    int fd = -1;
+    std::thread::id owner{};
+    int recursion = 0;
+    int handles = 0;
+};
+
+struct ObjectRecord
+{
+    bool isMutex = false;
+    int fd = -1;  // mapping: the descriptor holding the shared lock
+    std::uint64_t size = 0;
+    bool writable = false;
+    std::shared_ptr<MutexObject> mutex;
+};
+
+struct View
+{
+    std::size_t length = 0;
+    int fd = -1;  // a duplicate of the mapping's descriptor: keeps the lock while the view lives
+};
+
+struct Registry
+{
+    std::mutex lock;
+    hostobj::SlotTable<ObjectRecord> handles;
+    std::map<std::string, std::weak_ptr<MutexObject>> mutexes;
+    std::map<const void*, View> views;
+};
+
+Registry& GetRegistry()
+{
+    static Registry* registry = new Registry;  // never destroyed: handles may be closed during exit
+    return *registry;
+}
+
+std::uint32_t Fail(std::uint32_t error)
+{
+    t_lastError = error;
+    return error;
+}
+
+// "/halvane.<hash of the user folder>.<kind>.<name>", with every byte outside [A-Za-z0-9_-] of the
+// name written as %XX, so that names with slashes or dots cannot reach other objects.
+bool ScopedName(const char* kind, const char* name, std::string* out)
+{
+    std::string plain(name);
+    for (const char* prefix : {"Local\\", "Global\\"})
+        if (plain.rfind(prefix, 0) == 0)
+        {
+            plain.erase(0, std::strlen(prefix));
+            break;
+        }
+    if (plain.empty() || plain.find('\\') != std::string::npos)
+    {
+        Fail(kErrorBadPathname);
+        return false;
+    }
+    if (plain.size() > kMaxNameLength)
+    {
+        Fail(kErrorFilenameTooLong);
+        return false;
+    }
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : Host_HomeFolder())
+        hash = (hash ^ c) * 1099511628211ull;
+    char head[64];
+    std::snprintf(head, sizeof head, "/halvane.%016llx.%s.", static_cast<unsigned long long>(hash), kind);
+    std::string result = head;
+    for (unsigned char c : plain)
+    {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+            result += static_cast<char>(c);
+        else
+        {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            result += hex;
+        }
+    }
+    if (result.size() > 250)
+    {
+        Fail(kErrorFilenameTooLong);
+        return false;
+    }
+    *out = std::move(result);
+    return true;
+}
+
+int LockRetrying(int fd, int operation)
+{
+    int rc;
+    do
+        rc = flock(fd, operation);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+HANDLE ToHandle(std::uintptr_t value)
+{
+    return reinterpret_cast<HANDLE>(value);
+}
+
+std::uintptr_t FromHandle(HANDLE handle)
+{
+    return reinterpret_cast<std::uintptr_t>(handle);
+}
+
+// Opens (or creates) the shared object and takes the shared lock, starting it afresh when no other
+// holder is alive. Returns the descriptor and the object's size; -1 on failure.
+int OpenSharedObject(const std::string& scopedName, std::uint64_t size, std::uint64_t* actualSize, bool* existed)
+{
+    int fd = shm_open(scopedName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        Fail(kErrorAccessDenied);
+        return -1;
+    }
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        if (LockRetrying(fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            // Alone: what the object holds was left by processes that are gone.
+            if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0 || LockRetrying(fd, LOCK_SH) != 0)
+                break;
+            *actualSize = size;
+            *existed = false;
+            return fd;
+        }
+        if (errno != EWOULDBLOCK || LockRetrying(fd, LOCK_SH) != 0)
+            break;
+        struct stat info{};
+        if (fstat(fd, &info) == 0 && info.st_size > 0)
+        {
+            *actualSize = static_cast<std::uint64_t>(info.st_size);
+            *existed = true;
+            return fd;
+        }
+        // Its creator died while sizing it; try to become the one who starts it.
+        LockRetrying(fd, LOCK_UN);
+    }
+    close(fd);
+    Fail(kErrorAccessDenied);
+    return -1;
+}
+
+// Tries to make the calling thread the owner. Caller holds the registry lock.
+bool TryOwn(MutexObject& m)
+{
+    std::thread::id self = std::this_thread::get_id();
+    if (m.recursion > 0)
+    {
+        if (m.owner != self)
+            return false;
+        ++m.recursion;
+        return true;
+    }
+    if (m.fd >= 0 && LockRetrying(m.fd, LOCK_EX | LOCK_NB) != 0)
+        return false;  // another process owns it
+    m.owner = self;
+    m.recursion = 1;
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t GetLastError()
+{
+    return t_lastError;
+}
+
+HANDLE CreateFileMappingA(HANDLE file, void*, std::uint32_t protect, std::uint32_t sizeHigh, std::uint32_t sizeLow,
+                          const char* name)
+{
+    if (file != kInvalidHandleValue)
+    {
+        Fail(kErrorInvalidHandle);  // file-backed mappings are not needed by the program
+        return nullptr;
+    }
+    if (protect != kPageReadOnly && protect != kPageReadWrite)
+    {
+        Fail(kErrorInvalidParameter);
+        return nullptr;
+    }
+    std::uint64_t size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
+    if (size == 0 || size > kMaxMappingBytes)
+    {
+        Fail(size == 0 ? kErrorInvalidParameter : kErrorNotEnoughMemory);
+        return nullptr;
+    }
+    int fd = -1;
+    std::uint64_t actual = size;
+    bool existed = false;
+    if (name == nullptr)
+    {
+        fd = memfd_create("halvane-mapping", MFD_CLOEXEC);
+        if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0)
+        {
+            if (fd >= 0)
+                close(fd);
+            Fail(kErrorNotEnoughMemory);
+            return nullptr;
+        }
+    }
+    else
+    {
+        std::string scoped;
+        if (!ScopedName("map", name, &scoped))
+            return nullptr;
+        fd = OpenSharedObject(scoped, size, &actual, &existed);
+        if (fd < 0)
+            return nullptr;
+    }
+    ObjectRecord record;
+    record.fd = fd;
+    record.size = actual;
+    record.writable = protect == kPageReadWrite;
+    Registry& registry = GetRegistry();
+    std::lock_guard guard(registry.lock);
+    std::uintptr_t handle = registry.handles.Add(std::move(record));
+    if (handle == 0)
+    {
+        close(fd);
+        Fail(kErrorNotEnoughMemory);
+        return nullptr;
+    }
+    t_lastError = existed ? kErrorAlreadyExists : kErrorSuccess;
+    return ToHandle(handle);
+}
+
+void* MapViewOfFile(HANDLE mapping, std::uint32_t access, std::uint32_t offsetHigh, std::uint32_t offsetLow,
+                    std::size_t bytes)
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard guard(registry.lock);
+    ObjectRecord* record = registry.handles.Find(FromHandle(mapping));
+    if (record == nullptr || record->isMutex)
+    {
+        Fail(kErrorInvalidHandle);
+        return nullptr;
+    }
+    std::uint64_t offset = (static_cast<std::uint64_t>(offsetHigh) << 32) | offsetLow;
+    if (offset % kViewAlignment != 0)
+    {
+        Fail(kErrorMappedAlignment);
+        return nullptr;
+    }
+    bool write = (access & kFileMapWrite) != 0;
+    if ((write && !record->writable) || offset >= record->size)
+    {
+        Fail(kErrorAccessDenied);
+        return nullptr;
+    }
+    std::uint64_t length = bytes == 0 ? record->size - offset : bytes;
+    if (length > record->size - offset)
+    {
+        Fail(kErrorAccessDenied);
+        return nullptr;
+    }
+    int viewFd = fcntl(record->fd, F_DUPFD_CLOEXEC, 0);
+    if (viewFd < 0)
+    {
+        Fail(kErrorNotEnoughMemory);
+        return nullptr;
+    }
+    void* view = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, viewFd,
+                      static_cast<off_t>(offset));
+    if (view == MAP_FAILED)
+    {
+        close(viewFd);
+        Fail(kErrorNotEnoughMemory);
+        return nullptr;
+    }
+    registry.views[view] = View{static_cast<std::size_t>(length), viewFd};
+    t_lastError = kErrorSuccess;
+    return view;
+}
+
+bool UnmapViewOfFile(const void* view)
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard guard(registry.lock);
+    auto it = registry.views.find(view);
+    if (it == registry.views.end())
+    {
+        Fail(kErrorInvalidParameter);
+        return false;
+    }
+    munmap(const_cast<void*>(view), it->second.length);
+    close(it->second.fd);
+    registry.views.erase(it);
+    t_lastError = kErrorSuccess;
+    return true;
+}
+
+HANDLE CreateMutexA(void*, bool initialOwner, const char* name)
+{
+    std::string scoped;
+    if (name != nullptr && !ScopedName("mutex", name, &scoped))
+        return nullptr;
+    Registry& registry = GetRegistry();
+    std::lock_guard guard(registry.lock);
+    std::shared_ptr<MutexObject> object;
+    bool existed = false;
+    if (!scoped.empty())
+    {
+        auto it = registry.mutexes.find(scoped);
+        if (it != registry.mutexes.end())
+            object = it->second.lock();
+        existed = object != nullptr;
+    }
+    if (object == nullptr)
+    {
+        object = std::make_shared<MutexObject>();
+        object->scopedName = scoped;
+        if (!scoped.empty())
+        {
+            object->fd = shm_open(scoped.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (object->fd < 0)
+            {
+                Fail(kErrorAccessDenied);
+                return nullptr;
+            }
+            registry.mutexes[scoped] = object;
+        }
+    }
+    ObjectRecord record;
+    record.isMutex = true;
+    record.mutex = object;
+    std::uintptr_t handle = registry.handles.Add(record);
+    if (handle == 0)
+    {
+        Fail(kErrorNotEnoughMemory);
+        return nullptr;
+    }
+    ++object->handles;
+    if (initialOwner)
+        TryOwn(*object);
+    t_lastError = existed ? kErrorAlreadyExists : kErrorSuccess;
+    return ToHandle(handle);
+}
+
+std::uint32_t WaitForSingleObject(HANDLE object, std::uint32_t milliseconds)
+{
+    Registry& registry = GetRegistry();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;)
+    {
+        {
+            std::lock_guard guard(registry.lock);
+            ObjectRecord* record = registry.handles.Find(FromHandle(object));
+            if (record == nullptr || !record->isMutex)
+            {
+                Fail(kErrorInvalidHandle);
+                return kWaitFailed;
+            }
+            if (TryOwn(*record->mutex))
+            {
+                t_lastError = kErrorSuccess;
+                return kWaitObject0;
+            }
+        }
+        if (milliseconds == 0 || (milliseconds != kInfinite && std::chrono::steady_clock::now() >= deadline))
+        {
+            t_lastError = kErrorSuccess;
+            return kWaitTimeout;
+        }
+        // The owner may be another process, which cannot wake us: look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool ReleaseMutex(HANDLE mutex)
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard guard(registry.lock);
+    ObjectRecord* record = registry.handles.Find(FromHandle(mutex));
+    if (record == nullptr || !record->isMutex)
+    {
+        Fail(kErrorInvalidHandle);
+        return false;
+    }
+    MutexObject& m = *record->mutex;
+    if (m.recursion == 0 || m.owner != std::this_thread::get_id())
+    {
+        Fail(kErrorNotOwner);
+        return false;
+    }
+    if (--m.recursion == 0)
+    {
+        m.owner = std::thread::id{};
+        if (m.fd >= 0)
+            LockRetrying(m.fd, LOCK_UN);
+    }
+    t_lastError = kErrorSuccess;
+    return true;
+}
+
+bool CloseHandle(HANDLE object)
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard guard(registry.lock);
+    ObjectRecord* record = registry.handles.Find(FromHandle(object));
+    if (record == nullptr)
+    {
+        Fail(kErrorInvalidHandle);
+        return false;
+    }
+    if (record->isMutex)
+    {
+        std::shared_ptr<MutexObject> m = record->mutex;
+        if (--m->handles == 0)
+        {
+            // The last handle takes the object with it, and with it any ownership still held.
+            if (m->fd >= 0)
+                close(m->fd);
+            m->fd = -1;
+            if (!m->scopedName.empty())
+                registry.mutexes.erase(m->scopedName);
+        }
+    }
+    else
+    {
+        close(record->fd);  // views hold their own duplicates
+    }
+    registry.handles.Remove(FromHandle(object));
+    t_lastError = kErrorSuccess;
+    return true;
+}
+
+std::uint32_t SleepEx(std::uint32_t milliseconds, bool)
+{
+    if (milliseconds == 0)
+        sched_yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return 0;
+}
+
+int HostProcess_RemoveNames()
+{
+    std::string probe;
+    if (!ScopedName("x", "x", &probe))
+        return 0;
+    // "/halvane.<hash>.x.x" -> "halvane.<hash>."
+    std::string prefix = probe.substr(1, probe.size() - 4);
+    int removed = 0;
+    if (DIR* dir = opendir("/dev/shm"))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0 &&
+                shm_unlink((std::string("/") + entry->d_name).c_str()) == 0)
+                ++removed;
+        }
+        closedir(dir);
+    }
+    return removed;
+}
