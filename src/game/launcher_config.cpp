@@ -1,0 +1,188 @@
+#include "game/launcher_config.h"
+
+#include "core/heap.h"
+#include "host/display/display.h"
+#include "net/platform_state.h"
+#include "platform/text_encoding.h"
+
+#include <cstring>
+
+namespace {
+
+LauncherConfig* g_launcherConfig = nullptr;
+
+constexpr std::int32_t kMinRenderWidth = 640;
+
+bool AcceptableWidth(std::int32_t w)
+{
+    return w % 8 == 0 && (w * 9 / 16) % 8 == 0;
+}
+
+}  // namespace
+
+LauncherConfig* LauncherConfig_Get()
+{
+    if (g_launcherConfig == nullptr)
+    {
+        auto* record = static_cast<LauncherConfig*>(Mem_Alloc(sizeof(LauncherConfig)));
+        if (record == nullptr)
+            return nullptr;
+        LauncherConfig_Construct(record);
+        g_launcherConfig = record;
+    }
+    return g_launcherConfig;
+}
+
+void LauncherConfig_Construct(LauncherConfig* record)
+{
+    if (record == nullptr)
+        return;
+    std::memset(record, 0, sizeof *record);
+    UserConfig_Construct(&record->config);
+    record->loaded = static_cast<std::uint8_t*>(Mem_Alloc(1));
+    if (record->loaded != nullptr)
+        UserConfig_Load(record->loaded, &record->config);
+    record->renderWidth = record->config.width;
+    record->maxTextureWidth = 512;
+    record->maxTextureHeight = 512;
+    LauncherConfig_ComputeViewport(record);
+}
+
+void LauncherConfig_Destroy()
+{
+    if (g_launcherConfig == nullptr)
+        return;
+    Mem_Free(g_launcherConfig->loaded);
+    Mem_Free(g_launcherConfig);
+    g_launcherConfig = nullptr;
+}
+
+void LauncherConfig_SetTextureLimits(std::int32_t maxWidth, std::int32_t maxHeight, LauncherConfig* record)
+{
+    if (record == nullptr)
+        return;
+    record->maxTextureWidth = maxWidth;
+    record->maxTextureHeight = maxHeight;
+    std::int32_t limit = maxWidth < maxHeight ? maxWidth : maxHeight;
+    std::int32_t width = record->renderWidth;
+    if (width < kMinRenderWidth)
+        width = kMinRenderWidth;
+    if (width > limit)
+        width = limit;
+    std::int32_t down = width;
+    while (down >= kMinRenderWidth && !AcceptableWidth(down))
+        --down;
+    if (down < kMinRenderWidth)
+        down = kMinRenderWidth;
+    std::int32_t up = width;
+    while (up < limit && !AcceptableWidth(up))
+        ++up;
+    record->renderWidth = (up - width) < (width - down) ? up : down;
+}
+
+bool LauncherConfig_ComputeViewport(LauncherConfig* record)
+{
+    if (record == nullptr)
+        return false;
+    const UserConfig& c = record->config;
+    record->viewportWidth = record->renderWidth;
+    record->viewportHeight = record->renderWidth * 9 / 16;
+    record->viewportX = 0;
+    record->viewportY = 0;
+
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    char name[sizeof c.adapterName];
+    std::memcpy(name, c.adapterName, sizeof name);
+    name[sizeof name - 1] = '\0';
+    if (!EnumDisplaySettingsA(name, ENUM_CURRENT_SETTINGS, &mode))
+        return false;
+    float w = static_cast<float>(mode.dmPelsWidth);
+    float h = static_cast<float>(mode.dmPelsHeight);
+    if (c.windowed != 0 && PlatformState_Get().borderless == 0)
+    {
+        w = static_cast<float>(c.width);
+        h = static_cast<float>(c.height);
+    }
+    if (w <= 0.0f || h <= 0.0f)
+        return true;  // no size to compare with: the picture stays as in the first step
+    float ratio = 16.0f * h / w;
+    if (ratio > 9.0f)
+    {
+        auto k = static_cast<std::int32_t>((9.0f / ratio) * static_cast<float>(c.height));
+        record->viewportY = (c.height - k) >> 1;
+        record->viewportHeight = c.height - 2 * record->viewportY;
+    }
+    else
+    {
+        auto k = static_cast<std::int32_t>(ratio * 0.11111111f * static_cast<float>(c.width));
+        record->viewportX = (c.width - k) / 2;
+        record->viewportWidth = c.width - 2 * record->viewportX;
+    }
+    return true;
+}
+
+void LauncherConfig_GetViewport(const LauncherConfig* record, std::int32_t* x, std::int32_t* y, std::int32_t* width,
+                                std::int32_t* height)
+{
+    if (record == nullptr)
+        return;
+    if (x != nullptr)
+        *x = record->viewportX;
+    if (y != nullptr)
+        *y = record->viewportY;
+    if (width != nullptr)
+        *width = record->viewportWidth;
+    if (height != nullptr)
+        *height = record->viewportHeight;
+}
+
+std::int32_t LauncherConfig_GetShadowMapSize(const LauncherConfig* record)
+{
+    if (record == nullptr)
+        return 256;
+    // Rows: render width 2048+, 1400..2047, 800..1399, below 800; columns: shadow 0 (or other), 1, 2.
+    static const std::int32_t kSizes[4][3] = {
+        {1024, 1536, 2048},
+        {768, 1024, 1536},
+        {256, 512, 1024},
+        {256, 256, 512},
+    };
+    std::int32_t w = record->renderWidth;
+    int row = w >= 2048 ? 0 : (w >= 1400 ? 1 : (w >= 800 ? 2 : 3));
+    int column = record->config.shadow == 1 ? 1 : (record->config.shadow == 2 ? 2 : 0);
+    std::int32_t size = kSizes[row][column];
+    std::int32_t limit = record->maxTextureWidth < record->maxTextureHeight ? record->maxTextureWidth
+                                                                            : record->maxTextureHeight;
+    return size < limit ? size : limit;
+}
+
+std::int32_t LauncherConfig_GetAaMode(const LauncherConfig* record)
+{
+    if (record == nullptr)
+        return 0;
+    return record->config.aa == 1 ? 1 : (record->config.aa == 2 ? 2 : 0);
+}
+
+UserConfig* LauncherConfig_GetUserConfig(LauncherConfig* record)
+{
+    return record != nullptr ? &record->config : nullptr;
+}
+
+const char16_t* Text_ToWideTemp(const char* text)
+{
+    static char16_t wide[260];  // 520 bytes
+    std::memset(wide, 0, sizeof wide);
+    if (text != nullptr)
+        Cp1252Text_ToUtf16(wide, text, 259);
+    return wide;
+}
+
+const char* Text_ToNarrowTemp(const char16_t* text)
+{
+    static char narrow[260];
+    std::memset(narrow, 0, sizeof narrow);
+    if (text != nullptr)
+        Utf16Text_ToCp1252(narrow, text, 259);
+    return narrow;
+}
