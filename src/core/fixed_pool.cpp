@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "core/heap_lock.h"
 #include "core/heap_poison.h"
 
 #include <cstring>
@@ -17,30 +18,10 @@ HEAP_RAW inline std::uint32_t& LinkOf(FixedPool* pool, std::uint32_t offset)
     return *reinterpret_cast<std::uint32_t*>(pool->base + offset);
 }
 
-class PoolLock
+inline bool WantsLock(const FixedPool* pool, std::uint32_t flags)
 {
-public:
-    PoolLock(FixedPool* pool, std::uint32_t flags)
-        : word_((flags & pool->flags & 0x40000000u) != 0 ? &pool->lock : nullptr)
-    {
-        if (word_ != nullptr && !SpinLock_TryAcquire(word_))
-        {
-            SpinLock_Acquire(word_);
-        }
-    }
-    ~PoolLock()
-    {
-        if (word_ != nullptr)
-        {
-            SpinLock_ReleaseStore(word_);
-        }
-    }
-    PoolLock(const PoolLock&) = delete;
-    PoolLock& operator=(const PoolLock&) = delete;
-
-private:
-    SpinLock* word_;
-};
+    return (flags & pool->flags & 0x40000000u) != 0;
+}
 
 } // namespace
 
@@ -138,7 +119,7 @@ HEAP_RAW void* FixedPool_Pop(FixedPool* pool, std::size_t size, std::uint32_t fl
     {
         return nullptr;
     }
-    PoolLock lock(pool, flags);
+    HeapLockScope lock(&pool->lock, WantsLock(pool, flags));
     const std::uint32_t head = pool->freeHead;
     if (head == kNoPoolBlock)
     {
@@ -173,7 +154,7 @@ HEAP_RAW void FixedPool_Push(FixedPool* pool, void* block, std::uint32_t flags)
         return;
     }
 #endif
-    PoolLock lock(pool, flags);
+    HeapLockScope lock(&pool->lock, WantsLock(pool, flags));
     HEAP_POISON(block, pool->blockSize);
     LinkOf(pool, static_cast<std::uint32_t>(offset)) = pool->freeHead;
     pool->freeHead = static_cast<std::uint32_t>(offset);
@@ -182,7 +163,7 @@ HEAP_RAW void FixedPool_Push(FixedPool* pool, void* block, std::uint32_t flags)
 
 HEAP_RAW int FixedPool_PopBatch(FixedPool* pool, void** blocks, int count, std::uint32_t flags)
 {
-    PoolLock lock(pool, flags);
+    HeapLockScope lock(&pool->lock, WantsLock(pool, flags));
     int taken = 0;
     while (taken < count && pool->freeHead != kNoPoolBlock)
     {
@@ -196,7 +177,7 @@ HEAP_RAW int FixedPool_PopBatch(FixedPool* pool, void** blocks, int count, std::
 
 HEAP_RAW void FixedPool_PushBatch(FixedPool* pool, void* const* blocks, int count, std::uint32_t flags)
 {
-    PoolLock lock(pool, flags);
+    HeapLockScope lock(&pool->lock, WantsLock(pool, flags));
     for (int i = 0; i < count; ++i)
     {
         const auto offset = static_cast<std::uint32_t>(static_cast<std::uint8_t*>(blocks[i]) - pool->base);

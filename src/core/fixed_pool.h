@@ -9,7 +9,8 @@
 // The first word of each free block links to the next free block; it is a 32-bit byte offset from the
 // pool base, so blocks of any multiple of 4 bytes work on 64-bit.
 // Thread contract: with kHeapFlagLocked the pool locks every Pop/Push whose flags carry kAllocLock (a
-// spin lock with the program's back-off); otherwise the caller serialises.
+// spin lock with the program's back-off, skipped while the process has a single thread); otherwise the
+// caller serialises.
 #pragma once
 
 #include "core/lock.h"

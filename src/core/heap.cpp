@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <pthread.h>
 
@@ -38,6 +39,30 @@ constexpr std::uint32_t kPoolInitFlags = 0xC0000080u; // alignment 128, high pla
 
 MemoryHeap* g_heaps[kHeapCount];
 FixedPool* g_heapPools[kHeapCount];
+// The memory of the heap pools, in the order of kPooledHeaps, for Mem_Free's first test: one subtraction
+// and one comparison per pool ({0, 0} while a heap has no pool).
+struct PoolRange
+{
+    std::uintptr_t base;
+    std::size_t bytes;
+    FixedPool* pool;
+    int heapId;
+};
+PoolRange g_poolRanges[std::size(kPooledHeaps)];
+
+void SetPoolRange(int heapId, FixedPool* pool)
+{
+    for (std::size_t i = 0; i < std::size(kPooledHeaps); ++i)
+    {
+        if (kPooledHeaps[i] == heapId)
+        {
+            g_poolRanges[i] = pool != nullptr ? PoolRange{reinterpret_cast<std::uintptr_t>(pool->base),
+                                                          pool->totalBytes, pool, heapId}
+                                              : PoolRange{0, 0, nullptr, heapId};
+        }
+    }
+}
+
 std::atomic<bool> g_ready{false};
 
 // Context 0 is the shared fallback; contexts 1..16 belong to bound threads.
@@ -137,7 +162,7 @@ ThreadPoolCache* ThreadCache()
     return cache;
 }
 
-void* PoolAllocSlow(int heapId, FixedPool* pool, std::size_t size, std::uint32_t flags)
+__attribute__((noinline)) void* PoolAllocSlow(int heapId, FixedPool* pool, std::size_t size, std::uint32_t flags)
 {
     ThreadPoolCache* cache = ThreadCache();
     if (cache == nullptr)
@@ -170,7 +195,7 @@ inline bool PoisonedThrough(const void* block, std::size_t size)
 #endif
 }
 
-HEAP_RAW void PoolFree(int heapId, FixedPool* pool, void* block)
+__attribute__((noinline)) HEAP_RAW void PoolFreeSlow(int heapId, FixedPool* pool, void* block)
 {
     if (!FixedPool_IsBlock(pool, block))
     {
@@ -182,15 +207,11 @@ HEAP_RAW void PoolFree(int heapId, FixedPool* pool, void* block)
         Diag_Print("Mem_Free: pool block %p freed twice\n", block);
         return;
     }
-    ThreadPoolCache* cache = t_poolCache;
-    if (cache == nullptr || cache->epoch != g_poolEpoch.load(std::memory_order_relaxed))
+    ThreadPoolCache* cache = ThreadCache();
+    if (cache == nullptr)
     {
-        cache = ThreadCache();
-        if (cache == nullptr)
-        {
-            FixedPool_Push(pool, block, kAllocLock);
-            return;
-        }
+        FixedPool_Push(pool, block, kAllocLock);
+        return;
     }
     PoolCacheSlot& slot = cache->slots[heapId];
     if (slot.count == kPoolCacheCapacity)
@@ -200,6 +221,22 @@ HEAP_RAW void PoolFree(int heapId, FixedPool* pool, void* block)
     }
     HEAP_POISON(block, pool->blockSize);
     slot.blocks[slot.count++] = block;
+}
+
+// A block of a heap pool goes back into the thread's cache; the common case has room there.
+HEAP_RAW inline void PoolFree(int heapId, FixedPool* pool, void* block)
+{
+    ThreadPoolCache* cache = t_poolCache;
+    if (cache != nullptr && cache->epoch == g_poolEpoch.load(std::memory_order_relaxed) &&
+        cache->slots[heapId].count < kPoolCacheCapacity && FixedPool_IsBlock(pool, block) &&
+        !PoisonedThrough(block, pool->blockSize))
+    {
+        PoolCacheSlot& slot = cache->slots[heapId];
+        HEAP_POISON(block, pool->blockSize);
+        slot.blocks[slot.count++] = block;
+        return;
+    }
+    PoolFreeSlow(heapId, pool, block);
 }
 
 inline MemoryContext* Context()
@@ -221,46 +258,45 @@ void ResetContext(MemoryContext* context)
     }
 }
 
-// Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself.
-__attribute__((noinline)) void* AllocSlow(int heapId, std::size_t size, std::uint32_t flags)
+__attribute__((noinline, cold)) void* NoHeap(int heapId)
 {
-    if (static_cast<unsigned>(heapId) >= static_cast<unsigned>(kHeapCount))
+    Diag_Print("Mem_Alloc: no heap %d\n", heapId);
+    return nullptr;
+}
+
+// A pool block from a batch of the pool, else a heap block.
+__attribute__((noinline)) void* PoolOrHeap(int heapId, FixedPool* pool, std::size_t size, std::uint32_t flags)
+{
+    if (void* block = PoolAllocSlow(heapId, pool, size, flags))
     {
-        Diag_Print("Mem_Alloc: no heap %d\n", heapId);
-        return nullptr;
-    }
-    FixedPool* pool = g_heapPools[heapId];
-    if (pool != nullptr && pool->blockSize >= size && (((flags & kAllocAlignmentMask) - 1) & pool->blockSize) == 0)
-    {
-        if (void* block = PoolAllocSlow(heapId, pool, size, flags))
-        {
-            return block;
-        }
+        return block;
     }
     return Heap_Alloc(g_heaps[heapId], size, flags);
 }
 
-// The common case in a few loads: a pool block from the thread's cache.
+// Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself. The
+// common cases take a few loads: a pool block from the thread's cache, or a tail call into the heap.
 inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
 {
-    if (static_cast<unsigned>(heapId) < static_cast<unsigned>(kHeapCount))
+    if (static_cast<unsigned>(heapId) >= static_cast<unsigned>(kHeapCount))
     {
-        FixedPool* pool = g_heapPools[heapId];
+        return NoHeap(heapId);
+    }
+    FixedPool* pool = g_heapPools[heapId];
+    if (pool != nullptr && pool->blockSize >= size && (((flags & kAllocAlignmentMask) - 1) & pool->blockSize) == 0)
+    {
         ThreadPoolCache* cache = t_poolCache;
-        if (pool != nullptr && cache != nullptr && pool->blockSize >= size &&
-            (((flags & kAllocAlignmentMask) - 1) & pool->blockSize) == 0 &&
-            cache->epoch == g_poolEpoch.load(std::memory_order_relaxed))
+        if (cache != nullptr && cache->epoch == g_poolEpoch.load(std::memory_order_relaxed) &&
+            cache->slots[heapId].count > 0)
         {
             PoolCacheSlot& slot = cache->slots[heapId];
-            if (slot.count > 0)
-            {
-                void* block = slot.blocks[--slot.count];
-                HEAP_UNPOISON(block, size == 0 ? pool->blockSize : size);
-                return block;
-            }
+            void* block = slot.blocks[--slot.count];
+            HEAP_UNPOISON(block, size == 0 ? pool->blockSize : size);
+            return block;
         }
+        return PoolOrHeap(heapId, pool, size, flags);
     }
-    return AllocSlow(heapId, size, flags);
+    return Heap_Alloc(g_heaps[heapId], size, flags);
 }
 
 // Pools registered by other subsystems (the heap pools are checked on their own, first).
@@ -294,7 +330,13 @@ FixedPool* PoolOf(const void* pointer)
 
 HEAP_RAW MemoryHeap* HeapOfBlock(const void* pointer)
 {
-    // The header's owner picks the heap; the region check keeps a stray pointer from steering it.
+    // The header's owner picks the heap; the region check keeps a stray pointer from steering it. A
+    // header on the page before is not read (a foreign pointer may start a mapping): only a live block
+    // of some heap is taken there.
+    if ((reinterpret_cast<std::uintptr_t>(pointer) & 4095) < sizeof(BlockHeader))
+    {
+        return Heap_OwnerOf(pointer);
+    }
     const auto* header = static_cast<const BlockHeader*>(pointer) - 1;
     MemoryHeap* heap = Heap_FromSlot(header->owner);
     return Heap_Contains(heap, pointer) ? heap : nullptr;
@@ -362,6 +404,7 @@ HRESULT Mem_InitHeaps()
             continue;
         }
         g_heapPools[id] = pool; // scanned by Mem_Free ahead of the registered pools
+        SetPoolRange(id, pool);
     }
     g_ready.store(true, std::memory_order_release);
     if (g_platformAllocatorHooks.publishHeapAllocator != nullptr)
@@ -399,6 +442,7 @@ HRESULT Mem_ShutdownHeaps()
             continue;
         }
         g_heapPools[id] = nullptr;
+        SetPoolRange(id, nullptr);
         void* memory = pool->base;
         FixedPool_Release(pool);
         pool->~FixedPool();
@@ -494,28 +538,21 @@ void* Mem_NewArray(std::size_t size)
 namespace
 {
 
-__attribute__((noinline)) HEAP_RAW void FreeSlow(void* pointer)
+// Not a block of a heap pool: a registered pool's, a heap's, or none of ours.
+__attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer)
 {
-    for (int id : kPooledHeaps)
+    if (g_poolCount.load(std::memory_order_acquire) != 0)
     {
-        FixedPool* pool = g_heapPools[id];
-        if (pool != nullptr && FixedPool_Contains(pool, pointer))
+        if (FixedPool* pool = ExtraPoolOf(pointer))
         {
-            PoolFree(id, pool, pointer);
+            FixedPool_Push(pool, pointer, kAllocLock);
             return;
         }
     }
-    if (FixedPool* pool = ExtraPoolOf(pointer))
+    if (!Heap_FreeOwned(pointer))
     {
-        FixedPool_Push(pool, pointer, kAllocLock);
-        return;
+        Diag_Print("Mem_Free: %p is not a block of the heaps\n", pointer);
     }
-    if (MemoryHeap* heap = HeapOfBlock(pointer))
-    {
-        Heap_Free(BlockHeader_Of(pointer), heap);
-        return;
-    }
-    Diag_Print("Mem_Free: %p is not a block of the heaps\n", pointer);
 }
 
 } // namespace
@@ -526,19 +563,24 @@ HEAP_RAW void Mem_Free(void* pointer)
     {
         return;
     }
-    // The common case: a block of the "GLOBAL" pool back into a thread cache with room.
-    FixedPool* pool = g_heapPools[kHeapGlobal];
-    ThreadPoolCache* cache = t_poolCache;
-    if (pool != nullptr && cache != nullptr && FixedPool_IsBlock(pool, pointer) &&
-        cache->epoch == g_poolEpoch.load(std::memory_order_relaxed) &&
-        cache->slots[kHeapGlobal].count < kPoolCacheCapacity && !PoisonedThrough(pointer, pool->blockSize))
+    // "GLOBAL"'s pool first, with its cache slot known at compile time: the most common free of all.
+    static_assert(kPooledHeaps[0] == kHeapGlobal, "the first pool range is the \"GLOBAL\" pool");
+    const auto address = reinterpret_cast<std::uintptr_t>(pointer);
+    if (address - g_poolRanges[0].base < g_poolRanges[0].bytes)
     {
-        PoolCacheSlot& slot = cache->slots[kHeapGlobal];
-        HEAP_POISON(pointer, pool->blockSize);
-        slot.blocks[slot.count++] = pointer;
+        PoolFree(kHeapGlobal, g_poolRanges[0].pool, pointer);
         return;
     }
-    FreeSlow(pointer);
+    for (std::size_t i = 1; i < std::size(g_poolRanges); ++i)
+    {
+        const PoolRange& range = g_poolRanges[i];
+        if (address - range.base < range.bytes)
+        {
+            PoolFree(range.heapId, range.pool, pointer);
+            return;
+        }
+    }
+    FreeOutsideHeapPools(pointer);
 }
 
 void Mem_Delete(void* pointer)

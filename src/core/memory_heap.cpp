@@ -2,18 +2,25 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "core/heap_lock.h"
 #include "core/heap_poison.h"
 #include "core/lock.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
 
+// The helpers of the request paths are forced inline: a heap request is a few dozen instructions of
+// list surgery, and calls between them would cost as much as the work. They read headers and free
+// payloads, which are poisoned in the test preset, so they and all their callers are HEAP_RAW.
+#define HEAP_INLINE HEAP_RAW inline __attribute__((always_inline))
+
 namespace
 {
 
-constexpr std::uint32_t kLastBin = kHeapBinCount - 1;
+constexpr int kLastBin = kHeapBinCount - 1;
 
 struct BinTier
 {
@@ -29,8 +36,10 @@ constexpr BinTier kTiers[] = {
 };
 static_assert(kTiers[5].base + kTiers[5].step * kTiers[5].count == 130048, "the last tier ends at 130048");
 static_assert(kTiers[5].firstBin + kTiers[5].count == kLastBin, "bin 127 holds everything above the tiers");
+static_assert(kHeapBinCount == 128, "the bin mask is two 64-bit words");
 
-inline int BinOf(std::size_t size)
+// The tiers as written above, walked one by one: the reference for BinOf.
+constexpr int BinOfByTiers(std::size_t size)
 {
     if (size <= 1024)
     {
@@ -43,8 +52,39 @@ inline int BinOf(std::size_t size)
             return static_cast<int>((size - tier.base + tier.step - 1) / tier.step) + tier.firstBin - 1;
         }
     }
-    return static_cast<int>(kLastBin);
+    return kLastBin;
 }
+
+// Tier k (0..5) covers (1024 (2^(k+1) - 1), 1024 (2^(k+2) - 1)] in steps of 64 x 4^k, from bin
+// 128 - (64 >> k): every request and every free computes a bin, so the tier comes from a bit scan.
+constexpr int BinOf(std::size_t size)
+{
+    if (size <= 1024)
+    {
+        return size < 16 ? 0 : static_cast<int>(size / 16) - 1;
+    }
+    if (size > 130048)
+    {
+        return kLastBin;
+    }
+    const int k = 62 - __builtin_clzll(((size - 1) >> 10) + 1);
+    const std::size_t base = ((std::size_t{2} << k) - 1) << 10;
+    const int shift = 6 + 2 * k;
+    return static_cast<int>((size - base + (std::size_t{1} << shift) - 1) >> shift) + kLastBin - (64 >> k);
+}
+
+constexpr bool BinOfMatchesTiers()
+{
+    for (std::size_t size = 16; size <= 140000; size += 16)
+    {
+        if (BinOf(size) != BinOfByTiers(size))
+        {
+            return false;
+        }
+    }
+    return BinOf(std::size_t{1} << 31) == kLastBin;
+}
+static_assert(BinOfMatchesTiers(), "the bit-scan bin function is the tier table");
 
 MemoryHeap* g_registry[kHeapRegistryCapacity];
 SpinLock g_registryLock = 0;
@@ -62,17 +102,17 @@ int g_pastRegionCount = 0;
 
 // Header and link access. These run without address checks: headers and free payloads are poisoned
 // in the test preset, and only the allocator may touch them.
-HEAP_RAW inline BlockHeader* Hdr(const MemoryHeap* heap, std::uint32_t offset)
+HEAP_INLINE BlockHeader* Hdr(const MemoryHeap* heap, std::uint32_t offset)
 {
     return reinterpret_cast<BlockHeader*>(heap->regionBase + offset);
 }
 
-HEAP_RAW inline FreeBlockLinks* Links(const MemoryHeap* heap, std::uint32_t offset)
+HEAP_INLINE FreeBlockLinks* Links(const MemoryHeap* heap, std::uint32_t offset)
 {
     return reinterpret_cast<FreeBlockLinks*>(heap->regionBase + offset + sizeof(BlockHeader));
 }
 
-HEAP_RAW inline std::size_t PayloadOf(const MemoryHeap* heap, std::uint32_t offset)
+HEAP_INLINE std::size_t PayloadOf(const MemoryHeap* heap, std::uint32_t offset)
 {
     return Hdr(heap, offset)->next - offset - sizeof(BlockHeader);
 }
@@ -82,8 +122,8 @@ inline std::uint32_t OffsetOf(const MemoryHeap* heap, const void* pointer)
     return static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(pointer) - heap->regionBase);
 }
 
-HEAP_RAW void WriteHeader(MemoryHeap* heap, std::uint32_t offset, std::uint32_t tag, std::uint32_t previous,
-                          std::uint32_t next)
+HEAP_INLINE void WriteHeader(MemoryHeap* heap, std::uint32_t offset, std::uint32_t tag, std::uint32_t previous,
+                             std::uint32_t next)
 {
     BlockHeader* h = Hdr(heap, offset);
     h->tag = tag;
@@ -92,91 +132,58 @@ HEAP_RAW void WriteHeader(MemoryHeap* heap, std::uint32_t offset, std::uint32_t 
     h->owner = heap->registrySlot;
 }
 
-HEAP_RAW void ClearLinks(MemoryHeap* heap, std::uint32_t offset)
+// Bins 127 always, and every bin of a heap without kHeapFlagPushFront, keep address order.
+inline bool OrderedBin(const MemoryHeap* heap, int bin)
 {
-    FreeBlockLinks* links = Links(heap, offset);
-    links->reserved = 0;
-    links->previousFree = kNoBlock;
-    links->nextFree = kNoBlock;
-    links->bin = -1;
-}
-
-inline void MarkBin(MemoryHeap* heap, int bin, bool filled)
-{
-    const std::uint64_t bit = 1ull << (bin & 63);
-    if (filled)
-    {
-        heap->binMask[bin >> 6] |= bit;
-    }
-    else
-    {
-        heap->binMask[bin >> 6] &= ~bit;
-    }
+    return (heap->flags & kHeapFlagPushFront) == 0 || bin == kLastBin;
 }
 
 // First bin at or above `bin` that holds a block, or -1.
 inline int NextFilledBin(const MemoryHeap* heap, int bin)
 {
-    for (int word = bin >> 6; word < 2; ++word)
+    if (bin < 64)
     {
-        std::uint64_t bits = heap->binMask[word];
-        if (word == bin >> 6)
+        const std::uint64_t low = heap->binMask[0] & (~0ull << bin);
+        if (low != 0)
         {
-            bits &= ~0ull << (bin & 63);
+            return __builtin_ctzll(low);
         }
-        if (bits != 0)
-        {
-            return word * 64 + __builtin_ctzll(bits);
-        }
+        bin = 64;
     }
-    return -1;
+    const std::uint64_t high = heap->binMask[1] & (~0ull << (bin - 64));
+    return high != 0 ? 64 + __builtin_ctzll(high) : -1;
 }
 
-// Takes a free block out of its bin; header-only blocks are in none.
-HEAP_RAW void BinRemove(MemoryHeap* heap, std::uint32_t offset)
+// The word that links to the block after `before` in `bin` (the bin's first when `before` is none), and
+// the one that links back to the block before `after` (the bin's last when `after` is none). Chosen
+// without a branch: which neighbours a block has in its bin is as random as the order of frees.
+HEAP_INLINE std::uint32_t* ForwardLink(MemoryHeap* heap, HeapBin& bin, std::uint32_t before)
 {
-    if (PayloadOf(heap, offset) == 0)
-    {
-        return;
-    }
-    FreeBlockLinks* links = Links(heap, offset);
-    if (links->bin < 0)
-    {
-        return;
-    }
-    HeapBin& bin = heap->bins[links->bin];
-    if (links->previousFree == kNoBlock)
-    {
-        bin.first = links->nextFree;
-    }
-    else
-    {
-        Links(heap, links->previousFree)->nextFree = links->nextFree;
-    }
-    if (links->nextFree == kNoBlock)
-    {
-        bin.last = links->previousFree;
-    }
-    else
-    {
-        Links(heap, links->nextFree)->previousFree = links->previousFree;
-    }
-    bin.count -= 1;
-    if (bin.count == 0)
-    {
-        MarkBin(heap, links->bin, false);
-    }
-    links->previousFree = kNoBlock;
-    links->nextFree = kNoBlock;
-    links->bin = -1;
+    const std::uintptr_t viaBlock = reinterpret_cast<std::uintptr_t>(heap->regionBase) + before + sizeof(BlockHeader) +
+                                    offsetof(FreeBlockLinks, nextFree);
+    const auto viaBin = reinterpret_cast<std::uintptr_t>(&bin.first);
+    return reinterpret_cast<std::uint32_t*>(before == kNoBlock ? viaBin : viaBlock);
 }
 
-HEAP_RAW void LinkBetween(MemoryHeap* heap, HeapBin& bin, std::uint32_t offset, std::uint32_t before,
-                          std::uint32_t after)
+HEAP_INLINE std::uint32_t* BackwardLink(MemoryHeap* heap, HeapBin& bin, std::uint32_t after)
+{
+    const std::uintptr_t viaBlock = reinterpret_cast<std::uintptr_t>(heap->regionBase) + after + sizeof(BlockHeader) +
+                                    offsetof(FreeBlockLinks, previousFree);
+    const auto viaBin = reinterpret_cast<std::uintptr_t>(&bin.last);
+    return reinterpret_cast<std::uint32_t*>(after == kNoBlock ? viaBin : viaBlock);
+}
+
+// Links the block at `offset` into `bin` (number `index`) between `before` and `after`, either of
+// which may be kNoBlock for an end of the bin. With branches: its callers know which end they are at
+// nearly always (BinInsert's front-pushing path, which does not, has its own form).
+HEAP_INLINE void LinkBetween(MemoryHeap* heap, HeapBin& bin, int index, std::uint32_t offset, std::uint32_t before,
+                             std::uint32_t after)
 {
     FreeBlockLinks* links = Links(heap, offset);
+    links->reserved = 0;
     links->previousFree = before;
     links->nextFree = after;
+    links->bin = index;
     if (before == kNoBlock)
     {
         bin.first = offset;
@@ -195,75 +202,163 @@ HEAP_RAW void LinkBetween(MemoryHeap* heap, HeapBin& bin, std::uint32_t offset, 
     }
 }
 
-// Puts a free block (links cleared) into the bin of its payload.
-HEAP_RAW void BinInsert(MemoryHeap* heap, std::uint32_t offset)
+// Links read in place of a block that is in no bin (its own payload may lie past the region's end).
+constexpr FreeBlockLinks kUnbinned = {0, kNoBlock, kNoBlock, 0};
+
+// Takes the block at `offset` out of its bin when `binned` is true, else changes nothing; no branch on
+// either. The block's own links are left as they are: it is handed out, absorbed or linked again.
+HEAP_INLINE void BinUnlinkIf(MemoryHeap* heap, std::uint32_t offset, bool binned)
 {
-    const std::size_t payload = PayloadOf(heap, offset);
-    if (payload == 0)
-    {
-        return;
-    }
-    const int index = BinOf(payload);
+    const FreeBlockLinks* links = binned ? Links(heap, offset) : &kUnbinned;
+    const int index = links->bin;
+    const std::uint32_t before = links->previousFree;
+    const std::uint32_t after = links->nextFree;
     HeapBin& bin = heap->bins[index];
-    Links(heap, offset)->bin = index;
-    bin.count += 1;
-    MarkBin(heap, index, true);
-    if (bin.first == kNoBlock)
+    std::uint32_t unused[2];
+    *(binned ? ForwardLink(heap, bin, before) : &unused[0]) = after;
+    *(binned ? BackwardLink(heap, bin, after) : &unused[1]) = before;
+    bin.count -= binned ? 1 : 0;
+    const std::uint64_t bit = 1ull << (index & 63);
+    std::uint64_t& mask = heap->binMask[index >> 6];
+    mask = (mask & ~bit) | (bin.count != 0 ? bit : 0);
+}
+
+// Takes a block with a payload out of its bin: BinUnlinkIf with branches, for the allocation paths,
+// whose blocks mostly sit at a known end of their bin (the first, or the only one).
+HEAP_INLINE void BinUnlink(MemoryHeap* heap, std::uint32_t offset)
+{
+    const FreeBlockLinks* links = Links(heap, offset);
+    const int index = links->bin;
+    const std::uint32_t before = links->previousFree;
+    const std::uint32_t after = links->nextFree;
+    HeapBin& bin = heap->bins[index];
+    if (before == kNoBlock)
     {
-        LinkBetween(heap, bin, offset, kNoBlock, kNoBlock);
-        return;
-    }
-    if ((heap->flags & kHeapFlagPushFront) != 0 && index != static_cast<int>(kLastBin))
-    {
-        LinkBetween(heap, bin, offset, kNoBlock, bin.first);
-        return;
-    }
-    // Address order; walk from the end of the bin that is nearer by address.
-    if (offset < bin.first)
-    {
-        LinkBetween(heap, bin, offset, kNoBlock, bin.first);
-        return;
-    }
-    if (offset > bin.last)
-    {
-        LinkBetween(heap, bin, offset, bin.last, kNoBlock);
-        return;
-    }
-    if (offset - bin.first < bin.last - offset)
-    {
-        std::uint32_t cursor = bin.first;
-        while (cursor != kNoBlock && cursor < offset)
-        {
-            cursor = Links(heap, cursor)->nextFree;
-        }
-        LinkBetween(heap, bin, offset, Links(heap, cursor)->previousFree, cursor);
+        bin.first = after;
     }
     else
     {
-        std::uint32_t cursor = bin.last;
-        while (cursor != kNoBlock && cursor > offset)
-        {
-            cursor = Links(heap, cursor)->previousFree;
-        }
-        LinkBetween(heap, bin, offset, cursor, Links(heap, cursor)->nextFree);
+        Links(heap, before)->nextFree = after;
+    }
+    if (after == kNoBlock)
+    {
+        bin.last = before;
+    }
+    else
+    {
+        Links(heap, after)->previousFree = before;
+    }
+    if (--bin.count == 0)
+    {
+        heap->binMask[index >> 6] &= ~(1ull << (index & 63));
     }
 }
 
+// Takes a free block out of its bin; header-only blocks are in none.
+HEAP_INLINE void BinRemove(MemoryHeap* heap, std::uint32_t offset)
+{
+    if (PayloadOf(heap, offset) != 0)
+    {
+        BinUnlink(heap, offset);
+    }
+}
+
+// Puts the free block at `offset` (payload bytes > 0) into the bin of its payload: at the front of a
+// front-pushing bin, else in address order, walking from the end of the bin that is nearer by address.
+HEAP_INLINE void BinInsert(MemoryHeap* heap, std::uint32_t offset, std::size_t payload)
+{
+    const int index = BinOf(payload);
+    HeapBin& bin = heap->bins[index];
+    heap->binMask[index >> 6] |= 1ull << (index & 63);
+    bin.count += 1;
+    if (!OrderedBin(heap, index))
+    {
+        // At the front; whether the bin was empty is as random as the order of frees, so the word
+        // that links back to the new block is chosen without a branch.
+        const std::uint32_t after = bin.first;
+        FreeBlockLinks* links = Links(heap, offset);
+        links->reserved = 0;
+        links->previousFree = kNoBlock;
+        links->nextFree = after;
+        links->bin = index;
+        *BackwardLink(heap, bin, after) = offset;
+        bin.first = offset;
+        return;
+    }
+    // Address order (an empty bin's first is kNoBlock, above every offset).
+    std::uint32_t before = kNoBlock;
+    std::uint32_t after = kNoBlock;
+    if (offset < bin.first)
+    {
+        after = bin.first;
+    }
+    else if (offset > bin.last)
+    {
+        before = bin.last;
+    }
+    else if (offset - bin.first < bin.last - offset)
+    {
+        after = bin.first;
+        while (after < offset)
+        {
+            after = Links(heap, after)->nextFree;
+        }
+        before = Links(heap, after)->previousFree;
+    }
+    else
+    {
+        before = bin.last;
+        while (before > offset)
+        {
+            before = Links(heap, before)->previousFree;
+        }
+        after = Links(heap, before)->nextFree;
+    }
+    LinkBetween(heap, bin, index, offset, before, after);
+}
+
+// The binned block at `from` has become the free block at `to` with `payload` bytes, covering from's
+// old span (to == from when only its size changed). It keeps from's place in the list wherever taking
+// it out and inserting it again would put it back there: the same bin, and either address order (no
+// other binned block lies inside the span) or from is the first of a front-pushing bin. Otherwise it
+// is taken out and inserted; a header-only block stays out.
+HEAP_INLINE void BinReplace(MemoryHeap* heap, std::uint32_t from, std::uint32_t to, std::size_t payload)
+{
+    const FreeBlockLinks* old = Links(heap, from);
+    const int index = old->bin;
+    if (payload == 0)
+    {
+        BinUnlink(heap, from);
+        return;
+    }
+    HeapBin& bin = heap->bins[index];
+    if (BinOf(payload) != index || (!OrderedBin(heap, index) && bin.first != from))
+    {
+        BinUnlink(heap, from);
+        BinInsert(heap, to, payload);
+        return;
+    }
+    if (to == from)
+    {
+        return;
+    }
+    LinkBetween(heap, bin, index, to, old->previousFree, old->nextFree);
+}
+
 // Makes [offset, next header) a free block and bins it.
-HEAP_RAW void AddFreeBlock(MemoryHeap* heap, std::uint32_t offset, std::uint32_t previous, std::uint32_t next)
+HEAP_INLINE void AddFreeBlock(MemoryHeap* heap, std::uint32_t offset, std::uint32_t previous, std::uint32_t next)
 {
     WriteHeader(heap, offset, kBlockTagFree, previous, next);
     Hdr(heap, next)->previous = offset;
     if (next - offset > sizeof(BlockHeader))
     {
-        ClearLinks(heap, offset);
-        BinInsert(heap, offset);
+        BinInsert(heap, offset, next - offset - sizeof(BlockHeader));
     }
 }
 
 // Lays out the span [low, high) around a used block at `used` with `size` payload bytes: a free block
 // in front when the used block does not start the span, a free block behind when 16 bytes or more are
-// left. `before` is the header that precedes the span.
+// left. `before` is the header that precedes the span; nothing of the span is in a bin.
 HEAP_RAW void PlaceUsedBlock(MemoryHeap* heap, std::uint32_t low, std::uint32_t before, std::uint32_t used,
                              std::size_t size, std::uint32_t high)
 {
@@ -273,8 +368,7 @@ HEAP_RAW void PlaceUsedBlock(MemoryHeap* heap, std::uint32_t low, std::uint32_t 
         WriteHeader(heap, low, kBlockTagFree, before, used);
         if (used - low > sizeof(BlockHeader))
         {
-            ClearLinks(heap, low);
-            BinInsert(heap, low);
+            BinInsert(heap, low, used - low - sizeof(BlockHeader));
         }
         usedPrevious = low;
     }
@@ -291,64 +385,128 @@ HEAP_RAW void PlaceUsedBlock(MemoryHeap* heap, std::uint32_t low, std::uint32_t 
     }
 }
 
-class HeapLock
-{
-public:
-    HeapLock(MemoryHeap* heap, std::uint32_t flags)
-        : word_((flags & heap->flags & kHeapFlagLocked) != 0 ? &heap->lock : nullptr)
-    {
-        if (word_ != nullptr && !SpinLock_TryAcquire(word_))
-        {
-            SpinLock_Acquire(word_);
-        }
-    }
-    ~HeapLock() { Release(); }
-    // Unlocks early, before reporting: the diagnostic sink may allocate.
-    void Release()
-    {
-        if (word_ != nullptr)
-        {
-            SpinLock_ReleaseStore(word_);
-            word_ = nullptr;
-        }
-    }
-    HeapLock(const HeapLock&) = delete;
-    HeapLock& operator=(const HeapLock&) = delete;
-
-private:
-    SpinLock* word_;
-};
-
 constexpr bool IsPowerOfTwo(std::size_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;
 }
 
-std::size_t RequestSize(std::size_t size)
+inline std::size_t RequestSize(std::size_t size)
 {
     const std::size_t rounded = (size + 15) & ~static_cast<std::size_t>(15);
     return rounded == 0 ? 16 : rounded;
 }
 
-std::size_t Alignment(std::uint32_t flags)
+inline std::size_t Alignment(std::uint32_t flags)
 {
     const std::size_t alignment = flags & 0xFFFFu;
     return alignment < 16 ? 16 : alignment;
 }
 
-// Carves a used block of `size` payload bytes at `start` out of the free block at `offset`.
-HEAP_RAW void* Carve(MemoryHeap* heap, std::uint32_t offset, std::uint8_t* start, std::size_t size,
-                     std::size_t requested)
+inline bool WantsLock(const MemoryHeap* heap, std::uint32_t flags)
 {
-    BinRemove(heap, offset);
-    const std::uint32_t used = OffsetOf(heap, start) - sizeof(BlockHeader);
-    PlaceUsedBlock(heap, offset, Hdr(heap, offset)->previous, used, size, Hdr(heap, offset)->next);
+    return (flags & heap->flags & kHeapFlagLocked) != 0;
+}
+
+// Carves a used block of `size` payload bytes at `start` out of the binned free block at `offset`
+// (start - 16 lies inside it, and so does the payload's end). Same result as taking the block out of
+// its bin, writing the used header, and inserting the free block left in front and the one left
+// behind, in that order; but a remainder keeps the block's list place when that is where inserting it
+// again would put it (BinReplace), and header fields that hold the right value are not written again.
+HEAP_INLINE void* Carve(MemoryHeap* heap, std::uint32_t offset, std::uint8_t* start, std::size_t size,
+                        std::size_t requested)
+{
+    BlockHeader* header = Hdr(heap, offset);
+    const std::uint32_t used = OffsetOf(heap, start) - static_cast<std::uint32_t>(sizeof(BlockHeader));
+    const std::uint32_t next = header->next;
+    const std::uint32_t end = used + static_cast<std::uint32_t>(sizeof(BlockHeader) + size);
+    const bool tail = next - end >= sizeof(BlockHeader);
+    if (used == offset)
+    {
+        // The used block keeps the header (previous and owner are right already).
+        if (tail)
+        {
+            WriteHeader(heap, end, kBlockTagFree, used, next);
+            Hdr(heap, next)->previous = end;
+            BinReplace(heap, offset, end, next - end - sizeof(BlockHeader));
+            header->next = end;
+        }
+        else
+        {
+            BinUnlink(heap, offset);
+        }
+        header->tag = kBlockTagUsed;
+    }
+    else
+    {
+        // The old header stays as the free block in front; the links go before the used header is
+        // written, which may lie over them.
+        BinReplace(heap, offset, offset, used - offset - sizeof(BlockHeader));
+        header->next = used;
+        WriteHeader(heap, used, kBlockTagUsed, offset, tail ? end : next);
+        if (tail)
+        {
+            AddFreeBlock(heap, end, used, next);
+        }
+        else
+        {
+            Hdr(heap, next)->previous = used;
+        }
+    }
     heap->liveBlocks += 1;
     HEAP_UNPOISON(start, requested);
     return start;
 }
 
-HEAP_RAW bool LiveBlock(const MemoryHeap* heap, const void* payload)
+// Carves `size` payload bytes from the bottom of the first block of bin `b` (which has room): the same
+// result as Carve, for the common case with the list work of a first block.
+HEAP_INLINE void* CarveFirst(MemoryHeap* heap, int b, std::size_t size, std::size_t requested)
+{
+    HeapBin& bin = heap->bins[b];
+    const std::uint32_t offset = bin.first;
+    BlockHeader* header = Hdr(heap, offset);
+    const std::uint32_t after = Links(heap, offset)->nextFree;
+    const std::uint32_t next = header->next;
+    const std::uint32_t end = offset + static_cast<std::uint32_t>(sizeof(BlockHeader) + size);
+    const std::uint32_t spare = next - end;
+    bool popFront = true;
+    if (spare >= sizeof(BlockHeader))
+    {
+        WriteHeader(heap, end, kBlockTagFree, offset, next);
+        Hdr(heap, next)->previous = end;
+        header->next = end;
+        const std::size_t tail = spare - sizeof(BlockHeader);
+        if (tail != 0)
+        {
+            const int index = BinOf(tail);
+            if (index == b)
+            {
+                // The rest stays first in the same bin: taking the block out and inserting the rest
+                // (at the front, or in address order below every other block) puts it right there.
+                LinkBetween(heap, bin, b, end, kNoBlock, after);
+                popFront = false;
+            }
+        }
+        if (popFront)
+        {
+            BinUnlink(heap, offset);
+            if (tail != 0)
+            {
+                BinInsert(heap, end, tail);
+            }
+        }
+    }
+    else
+    {
+        BinUnlink(heap, offset);
+    }
+    header->tag = kBlockTagUsed;
+    heap->liveBlocks += 1;
+    void* start = heap->regionBase + offset + sizeof(BlockHeader);
+    HEAP_UNPOISON(start, requested);
+    return start;
+}
+
+HEAP_INLINE bool LiveBlock(const MemoryHeap* heap, const void* payload)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(payload);
     if (heap == nullptr || heap->regionBase == nullptr || (reinterpret_cast<std::uintptr_t>(bytes) & 15) != 0 ||
@@ -361,36 +519,56 @@ HEAP_RAW bool LiveBlock(const MemoryHeap* heap, const void* payload)
     return header->tag == kBlockTagUsed && header->owner == heap->registrySlot;
 }
 
-HEAP_RAW void FreeLocked(MemoryHeap* heap, BlockHeader* header, void* payload)
+// Frees a live block: merges it with a free block before and after it, takes those out of their bins
+// and bins the result. Header words that would get the value they hold already are written anyway:
+// a store is cheaper than a branch that guesses wrong half the time.
+HEAP_INLINE void FreeLocked(MemoryHeap* heap, BlockHeader* header, void* payload)
 {
     const std::uint32_t offset = OffsetOf(heap, header);
-    HEAP_POISON(payload, PayloadOf(heap, offset));
-    heap->liveBlocks -= 1;
-    header->tag = kBlockTagFree;
-    std::uint32_t merged = offset;
     const std::uint32_t previous = header->previous;
-    if (Hdr(heap, previous)->tag == kBlockTagFree)
+    const std::uint32_t next = header->next;
+    HEAP_POISON(payload, next - offset - sizeof(BlockHeader));
+    heap->liveBlocks -= 1;
+    BlockHeader* previousHeader = Hdr(heap, previous);
+    BlockHeader* nextHeader = Hdr(heap, next);
+    const bool previousFree = previousHeader->tag == kBlockTagFree;
+    const bool nextFree = nextHeader->tag == kBlockTagFree;
+    const std::uint32_t merged = previousFree ? previous : offset;
+    const std::uint32_t end = nextFree ? nextHeader->next : next;
+    header->tag = previousFree ? kBlockTagVoid : kBlockTagFree;
+    Hdr(heap, merged)->next = end;
+    nextHeader->tag = nextFree ? kBlockTagVoid : nextHeader->tag;
+    Hdr(heap, end)->previous = merged;
+    // Header-only neighbours are in no bin.
+    BinUnlinkIf(heap, previous, previousFree && offset - previous > sizeof(BlockHeader));
+    BinUnlinkIf(heap, next, nextFree && end - next > sizeof(BlockHeader));
+    BinInsert(heap, merged, end - merged - sizeof(BlockHeader));
+}
+
+inline MemoryHeap* SlotHeap(std::uint32_t slot)
+{
+    return slot < kHeapRegistryCapacity ? __atomic_load_n(&g_registry[slot], __ATOMIC_ACQUIRE) : nullptr;
+}
+
+inline bool InRegion(const MemoryHeap* heap, const void* pointer)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(pointer);
+    return heap != nullptr && heap->regionBase != nullptr &&
+           static_cast<std::size_t>(bytes - heap->regionBase) < heap->regionSize;
+}
+
+// Frees `payload` when it is a live block of `heap`; otherwise reports it.
+HEAP_INLINE void FreeChecked(MemoryHeap* heap, void* payload)
+{
+    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
+    if (LiveBlock(heap, payload))
     {
-        BinRemove(heap, previous);
-        Hdr(heap, previous)->next = header->next;
-        Hdr(heap, header->next)->previous = previous;
-        header->tag = kBlockTagVoid;
-        merged = previous;
+        FreeLocked(heap, BlockHeader_Of(payload), payload);
+        return;
     }
-    const std::uint32_t next = Hdr(heap, merged)->next;
-    if (Hdr(heap, next)->tag == kBlockTagFree)
-    {
-        BinRemove(heap, next);
-        const std::uint32_t after = Hdr(heap, next)->next;
-        Hdr(heap, merged)->next = after;
-        Hdr(heap, after)->previous = merged;
-        Hdr(heap, next)->tag = kBlockTagVoid;
-    }
-    if (PayloadOf(heap, merged) > 0)
-    {
-        ClearLinks(heap, merged);
-        BinInsert(heap, merged);
-    }
+    // Reported after the lock is dropped: the diagnostic sink may allocate.
+    lock.Release();
+    Diag_Print("Heap_Free: %p is not a live block of this heap (freed twice?)\n", payload);
 }
 
 } // namespace
@@ -521,7 +699,11 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
     heap->liveBlocks = 0;
 }
 
-HEAP_RAW void* Heap_Alloc(MemoryHeap* heap, std::size_t size, std::uint32_t flags)
+namespace
+{
+
+// Any request: first fit from the request's bin upward, lowest or highest address first.
+__attribute__((noinline)) HEAP_RAW void* AllocSearch(MemoryHeap* heap, std::size_t size, std::uint32_t flags)
 {
     if (heap == nullptr || heap->regionBase == nullptr || size > heap->regionSize)
     {
@@ -534,67 +716,111 @@ HEAP_RAW void* Heap_Alloc(MemoryHeap* heap, std::size_t size, std::uint32_t flag
         return nullptr;
     }
     const std::size_t c = RequestSize(size);
-    const bool high = (flags & 0x80000000u) != 0;
     const std::uintptr_t mask = alignment - 1;
-    HeapLock lock(heap, flags);
-    for (int b = NextFilledBin(heap, BinOf(c)); b >= 0;
-         b = b < static_cast<int>(kLastBin) ? NextFilledBin(heap, b + 1) : -1)
+    const auto base = reinterpret_cast<std::uintptr_t>(heap->regionBase);
+    const int first = BinOf(c);
+    HeapLockScope lock(&heap->lock, WantsLock(heap, flags));
+    for (int b = NextFilledBin(heap, first); b >= 0; b = b < kLastBin ? NextFilledBin(heap, b + 1) : -1)
     {
         const HeapBin& bin = heap->bins[b];
-        for (std::uint32_t offset = high ? bin.last : bin.first; offset != kNoBlock;
-             offset = high ? Links(heap, offset)->previousFree : Links(heap, offset)->nextFree)
+        if ((flags & kAllocHigh) == 0)
         {
-            const auto header = reinterpret_cast<std::uintptr_t>(heap->regionBase + offset);
-            const auto next = reinterpret_cast<std::uintptr_t>(heap->regionBase + Hdr(heap, offset)->next);
-            const std::uintptr_t lowest = header + sizeof(BlockHeader);
-            if (next - lowest < c)
+            // Low placement: lowest address first, the payload at the bottom of the block.
+            for (std::uint32_t offset = bin.first; offset != kNoBlock; offset = Links(heap, offset)->nextFree)
             {
-                continue;
+                const std::uintptr_t next = base + Hdr(heap, offset)->next;
+                const std::uintptr_t start = (base + offset + sizeof(BlockHeader) + mask) & ~mask;
+                if (start <= next && next - start >= c)
+                {
+                    return Carve(heap, offset, reinterpret_cast<std::uint8_t*>(start), c, size);
+                }
             }
-            std::uintptr_t start;
-            if (high)
+        }
+        else
+        {
+            // High placement: highest address first, the payload at the top of the block.
+            for (std::uint32_t offset = bin.last; offset != kNoBlock; offset = Links(heap, offset)->previousFree)
             {
-                start = (next - c) & ~mask;
-                if (start < lowest)
+                const std::uintptr_t lowest = base + offset + sizeof(BlockHeader);
+                const std::uintptr_t next = base + Hdr(heap, offset)->next;
+                if (next - lowest < c)
                 {
                     continue;
                 }
-            }
-            else
-            {
-                start = (lowest + mask) & ~mask;
-                if (start > next || next - start < c)
+                const std::uintptr_t start = (next - c) & ~mask;
+                if (start >= lowest)
                 {
-                    continue;
+                    return Carve(heap, offset, reinterpret_cast<std::uint8_t*>(start), c, size);
                 }
             }
-            return Carve(heap, offset, reinterpret_cast<std::uint8_t*>(start), c, size);
         }
     }
     return nullptr;
 }
 
+} // namespace
+
+HEAP_RAW void* Heap_Alloc(MemoryHeap* heap, std::size_t size, std::uint32_t flags)
+{
+    // The usual request, 1 to 1024 bytes at alignment 16 or less with low placement: the first block of
+    // the first filled bin at or above the request's bin fits, and it is the one the search would take.
+    // Bins 0-63 hold one payload size each, and any bin above the request's holds larger payloads only.
+    if ((flags & (kAllocHigh | kAllocAlignmentMask)) <= 16 && size - 1 < 1024 && heap != nullptr &&
+        heap->regionBase != nullptr)
+    {
+        const std::size_t c = (size + 15) & ~static_cast<std::size_t>(15);
+        HeapLockScope lock(&heap->lock, WantsLock(heap, flags));
+        const int b = NextFilledBin(heap, static_cast<int>(c / 16) - 1);
+        return b >= 0 ? CarveFirst(heap, b, c, size) : nullptr;
+    }
+    return AllocSearch(heap, size, flags);
+}
+
 HEAP_RAW void Heap_Free(BlockHeader* header, MemoryHeap* heap)
 {
-    if (header == nullptr || heap == nullptr)
+    if (header != nullptr && heap != nullptr)
     {
-        return;
+        FreeChecked(heap, reinterpret_cast<std::uint8_t*>(header) + sizeof(BlockHeader));
     }
-    void* payload = reinterpret_cast<std::uint8_t*>(header) + sizeof(BlockHeader);
-    // Reported after the lock is dropped: the diagnostic sink may allocate.
-    bool live = true;
+}
+
+HEAP_RAW bool Heap_FreeOwned(void* payload)
+{
+    // A payload is 16-aligned. Its header is read for the owner slot only when it lies on the payload's
+    // own page (a foreign pointer at the start of a mapping may have nothing readable before it);
+    // otherwise the regions are searched.
+    const auto address = reinterpret_cast<std::uintptr_t>(payload);
+    if ((address & 15) != 0)
     {
-        HeapLock lock(heap, kHeapFlagLocked);
-        live = LiveBlock(heap, payload);
-        if (live)
+        return false;
+    }
+    MemoryHeap* heap = nullptr;
+    if ((address & 4095) >= sizeof(BlockHeader))
+    {
+        heap = SlotHeap(static_cast<const BlockHeader*>(payload)[-1].owner);
+        if (!InRegion(heap, payload))
         {
-            FreeLocked(heap, header, payload);
+            return false;
         }
     }
-    if (!live)
+    else
     {
-        Diag_Print("Heap_Free: %p is not a live block of this heap (freed twice?)\n", payload);
+        for (MemoryHeap*& entry : g_registry)
+        {
+            MemoryHeap* candidate = __atomic_load_n(&entry, __ATOMIC_ACQUIRE);
+            if (InRegion(candidate, payload))
+            {
+                heap = candidate;
+                break;
+            }
+        }
+        if (heap == nullptr)
+        {
+            return false;
+        }
     }
+    FreeChecked(heap, payload);
+    return true;
 }
 
 HEAP_RAW void* Heap_Shrink(MemoryHeap* heap, void* payload, std::size_t newSize)
@@ -603,7 +829,7 @@ HEAP_RAW void* Heap_Shrink(MemoryHeap* heap, void* payload, std::size_t newSize)
     {
         return payload;
     }
-    HeapLock lock(heap, kHeapFlagLocked);
+    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
     if (!LiveBlock(heap, payload))
     {
         lock.Release();
@@ -643,7 +869,7 @@ HEAP_RAW void* Heap_Relocate(MemoryHeap* heap, void* payload, std::uint32_t flag
         return payload;
     }
     const std::uintptr_t mask = alignment - 1;
-    HeapLock lock(heap, flags);
+    HeapLockScope lock(&heap->lock, WantsLock(heap, flags));
     if (!LiveBlock(heap, payload))
     {
         lock.Release();
@@ -742,14 +968,12 @@ bool Heap_WasRegion(const void* pointer)
 
 MemoryHeap* Heap_FromSlot(std::uint32_t slot)
 {
-    return slot < kHeapRegistryCapacity ? __atomic_load_n(&g_registry[slot], __ATOMIC_ACQUIRE) : nullptr;
+    return SlotHeap(slot);
 }
 
 bool Heap_Contains(const MemoryHeap* heap, const void* pointer)
 {
-    const auto* bytes = static_cast<const std::uint8_t*>(pointer);
-    return heap != nullptr && heap->regionBase != nullptr &&
-           static_cast<std::size_t>(bytes - heap->regionBase) < heap->regionSize;
+    return InRegion(heap, pointer);
 }
 
 HEAP_RAW std::size_t Heap_BlockSize(const MemoryHeap* heap, const void* payload)
@@ -761,6 +985,26 @@ HEAP_RAW std::size_t Heap_BlockSize(const MemoryHeap* heap, const void* payload)
     return PayloadOf(heap, OffsetOf(heap, payload) - sizeof(BlockHeader));
 }
 
+HEAP_RAW int Heap_BinBlocks(MemoryHeap* heap, int bin, std::uint32_t* offsets, int capacity)
+{
+    if (heap == nullptr || heap->regionBase == nullptr || bin < 0 || bin >= kHeapBinCount)
+    {
+        return -1;
+    }
+    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
+    int count = 0;
+    for (std::uint32_t offset = heap->bins[bin].first; offset != kNoBlock && count <= heap->bins[bin].count;
+         offset = Links(heap, offset)->nextFree)
+    {
+        if (count < capacity)
+        {
+            offsets[count] = offset;
+        }
+        count += 1;
+    }
+    return count;
+}
+
 HEAP_RAW void Heap_Walk(MemoryHeap* heap,
                         void (*visit)(void* context, std::uint32_t tag, void* payload, std::size_t size), void* context)
 {
@@ -768,7 +1012,7 @@ HEAP_RAW void Heap_Walk(MemoryHeap* heap,
     {
         return;
     }
-    HeapLock lock(heap, kHeapFlagLocked);
+    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
     for (std::uint32_t offset = Hdr(heap, heap->firstSentinel)->next; offset != heap->lastSentinel;
          offset = Hdr(heap, offset)->next)
     {
@@ -813,7 +1057,7 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
     {
         return false;
     }
-    HeapLock lock(heap, kHeapFlagLocked);
+    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
     const char* fault = nullptr;
     std::uint32_t faultOffset = 0;
     int live = 0;

@@ -19,7 +19,8 @@
 //
 // Thread contract: a heap created with kHeapFlagLocked locks every request that carries kAllocLock;
 // without the lock the caller serialises. The lock is a spin lock with the program's back-off (a
-// 40-microsecond yield after 128 attempts): a heap operation holds it for a few hundred instructions.
+// 40-microsecond yield after 128 attempts): a heap operation holds it for a few dozen instructions.
+// While the process has a single thread the lock is not taken at all (core/heap_lock.h).
 #pragma once
 
 #include "core/lock.h"
@@ -92,6 +93,10 @@ void MemoryHeap_Destroy(MemoryHeap* heap);
 
 void* Heap_Alloc(MemoryHeap* heap, std::size_t size, std::uint32_t flags);
 void Heap_Free(BlockHeader* header, MemoryHeap* heap);
+// Frees a payload of whichever heap its region belongs to (the header's owner picks it, checked against
+// the region). False, with nothing done, when the pointer lies in no heap; a pointer inside a heap that
+// is not a live block is reported and ignored.
+bool Heap_FreeOwned(void* payload);
 void* Heap_Shrink(MemoryHeap* heap, void* payload, std::size_t newSize);
 void* Heap_Relocate(MemoryHeap* heap, void* payload, std::uint32_t flags);
 
@@ -124,6 +129,9 @@ HeapStats Heap_Stats(MemoryHeap* heap);
 // Walks every block and bin and checks links, tags, sizes and bin membership. True when consistent;
 // otherwise the first fault is reported through Diag_Print.
 bool Heap_Validate(MemoryHeap* heap);
+// The blocks of bin `bin` in list order, as header offsets from the region base: up to `capacity` of
+// them are stored, and the bin's length is returned (-1 for a bad bin or heap).
+int Heap_BinBlocks(MemoryHeap* heap, int bin, std::uint32_t* offsets, int capacity);
 // Calls `visit` for each block in address order (tag, payload pointer, payload size).
 void Heap_Walk(MemoryHeap* heap, void (*visit)(void* context, std::uint32_t tag, void* payload, std::size_t size),
                void* context);

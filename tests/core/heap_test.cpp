@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -334,6 +336,40 @@ TEST_F(FrontEnd, StrayPointersAreReportedNotFreed)
 #endif
     EXPECT_NE(capture.text(), "");
     Mem_Free(nullptr);
+}
+
+TEST_F(FrontEnd, FreeingByOwnerNeverReadsBeforeAForeignPage)
+{
+    // A foreign pointer at the start of a page whose predecessor is unmapped: there is no header to read.
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* pages = static_cast<std::uint8_t*>(
+        mmap(nullptr, 2 * static_cast<std::size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(munmap(pages, static_cast<std::size_t>(page)), 0);
+    std::uint8_t* foreign = pages + page;
+    EXPECT_FALSE(Heap_FreeOwned(foreign));
+    EXPECT_FALSE(Heap_FreeOwned(foreign + 8)); // not 16-aligned
+    {
+        DiagCapture capture;
+        Mem_Free(foreign);
+        EXPECT_TRUE(capture.Contains("not a block of the heaps"));
+    }
+    EXPECT_EQ(Mem_Shrink(foreign, 8), foreign);
+    munmap(foreign, static_cast<std::size_t>(page));
+
+    // A payload of ours that starts a page: its header is on the page before, found through the regions.
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    const auto base = reinterpret_cast<std::uintptr_t>(entity->regionBase);
+    const std::size_t pad = (static_cast<std::size_t>(page) - (base + kHeapFirstBlockOffset + 32) % page) % page;
+    void* before = Mem_AllocInHeap(16, pad, kHeapEntity); // the first block, sized so the next payload starts a page
+    void* aligned = Mem_AllocInHeap(16, 64, kHeapEntity);
+    ASSERT_NE(aligned, nullptr);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % page, 0u);
+    EXPECT_TRUE(Heap_FreeOwned(aligned));
+    EXPECT_EQ(entity->liveBlocks, 1);
+    EXPECT_TRUE(Heap_FreeOwned(before));
+    EXPECT_EQ(entity->liveBlocks, 0);
+    EXPECT_TRUE(Heap_Validate(entity));
 }
 
 TEST_F(FrontEnd, RelocateAndShrinkTouchOnlyWhatTheyMay)
