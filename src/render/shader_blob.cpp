@@ -1,0 +1,291 @@
+#include "render/shader_blob.h"
+
+#include "core/diagnostics.h"
+#include "core/heap.h"
+#include "host/d3d9/shader_program.h"
+#include "platform/file_api.h"
+#include "platform/sllz.h"
+#include "render/device/device.h"
+#include "render/device/graphics_lock.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+constexpr std::uint32_t kPixelMagic = 0x53505347u;  // "GSPS"
+constexpr std::uint32_t kVertexMagic = 0x53565347u; // "GSVS"
+constexpr std::size_t kVertexProgramOffset = 112;
+constexpr std::uint32_t kVertexCountMask = 0x00FFFFFFu;
+
+PixelShaderObject* g_pixel[kShaderSlots];
+VertexShaderObject* g_vertex[kShaderSlots];
+
+std::uint32_t Word(const std::uint8_t* bytes, std::size_t at)
+{
+    std::uint32_t value;
+    std::memcpy(&value, bytes + at, sizeof value);
+    return value;
+}
+
+// A program of the device's format that lies wholly inside the blob.
+bool ProgramFits(const std::uint8_t* blob, std::size_t size, std::size_t at)
+{
+    if (at >= size || at % 4 != 0 || reinterpret_cast<std::uintptr_t>(blob + at) % 4 != 0)
+        return false;
+    D3D9ShaderProgram program{};
+    return SUCCEEDED(D3D9ShaderProgram_Parse(blob + at, size - at, &program));
+}
+
+template <typename Object>
+std::int32_t ChooseSlot(Object* const* table, std::int32_t slot)
+{
+    if (slot >= 0)
+        return slot < kShaderSlots && table[slot] == nullptr ? slot : -1;
+    for (std::int32_t s = kShaderLoadedSlots - 1; s >= 0; --s)
+        if (table[s] == nullptr)
+            return s;
+    Diag_Print("shaders: no free slot\n");
+    return -1;
+}
+
+template <typename Object>
+Object* FindSignature(Object* const* table, const std::uint8_t* signature)
+{
+    for (int s = 0; s < kShaderSlots; ++s)
+        if (table[s] != nullptr && std::memcmp(table[s]->signature, signature, 32) == 0)
+            return table[s];
+    return nullptr;
+}
+
+// Runs `form` on the blob, or on its decoded form when the blob is one SLLZ block.
+template <typename Form>
+std::int32_t Unwrapped(const void* blob, std::size_t size, Form form)
+{
+    if (blob == nullptr)
+        return -1;
+    if (Sllz_IsBlock(blob, size) == 0)
+        return form(static_cast<const std::uint8_t*>(blob), size);
+    FileImage* decoded = Sllz_DecodeAlloc(blob, size);
+    if (decoded == nullptr)
+        return -1;
+    const std::int32_t result = form(decoded->data, decoded->dataSize);
+    FileImage_Release(decoded);
+    return result;
+}
+
+void ReleaseVariants(PixelShaderObject* object)
+{
+    for (int i = 0; i < kPixelShaderVariants; ++i)
+        if (object->variants[i] != nullptr && (object->sharedMask & (1u << i)) == 0)
+            object->variants[i]->Release();
+}
+
+std::int32_t PixelFromBytes(const std::uint8_t* blob, std::size_t size, std::int32_t slot)
+{
+    if (size < 112 || Word(blob, 0) != kPixelMagic || blob[4] != 0)
+        return -1;
+    const std::uint32_t version = Word(blob, 8);
+    if (version < kPixelBlobMinVersion)
+    {
+        Diag_Print("shaders: pixel shader blob version 0x%X is too old\n", version);
+        return -1;
+    }
+    GraphicsLockScope lock;
+    if (PixelShaderObject* shared = FindSignature(g_pixel, blob + 16))
+    {
+        shared->refCount += 1;
+        return shared->handle;
+    }
+    IDirect3DDevice9* device = Device_Get();
+    const std::int32_t chosen = ChooseSlot(g_pixel, slot);
+    if (device == nullptr || chosen < 0)
+        return -1;
+    auto* object = static_cast<PixelShaderObject*>(Mem_Alloc(sizeof(PixelShaderObject)));
+    if (object == nullptr)
+        return -1;
+    std::memset(object, 0, sizeof *object);
+    for (int i = 0; i < kPixelShaderVariants; ++i)
+    {
+        const std::uint32_t entry = Word(blob, 48 + 4u * static_cast<std::uint32_t>(i));
+        bool ok;
+        if (entry < kPixelShaderVariants)
+        {
+            ok = entry < static_cast<std::uint32_t>(i);
+            if (ok)
+            {
+                object->variants[i] = object->variants[entry];
+                object->sharedMask = static_cast<std::uint16_t>(object->sharedMask | (1u << i));
+            }
+        }
+        else
+        {
+            ok = ProgramFits(blob, size, entry) &&
+                 SUCCEEDED(device->CreatePixelShader(reinterpret_cast<const std::uint32_t*>(blob + entry),
+                                                     &object->variants[i]));
+        }
+        if (!ok)
+        {
+            Diag_Print("shaders: pixel shader variant %d is not usable\n", i);
+            ReleaseVariants(object);
+            Mem_Free(object);
+            return -1;
+        }
+    }
+    std::memcpy(object->signature, blob + 16, sizeof object->signature);
+    object->instructionCount = version >= 0x40000 ? (std::uint32_t{blob[16 + 29]} << 8 | blob[16 + 30]) : 0;
+    object->refCount = 1;
+    object->handle = chosen << 16;
+    g_pixel[chosen] = object;
+    return object->handle;
+}
+
+std::int32_t VertexFromBytes(const std::uint8_t* blob, std::size_t size, std::int32_t slot)
+{
+    if (size < kVertexProgramOffset || Word(blob, 0) != kVertexMagic || blob[4] != 0)
+        return -1;
+    const char* layout = reinterpret_cast<const char*>(blob + 48);
+    if (std::memchr(layout, 0, 64) == nullptr || std::strncmp(layout, "GS", 2) != 0)
+    {
+        Diag_Print("shaders: vertex shader blob with layout \"%.8s...\" refused\n", layout);
+        return -1;
+    }
+    const std::uint32_t version = Word(blob, 8);
+    GraphicsLockScope lock;
+    if (VertexShaderObject* shared = FindSignature(g_vertex, blob + 16))
+    {
+        shared->first = (shared->first & ~kVertexCountMask) | ((shared->first + 1) & kVertexCountMask);
+        return shared->slot;
+    }
+    IDirect3DDevice9* device = Device_Get();
+    const std::int32_t chosen = ChooseSlot(g_vertex, slot);
+    if (device == nullptr || chosen < 0 || !ProgramFits(blob, size, kVertexProgramOffset))
+        return -1;
+    IDirect3DVertexShader9* shader = nullptr;
+    if (FAILED(device->CreateVertexShader(reinterpret_cast<const std::uint32_t*>(blob + kVertexProgramOffset), &shader)))
+        return -1;
+    auto* object = static_cast<VertexShaderObject*>(Mem_Alloc(sizeof(VertexShaderObject)));
+    if (object == nullptr)
+    {
+        shader->Release();
+        return -1;
+    }
+    std::memset(object, 0, sizeof *object);
+    object->first = 1 | (version >= 0x30000 ? std::uint32_t{blob[31]} << 24 : 0u);
+    object->slot = chosen;
+    object->shader = shader;
+    std::memcpy(object->signature, blob + 16, sizeof object->signature);
+    std::memcpy(object->layoutName, layout, sizeof object->layoutName);
+    g_vertex[chosen] = object;
+    return chosen;
+}
+
+template <typename Form>
+std::int32_t LoadFile(const char* path, Form form)
+{
+    FileImage* image = File_Load(path, kFileLoadUnpack);
+    if (image == nullptr)
+        return -1;
+    const std::int32_t result = form(image->data, image->dataSize);
+    FileImage_Release(image);
+    return result;
+}
+
+PixelShaderObject* PixelAt(std::int32_t handle)
+{
+    if ((static_cast<std::uint32_t>(handle) >> 16 & 0xFFFFu) == 0xFFFFu)
+        return nullptr;
+    const std::int32_t slot = handle >> 16 & 0x7FFF;
+    return slot < kShaderSlots ? g_pixel[slot] : nullptr;
+}
+
+VertexShaderObject* VertexAt(std::int32_t handle)
+{
+    if ((static_cast<std::uint32_t>(handle) & 0xFFFFu) == 0xFFFFu)
+        return nullptr;
+    const std::int32_t slot = handle & 0x7FFF;
+    return slot < kShaderSlots ? g_vertex[slot] : nullptr;
+}
+
+} // namespace
+
+std::int32_t PixelShader_FromBlob(const void* blob, std::size_t size, std::int32_t slot)
+{
+    return Unwrapped(blob, size, [&](const std::uint8_t* b, std::size_t n) { return PixelFromBytes(b, n, slot); });
+}
+
+std::int32_t VertexShader_FromBlob(const void* blob, std::size_t size, std::int32_t slot)
+{
+    return Unwrapped(blob, size, [&](const std::uint8_t* b, std::size_t n) { return VertexFromBytes(b, n, slot); });
+}
+
+std::int32_t PixelShader_LoadFile(const char* path, std::int32_t slot)
+{
+    return LoadFile(path, [&](const std::uint8_t* b, std::size_t n) { return PixelShader_FromBlob(b, n, slot); });
+}
+
+std::int32_t VertexShader_LoadFile(const char* path, std::int32_t slot)
+{
+    return LoadFile(path, [&](const std::uint8_t* b, std::size_t n) { return VertexShader_FromBlob(b, n, slot); });
+}
+
+std::uint32_t PixelShader_AddRef(std::int32_t handle)
+{
+    GraphicsLockScope lock;
+    PixelShaderObject* object = PixelAt(handle);
+    return object != nullptr ? ++object->refCount : 0;
+}
+
+std::uint32_t VertexShader_AddRef(std::int32_t handle)
+{
+    GraphicsLockScope lock;
+    VertexShaderObject* object = VertexAt(handle);
+    if (object == nullptr)
+        return 0;
+    object->first = (object->first & ~kVertexCountMask) | ((object->first + 1) & kVertexCountMask);
+    return object->first & kVertexCountMask;
+}
+
+std::uint32_t PixelShader_Release(std::int32_t handle)
+{
+    GraphicsLockScope lock;
+    PixelShaderObject* object = PixelAt(handle);
+    if (object == nullptr)
+        return 0;
+    if (--object->refCount != 0)
+        return object->refCount;
+    ReleaseVariants(object);
+    g_pixel[handle >> 16 & 0x7FFF] = nullptr;
+    Mem_Free(object);
+    return 0;
+}
+
+std::uint32_t VertexShader_Release(std::int32_t handle)
+{
+    GraphicsLockScope lock;
+    VertexShaderObject* object = VertexAt(handle);
+    if (object == nullptr)
+        return 0;
+    const std::uint32_t count = (object->first & kVertexCountMask) - 1;
+    object->first = (object->first & ~kVertexCountMask) | count;
+    if (count != 0)
+        return count;
+    if (object->shader != nullptr)
+        object->shader->Release();
+    g_vertex[handle & 0x7FFF] = nullptr;
+    Mem_Free(object);
+    return 0;
+}
+
+const PixelShaderObject* PixelShader_Get(std::int32_t handle)
+{
+    GraphicsLockScope lock;
+    return PixelAt(handle);
+}
+
+const VertexShaderObject* VertexShader_Get(std::int32_t slot)
+{
+    GraphicsLockScope lock;
+    return VertexAt(slot);
+}

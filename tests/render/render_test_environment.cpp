@@ -1,0 +1,66 @@
+// The process the graphics layer tests run in: heaps up, a per-user folder of its own (the icon and
+// user configurations are read from the working folder, where none exists), and one stand-in
+// window that the devices present to.
+#include "core/heap.h"
+#include "platform/file_api.h"
+#include "render/render_test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace rendertest
+{
+namespace
+{
+
+HWND g_window = nullptr;
+
+LRESULT TestWindowProc(HWND window, std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class RenderEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/halvane-render-home-XXXXXX";
+        home_ = mkdtemp(pattern);
+        setenv("HALVANE_HOME", home_.c_str(), 1);
+        ASSERT_EQ(Mem_InitHeaps(), S_OK);
+        ASSERT_EQ(FileSystem_Init(), S_OK);
+        WindowClassDesc desc{};
+        desc.windowProc = &TestWindowProc;
+        desc.className = "HalvaneRenderTest";
+        ASSERT_NE(RegisterClassA(desc), 0);
+        g_window = CreateWindowExA(0, "HalvaneRenderTest", "render", kWsOverlappedNoSize, 10, 20, 300, 200, nullptr,
+                                   nullptr, nullptr, nullptr);
+        ASSERT_NE(g_window, nullptr);
+        ShowWindow(g_window, kSwShowNormal);
+    }
+    void TearDown() override
+    {
+        ResetRenderState();
+        DestroyWindow(g_window);
+        LauncherConfig_Destroy();
+        FileSystem_Shutdown();
+        Mem_ShutdownHeaps();
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+
+private:
+    std::string home_;
+};
+
+const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+
+} // namespace
+
+HWND TestWindow()
+{
+    return g_window;
+}
+
+} // namespace rendertest
