@@ -1,0 +1,168 @@
+// loader_archive: loading every member of one archive through the resource loader (all requests
+// enqueued in reverse order, served in disk order, each parse reading its image) against a plain
+// sequential read() of the archive file that reads every byte once.
+#include "core/heap.h"
+#include "core/task_registry.h"
+#include "par_writer.h"
+#include "platform/file_api.h"
+#include "resource/archive_request.h"
+#include "resource/file_request.h"
+#include "resource/resource_loader.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int kMembers = 48;
+constexpr std::size_t kMemberSize = 256 * 1024;
+
+std::uint64_t g_sum = 0;
+int g_loaded = 0;
+
+std::uint64_t Sum(const std::uint8_t* data, std::size_t size)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < size; i += 64)
+        sum += data[i];
+    return sum;
+}
+
+// A member request that reads its image in its parse and goes right after it.
+class MemberRequest : public FileRequest
+{
+public:
+    explicit MemberRequest(const char* path) { FileResource_Init(kCreateReleaseWhenLoaded, this, path, kHeapGlobal); }
+    HRESULT Parse(void* image, std::uint32_t size) override
+    {
+        g_sum += Sum(static_cast<const std::uint8_t*>(image), size);
+        ++g_loaded;
+        return S_OK;
+    }
+};
+
+struct Fixture
+{
+    std::filesystem::path root;
+    std::vector<std::string> paths;
+    ResourceLoader* loader = nullptr;
+    FileRequest* mount = nullptr;
+    bool ready = false;
+
+    Fixture()
+    {
+        if (!Mem_HeapsReady() && FAILED(Mem_InitHeaps()))
+            return;
+        char pattern[] = "/tmp/halvane_bench_loader_XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        root = pattern;
+        std::filesystem::current_path(root);
+        std::vector<ParWriterFile> files;
+        std::mt19937 rng(17);
+        for (int i = 0; i < kMembers; ++i)
+        {
+            ParWriterFile f;
+            f.path = "m" + std::to_string(100 + i) + ".bin";
+            f.data.resize(kMemberSize);
+            for (auto& b : f.data)
+                b = static_cast<std::uint8_t>(rng());
+            paths.push_back("pack/" + f.path);
+            files.push_back(std::move(f));
+        }
+        std::vector<std::uint8_t> image;
+        std::string error;
+        if (!ParWriter_Build(files, ParWriterOptions{}, &image, &error))
+            return;
+        std::ofstream("pack.par", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        if (FAILED(FileSystem_Init()))
+            return;
+        TaskRegistry_Init();
+        loader = ResourceLoader_Create();
+        mount = ParArchive_RequestMount("pack.par", kHeapGlobal, 0, nullptr);
+        for (int i = 0; i < 10000 && !mount->IsDone(); ++i)
+            ResourceLoader_Update(loader, 0);
+        ready = mount->Succeeded();
+    }
+
+    ~Fixture()
+    {
+        if (mount != nullptr)
+            ResourceLoader_Release(mount);
+        ResourceLoader_Shutdown(loader);
+        if (FileSystem_Started())
+            FileSystem_Shutdown();
+        std::error_code ec;
+        if (!root.empty())
+            std::filesystem::remove_all(root, ec);
+    }
+};
+
+Fixture& Get()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void Ours(benchmark::State& state)
+{
+    Fixture& f = Get();
+    if (!f.ready)
+    {
+        state.SkipWithError("fixture not ready");
+        return;
+    }
+    for (auto _ : state)
+    {
+        g_loaded = 0;
+        for (int i = kMembers - 1; i >= 0; --i)
+            ResourceLoader_EnqueueGlobal(Request_New<MemberRequest>(f.paths[static_cast<std::size_t>(i)].c_str()));
+        while (g_loaded < kMembers)
+            ResourceLoader_Update(f.loader, 0);
+        benchmark::DoNotOptimize(g_sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMembers *
+                            static_cast<std::int64_t>(kMemberSize));
+}
+
+void Sequential(benchmark::State& state)
+{
+    Fixture& f = Get();
+    if (!f.ready)
+    {
+        state.SkipWithError("fixture not ready");
+        return;
+    }
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.root / "pack.par")));
+    for (auto _ : state)
+    {
+        const int fd = ::open((f.root / "pack.par").c_str(), O_RDONLY);
+        std::size_t done = 0;
+        while (done < buffer.size())
+        {
+            const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        g_sum += Sum(buffer.data(), done);
+        benchmark::DoNotOptimize(g_sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(buffer.size()));
+}
+
+} // namespace
+
+BENCHMARK(Ours)->Name("loader_archive/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sequential)->Name("loader_archive/ref")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,71 @@
+// Compaction of the RELOCATABLE heap: finished collision requests keep their images there, and each
+// frame the loader moves images down into free space, lowest address first, so that the heap does not
+// fragment as stages stream. A fixed-up image holds self-relative offsets only, so moving the block
+// whole keeps it valid; the holders of its address (the collision object and the request) are updated.
+#include "core/diagnostics.h"
+#include "core/heap.h"
+#include "core/merge_sort.h"
+#include "physics/collision_object_table.h"
+#include "resource/resource_loader.h"
+
+#include <cstdint>
+
+namespace
+{
+
+bool GrowPairs(ResourceLoader* loader, std::uint32_t needed)
+{
+    if (needed <= loader->pairCapacity)
+        return true;
+    const std::uint32_t capacity = needed + 64;
+    auto* pairs = static_cast<CompactionPair*>(Mem_AllocInHeap(16, sizeof(CompactionPair) * capacity, kHeapGlobal));
+    if (pairs == nullptr)
+        return false;
+    Mem_Free(loader->pairs);
+    loader->pairs = pairs;
+    loader->pairCapacity = capacity;
+    return true;
+}
+
+} // namespace
+
+std::uint32_t ResourceLoader_CompactRelocatable(ResourceLoader* loader, int)
+{
+    if (loader == nullptr)
+        return 0;
+    RecursiveLockGuard guard(&loader->lock);
+    RequestList* list = &loader->lists[kLoaderRelocatable];
+    if (list->count == 0)
+        return 0;
+    if (!GrowPairs(loader, list->count))
+        Diag_Print("resource: no memory to sort %u relocatable images; compacting the first %u\n", list->count,
+                   loader->pairCapacity);
+    std::uint32_t n = 0;
+    for (FileRequest* r = list->head; r != nullptr && n < loader->pairCapacity; r = r->next)
+    {
+        KeyedFileRequest* keyed = r->AsKeyed();
+        const std::int32_t handle = keyed != nullptr ? keyed->CollisionHandle() : -1;
+        if (handle == -1)
+            continue;
+        CollisionObject* object = CollisionObjectTable_Find(handle);
+        // The object must hold this request's image: anything else is not ours to move.
+        if (object == nullptr || object->image == nullptr || object->image != r->buffer)
+            continue;
+        loader->pairs[n++] = CompactionPair{object->image, r, object};
+    }
+    StableSort(loader->pairs, static_cast<int>(n), static_cast<CompactionPair*>(nullptr),
+               [](const CompactionPair& a, const CompactionPair& b)
+               { return reinterpret_cast<std::uintptr_t>(a.image) < reinterpret_cast<std::uintptr_t>(b.image); });
+    std::uint32_t moved = 0;
+    for (std::uint32_t i = 0; i < n && moved < kLoaderCompactionBytesPerFrame; ++i)
+    {
+        CompactionPair& pair = loader->pairs[i];
+        void* now = Mem_Relocate(pair.image, false);
+        if (now == pair.image)
+            continue;
+        pair.object->image = now;
+        pair.request->buffer = now;
+        moved += pair.request->size;
+    }
+    return moved;
+}

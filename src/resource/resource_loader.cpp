@@ -1,0 +1,872 @@
+#include "resource/resource_loader.h"
+
+#include "core/diagnostics.h"
+#include "core/frame_callback_registry.h"
+#include "core/heap.h"
+#include "core/task_registry.h"
+#include "core/thread.h"
+#include "core/timer.h"
+#include "platform/device_table.h"
+#include "platform/file_api.h"
+#include "platform/mount_tree.h"
+#include "platform/par_format.h"
+#include "resource/archive_request.h"
+#include "resource/model_worker.h"
+#include "resource/request_pipeline.h"
+#include "resource/resource_services.h"
+
+#include <atomic>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+namespace
+{
+
+std::atomic<ResourceLoader*> g_loader{nullptr};
+ModelWorkerOps g_workerOps;
+RequestIndex g_ownIndex;
+
+std::uint64_t TimerNowUs(void*)
+{
+    return Timer_Read() / 1000u; // the counter runs in nanoseconds
+}
+
+void ThreadSleep(void*, std::uint32_t ms)
+{
+    Thread_Sleep(ms);
+}
+
+void LoaderTask(void* data, std::uint32_t, std::uint64_t jobContext)
+{
+    ResourceLoader_Update(static_cast<ResourceLoader*>(data), JobContext_Worker(jobContext));
+}
+
+void CompactionCallback(void* data, std::uint32_t, std::uint64_t jobContext)
+{
+    ResourceLoader_CompactRelocatable(static_cast<ResourceLoader*>(data), JobContext_Worker(jobContext));
+}
+
+char FoldUpper(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The first `length` characters equal, A-Z folded.
+bool PrefixEquals(const char* path, const char* name, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        if (path[i] == '\0' || FoldUpper(path[i]) != FoldUpper(name[i]))
+            return false;
+    return true;
+}
+
+// `path` lies under the mount name: the name's characters, then '/'.
+bool PathUnder(const char* path, const char* name, std::size_t length)
+{
+    return length > 0 && PrefixEquals(path, name, length) && path[length] == '/';
+}
+
+bool SortsBefore(const FileRequest* a, const FileRequest* b)
+{
+    return a->sortKey < b->sortKey || (a->sortKey == b->sortKey && a->locator < b->locator);
+}
+
+// Stable bottom-up merge sort of the list through its next links; rebuilds prev links and the tail.
+void SortList(RequestList* list)
+{
+    FileRequest* head = list->head;
+    if (head == nullptr || head->next == nullptr)
+        return;
+    for (std::uint32_t width = 1;; width *= 2)
+    {
+        FileRequest* p = head;
+        FileRequest* tail = nullptr;
+        head = nullptr;
+        int merges = 0;
+        while (p != nullptr)
+        {
+            merges += 1;
+            FileRequest* q = p;
+            std::uint32_t pSize = 0;
+            for (std::uint32_t i = 0; i < width && q != nullptr; ++i)
+            {
+                pSize += 1;
+                q = q->next;
+            }
+            std::uint32_t qSize = width;
+            while (pSize > 0 || (qSize > 0 && q != nullptr))
+            {
+                FileRequest* e;
+                // Take the left element unless the right one sorts strictly before it.
+                if (pSize == 0)
+                {
+                    e = q;
+                    q = q->next;
+                    qSize -= 1;
+                }
+                else if (qSize == 0 || q == nullptr || !SortsBefore(q, p))
+                {
+                    e = p;
+                    p = p->next;
+                    pSize -= 1;
+                }
+                else
+                {
+                    e = q;
+                    q = q->next;
+                    qSize -= 1;
+                }
+                if (tail != nullptr)
+                    tail->next = e;
+                else
+                    head = e;
+                tail = e;
+            }
+            p = q;
+        }
+        tail->next = nullptr;
+        if (merges <= 1)
+            break;
+    }
+    FileRequest* previous = nullptr;
+    for (FileRequest* r = head; r != nullptr; r = r->next)
+    {
+        r->prev = previous;
+        previous = r;
+    }
+    list->head = head;
+    list->tail = previous;
+}
+
+FileRequest* TakeReference(FileRequest* request)
+{
+    request->refCount.fetch_add(1, std::memory_order_acq_rel);
+    return request;
+}
+
+bool Findable(const FileRequest* request)
+{
+    return (request->Flags() & (kRequestCancelRequested | kRequestReleasePending)) == 0;
+}
+
+// Walks the active slots and the given lists for the first findable request the predicate accepts.
+template <typename Predicate>
+FileRequest* FindIn(ResourceLoader* loader, std::initializer_list<int> lists, Predicate accept)
+{
+    if (loader == nullptr)
+        return nullptr;
+    RecursiveLockGuard guard(&loader->lock);
+    for (FileRequest* r : loader->active)
+        if (r != nullptr && Findable(r) && accept(r))
+            return TakeReference(r);
+    for (int list : lists)
+        for (FileRequest* r = loader->lists[list].head; r != nullptr; r = r->next)
+            if (Findable(r) && accept(r))
+                return TakeReference(r);
+    return nullptr;
+}
+
+KeyedFileRequest* KeyedWithFlag(FileRequest* request, std::uint32_t flag, const NameKey* key)
+{
+    if ((request->Flags() & flag) == 0 || key == nullptr)
+        return nullptr;
+    KeyedFileRequest* keyed = request->AsKeyed();
+    return keyed != nullptr && NameKey_Equal(keyed->key, *key) ? keyed : nullptr;
+}
+
+void ComputeLocator(FileRequest* request)
+{
+    request->locator = 0;
+    if (!FileSystem_Started())
+        return;
+    DeviceId device = kInvalidDeviceId;
+    std::int32_t file = -1;
+    if (FileSystem_Resolve(request->path, &device, &file) != 0)
+        return;
+    const ParFileEntry* entry = Device_FileEntry(device, file);
+    if (entry == nullptr)
+        return;
+    // The device's low byte in bits 24..31, the offset in 2048-byte units below it.
+    const std::uint32_t high = entry->offsetHigh & 15u;
+    request->locator = ((static_cast<std::uint32_t>(device) * 8u | high) << 21) | (entry->offsetLow >> 11);
+}
+
+} // namespace
+
+// ---- Lists --------------------------------------------------------------------------------------------
+
+void RequestList_Append(RequestList* list, FileRequest* request)
+{
+    request->next = nullptr;
+    request->prev = list->tail;
+    if (list->tail != nullptr)
+        list->tail->next = request;
+    else
+        list->head = request;
+    list->tail = request;
+    list->count += 1;
+}
+
+void RequestList_PushFront(RequestList* list, FileRequest* request)
+{
+    request->prev = nullptr;
+    request->next = list->head;
+    if (list->head != nullptr)
+        list->head->prev = request;
+    else
+        list->tail = request;
+    list->head = request;
+    list->count += 1;
+}
+
+void RequestList_Unlink(RequestList* list, FileRequest* request)
+{
+    if (request->prev != nullptr)
+        request->prev->next = request->next;
+    else
+        list->head = request->next;
+    if (request->next != nullptr)
+        request->next->prev = request->prev;
+    else
+        list->tail = request->prev;
+    request->prev = nullptr;
+    request->next = nullptr;
+    list->count -= 1;
+}
+
+void ResourceLoader_DestroyRequest(FileRequest* request)
+{
+    request->listIndex = kRequestInNoList;
+    request->Destroy(1);
+}
+
+// ---- Worker operations ----------------------------------------------------------------------------------
+
+void ResourceLoader_SetModelWorkerOps(const ModelWorkerOps* ops)
+{
+    g_workerOps = ops != nullptr ? *ops : ModelWorkerOps{};
+}
+
+const ModelWorkerOps& ResourceLoader_ModelWorkerOps()
+{
+    return g_workerOps;
+}
+
+// ---- Life ----------------------------------------------------------------------------------------------
+
+ResourceLoader* ResourceLoader_Instance()
+{
+    return g_loader.load(std::memory_order_acquire);
+}
+
+ResourceLoader* ResourceLoader_Create()
+{
+    if (ResourceLoader* existing = ResourceLoader_Instance())
+    {
+        existing->refCount += 1;
+        return existing;
+    }
+    void* block = Mem_AllocInHeap(alignof(ResourceLoader), sizeof(ResourceLoader), kHeapGlobal);
+    if (block == nullptr)
+    {
+        Diag_Print("ResourceLoader_Create: no memory in GLOBAL\n");
+        return nullptr;
+    }
+    std::memset(block, 0, sizeof(ResourceLoader));
+    auto* loader = new (block) ResourceLoader{};
+    loader->refCount = 1;
+    RecursiveLock_Reset(&loader->lock);
+    loader->requestIndex = &g_ownIndex;
+    std::memset(&g_ownIndex, 0, sizeof g_ownIndex);
+    loader->clock = ResourceLoaderClock{};
+    if (g_workerOps.create != nullptr)
+    {
+        loader->worker = g_workerOps.create(&ResourceLoader_WorkerAlloc, &ResourceLoader_WorkerFree);
+        if (loader->worker == nullptr)
+            Diag_Print("ResourceLoader_Create: the model worker did not start; models cannot load\n");
+    }
+    g_loader.store(loader, std::memory_order_release);
+    ResourceLoader_Init(loader);
+    return loader;
+}
+
+HRESULT ResourceLoader_Init(ResourceLoader* loader)
+{
+    TaskNode* node = TaskRegistry_Add(0, &LoaderTask, loader, 0);
+    if (node != nullptr)
+    {
+        node->flags |= kJobRunWhilePaused;
+        TaskNode_PushFront(&loader->taskList, node);
+    }
+    if (FrameCallbackRegistry* registry = FrameCallbackRegistry_Instance())
+        loader->compactionRegistered = FrameCallbackRegistry_Add(registry, &CompactionCallback, loader);
+    else
+        Diag_Print("ResourceLoader_Init: no frame-callback registry; relocatable images are not compacted\n");
+    return S_OK;
+}
+
+void ResourceLoader_Shutdown(ResourceLoader* loader)
+{
+    if (loader == nullptr)
+        return;
+    if (--loader->refCount > 0)
+        return;
+    if (loader->compactionRegistered)
+    {
+        FrameCallbackRegistry_Remove(FrameCallbackRegistry_Instance(), &CompactionCallback, loader);
+        loader->compactionRegistered = false;
+    }
+    for (;;)
+    {
+        const bool busy = loader->active[0] != nullptr || loader->active[1] != nullptr ||
+                          loader->lists[kLoaderPending].count != 0;
+        if (!busy)
+        {
+            ResourceLoader_PurgeDestroyList(loader);
+            // With nothing active or pending, what stays in DestroyLater is held by requests whose
+            // owners still keep them: waiting longer would never end.
+            if (loader->lists[kLoaderDestroyLater].count != 0)
+                Diag_Print("ResourceLoader_Shutdown: %u released archives are still needed; left mounted\n",
+                           loader->lists[kLoaderDestroyLater].count);
+            break;
+        }
+        ResourceLoader_Update(loader, 0);
+        Thread_YieldWait();
+    }
+    if (loader->worker != nullptr && g_workerOps.destroy != nullptr)
+        g_workerOps.destroy(loader->worker);
+    loader->worker = nullptr;
+    for (RequestList& list : loader->lists)
+    {
+        while (list.head != nullptr)
+        {
+            FileRequest* r = list.head;
+            RequestList_Unlink(&list, r);
+            r->listIndex = kRequestInNoList;
+        }
+    }
+    TaskList_FreeAll(&loader->taskList);
+    Mem_Free(loader->pairs);
+    ResourceLoader* expected = loader;
+    g_loader.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    loader->~ResourceLoader();
+    Mem_Free(loader);
+}
+
+void ResourceLoader_SetRequestIndex(ResourceLoader* loader, RequestIndex* index)
+{
+    if (loader != nullptr)
+        loader->requestIndex = index != nullptr ? index : &g_ownIndex;
+}
+
+void ResourceLoader_SetClock(ResourceLoader* loader, const ResourceLoaderClock& clock)
+{
+    if (loader != nullptr)
+        loader->clock = clock;
+}
+
+std::uint64_t ResourceLoader_NowUs(const ResourceLoader* loader)
+{
+    if (loader != nullptr && loader->clock.nowMicroseconds != nullptr)
+        return loader->clock.nowMicroseconds(loader->clock.context);
+    return TimerNowUs(nullptr);
+}
+
+// ---- Enqueue and references -----------------------------------------------------------------------------
+
+void ResourceLoader_Enqueue(ResourceLoader* loader, FileRequest* request)
+{
+    if (loader == nullptr || request == nullptr)
+        return;
+    if (request->listIndex != kRequestInNoList || (request->Flags() & (kRequestQueued | kRequestActive)) != 0)
+    {
+        Diag_Print("ResourceLoader_Enqueue: \"%s\" is queued already\n", request->path);
+        return;
+    }
+    request->sequence = loader->sequence.fetch_add(1, std::memory_order_acq_rel);
+    request->SetFlags(kRequestQueued);
+    RecursiveLockGuard guard(&loader->lock);
+    ComputeLocator(request);
+    RequestList_Append(&loader->lists[kLoaderPending], request);
+    request->listIndex = kLoaderPending;
+}
+
+void ResourceLoader_EnqueueGlobal(FileRequest* request)
+{
+    if (request == nullptr)
+        return;
+    ResourceLoader* loader = ResourceLoader_Instance();
+    if (loader == nullptr)
+    {
+        Diag_Print("resource: no loader for \"%s\"; the request fails\n", request->path);
+        request->SetFlags(kRequestFailed);
+        return;
+    }
+    ResourceLoader_Enqueue(loader, request);
+}
+
+void ResourceLoader_AddRef(FileRequest* request)
+{
+    if (request == nullptr)
+        return;
+    ResourceLoader* loader = ResourceLoader_Instance();
+    if (loader == nullptr)
+    {
+        request->refCount.fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
+    RecursiveLockGuard guard(&loader->lock);
+    request->refCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void ResourceLoader_Release(FileRequest* request)
+{
+    if (request == nullptr)
+        return;
+    ResourceLoader* loader = ResourceLoader_Instance();
+    if (loader == nullptr)
+    {
+        // After the loader's shutdown nothing is in flight: the last reference destroys.
+        const std::int32_t old = request->refCount.fetch_sub(1, std::memory_order_acq_rel);
+        if (old <= 0)
+            request->refCount.fetch_add(1, std::memory_order_acq_rel);
+        else if (old == 1)
+            ResourceLoader_DestroyRequest(request);
+        return;
+    }
+    RecursiveLockGuard guard(&loader->lock);
+    const std::int32_t old = request->refCount.fetch_sub(1, std::memory_order_acq_rel);
+    if (old <= 0)
+    {
+        request->refCount.fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
+    if (old > 1)
+        return;
+    const std::uint32_t flags = request->Flags();
+    if ((flags & kRequestActive) != 0)
+    {
+        // Never free under the pipeline: the next step cancels it, then the update destroys it.
+        if ((flags & kRequestParsing) == 0)
+            request->SetFlags(kRequestCancelRequested);
+        request->SetFlags(kRequestReleasePending);
+        return;
+    }
+    if (request->listIndex == kLoaderPending)
+    {
+        RequestList_Unlink(&loader->lists[kLoaderPending], request);
+        ResourceLoader_DestroyRequest(request);
+        return;
+    }
+    if (request->listIndex == kLoaderDestroyLater)
+        return;
+    if (request->listIndex < kLoaderListCount)
+        RequestList_Unlink(&loader->lists[request->listIndex], request);
+    request->listIndex = kRequestInNoList;
+    if (ResourceLoader_CanDestroy(loader, request) != 0)
+    {
+        ResourceLoader_DestroyRequest(request);
+        return;
+    }
+    RequestList_Append(&loader->lists[kLoaderDestroyLater], request);
+    request->listIndex = kLoaderDestroyLater;
+}
+
+// ---- Update --------------------------------------------------------------------------------------------
+
+std::int32_t ResourceLoader_ChooseBudget(ResourceLoader* loader)
+{
+    ResourceBudgetState state;
+    if (const auto query = ResourceServices_Get().budgetState)
+        query(&state);
+    std::int32_t budget;
+    if (ResourceBudget_ScreenHidden(state))
+    {
+        loader->syncLargeReads = 1;
+        budget = kLoaderBudgetHiddenUs;
+    }
+    else
+    {
+        loader->syncLargeReads = 0;
+        if (static_cast<std::uint32_t>(state.sceneId) <= 3u)
+            budget = state.bootMoviePlaying ? kLoaderBudgetBootMovieUs : kLoaderBudgetNormalUs;
+        else
+            budget = state.gameStateExists && state.inPlayWord == 0 ? kLoaderBudgetNormalUs : kLoaderBudgetInPlayUs;
+    }
+    loader->lastBudgetUs = budget;
+    return budget;
+}
+
+namespace
+{
+
+// The ending of an active request whose step or parse ended it (lock held).
+void FileEnded(ResourceLoader* loader, FileRequest* r, std::uint32_t result)
+{
+    r->ClearFlags(kRequestActive);
+    const std::uint32_t flags = r->Flags();
+    if ((result & kStepCancelledDestroy) != 0 || (flags & kRequestReleasePending) != 0)
+    {
+        r->listIndex = kRequestInNoList;
+        if (ResourceLoader_CanDestroy(loader, r) != 0)
+        {
+            ResourceLoader_DestroyRequest(r);
+        }
+        else
+        {
+            RequestList_Append(&loader->lists[kLoaderDestroyLater], r);
+            r->listIndex = kLoaderDestroyLater;
+        }
+        return;
+    }
+    int list = kLoaderFinished;
+    if ((flags & kRequestMountKinds) != 0)
+        list = kLoaderMounted;
+    else if ((flags & kRequestRelocatable) != 0)
+        list = kLoaderRelocatable;
+    else if ((flags & kRequestKeyed) != 0)
+    {
+        if (KeyedFileRequest* keyed = r->AsKeyed())
+            RequestIndex_Insert(keyed, loader->requestIndex);
+    }
+    RequestList_Append(&loader->lists[list], r);
+    r->listIndex = static_cast<std::uint8_t>(list);
+}
+
+} // namespace
+
+void ResourceLoader_Update(ResourceLoader* loader, int threadIndex)
+{
+    if (loader == nullptr)
+        return;
+    const std::uint64_t start = ResourceLoader_NowUs(loader);
+    const std::int32_t budget = ResourceLoader_ChooseBudget(loader);
+    auto elapsed = [&]() { return ResourceLoader_NowUs(loader) - start; };
+    auto usedUp = [&]() { return elapsed() >= static_cast<std::uint64_t>(budget); };
+
+    while (!usedUp())
+    {
+        const int n = ResourceLoader_SelectActive(loader, threadIndex & 7);
+        if (n == 0)
+            break;
+        std::uint32_t results[2] = {0, 0};
+        std::uint32_t all = 0;
+        {
+            RecursiveLockGuard guard(&loader->lock);
+            for (int i = 0; i < n; ++i)
+            {
+                FileRequest* r = loader->active[i];
+                if (r == nullptr)
+                    continue;
+                std::uint32_t result = ResourceLoader_Step(loader, r);
+                if ((result & kStepEnded) != 0)
+                {
+                    if ((r->createFlags & kCreateReleaseWhenLoaded) != 0)
+                        result |= kStepCancelledDestroy;
+                    if ((result & kStepImageComplete) != 0)
+                    {
+                        r->SetFlags(kRequestParsing);
+                        RecursiveLock_Release(&loader->lock);
+                        const HRESULT parsed = r->Parse(r->buffer, r->size);
+                        RecursiveLock_Acquire(&loader->lock);
+                        r->ClearFlags(kRequestParsing);
+                        if (parsed == kParsePending)
+                        {
+                            result = 0;
+                        }
+                        else
+                        {
+                            if (parsed >= 0)
+                            {
+                                r->SetFlags(kRequestParsed);
+                            }
+                            else
+                            {
+                                r->ClearFlags(kRequestParsed | kRequestCancelled);
+                                r->SetFlags(kRequestFailed);
+                                if ((r->Flags() & kRequestMountKinds) == 0)
+                                    FileRequest_FreeImage(r);
+                            }
+                            if ((r->Flags() & kRequestReleasePending) != 0)
+                                result |= kStepCancelledDestroy;
+                        }
+                    }
+                }
+                results[i] = result;
+                all |= result;
+                if (usedUp())
+                    break;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                FileRequest* r = loader->active[i];
+                if (r == nullptr || (results[i] & kStepEnded) == 0)
+                    continue;
+                loader->active[i] = nullptr;
+                FileEnded(loader, r, results[i]);
+            }
+        }
+        if ((all & kStepWaitingForIo) != 0)
+        {
+            const std::uint64_t spent = elapsed();
+            const std::uint32_t ms = spent + 1000u < static_cast<std::uint64_t>(budget) ? 1u : 0u;
+            if (loader->clock.sleepMilliseconds != nullptr)
+                loader->clock.sleepMilliseconds(loader->clock.context, ms);
+            else
+                ThreadSleep(nullptr, ms);
+        }
+        ResourceLoader_PurgeDestroyList(loader);
+    }
+    ResourceLoader_PurgeDestroyList(loader);
+}
+
+int ResourceLoader_SelectActive(ResourceLoader* loader, int)
+{
+    RecursiveLockGuard guard(&loader->lock);
+    RequestList* pending = &loader->lists[kLoaderPending];
+    // Requests that have only opened their file give their slot back, so an urgent newcomer can overtake.
+    for (int i = 1; i >= 0; --i)
+    {
+        FileRequest* r = loader->active[i];
+        if (r == nullptr || r->buffer != nullptr)
+            continue;
+        if ((r->Flags() & kRequestModel) != 0 && r->workerHeld != nullptr)
+            continue;
+        RequestList_PushFront(pending, r);
+        r->listIndex = kLoaderPending;
+        loader->active[i] = nullptr;
+    }
+    if (loader->active[0] == nullptr && loader->active[1] != nullptr)
+    {
+        loader->active[0] = loader->active[1];
+        loader->active[1] = nullptr;
+    }
+    int count = (loader->active[0] != nullptr ? 1 : 0) + (loader->active[1] != nullptr ? 1 : 0);
+    if (count < 2 && pending->count != 0)
+    {
+        int mounts = 0;
+        bool overflowReported = false;
+        for (FileRequest* r = pending->head; r != nullptr; r = r->next)
+        {
+            if (ParArchiveRequest* archive = r->AsArchive())
+            {
+                if (mounts < kLoaderMountMemory)
+                {
+                    loader->mounts[mounts++] = {r, static_cast<std::uint32_t>(strnlen(archive->mountName,
+                                                                                       sizeof archive->mountName))};
+                }
+                else if (!overflowReported)
+                {
+                    Diag_Print("resource: more than %d archive mounts pending; later ones order by priority only\n",
+                               kLoaderMountMemory);
+                    overflowReported = true;
+                }
+            }
+            r->sortKey = r->priority;
+            for (int m = mounts - 1; m >= 0; --m)
+            {
+                FileRequest* mount = loader->mounts[m].request;
+                if (mount == r)
+                    continue;
+                if (PathUnder(r->path, mount->AsArchive()->mountName, loader->mounts[m].nameLength))
+                {
+                    const std::uint32_t after = mount->sortKey + 1;
+                    r->sortKey = r->priority > after ? r->priority : after;
+                    break;
+                }
+            }
+        }
+        SortList(pending);
+    }
+    while (count < 2 && pending->head != nullptr)
+    {
+        FileRequest* r = pending->head;
+        RequestList_Unlink(pending, r);
+        r->listIndex = kRequestInNoList;
+        if ((r->Flags() & kRequestActive) == 0)
+        {
+            r->ClearFlags(kRequestQueued);
+            r->SetFlags(kRequestActive);
+        }
+        loader->active[count++] = r;
+    }
+    return count;
+}
+
+int ResourceLoader_CanDestroy(ResourceLoader* loader, FileRequest* request)
+{
+    const std::uint32_t flags = request->Flags();
+    if ((flags & kRequestPinned) != 0)
+        return 0;
+    ParArchiveRequest* archive = request->AsArchive();
+    if (archive == nullptr || (flags & kRequestMountKinds) == 0)
+        return 1;
+    const char* name = archive->mountName;
+    const std::size_t length = strnlen(name, sizeof archive->mountName);
+    const std::int32_t device = request->mountedDevice;
+    RecursiveLockGuard guard(&loader->lock);
+    for (FileRequest* r : loader->active)
+    {
+        if (r == nullptr || r == request)
+            continue;
+        const std::uint32_t rf = r->Flags();
+        const bool inArchive = (rf & kRequestInArchiveKinds) != 0;
+        if (device != -1 && inArchive && r->sourceDevice == device)
+            return 0;
+        if (!PathUnder(r->path, name, length) || (rf & kRequestDoneMask) != 0)
+            continue;
+        if (inArchive ? (rf & kRequestModel) != 0 : r->fileHandle == -1)
+            return 0;
+    }
+    if (device == -1)
+        return 1;
+    const ModelWorkerOps& ops = g_workerOps;
+    if (loader->worker != nullptr && ops.channelDevice != nullptr)
+        for (int channel = 0; channel < 2; ++channel)
+            if (ops.channelDevice(loader->worker, channel) == device)
+                return 0;
+    for (FileRequest* m = loader->lists[kLoaderMounted].head; m != nullptr; m = m->next)
+        if (m != request && m->sourceDevice == device)
+            return 0;
+    for (FileRequest* p = loader->lists[kLoaderPending].head; p != nullptr; p = p->next)
+    {
+        if (!PrefixEquals(p->path, name, length))
+            continue;
+        ParArchiveRequest* other = p->AsArchive();
+        if (other == nullptr || (p->Flags() & kRequestMountKinds) == 0)
+            return 0;
+        // A new mount of the same name replaces this archive.
+        const std::size_t otherLength = strnlen(other->mountName, sizeof other->mountName);
+        return otherLength == length && PrefixEquals(other->mountName, name, length) ? 1 : 0;
+    }
+    return 1;
+}
+
+void ResourceLoader_PurgeDestroyList(ResourceLoader* loader)
+{
+    RecursiveLockGuard guard(&loader->lock);
+    RequestList* list = &loader->lists[kLoaderDestroyLater];
+    // Destroying an entry only appends (released outer archives) to the tail, so a snapshot of the
+    // count bounds the walk.
+    std::uint32_t remaining = list->count;
+    FileRequest* r = list->head;
+    while (r != nullptr && remaining-- > 0)
+    {
+        FileRequest* next = r->next;
+        if (ResourceLoader_CanDestroy(loader, r) != 0)
+        {
+            RequestList_Unlink(list, r);
+            ResourceLoader_DestroyRequest(r);
+        }
+        r = next;
+    }
+}
+
+bool ResourceLoader_IsIdle(ResourceLoader* loader)
+{
+    if (loader == nullptr)
+        return true;
+    bool idle;
+    {
+        RecursiveLockGuard guard(&loader->lock);
+        idle = loader->active[0] == nullptr && loader->active[1] == nullptr &&
+               loader->lists[kLoaderDestroyLater].count == 0;
+    }
+    if (idle)
+        return true;
+    ResourceLoader_Update(loader, 0);
+    return false;
+}
+
+bool ResourceLoader_DrainRound(ResourceLoader* loader)
+{
+    if (ResourceLoader_IsIdle(loader))
+        return true;
+    Thread_YieldWait();
+    return false;
+}
+
+std::uint32_t ResourceLoader_GetStatus(ResourceLoader* loader, ResourceLoaderStatus* status)
+{
+    if (loader == nullptr)
+        return 0;
+    RecursiveLockGuard guard(&loader->lock);
+    const std::uint32_t active = (loader->active[0] != nullptr ? 1u : 0u) + (loader->active[1] != nullptr ? 1u : 0u);
+    if (status != nullptr)
+    {
+        std::memset(status, 0, sizeof *status);
+        status->activeCount = active;
+        status->pendingCount = loader->lists[kLoaderPending].count;
+        status->finishedCount = loader->lists[kLoaderFinished].count;
+        status->destroyLaterCount = loader->lists[kLoaderDestroyLater].count;
+        status->mountedCount = loader->lists[kLoaderMounted].count;
+        status->relocatableCount = loader->lists[kLoaderRelocatable].count;
+        status->workerSlot = -1;
+        for (int i = 0; i < 2; ++i)
+        {
+            FileRequest* r = loader->active[i];
+            if (r == nullptr)
+                continue;
+            status->activeFlags[i] = r->Flags();
+            std::memcpy(status->activePaths[i], r->path, sizeof status->activePaths[i] - 1);
+            if (loader->workerUser == r)
+            {
+                status->workerSlot = i;
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    const char* name = g_workerOps.channelFileName != nullptr && loader->worker != nullptr
+                                           ? g_workerOps.channelFileName(loader->worker, channel)
+                                           : nullptr;
+                    if (name != nullptr)
+                        std::strncpy(status->workerFiles[channel], name, sizeof status->workerFiles[channel] - 1);
+                }
+            }
+        }
+    }
+    return loader->lists[kLoaderPending].count + active;
+}
+
+// ---- Finds ---------------------------------------------------------------------------------------------
+
+FileRequest* ResourceLoader_FindAnimationRequest(const NameKey* key, ResourceLoader* loader)
+{
+    return FindIn(loader, {kLoaderPending},
+                  [&](FileRequest* r) { return KeyedWithFlag(r, kRequestAnimation, key) != nullptr; });
+}
+
+FileRequest* ResourceLoader_FindRequestByKey(const NameKey* key, ResourceLoader* loader)
+{
+    return FindIn(loader, {kLoaderPending, kLoaderRelocatable},
+                  [&](FileRequest* r) { return KeyedWithFlag(r, kRequestRelocatable, key) != nullptr; });
+}
+
+FileRequest* ResourceLoader_FindTextureRequest(const NameKey* key, ResourceLoader* loader, std::int32_t param)
+{
+    return FindIn(loader, {kLoaderPending},
+                  [&](FileRequest* r)
+                  {
+                      KeyedFileRequest* k = KeyedWithFlag(r, kRequestTexture, key);
+                      return k != nullptr && k->ShareParam() == param;
+                  });
+}
+
+FileRequest* ResourceLoader_FindModelRequest(const NameKey* key, ResourceLoader* loader)
+{
+    return FindIn(loader, {kLoaderPending},
+                  [&](FileRequest* r)
+                  {
+                      KeyedFileRequest* k = KeyedWithFlag(r, kRequestModel, key);
+                      return k != nullptr && k->ShareParam() == 0;
+                  });
+}
+
+FileRequest* ResourceLoader_FindByKey(const NameKey* key, ResourceLoader* loader, std::int32_t kind)
+{
+    if (loader == nullptr || key == nullptr)
+        return nullptr;
+    if (KeyedFileRequest* found = RequestIndex_Find(key, kind, loader->requestIndex))
+        return found;
+    return FindIn(loader, {kLoaderPending},
+                  [&](FileRequest* r) { return r->kindWord == kind && KeyedWithFlag(r, kRequestKeyed, key) != nullptr; });
+}
