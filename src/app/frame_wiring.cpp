@@ -1,0 +1,123 @@
+#include "app/frame_wiring.h"
+
+#include "app/frame_services.h"
+#include "app/scene.h"
+#include "core/frame_phase.h"
+#include "core/workers.h"
+#include "game/game_options.h"
+#include "platform/draw/builtin_textures.h"
+#include "platform/frame/frame_time.h"
+#include "platform/frame/mode_word.h"
+#include "platform/input/input_devices.h"
+#include "platform/input/input_manager.h"
+#include "platform/input/keyboard_mouse.h"
+#include "platform/input/pad_poll.h"
+#include "render/device/device_reset.h"
+#include "render/device/shader_constants.h"
+#include "render/texture_record.h"
+#include "resource/resource_loader.h"
+#include "resource/resource_services.h"
+
+namespace
+{
+
+void InputSetBlocked(bool blocked)
+{
+    Input_SetSuspended(blocked);
+}
+
+void InputManagerUpdate()
+{
+    if (InputManager* manager = InputManager_Get())
+    {
+        InputManager_Update(manager, FrameTime_Get().realDt);
+    }
+}
+
+void InputManagerLateUpdate()
+{
+    if (InputManager* manager = InputManager_Get())
+    {
+        InputManager_LateUpdate(manager);
+    }
+}
+
+void CreateBuiltinTextures()
+{
+    BuiltinTextures_Create(GameOptions_Get().textLanguage);
+}
+
+std::int32_t CreateTextureFromDds(const char* name, std::uint8_t* dds, std::size_t size)
+{
+    if (size > UINT32_MAX)
+    {
+        return -1;
+    }
+    return TextureSlot_CreateFromDdsPatched(name, dds, static_cast<std::uint32_t>(size), 0);
+}
+
+bool DeviceIsLost()
+{
+    return Device_IsLost() != 0;
+}
+
+// The coordinate-animation parameter cache of the shader constants: -1 makes every entry reload.
+void InvalidateShaderConstants()
+{
+    std::int32_t* cache = Constants_UvAnimationCache();
+    for (int i = 0; i < 32; ++i)
+    {
+        cache[i] = -1;
+    }
+}
+
+bool LoaderExists()
+{
+    return ResourceLoader_Instance() != nullptr;
+}
+
+// Not idle: the loader runs one update before answering.
+bool LoaderIdle()
+{
+    ResourceLoader* loader = ResourceLoader_Instance();
+    return loader == nullptr || ResourceLoader_IsIdle(loader);
+}
+
+// The loader's time budget follows the current scene (the boot scenes load with a larger budget).
+void LoaderBudgetState(ResourceBudgetState* out)
+{
+    *out = ResourceBudgetState{};
+    out->sceneId = App_CurrentSceneId();
+}
+
+} // namespace
+
+void FrameWiring_Install()
+{
+    FrameServices services = FrameServices_Get();
+    services.input.setBlocked = &InputSetBlocked;
+    services.input.mouseReadAll = &Mouse_ReadAll;
+    services.input.keyboardReadAll = &Keyboard_ReadAll;
+    services.input.padPollAll = &Pad_PollAll;
+    services.input.managerUpdate = &InputManagerUpdate;
+    services.input.managerLateUpdate = &InputManagerLateUpdate;
+    services.device.isLost = &DeviceIsLost;
+    services.device.advanceShaderClock = &Constants_AdvanceTime;
+    services.device.shaderClock = &Constants_Time;
+    services.device.resetShaderClock = &Constants_ResetTime;
+    services.device.invalidateShaderConstants = &InvalidateShaderConstants;
+    services.loader.loaderExists = &LoaderExists;
+    services.loader.loaderIdle = &LoaderIdle;
+    FrameServices_Set(services);
+
+    BuiltinTextures_SetOps({&CreateTextureFromDds, &RenderResource_Release});
+    ResourceServiceHooks resource = ResourceServices_Get();
+    resource.budgetState = &LoaderBudgetState;
+    ResourceServices_Set(resource);
+
+    Phases_SetPausedQuery(&ModeWord_IsPaused);
+    WorkerRenderHooks workerHooks;
+    workerHooks.builtinTexturesCreate = &CreateBuiltinTextures;
+    workerHooks.builtinTexturesReleaseAll = &BuiltinTextures_ReleaseAll;
+    Workers_SetRenderHooks(workerHooks);
+}

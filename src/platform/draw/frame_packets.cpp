@@ -1,0 +1,100 @@
+#include "platform/draw/frame_packets.h"
+
+#include "core/heap.h"
+
+namespace
+{
+
+constexpr std::size_t kBlockAlignment = 128;
+
+std::uint8_t* g_block = nullptr;
+FramePacketBuffer g_buffers[2];
+
+void SetBuffer(FramePacketBuffer& buffer, std::uint8_t* base, std::size_t size)
+{
+    buffer.base = base;
+    buffer.size = static_cast<std::uint32_t>(size);
+    buffer.end = base != nullptr ? base + size : nullptr;
+    buffer.cursor.store(0, std::memory_order_relaxed);
+    buffer.counter.store(0, std::memory_order_relaxed);
+}
+
+} // namespace
+
+HRESULT FramePackets_Init()
+{
+    if (g_block != nullptr)
+    {
+        return S_OK;
+    }
+    g_block = static_cast<std::uint8_t*>(ProcessHeap_AllocAligned(kBlockAlignment, kFramePacketBlockSize));
+    if (g_block == nullptr)
+    {
+        return E_OUTOFMEMORY;
+    }
+    SetBuffer(g_buffers[kPacketBufferA], g_block, kFramePacketBufferASize);
+    SetBuffer(g_buffers[kPacketBufferB], g_block + kFramePacketBufferASize, kFramePacketBufferBSize);
+    return S_OK;
+}
+
+void FramePackets_Shutdown()
+{
+    SetBuffer(g_buffers[kPacketBufferA], nullptr, 0);
+    SetBuffer(g_buffers[kPacketBufferB], nullptr, 0);
+    ProcessHeap_FreeAligned(g_block);
+    g_block = nullptr;
+}
+
+void FramePackets_Reset()
+{
+    for (FramePacketBuffer& buffer : g_buffers)
+    {
+        buffer.cursor.store(0, std::memory_order_relaxed);
+        buffer.counter.store(0, std::memory_order_relaxed);
+    }
+}
+
+FramePacketBuffer* FramePackets_Buffer(FramePacketBufferId id)
+{
+    return id == kPacketBufferA || id == kPacketBufferB ? &g_buffers[id] : nullptr;
+}
+
+void* FramePackets_Claim(FramePacketBufferId id, std::size_t size)
+{
+    FramePacketBuffer* buffer = FramePackets_Buffer(id);
+    if (buffer == nullptr || buffer->base == nullptr || size == 0 || size > buffer->size)
+    {
+        return nullptr;
+    }
+    const auto rounded = static_cast<std::uint32_t>((size + kFramePacketAlignment - 1) & ~(kFramePacketAlignment - 1));
+    std::uint32_t offset = buffer->cursor.load(std::memory_order_relaxed);
+    do
+    {
+        if (buffer->size - offset < rounded)
+        {
+            return nullptr; // a refused claim leaves the cursor where it was
+        }
+    } while (!buffer->cursor.compare_exchange_weak(offset, offset + rounded, std::memory_order_relaxed));
+    buffer->counter.fetch_add(1, std::memory_order_relaxed);
+    return buffer->base + offset;
+}
+
+std::uint32_t FramePackets_CommandOf(const void* packet)
+{
+    const auto* p = static_cast<const std::uint8_t*>(packet);
+    if (g_block == nullptr || p < g_block || p >= g_block + kFramePacketBlockSize)
+    {
+        return UINT32_MAX;
+    }
+    return static_cast<std::uint32_t>(p - g_block);
+}
+
+const RenderPacket* FramePackets_Resolve(std::uint32_t command)
+{
+    if (g_block == nullptr || command % alignof(RenderPacket) != 0 ||
+        command > kFramePacketBlockSize - sizeof(RenderPacket))
+    {
+        return nullptr;
+    }
+    return reinterpret_cast<const RenderPacket*>(g_block + command);
+}

@@ -1,0 +1,72 @@
+// The frame's packet buffers: one 7.5 MB block that the render command lists carve their packets from
+// during the frame, split into buffer A (3 MB) and buffer B (4.5 MB). Both rewind at every frame start.
+//
+//   struct DrawMesh : RenderPacket { ...payload... };
+//   void* p = FramePackets_Claim(kPacketBufferA, sizeof(DrawMesh));     // any job, lock-free
+//   auto* packet = new (p) DrawMesh{{&kDrawMeshKind}, ...};
+//   DrawBucket_Push(kBucket2d, sortKey, FramePackets_CommandOf(packet)); // the bucket entry
+//   ... phase 38: DrawBucket_Submit runs kind->execute(packet) for each entry in key order.
+//
+// A bucket entry names its packet by a 32-bit command: the packet's byte offset in the block, so the
+// 8-byte entry keeps its size on a 64-bit program. A packet starts with its kind table, whose first
+// operation executes it; the payload follows.
+//
+// Thread contract: claims from any thread (atomic cursor); FramePackets_Init / Shutdown / Reset on the
+// main thread while no job runs.
+#pragma once
+
+#include "core/result.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+struct RenderPacket;
+
+struct RenderPacketKind
+{
+    void (*execute)(const RenderPacket* packet);
+};
+
+struct RenderPacket
+{
+    const RenderPacketKind* kind;
+};
+
+inline constexpr std::size_t kFramePacketBlockSize = 0x780000;
+inline constexpr std::size_t kFramePacketBufferASize = 0x300000;
+inline constexpr std::size_t kFramePacketBufferBSize = 0x480000;
+inline constexpr std::size_t kFramePacketAlignment = 16;
+static_assert(kFramePacketBufferASize + kFramePacketBufferBSize == kFramePacketBlockSize, "A and B fill the block");
+static_assert(kFramePacketBlockSize <= UINT32_MAX, "a command is a 32-bit offset into the block");
+
+enum FramePacketBufferId : int
+{
+    kPacketBufferA = 0,
+    kPacketBufferB = 1,
+};
+
+struct FramePacketBuffer
+{
+    std::atomic<std::uint32_t> cursor; // bytes claimed since the frame start
+    std::uint8_t* base;
+    std::uint32_t size;
+    std::uint8_t* end;
+    std::atomic<std::uint32_t> counter; // packets claimed since the frame start
+};
+
+// The block (128-byte aligned, process heap) and both buffers. E_OUTOFMEMORY when the block cannot be
+// had; a second call keeps the existing block.
+HRESULT FramePackets_Init();
+void FramePackets_Shutdown();
+// Cursors back to the bases, counters 0.
+void FramePackets_Reset();
+
+FramePacketBuffer* FramePackets_Buffer(FramePacketBufferId id);
+// Claims `size` bytes (rounded up to 16) from the buffer; null when it does not fit, or without a block.
+void* FramePackets_Claim(FramePacketBufferId id, std::size_t size);
+// The command word of a packet inside the block; UINT32_MAX for a pointer outside it.
+std::uint32_t FramePackets_CommandOf(const void* packet);
+// The packet a command names; null when the command does not lie inside the block with room for the
+// packet header, or is not aligned to a packet boundary.
+const RenderPacket* FramePackets_Resolve(std::uint32_t command);
