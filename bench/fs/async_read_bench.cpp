@@ -6,6 +6,8 @@
 #include "platform/async_file.h"
 #include "platform/file_api.h"
 
+#include "support/sequential_read.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -125,16 +127,7 @@ void Sequential(benchmark::State& state)
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.root / "data/pack.par")));
     for (auto _ : state)
     {
-        const int fd = ::open((f.root / "data/pack.par").c_str(), O_RDONLY);
-        std::size_t done = 0;
-        while (done < buffer.size())
-        {
-            const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
+        Bench_ReadWholeFile((f.root / "data/pack.par").c_str(), buffer);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(buffer.size()));

@@ -9,6 +9,8 @@
 #include "resource/file_request.h"
 #include "resource/resource_loader.h"
 
+#include "support/sequential_read.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -146,16 +148,7 @@ void Sequential(benchmark::State& state)
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.root / "pack.par")));
     for (auto _ : state)
     {
-        const int fd = ::open((f.root / "pack.par").c_str(), O_RDONLY);
-        std::size_t done = 0;
-        while (done < buffer.size())
-        {
-            const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
+        const std::size_t done = Bench_ReadWholeFile((f.root / "pack.par").c_str(), buffer);
         g_sum += Sum(buffer.data(), done);
         benchmark::DoNotOptimize(g_sum);
     }
