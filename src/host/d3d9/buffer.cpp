@@ -12,7 +12,7 @@ D3D9BufferBase::D3D9BufferBase(IDirect3DDevice9* device, D3DRESOURCETYPE type, D
 
 HRESULT D3D9BufferBase::Allocate(std::uint32_t length)
 {
-    bytes_.reset(new (std::nothrow) std::uint8_t[length]());
+    bytes_.reset(D3D9DriverArray_Alloc<std::uint8_t>(length));
     if (!bytes_)
         return E_OUTOFMEMORY;
     length_ = length;

@@ -11,6 +11,7 @@
 // end of the buffer is refused. Thread contract: calls take the owning device's lock.
 #pragma once
 
+#include "host/d3d9/pixel_store.h"
 #include "host/d3d9/surface.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ protected:
     static HRESULT Make(std::uint32_t length, T** out, Args... args);
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    D3D9DriverArray<std::uint8_t> bytes_;
     std::uint32_t length_ = 0;
     std::uint32_t lockDepth_ = 0;
 };

@@ -23,8 +23,8 @@ HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uin
     {
         if (texels * 5 > kMaxBytes)
             return E_OUTOFMEMORY;
-        depth32_.reset(new (std::nothrow) float[texels]());
-        stencil_.reset(new (std::nothrow) std::uint8_t[texels]());
+        depth32_.reset(D3D9DriverArray_Alloc<float>(texels));
+        stencil_.reset(D3D9DriverArray_Alloc<std::uint8_t>(texels));
         if (!depth32_ || !stencil_)
             return E_OUTOFMEMORY;
         byteSize_ = texels * info->bytes;
@@ -39,7 +39,7 @@ HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uin
         return E_OUTOFMEMORY;
     slicePitch_ = static_cast<std::uint32_t>(slice);
     byteSize_ = total;
-    bits_.reset(new (std::nothrow) std::uint8_t[total]());
+    bits_.reset(D3D9DriverArray_Alloc<std::uint8_t>(total));
     return bits_ ? S_OK : E_OUTOFMEMORY;
 }
 

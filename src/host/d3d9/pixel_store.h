@@ -15,7 +15,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+
+// Texel and buffer memory is the graphics driver's, not the program's: it comes from the C heap, so
+// a program that routes its own operator new through fixed-size heaps does not pay for it there.
+struct D3D9DriverMemoryFree
+{
+    void operator()(void* block) const { std::free(block); }
+};
+template <typename T>
+using D3D9DriverArray = std::unique_ptr<T[], D3D9DriverMemoryFree>;
+// `count` zeroed elements, or null.
+template <typename T>
+T* D3D9DriverArray_Alloc(std::uint64_t count)
+{
+    return count > SIZE_MAX / sizeof(T) ? nullptr : static_cast<T*>(std::calloc(static_cast<std::size_t>(count), sizeof(T)));
+}
 
 class D3D9PixelStore
 {
@@ -71,9 +87,9 @@ private:
     std::uint32_t rows_ = 0;
     std::uint64_t byteSize_ = 0;
     bool isDepth_ = false;
-    std::unique_ptr<std::uint8_t[]> bits_;
-    std::unique_ptr<float[]> depth32_;
-    std::unique_ptr<std::uint8_t[]> stencil_;
+    D3D9DriverArray<std::uint8_t> bits_;
+    D3D9DriverArray<float> depth32_;
+    D3D9DriverArray<std::uint8_t> stencil_;
 };
 
 // True when `box` is non-empty and lies inside width x height x depth.

@@ -1,0 +1,164 @@
+// The software occlusion buffer: the occlusion matrix, rasterising occluder quads into per-thread
+// grids, merging them, and the box, sphere and rectangle tests.
+#include "core/heap.h"
+#include "render/occlusion_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+// A perspective projection in the row-vector convention (view space looks down -z).
+Mat44 Projection()
+{
+    Mat44 p{};
+    const float e = 1.0f / std::tan(0.6545f / 2.0f);
+    p.r[0] = {e / (16.0f / 9.0f), 0, 0, 0};
+    p.r[1] = {0, e, 0, 0};
+    p.r[2] = {0, 0, -1.0001f, -1};
+    p.r[3] = {0, 0, -1.0001f, 0};
+    return p;
+}
+
+class OcclusionTest : public ::testing::Test
+{
+protected:
+    void Start(int threads)
+    {
+        grids_.reset(new float[static_cast<std::size_t>(threads) * kOcclusionGridBytes / 4 + 32]);
+        OcclusionBuffer_Clear(&buffer_);
+        ASSERT_EQ(OcclusionBuffer_Init(threads, grids_.get(), &buffer_), S_OK);
+        OcclusionBuffer_ResetCounts(&buffer_);
+    }
+    void TearDown() override { OcclusionBuffer_Release(&buffer_); }
+
+    // A wall facing the camera at depth z, covering [-w, w] x [-h, h] in view space.
+    static OccluderQuad Wall(float z, float w, float h, bool facing = true)
+    {
+        OccluderQuad q{1, {{-w, h, z, 1}, {-w, -h, z, 1}, {w, -h, z, 1}, {w, h, z, 1}}};
+        if (!facing)
+            std::swap(q.corners[1], q.corners[3]);
+        return q;
+    }
+    void RunPhase()
+    {
+        for (int g = 0; g < buffer_.threadCount; ++g)
+            OcclusionBuffer_RasterJob(&buffer_, static_cast<std::uint32_t>(g), 0);
+        for (int s = 0; s < buffer_.threadCount; ++s)
+            OcclusionBuffer_MergeJob(&buffer_, static_cast<std::uint32_t>(s), 0);
+    }
+    int Box(float z) // a unit cube straight ahead at depth z
+    {
+        return OcclusionBuffer_TestBox(&buffer_, {0, 0, z, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0});
+    }
+
+    OcclusionBuffer buffer_{};
+    std::unique_ptr<float[]> grids_;
+};
+
+TEST_F(OcclusionTest, TheMatrixMapsTheFrustumOntoTheGrid)
+{
+    const Mat44 m = OcclusionBuffer_Matrix(Projection());
+    // A point on the view axis lands in the middle; z over w is 1/w.
+    const Vec4 centre = {0, 0, -10, 1};
+    const float x = centre.x * m.r[0].x + centre.y * m.r[1].x + centre.z * m.r[2].x + m.r[3].x;
+    const float y = centre.x * m.r[0].y + centre.y * m.r[1].y + centre.z * m.r[2].y + m.r[3].y;
+    const float z = centre.x * m.r[0].z + centre.y * m.r[1].z + centre.z * m.r[2].z + m.r[3].z;
+    const float w = centre.x * m.r[0].w + centre.y * m.r[1].w + centre.z * m.r[2].w + m.r[3].w;
+    EXPECT_FLOAT_EQ(x / w, 128.0f);
+    EXPECT_FLOAT_EQ(y / w, 56.0f);
+    EXPECT_FLOAT_EQ(z / w, 0.1f);
+}
+
+TEST_F(OcclusionTest, AWallHidesWhatLiesBehindItAndNothingInFront)
+{
+    for (int threads : {1, 3})
+    {
+        Start(threads);
+        const OccluderQuad wall = Wall(-10.0f, 20.0f, 20.0f);
+        OcclusionBuffer_Build(&buffer_, 1.0f, Projection(), &wall, 1);
+        EXPECT_EQ(buffer_.vertexCount.load(), 6);
+        RunPhase();
+        EXPECT_EQ(Box(-30.0f), 0) << threads << " threads: behind the wall";
+        EXPECT_EQ(Box(-5.0f), 1) << threads << " threads: in front of it";
+        EXPECT_EQ(OcclusionBuffer_TestSphere(&buffer_, {0, 0, -30, 1}, {2, 2, 2, 0}), 0);
+        EXPECT_EQ(OcclusionBuffer_TestSphere(&buffer_, {0, 0, -6, 1}, {2, 2, 2, 0}), 1);
+        OcclusionBuffer_Release(&buffer_);
+    }
+}
+
+TEST_F(OcclusionTest, OnlyTheFacingWindingIsRasterisedButDoorsWorkFromBothSides)
+{
+    Start(1);
+    const OccluderQuad back = Wall(-10.0f, 20.0f, 20.0f, false);
+    OcclusionBuffer_Build(&buffer_, 1.0f, Projection(), &back, 1);
+    RunPhase();
+    EXPECT_EQ(Box(-30.0f), 1) << "a wall seen from behind hides nothing";
+    OcclusionBuffer_ResetCounts(&buffer_);
+    OcclusionBuffer_AddDoubleSided(&buffer_, back.corners);
+    EXPECT_EQ(buffer_.vertexCount.load(), 12);
+    RunPhase();
+    EXPECT_EQ(Box(-30.0f), 0);
+}
+
+TEST_F(OcclusionTest, ObjectsAtTheNearPlaneOrOffTheGridNeedNoGrid)
+{
+    Start(1);
+    const OccluderQuad wall = Wall(-10.0f, 200.0f, 200.0f);
+    OcclusionBuffer_Build(&buffer_, 1.0f, Projection(), &wall, 1);
+    RunPhase();
+    EXPECT_EQ(Box(-1.5f), 1) << "reaches the near plane";
+    EXPECT_EQ(OcclusionBuffer_TestSphere(&buffer_, {0, 0, -1.5f, 1}, {1, 1, 1, 0}), 1);
+    // A box far to the side clamps to an empty range: hidden (the frustum test comes first).
+    EXPECT_EQ(OcclusionBuffer_TestBox(&buffer_, {5000, 0, -30, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}), 0);
+    EXPECT_EQ(OcclusionBuffer_TestRect(&buffer_, {10, 10, 0, 0}, {10, 40, 1, 0}, buffer_.grid), 0) << "zero width";
+}
+
+TEST_F(OcclusionTest, AWallCrossingTheNearPlaneIsClippedNotDropped)
+{
+    Start(1);
+    // A floor-to-ceiling wall running from behind the camera to depth -40, seen at an angle.
+    OccluderQuad wall{1, {{-2, 20, 5, 1}, {-2, -20, 5, 1}, {-2, -20, -40, 1}, {-2, 20, -40, 1}}};
+    OcclusionBuffer_Build(&buffer_, 1.0f, Projection(), &wall, 1);
+    RunPhase();
+    int covered = 0;
+    for (std::uint32_t i = 0; i < kOcclusionGridBytes / 4; ++i)
+        covered += buffer_.grid[i] > 0.0f ? 1 : 0;
+    EXPECT_GT(covered, 0);
+}
+
+TEST_F(OcclusionTest, QuadsPastTheVertexListAreDroppedWithoutOverrun)
+{
+    Start(2);
+    std::unique_ptr<OccluderQuad[]> quads(new OccluderQuad[1300]);
+    for (int i = 0; i < 1300; ++i)
+        quads[i] = Wall(-10.0f - static_cast<float>(i) * 0.01f, 1.0f, 1.0f);
+    quads[3].enable = 0;
+    OcclusionBuffer_Build(&buffer_, 1.0f, Projection(), quads.get(), 1300);
+    EXPECT_GE(buffer_.vertexCount.load(), kOcclusionMaxVertices);
+    RunPhase(); // reads no more than the 7168 vertices the block holds
+    EXPECT_EQ(Box(-60.0f), 0);
+}
+
+TEST_F(OcclusionTest, MergeKeepsTheNearestOfEveryGrid)
+{
+    Start(3);
+    std::memset(buffer_.threadGrids[0], 0, kOcclusionGridBytes);
+    std::memset(buffer_.threadGrids[1], 0, kOcclusionGridBytes);
+    std::memset(buffer_.threadGrids[2], 0, kOcclusionGridBytes);
+    buffer_.threadGrids[0][5] = 0.25f;
+    buffer_.threadGrids[1][5] = 0.5f;
+    buffer_.threadGrids[2][kOcclusionGridBytes / 4 - 1] = 0.125f;
+    for (int s = 0; s < 3; ++s)
+        OcclusionBuffer_MergeJob(&buffer_, static_cast<std::uint32_t>(s), 0);
+    EXPECT_FLOAT_EQ(buffer_.grid[5], 0.5f);
+    EXPECT_FLOAT_EQ(buffer_.grid[kOcclusionGridBytes / 4 - 1], 0.125f);
+    EXPECT_FLOAT_EQ(buffer_.grid[6], 0.0f);
+    OcclusionBuffer_MergeJob(&buffer_, 50, 0); // a stripe past the grid does nothing
+}
+
+} // namespace
