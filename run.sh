@@ -9,12 +9,13 @@ halvane_ccache_env
 
 cmake --preset release
 cmake --build --preset release
-cmake --build --preset release --target demo_content
 
 demo="$PWD/build/release/demo"
 export HALVANE_FRAMES="${HALVANE_FRAMES:-300}"
 export HALVANE_HOME="${HALVANE_HOME:-$PWD/build/release/home}"
 mkdir -p "$HALVANE_HOME"
+# The demo content, plus the language an installer would record (HALVANE_LOCALE, 1033 by default).
+build/release/tools/demo/halvane-demo "$demo" --locale "${HALVANE_LOCALE:-1033}"
 cd "$demo"
 set +e
 "$OLDPWD/build/release/src/app/Halvane" "$@"

@@ -14,6 +14,7 @@
 #include "platform/draw/draw_buckets.h"
 #include "platform/frame/busy_requests.h"
 #include "platform/frame/mode_word.h"
+#include "platform/log_window.h"
 
 namespace
 {
@@ -254,6 +255,8 @@ void App_HandleInvite()
     if (App_CurrentSceneId() != kSceneSequence)
     {
         g_loop.invitation.pending = 1;
+        LogWindow_Printf("invitation: lobby %llu pending until \"sequence\" runs\n",
+                         static_cast<unsigned long long>(g_loop.invitation.lobby));
         return;
     }
     const FrameGameServices& game = FrameServices_Get().game;
@@ -270,6 +273,8 @@ void App_HandleInvite()
     {
         game.postModeCommand("-mode invited", kInvitedModeKind);
     }
+    LogWindow_Printf("invitation: lobby %llu handed to the game flow\n",
+                     static_cast<unsigned long long>(g_loop.invitation.lobby));
 }
 
 HRESULT App_Frame()

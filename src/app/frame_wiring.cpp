@@ -1,5 +1,6 @@
 #include "app/frame_wiring.h"
 
+#include "app/busy_indicators.h"
 #include "app/frame_services.h"
 #include "app/scene.h"
 #include "core/frame_phase.h"
@@ -12,6 +13,7 @@
 #include "platform/input/input_manager.h"
 #include "platform/input/keyboard_mouse.h"
 #include "platform/input/pad_poll.h"
+#include "render/bucket_passes.h"
 #include "render/device/device_reset.h"
 #include "render/device/shader_constants.h"
 #include "render/texture_record.h"
@@ -71,6 +73,12 @@ void InvalidateShaderConstants()
     }
 }
 
+// One quad of the busy indicators through the device, with its built-in texture.
+void DrawBusyQuad(const BusyQuad& quad)
+{
+    Busy2D_DrawQuad(BuiltinTexture_Get(quad.texture), quad.vertices);
+}
+
 bool LoaderExists()
 {
     return ResourceLoader_Instance() != nullptr;
@@ -114,6 +122,13 @@ void FrameWiring_Install()
     ResourceServiceHooks resource = ResourceServices_Get();
     resource.budgetState = &LoaderBudgetState;
     ResourceServices_Set(resource);
+
+    // The render passes of the draw buckets, with the busy indicators drawn last on the display.
+    RenderPassHooks passes;
+    passes.busyIndicatorsDraw = &BusyIndicators_Draw;
+    passes.currentSceneId = &App_CurrentSceneId;
+    RenderPasses_Install(passes);
+    BusyIndicators_SetDrawer({&Busy2D_Begin, &DrawBusyQuad});
 
     Phases_SetPausedQuery(&ModeWord_IsPaused);
     WorkerRenderHooks workerHooks;

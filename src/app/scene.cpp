@@ -6,6 +6,8 @@
 #include "core/lock.h"
 #include "core/process_list.h"
 #include "core/task_registry.h"
+#include "platform/format.h"
+#include "platform/log_window.h"
 #include "platform/frame/mode_word.h"
 
 namespace
@@ -69,6 +71,28 @@ void DrainPendingWork()
     }
 }
 
+const char* SceneName(std::int32_t id)
+{
+    const SceneTableRow* row = SceneTable_Row(id);
+    return row != nullptr ? row->name : "(no such scene)";
+}
+
+// One log line per scene that ends and per switch, on the log window (standard output while open).
+void LogSceneEnds(std::int32_t id)
+{
+    char line[128];
+    Str_Format(line, "scene: %d \"%s\" ends\n", id, SceneName(id));
+    LogWindow_Print(line);
+}
+
+void LogSwitch(std::int32_t id, std::int32_t argument, bool created)
+{
+    char line[160];
+    Str_Format(line, "scene: switch to %d \"%s\" (argument %d)%s\n", id, SceneName(id), argument,
+               created ? "" : " leaves no scene");
+    LogWindow_Print(line);
+}
+
 } // namespace
 
 Scene::Scene(std::int32_t id, std::int32_t arg) : sceneId(id), argument(arg), processes(nullptr), tasks(nullptr)
@@ -128,6 +152,7 @@ void App_SwitchScene()
     }
     if (s.current != nullptr)
     {
+        LogSceneEnds(s.currentId);
         DeleteScene(s.current);
         s.currentId = kSceneNone;
         DrainPendingWork();
@@ -146,7 +171,12 @@ void App_SwitchScene()
     }
     if (s.current == nullptr)
     {
+        LogSwitch(s.requestedId, s.requestedArgument, false);
         s.currentId = kSceneNone;
+    }
+    else
+    {
+        LogSwitch(s.requestedId, s.requestedArgument, true);
     }
     s.requestedId = kSceneNone;
     s.requestedArgument = 0;

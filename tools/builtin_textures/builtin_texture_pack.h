@@ -20,3 +20,14 @@ struct BuiltinTexturePack
 
 BuiltinTexturePack BuiltinTexturePack_Build(const std::vector<std::vector<std::uint8_t>>& images);
 std::string BuiltinTexturePack_Source(const BuiltinTexturePack& pack);
+
+// The same source for another packed table: the leading comment, the header it includes and the
+// prefix of its three names (prefix + "PackedSizes", "PackedBytes", "Packed"; the count constant is
+// prefix + "Count").
+struct BuiltinPackSourceNames
+{
+    std::string comment;
+    std::string header;
+    std::string prefix;
+};
+std::string BuiltinPack_Source(const BuiltinTexturePack& pack, const BuiltinPackSourceNames& names);

@@ -1,18 +1,34 @@
 // Builds the demo installation folder from the project's own writers, so ./run.sh has content to
-// boot on. Usage: halvane-demo OUTDIR
+// boot on. Usage:
+//
+//   halvane-demo OUTDIR [--dao-input N] [--adapter-description TEXT]
+//
+// What start-up reads: the user configuration ("savedata/UserCFG.txt" and the key captions), the
+// profile ("profile.ini" with "DaoInput" of "GameOption", 0 unless --dao-input says otherwise), the
+// run-time shader module ("module/w32/kelmar_shader_w32.dll") and the projection shader archive
+// ("shader/sh_prj_w32.par"). --adapter-description names a display adapter in the configuration
+// instead of the one the machine has (tests use it for an adapter that is not present).
 //
 // The user configuration is written the way the outside launcher writes it: by loading the
 // configuration library and calling its exports, so the game reads exactly what a player's
 // launcher would leave behind.
 #include "config/launcher_api.h"
+#include "host/registry/registry.h"
+#include "platform/ini_document.h"
+#include "platform/platform_allocator.h"
+#include "projection_shader_archive.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -38,7 +54,43 @@ AdapterDisplayMode ChooseMode(const AdapterInfo& adapter)
     return AdapterDisplayMode{640, 480, 60};
 }
 
-bool WriteUserConfiguration(const fs::path& root)
+struct DemoOptions
+{
+    fs::path root;
+    int daoInput = 0;
+    const char* adapterDescription = nullptr; // null: the machine's first adapter
+    const char* locale = nullptr;             // null: leave the registry alone
+};
+
+// What the installer records: the language chosen at set-up, read by the program at start-up.
+bool WriteLocale(const char* locale)
+{
+    std::u16string text;
+    for (const char* c = locale; *c != '\0'; ++c)
+    {
+        if (*c < '0' || *c > '9')
+        {
+            std::fprintf(stderr, "halvane-demo: the locale must be a number such as 1033\n");
+            return false;
+        }
+        text.push_back(static_cast<char16_t>(*c));
+    }
+    HKEY key = 0;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", &key) != ERROR_SUCCESS)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot open the registry\n");
+        return false;
+    }
+    const auto bytes = static_cast<std::uint32_t>((text.size() + 1) * sizeof(char16_t));
+    const LSTATUS status =
+        RegSetValueExW(key, u"locale", 0, REG_SZ, reinterpret_cast<const std::uint8_t*>(text.c_str()), bytes);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
+        std::fprintf(stderr, "halvane-demo: cannot write the locale to the registry\n");
+    return status == ERROR_SUCCESS;
+}
+
+bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
 {
     void* library = dlopen(HALVANE_CONFIG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -85,7 +137,9 @@ bool WriteUserConfiguration(const fs::path& root)
         settings.refresh = static_cast<std::int32_t>(mode.refresh);
         std::memcpy(settings.adapterName, adapter.deviceName, sizeof settings.adapterName);
         settings.adapterName[sizeof settings.adapterName - 1] = '\0';
-        std::memcpy(settings.adapterDescription, adapter.description, sizeof settings.adapterDescription);
+        const char* description = options.adapterDescription != nullptr ? options.adapterDescription
+                                                                         : adapter.description;
+        std::strncpy(settings.adapterDescription, description, sizeof settings.adapterDescription - 1);
         settings.adapterDescription[sizeof settings.adapterDescription - 1] = '\0';
         settings.adapterGuid = adapter.deviceIdentifier;
         settings.vendorId = static_cast<std::int32_t>(adapter.vendorId);
@@ -103,16 +157,89 @@ bool WriteUserConfiguration(const fs::path& root)
     return ok;
 }
 
+// "profile.ini" through the profile document's own writer.
+bool WriteProfile(const fs::path& root, int daoInput)
+{
+    static IniDocument document;
+    std::memset(static_cast<void*>(&document), 0, sizeof document);
+    document.allocator = PlatformAllocator_Get();
+    IniSection* section = IniDocument_AddSection(&document, "GameOption");
+    const std::string value = std::to_string(daoInput);
+    bool ok = section != nullptr && IniSection_SetKey(section, "DaoInput", value.c_str()) != nullptr;
+    if (ok)
+    {
+        std::string text(Ini_TextSize(&document) + 1, '\0');
+        text.resize(Ini_FormatText(&document, text.data()));
+        std::ofstream out(root / "profile.ini", std::ios::binary);
+        out << text;
+        ok = static_cast<bool>(out);
+    }
+    Ini_Close(&document);
+    if (!ok)
+        std::fprintf(stderr, "halvane-demo: cannot write profile.ini\n");
+    return ok;
+}
+
+// The run-time shader module, copied to where the program looks for it.
+bool InstallShaderModule(const fs::path& root)
+{
+    std::error_code ec;
+    const fs::path folder = root / "module" / "w32";
+    fs::create_directories(folder, ec);
+    fs::copy_file(HALVANE_SHADER_MODULE, folder / "kelmar_shader_w32.dll", fs::copy_options::overwrite_existing, ec);
+    if (ec)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot install the shader module: %s\n", ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteProjectionShaders(const fs::path& root)
+{
+    std::string error;
+    if (!ProjectionShaderArchive_Write((root / "shader" / "sh_prj_w32.par").string(), &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write the projection shader archive: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, DemoOptions* options)
+{
+    if (argc < 2)
+        return false;
+    options->root = fs::absolute(argv[1]);
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const char* value = argv[++i];
+        if (option == "--dao-input")
+            options->daoInput = std::atoi(value);
+        else if (option == "--adapter-description")
+            options->adapterDescription = value;
+        else if (option == "--locale")
+            options->locale = value;
+        else
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    DemoOptions options;
+    if (!ParseOptions(argc, argv, &options))
     {
-        std::fprintf(stderr, "usage: halvane-demo OUTDIR\n");
+        std::fprintf(stderr, "usage: halvane-demo OUTDIR [--dao-input N] [--adapter-description TEXT] [--locale LCID]\n");
         return 2;
     }
-    fs::path root = fs::absolute(argv[1]);
+    const fs::path& root = options.root;
     std::error_code ec;
     fs::create_directories(root / "savedata", ec);
     if (ec)
@@ -120,7 +247,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "halvane-demo: cannot create %s: %s\n", root.c_str(), ec.message().c_str());
         return 1;
     }
-    if (!WriteUserConfiguration(root))
+    if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) ||
+        !InstallShaderModule(root) || !WriteProjectionShaders(root) ||
+        (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
     return 0;

@@ -1,0 +1,432 @@
+#include "animation/motion_track.h"
+#include "animation/motion_track_reader.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+using namespace motion_track;
+
+RotationTrackDecoder KeyDecoderTable[256];
+
+namespace
+{
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float k2Pow15Inv = 1.0f / 32768.0f;
+constexpr float k2Pow14Inv = 1.0f / 16384.0f;
+constexpr float kInv32767 = 1.0f / 32767.0f;
+constexpr float kAngle16ToRadians = 2.0f * kPi / 65536.0f;
+
+bool g_ready = false;
+
+Quat Normalised(Quat q)
+{
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(lengthSquared > 0.0f))
+    {
+        return Quat_Identity();
+    }
+    return Quat_Normalize(q);
+}
+
+// The box of a packed-quaternion track: one minimum and one range per component x, y, z, w.
+struct PackedBox
+{
+    float minimum[4];
+    float range[4];
+};
+
+PackedBox ReadBox(Reader& r, std::uint64_t minima, std::uint64_t ranges)
+{
+    PackedBox box{};
+    for (int c = 0; c < 4; ++c)
+    {
+        box.minimum[c] = static_cast<float>(r.S16(minima + 2ull * c)) * k2Pow15Inv;
+        box.range[c] = static_cast<float>(r.U16(ranges + 2ull * c)) * k2Pow15Inv;
+    }
+    return box;
+}
+
+// Three 10-bit fractions of the stored components in increasing component order; the fourth, never
+// negative, completes the unit length.
+Quat DecodePacked(const PackedBox& box, std::uint32_t word)
+{
+    const int missing = static_cast<int>(word & 3);
+    const float fraction[3] = {static_cast<float>((word >> 22) & 0x3FF) / 1024.0f,
+                               static_cast<float>((word >> 12) & 0x3FF) / 1024.0f,
+                               static_cast<float>((word >> 2) & 0x3FF) / 1024.0f};
+    float q[4] = {};
+    float sum = 0.0f;
+    int lane = 0;
+    for (int c = 0; c < 4; ++c)
+    {
+        if (c == missing)
+        {
+            continue;
+        }
+        q[c] = box.minimum[c] + box.range[c] * fraction[lane++];
+        sum += q[c] * q[c];
+    }
+    q[missing] = std::sqrt(std::fmax(0.0f, 1.0f - sum));
+    return Quat{q[0], q[1], q[2], q[3]};
+}
+
+struct AxisAngle
+{
+    float offset; // all three read times 1/32767
+    float scale;
+    float axis[3];
+};
+
+Quat DecodeAxisAngle(const AxisAngle& a, std::int16_t sample)
+{
+    const float half = ((static_cast<float>(sample) * kInv32767) * a.scale + a.offset) * (kPi / 2.0f);
+    const float s = std::sin(half);
+    return Quat{a.axis[0] * s, a.axis[1] * s, a.axis[2] * s, std::cos(half)};
+}
+
+AxisAngle ReadAxisAngle(Reader& r, std::uint64_t offsetAt, std::uint64_t scaleAt, std::uint64_t axisAt)
+{
+    AxisAngle a{};
+    a.offset = static_cast<float>(r.S16(offsetAt)) * kInv32767;
+    a.scale = static_cast<float>(r.U16(scaleAt)) * kInv32767;
+    for (int c = 0; c < 3; ++c)
+    {
+        a.axis[c] = static_cast<float>(r.S16(axisAt + 2ull * c)) * kInv32767;
+    }
+    return a;
+}
+
+Quat DecodeNone(MotionTrackView, float)
+{
+    return Quat_Identity();
+}
+
+// 'b': four s16 values times 2^-14, divided by their length.
+Quat DecodeConstant(MotionTrackView track, float)
+{
+    Reader r(track);
+    const Quat q{static_cast<float>(r.S16(2)) * k2Pow14Inv, static_cast<float>(r.S16(4)) * k2Pow14Inv,
+                 static_cast<float>(r.S16(6)) * k2Pow14Inv, static_cast<float>(r.S16(8)) * k2Pow14Inv};
+    return r.Ok() ? Normalised(q) : Quat_Identity();
+}
+
+// Per-frame tracks: the samples around the frame, corrected nlerp by the fraction.
+template <typename SampleAt>
+Quat PerFrame(std::uint32_t n, float x, SampleAt sampleAt)
+{
+    const std::int64_t i = FloorFrame(x);
+    return Quat_CorrectedNlerp(sampleAt(static_cast<std::uint32_t>(ClampIndex(i, n))),
+                               sampleAt(static_cast<std::uint32_t>(ClampIndex(i + 1, n))), FrameFraction(x));
+}
+
+// 'a' Euler angles in 16-bit units, 'm' Euler angles in radians.
+template <bool Radians>
+Quat DecodeEuler(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint32_t n = r.U16(2);
+    const int width = Radians ? 12 : 6;
+    if (!r.Ok() || n == 0 || !r.Has(4, static_cast<std::uint64_t>(n) * width))
+    {
+        return Quat_Identity();
+    }
+    return PerFrame(n, x, [&](std::uint32_t i) {
+        const std::uint64_t at = 4 + static_cast<std::uint64_t>(i) * width;
+        float half[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            if constexpr (Radians)
+            {
+                half[c] = r.F32(at + 4ull * c) * 0.5f;
+            }
+            else
+            {
+                half[c] = static_cast<float>(r.U16(at + 2ull * c) >> 1) * kAngle16ToRadians;
+            }
+        }
+        return Quat_FromHalfAnglesXYZ(half[0], half[1], half[2]);
+    });
+}
+
+// 'c': per-frame packed words.
+Quat DecodePackedPerFrame(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint32_t n = r.U16(2);
+    const PackedBox box = ReadBox(r, 4, 12);
+    if (!r.Ok() || n == 0 || !r.Has(20, 4ull * n))
+    {
+        return Quat_Identity();
+    }
+    return PerFrame(n, x, [&](std::uint32_t i) { return DecodePacked(box, r.U32(20 + 4ull * i)); });
+}
+
+// 'i': per-frame axis-angle samples.
+Quat DecodeAxisAnglePerFrame(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint32_t n = r.U16(2);
+    const AxisAngle a = ReadAxisAngle(r, 4, 6, 8);
+    if (!r.Ok() || n == 0 || !r.Has(14, 2ull * n))
+    {
+        return Quat_Identity();
+    }
+    return PerFrame(n, x, [&](std::uint32_t i) { return DecodeAxisAngle(a, r.S16(14 + 2ull * i)); });
+}
+
+// Keyed tracks: the keys around the frame, spherical interpolation between them.
+template <typename KeyAt, typename ValueAt>
+Quat Keyed(std::uint32_t n, float x, KeyAt keyAt, ValueAt valueAt)
+{
+    const KeySearch s = SearchKeys(n, UnsignedFrame(FloorFrame(x)), keyAt);
+    if (!s.found)
+    {
+        return valueAt(s.lo);
+    }
+    const float f0 = static_cast<float>(keyAt(s.lo));
+    const float f1 = static_cast<float>(keyAt(s.lo + 1));
+    return Quat_Slerp(valueAt(s.lo), valueAt(s.lo + 1), (x - f0) / (f1 - f0));
+}
+
+// 'd' byte keys, 'e' u16 keys: packed words.
+template <bool WideKeys>
+Quat DecodePackedKeyed(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint32_t n = r.U16(2);
+    const PackedBox box = ReadBox(r, 4, 12);
+    const std::uint64_t words = 20 + ArrayBytes(n, WideKeys ? 2 : 1);
+    if (!r.Ok() || n == 0 || !r.Has(words, 4ull * n))
+    {
+        return Quat_Identity();
+    }
+    return Keyed(
+        n, x, [&](std::uint32_t i) { return ArrayEntry(r, 20, i, WideKeys); },
+        [&](std::uint32_t i) { return DecodePacked(box, r.U32(words + 4ull * i)); });
+}
+
+// 'j' byte keys, 'k' u16 keys: axis-angle values.
+template <bool WideKeys>
+Quat DecodeAxisAngleKeyed(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint32_t n = r.U16(2);
+    const AxisAngle a = ReadAxisAngle(r, 4, 6, 8);
+    const std::uint64_t values = 14 + ArrayBytes(n, WideKeys ? 2 : 1);
+    if (!r.Ok() || n == 0 || !r.Has(values, 2ull * n))
+    {
+        return Quat_Identity();
+    }
+    return Keyed(
+        n, x, [&](std::uint32_t i) { return ArrayEntry(r, 14, i, WideKeys); },
+        [&](std::uint32_t i) { return DecodeAxisAngle(a, r.S16(values + 2ull * i)); });
+}
+
+// The segmented walk shared by 'f'/'h' and 'l': runs of samples starting at key frames (layout bits 0,
+// 1, 2 choose u16 over bytes for the start frames, sample starts and lengths), spherical interpolation
+// inside a run and across the gap to the next one.
+template <int Layout, typename SampleAt>
+Quat Segmented(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t n, int sampleWidth, float x,
+               SampleAt sampleAt)
+{
+    constexpr bool kWideStarts = (Layout & 1) != 0;
+    constexpr bool kWideIndices = (Layout & 2) != 0;
+    constexpr bool kWideLengths = (Layout & 4) != 0;
+    const std::uint64_t indices = arrays + ArrayBytes(k, kWideStarts ? 2 : 1);
+    const std::uint64_t lengths = indices + ArrayBytes(k, kWideIndices ? 2 : 1);
+    const std::uint64_t samples = lengths + ArrayBytes(k, kWideLengths ? 2 : 1);
+    if (k == 0 || n == 0 || !r.Has(samples, static_cast<std::uint64_t>(n) * sampleWidth))
+    {
+        return Quat_Identity();
+    }
+    auto start = [&](std::uint32_t s) { return ArrayEntry(r, arrays, s, kWideStarts); };
+    auto sample = [&](std::uint64_t index, Quat* out) {
+        if (index >= n)
+        {
+            return false;
+        }
+        *out = sampleAt(samples, index);
+        return true;
+    };
+    const std::uint32_t i = UnsignedFrame(FloorFrame(x));
+    const KeySearch found = SearchKeys(k, i, start);
+    Quat a{};
+    if (!found.found && i < start(found.lo))
+    {
+        return sample(0, &a) ? a : Quat_Identity();
+    }
+    const std::uint32_t s = found.lo;
+    const std::uint32_t first = ArrayEntry(r, indices, s, kWideIndices);
+    const std::uint32_t length = ArrayEntry(r, lengths, s, kWideLengths);
+    if (length == 0)
+    {
+        return Quat_Identity();
+    }
+    std::uint32_t local = i - start(s);
+    if (local >= length)
+    {
+        local = length - 1;
+    }
+    const float u = static_cast<float>(start(s) + local);
+    if (!sample(static_cast<std::uint64_t>(first) + local, &a))
+    {
+        return Quat_Identity();
+    }
+    Quat b{};
+    if (local + 1 < length)
+    {
+        return sample(static_cast<std::uint64_t>(first) + local + 1, &b) ? Quat_Slerp(a, b, x - u) : Quat_Identity();
+    }
+    if (s + 1 < k)
+    {
+        const float gap = static_cast<float>(start(s + 1)) - u;
+        if (!sample(ArrayEntry(r, indices, s + 1, kWideIndices), &b))
+        {
+            return Quat_Identity();
+        }
+        return gap > 0.0f ? Quat_Slerp(a, b, (x - u) / gap) : a;
+    }
+    return a;
+}
+
+template <int Layout>
+Quat DecodePackedSegmentedLayout(Reader& r, float x)
+{
+    const std::uint32_t k = r.U16(2);
+    const std::uint32_t n = r.U16(4);
+    const PackedBox box = ReadBox(r, 6, 14);
+    return Segmented<Layout>(r, 24, k, n, 4, x, [&](std::uint64_t base, std::uint64_t index) {
+        return DecodePacked(box, r.U32(base + 4 * index));
+    });
+}
+
+template <int Layout>
+Quat DecodeAxisAngleSegmentedLayout(Reader& r, float x)
+{
+    const std::uint32_t k = r.U16(2);
+    const std::uint32_t n = r.U16(4);
+    const AxisAngle a = ReadAxisAngle(r, 6, 8, 10);
+    return Segmented<Layout>(r, 18, k, n, 2, x, [&](std::uint64_t base, std::uint64_t index) {
+        return DecodeAxisAngle(a, r.S16(base + 2 * index));
+    });
+}
+
+using SegmentedLayoutDecoder = Quat (*)(Reader&, float);
+
+template <int... Layouts>
+constexpr auto MakePackedTable(std::integer_sequence<int, Layouts...>)
+{
+    return std::array<SegmentedLayoutDecoder, sizeof...(Layouts)>{&DecodePackedSegmentedLayout<Layouts>...};
+}
+
+template <int... Layouts>
+constexpr auto MakeAxisAngleTable(std::integer_sequence<int, Layouts...>)
+{
+    return std::array<SegmentedLayoutDecoder, sizeof...(Layouts)>{&DecodeAxisAngleSegmentedLayout<Layouts>...};
+}
+
+constexpr auto kPackedSegmented = MakePackedTable(std::make_integer_sequence<int, 8>{});
+constexpr auto kAxisAngleSegmented = MakeAxisAngleTable(std::make_integer_sequence<int, 8>{});
+
+// 'f' and 'h': segmented packed words; layout flags at +22, above 7 decode to the identity.
+Quat DecodePackedSegmented(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint16_t layout = r.U16(22);
+    if (!r.Ok() || layout >= kPackedSegmented.size())
+    {
+        return Quat_Identity();
+    }
+    return kPackedSegmented[layout](r, x);
+}
+
+// 'l': segmented axis-angle samples; layout flags at +16.
+Quat DecodeAxisAngleSegmented(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint16_t layout = r.U16(16);
+    if (!r.Ok() || layout >= kAxisAngleSegmented.size())
+    {
+        return Quat_Identity();
+    }
+    return kAxisAngleSegmented[layout](r, x);
+}
+
+// Table entries by their type character.
+void Set(char type, RotationTrackDecoder decoder)
+{
+    KeyDecoderTable[static_cast<unsigned char>(type)] = decoder;
+}
+
+} // namespace
+
+Quat Quat_FromHalfAnglesXYZ(float a, float b, float c)
+{
+    const float sa = std::sin(a);
+    const float ca = std::cos(a);
+    const float sb = std::sin(b);
+    const float cb = std::cos(b);
+    const float sc = std::sin(c);
+    const float cc = std::cos(c);
+    return Quat{sa * cb * cc - ca * sb * sc, ca * sb * cc + sa * cb * sc, ca * cb * sc - sa * sb * cc,
+                ca * cb * cc + sa * sb * sc};
+}
+
+Quat Quat_CorrectedNlerp(Quat q0, Quat q1, float t)
+{
+    const float dot = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
+    const float k = 0.50692689f - 0.39936140f * dot;
+    const float tc = t + k * t * (t - 1.0f) * (2.0f * t - 1.0f);
+    const float sign = dot >= 0.0f ? 1.0f : -1.0f;
+    const Quat mixed{q0.x + tc * (sign * q1.x - q0.x), q0.y + tc * (sign * q1.y - q0.y),
+                     q0.z + tc * (sign * q1.z - q0.z), q0.w + tc * (sign * q1.w - q0.w)};
+    return Normalised(mixed);
+}
+
+void KeyDecoderTable_Init()
+{
+    for (RotationTrackDecoder& entry : KeyDecoderTable)
+    {
+        entry = &DecodeNone;
+    }
+    Set('a', &DecodeEuler<false>);
+    Set('b', &DecodeConstant);
+    Set('c', &DecodePackedPerFrame);
+    Set('d', &DecodePackedKeyed<false>);
+    Set('e', &DecodePackedKeyed<true>);
+    Set('f', &DecodePackedSegmented);
+    Set('h', &DecodePackedSegmented);
+    Set('i', &DecodeAxisAnglePerFrame);
+    Set('j', &DecodeAxisAngleKeyed<false>);
+    Set('k', &DecodeAxisAngleKeyed<true>);
+    Set('l', &DecodeAxisAngleSegmented);
+    Set('m', &DecodeEuler<true>);
+}
+
+void MotionDecoders_Init()
+{
+    ScalarDecoderTable_Init();
+    KeyDecoderTable_Init();
+    g_ready = true;
+}
+
+bool MotionDecoders_Ready()
+{
+    return g_ready;
+}
+
+Quat MotionTrack_SampleRotation(MotionTrackView track, float frame)
+{
+    if (track.data == nullptr || track.size < 2)
+    {
+        return Quat_Identity();
+    }
+    RotationTrackDecoder decoder = KeyDecoderTable[track.data[1]];
+    if (decoder == nullptr)
+    {
+        return Quat_Identity();
+    }
+    return decoder(track, (track.data[0] & 1) != 0 ? frame * 0.5f : frame);
+}

@@ -1,0 +1,260 @@
+#include "animation/motion_track.h"
+#include "animation/motion_track_reader.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+using namespace motion_track;
+
+ScalarTrackDecoder ScalarDecoderTable[256];
+
+namespace
+{
+
+constexpr float k2Pow14Inv = 1.0f / 16384.0f;
+constexpr float k2Pow8Inv = 1.0f / 256.0f;
+
+// The two quantised forms: 8-bit samples with offset unit 2^-14, 16-bit samples with offset unit 1/32.
+float Value8(std::int8_t q, std::int16_t offset, std::uint16_t scale)
+{
+    return (static_cast<float>(scale) * k2Pow14Inv) * static_cast<float>(q) * k2Pow8Inv +
+           static_cast<float>(offset) * k2Pow14Inv;
+}
+
+float Value16(std::int16_t q, std::int16_t offset, std::uint16_t scale)
+{
+    // A broken track with scale 0 gives the offset alone rather than an infinity.
+    const float sample = scale != 0 ? static_cast<float>(q) / static_cast<float>(scale) : 0.0f;
+    return sample + static_cast<float>(offset) / 32.0f;
+}
+
+float DecodeNone(MotionTrackView, float)
+{
+    return 0.0f;
+}
+
+// ' ': one float at the first 4-byte boundary after the track's first byte.
+float DecodeConstant(MotionTrackView track, float)
+{
+    Reader r(track);
+    const auto address = reinterpret_cast<std::uintptr_t>(track.data);
+    const std::uint64_t at = ((address + 4) & ~std::uintptr_t{3}) - address;
+    const float value = r.F32(at);
+    return r.Ok() ? value : 0.0f;
+}
+
+// '!' 8-bit form, '"' 16-bit form, '-' float: one sample per frame, linear between frames.
+template <int Kind>
+float DecodePerFrame(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint32_t n = r.U16(2);
+    std::int16_t offset = 0;
+    std::uint16_t scale = 0;
+    std::uint64_t samples = 4;
+    if constexpr (Kind != '-')
+    {
+        offset = r.S16(4);
+        scale = r.U16(6);
+        samples = 8;
+    }
+    const int width = Kind == '!' ? 1 : (Kind == '"' ? 2 : 4);
+    if (!r.Ok() || n == 0 || !r.Has(samples, static_cast<std::uint64_t>(n) * width))
+    {
+        return 0.0f;
+    }
+    auto value = [&](std::int64_t i) {
+        const auto at = samples + static_cast<std::uint64_t>(i) * width;
+        if constexpr (Kind == '!')
+        {
+            return Value8(r.S8(at), offset, scale);
+        }
+        else if constexpr (Kind == '"')
+        {
+            return Value16(r.S16(at), offset, scale);
+        }
+        else
+        {
+            return r.F32(at);
+        }
+    };
+    const std::int64_t i = FloorFrame(x);
+    const float v0 = value(ClampIndex(i, n));
+    const float v1 = value(ClampIndex(i + 1, n));
+    return v0 + FrameFraction(x) * (v1 - v0);
+}
+
+// '#', '$', '(', ')': key frames (bytes or u16) then one value per key (8-bit or 16-bit form).
+template <bool WideKeys, bool WideValues>
+float DecodeKeyed(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint32_t n = r.U16(2);
+    const std::int16_t offset = r.S16(4);
+    const std::uint16_t scale = r.U16(6);
+    const std::uint64_t keys = 8;
+    const std::uint64_t values = keys + ArrayBytes(n, WideKeys ? 2 : 1);
+    if (!r.Ok() || n == 0 || !r.Has(values, static_cast<std::uint64_t>(n) * (WideValues ? 2 : 1)))
+    {
+        return 0.0f;
+    }
+    auto key = [&](std::uint32_t i) { return ArrayEntry(r, keys, i, WideKeys); };
+    auto value = [&](std::uint32_t i) {
+        if constexpr (WideValues)
+        {
+            return Value16(r.S16(values + 2ull * i), offset, scale);
+        }
+        else
+        {
+            return Value8(r.S8(values + i), offset, scale);
+        }
+    };
+    const KeySearch s = SearchKeys(n, UnsignedFrame(FloorFrame(x)), key);
+    if (!s.found)
+    {
+        return value(s.lo);
+    }
+    const float f0 = static_cast<float>(key(s.lo));
+    const float f1 = static_cast<float>(key(s.lo + 1));
+    const float t = (x - f0) / (f1 - f0);
+    const float v0 = value(s.lo);
+    return v0 + t * (value(s.lo + 1) - v0);
+}
+
+// '%', ''', '*', ',': runs of per-frame samples starting at key frames; the layout bits choose the
+// widths (bit 0 start frames, bit 1 sample starts, bit 2 lengths: u16 when set; bit 3: 8-bit samples).
+template <int Layout>
+float DecodeSegmentedLayout(Reader& r, std::uint32_t k, std::uint32_t n, std::int16_t offset, std::uint16_t scale,
+                            float x)
+{
+    constexpr bool kWideStarts = (Layout & 1) != 0;
+    constexpr bool kWideIndices = (Layout & 2) != 0;
+    constexpr bool kWideLengths = (Layout & 4) != 0;
+    constexpr bool kByteSamples = (Layout & 8) != 0;
+    const std::uint64_t starts = 12;
+    const std::uint64_t indices = starts + ArrayBytes(k, kWideStarts ? 2 : 1);
+    const std::uint64_t lengths = indices + ArrayBytes(k, kWideIndices ? 2 : 1);
+    const std::uint64_t samples = lengths + ArrayBytes(k, kWideLengths ? 2 : 1);
+    if (k == 0 || n == 0 || !r.Has(samples, static_cast<std::uint64_t>(n) * (kByteSamples ? 1 : 2)))
+    {
+        return 0.0f;
+    }
+    auto start = [&](std::uint32_t s) { return ArrayEntry(r, starts, s, kWideStarts); };
+    auto sample = [&](std::uint64_t index, float* out) {
+        if (index >= n)
+        {
+            return false; // a sample index outside the track: the track is broken
+        }
+        *out = kByteSamples ? Value8(r.S8(samples + index), offset, scale)
+                            : Value16(r.S16(samples + 2 * index), offset, scale);
+        return true;
+    };
+    const std::int64_t frame = FloorFrame(x);
+    const std::uint32_t i = UnsignedFrame(frame);
+    const KeySearch found = SearchKeys(k, i, start);
+    float a = 0.0f;
+    if (!found.found && i < start(found.lo))
+    {
+        return sample(0, &a) ? a : 0.0f;
+    }
+    const std::uint32_t s = found.lo;
+    const std::uint32_t first = ArrayEntry(r, indices, s, kWideIndices);
+    const std::uint32_t length = ArrayEntry(r, lengths, s, kWideLengths);
+    if (length == 0)
+    {
+        return 0.0f;
+    }
+    std::uint32_t local = i - start(s);
+    if (local >= length)
+    {
+        local = length - 1;
+    }
+    const float u = static_cast<float>(start(s) + local);
+    if (!sample(static_cast<std::uint64_t>(first) + local, &a))
+    {
+        return 0.0f;
+    }
+    float b = 0.0f;
+    if (local + 1 < length)
+    {
+        return sample(static_cast<std::uint64_t>(first) + local + 1, &b) ? a + (x - u) * (b - a) : 0.0f;
+    }
+    if (s + 1 < k)
+    {
+        const float gap = static_cast<float>(start(s + 1)) - u;
+        if (!sample(ArrayEntry(r, indices, s + 1, kWideIndices), &b))
+        {
+            return 0.0f;
+        }
+        return gap > 0.0f ? a + (x - u) / gap * (b - a) : a;
+    }
+    return a;
+}
+
+using SegmentedDecoder = float (*)(Reader&, std::uint32_t, std::uint32_t, std::int16_t, std::uint16_t, float);
+
+template <int... Layouts>
+constexpr auto MakeSegmentedTable(std::integer_sequence<int, Layouts...>)
+{
+    return std::array<SegmentedDecoder, sizeof...(Layouts)>{&DecodeSegmentedLayout<Layouts>...};
+}
+
+constexpr auto kSegmentedDecoders = MakeSegmentedTable(std::make_integer_sequence<int, 16>{});
+
+float DecodeSegmented(MotionTrackView track, float x)
+{
+    Reader r(track);
+    const std::uint32_t k = r.U16(2);
+    const std::uint32_t n = r.U16(4);
+    const std::int16_t offset = r.S16(6);
+    const std::uint16_t scale = r.U16(8);
+    const std::uint16_t layout = r.U16(10);
+    if (!r.Ok() || layout >= kSegmentedDecoders.size())
+    {
+        return 0.0f;
+    }
+    return kSegmentedDecoders[layout](r, k, n, offset, scale, x);
+}
+
+// Table entries by their type character.
+void Set(char type, ScalarTrackDecoder decoder)
+{
+    ScalarDecoderTable[static_cast<unsigned char>(type)] = decoder;
+}
+
+} // namespace
+
+void ScalarDecoderTable_Init()
+{
+    for (ScalarTrackDecoder& entry : ScalarDecoderTable)
+    {
+        entry = &DecodeNone;
+    }
+    Set(' ', &DecodeConstant);
+    Set('!', &DecodePerFrame<'!'>);
+    Set('"', &DecodePerFrame<'"'>);
+    Set('-', &DecodePerFrame<'-'>);
+    Set('#', &DecodeKeyed<false, false>);
+    Set('$', &DecodeKeyed<true, false>);
+    Set('(', &DecodeKeyed<false, true>);
+    Set(')', &DecodeKeyed<true, true>);
+    Set('%', &DecodeSegmented);
+    Set('\'', &DecodeSegmented);
+    Set('*', &DecodeSegmented);
+    Set(',', &DecodeSegmented);
+}
+
+float MotionTrack_SampleScalar(MotionTrackView track, float frame)
+{
+    if (track.data == nullptr || track.size < 2)
+    {
+        return 0.0f;
+    }
+    ScalarTrackDecoder decoder = ScalarDecoderTable[track.data[1]];
+    if (decoder == nullptr)
+    {
+        return 0.0f; // the tables are not filled yet
+    }
+    return decoder(track, (track.data[0] & 1) != 0 ? frame * 0.5f : frame);
+}
