@@ -163,13 +163,13 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
         std::filesystem::current_path(root_);
-        ASSERT_EQ(FileSystem_Init(), S_OK);
+        // The file system of the test environment stays running; paths resolve from this folder.
+        ASSERT_TRUE(FileSystem_Started());
         std::filesystem::create_directories("shader/sh_ptc_all_w32");
     }
     void TearDown() override
     {
         ParticleShaders_ReleaseAll();
-        FileSystem_Shutdown();
         std::filesystem::current_path(previous_);
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);

@@ -19,8 +19,7 @@ class ProjectionShadersTest : public LifecycleTest
 protected:
     void SetUp() override
     {
-        // Other tests of this program stop and restart the file system; the load needs it running.
-        ASSERT_EQ(FileSystem_Init(), S_OK);
+        ASSERT_TRUE(FileSystem_Started());
         LifecycleTest::SetUp();
     }
     void WriteArchive(const std::vector<ParWriterFile>& files)
