@@ -1,21 +1,16 @@
 // async_read: reading every member of one streamed archive through the asynchronous layer (all
 // requests queued, then waited for) against a plain sequential read() of the same archive file.
 #include "core/heap.h"
-#include "par_writer.h"
 #include "platform/archive_device.h"
 #include "platform/async_file.h"
 #include "platform/file_api.h"
 
+#include "support/random_archive.h"
 #include "support/sequential_read.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -27,7 +22,7 @@ constexpr std::size_t kMemberSize = 2 * 1024 * 1024;
 // The installation folder with one archive of kMembers stored members, mounted streamed.
 struct Fixture
 {
-    std::filesystem::path root;
+    BenchWorkFolder folder{"async"};
     std::vector<std::uint8_t> head;
     FileHandle backing = kInvalidFileHandle;
     std::vector<std::string> paths;
@@ -35,32 +30,14 @@ struct Fixture
 
     Fixture()
     {
-        if (!Mem_HeapsReady() && FAILED(Mem_InitHeaps()))
+        if (!folder.Ready() || (!Mem_HeapsReady() && FAILED(Mem_InitHeaps())))
             return;
-        char pattern[] = "/tmp/halvane_bench_async_XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            return;
-        root = pattern;
-        std::filesystem::current_path(root);
-        std::vector<ParWriterFile> files;
-        std::mt19937 rng(9);
-        for (int i = 0; i < kMembers; ++i)
-        {
-            ParWriterFile f;
-            f.path = "m" + std::to_string(i) + ".bin";
-            f.data.resize(kMemberSize);
-            for (auto& b : f.data)
-                b = static_cast<std::uint8_t>(rng());
-            paths.push_back("data/pack/" + f.path);
-            files.push_back(std::move(f));
-        }
+        std::vector<std::string> names;
         std::vector<std::uint8_t> image;
-        std::string error;
-        if (!ParWriter_Build(files, ParWriterOptions{}, &image, &error))
+        if (!Bench_WriteRandomArchive("data/pack.par", kMembers, kMemberSize, 9, 0, &names, &image))
             return;
-        std::filesystem::create_directories("data");
-        std::ofstream("data/pack.par", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        for (const std::string& name : names)
+            paths.push_back("data/pack/" + name);
         if (FAILED(FileSystem_Init()))
             return;
         backing = File_Open("data/pack.par");
@@ -75,9 +52,6 @@ struct Fixture
     {
         if (FileSystem_Started())
             FileSystem_Shutdown();
-        std::error_code ec;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ec);
     }
 };
 
@@ -124,10 +98,10 @@ void Sequential(benchmark::State& state)
         state.SkipWithError("fixture not ready");
         return;
     }
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.root / "data/pack.par")));
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.folder.Root() / "data/pack.par")));
     for (auto _ : state)
     {
-        Bench_ReadWholeFile((f.root / "data/pack.par").c_str(), buffer);
+        Bench_ReadWholeFile((f.folder.Root() / "data/pack.par").c_str(), buffer);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(buffer.size()));

@@ -3,22 +3,17 @@
 // sequential read() of the archive file that reads every byte once.
 #include "core/heap.h"
 #include "core/task_registry.h"
-#include "par_writer.h"
 #include "platform/file_api.h"
 #include "resource/archive_request.h"
 #include "resource/file_request.h"
 #include "resource/resource_loader.h"
 
+#include "support/random_archive.h"
 #include "support/sequential_read.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -54,7 +49,7 @@ public:
 
 struct Fixture
 {
-    std::filesystem::path root;
+    BenchWorkFolder folder{"loader"};
     std::vector<std::string> paths;
     ResourceLoader* loader = nullptr;
     FileRequest* mount = nullptr;
@@ -62,31 +57,14 @@ struct Fixture
 
     Fixture()
     {
-        if (!Mem_HeapsReady() && FAILED(Mem_InitHeaps()))
+        if (!folder.Ready() || (!Mem_HeapsReady() && FAILED(Mem_InitHeaps())))
             return;
-        char pattern[] = "/tmp/halvane_bench_loader_XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            return;
-        root = pattern;
-        std::filesystem::current_path(root);
-        std::vector<ParWriterFile> files;
-        std::mt19937 rng(17);
-        for (int i = 0; i < kMembers; ++i)
-        {
-            ParWriterFile f;
-            f.path = "m" + std::to_string(100 + i) + ".bin";
-            f.data.resize(kMemberSize);
-            for (auto& b : f.data)
-                b = static_cast<std::uint8_t>(rng());
-            paths.push_back("pack/" + f.path);
-            files.push_back(std::move(f));
-        }
+        std::vector<std::string> names;
         std::vector<std::uint8_t> image;
-        std::string error;
-        if (!ParWriter_Build(files, ParWriterOptions{}, &image, &error))
+        if (!Bench_WriteRandomArchive("pack.par", kMembers, kMemberSize, 17, 100, &names, &image))
             return;
-        std::ofstream("pack.par", std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        for (const std::string& name : names)
+            paths.push_back("pack/" + name);
         if (FAILED(FileSystem_Init()))
             return;
         TaskRegistry_Init();
@@ -104,9 +82,6 @@ struct Fixture
         ResourceLoader_Shutdown(loader);
         if (FileSystem_Started())
             FileSystem_Shutdown();
-        std::error_code ec;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ec);
     }
 };
 
@@ -145,10 +120,10 @@ void Sequential(benchmark::State& state)
         state.SkipWithError("fixture not ready");
         return;
     }
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.root / "pack.par")));
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.folder.Root() / "pack.par")));
     for (auto _ : state)
     {
-        const std::size_t done = Bench_ReadWholeFile((f.root / "pack.par").c_str(), buffer);
+        const std::size_t done = Bench_ReadWholeFile((f.folder.Root() / "pack.par").c_str(), buffer);
         g_sum += Sum(buffer.data(), done);
         benchmark::DoNotOptimize(g_sum);
     }

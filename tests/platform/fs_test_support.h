@@ -6,6 +6,7 @@
 #include "par_writer.h"
 #include "platform/file_api.h"
 #include "platform/file_backend.h"
+#include "support/files.h"
 
 #include <atomic>
 #include <cstdint>
@@ -81,14 +82,7 @@ inline std::vector<std::uint8_t> BuildArchive(const std::vector<ParWriterFile>& 
     return out;
 }
 
-inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    const std::filesystem::path p(path);
-    if (p.has_parent_path())
-        std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testfiles::WriteFile;
 
 // Wraps the OS back end to count the reads the OS queue's thread makes.
 class CountingOsBackend final : public FileBackend

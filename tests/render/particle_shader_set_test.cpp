@@ -4,12 +4,10 @@
 #include "render/particle_shader_set.h"
 #include "render/shader_blob.h"
 #include "render_test_support.h"
-
-#include <unistd.h>
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -158,37 +156,22 @@ protected:
     void SetUp() override
     {
         rendertest::DeviceTest::SetUp();
-        previous_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/halvane_particle_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::filesystem::current_path(root_);
-        // The file system of the test environment stays running; paths resolve from this folder.
+        // The file system of the test environment stays running; paths resolve from the work folder.
         ASSERT_TRUE(FileSystem_Started());
-        std::filesystem::create_directories("shader/sh_ptc_all_w32");
+        folder_.MakeFolder("shader/sh_ptc_all_w32");
     }
     void TearDown() override
     {
         ParticleShaders_ReleaseAll();
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
         rendertest::DeviceTest::TearDown();
     }
-    static void Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
-    {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-    }
-
-    std::filesystem::path previous_;
-    std::filesystem::path root_;
+    TempWorkFolder folder_;
 };
 
 TEST_F(ParticleShaderSetTest, ProgramsLoadByTheirNameAndMissingOnesFail)
 {
-    Write("shader/sh_ptc_all_w32/ps_ptc_xx_x_x_x_x_x.pso", PixelBlob(20));
-    Write("shader/sh_ptc_all_w32/vs_ptc_msnb_me_lv_f.vso", VertexBlob(21));
+    testfiles::WriteFile("shader/sh_ptc_all_w32/ps_ptc_xx_x_x_x_x_x.pso", PixelBlob(20));
+    testfiles::WriteFile("shader/sh_ptc_all_w32/vs_ptc_msnb_me_lv_f.vso", VertexBlob(21));
     EXPECT_EQ(ParticleShaders_LoadPixelShader(0), S_OK);
     EXPECT_NE(ParticleShaders_PixelHandle(0), -1);
     EXPECT_NE(PixelShader_Get(ParticleShaders_PixelHandle(0)), nullptr);

@@ -5,6 +5,7 @@
 #include "render/projection_shader_set.h"
 #include "render/shader_blob.h"
 #include "render/shader_effect.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 #include <fstream>
@@ -27,9 +28,7 @@ protected:
         std::vector<std::uint8_t> archive;
         std::string error;
         ASSERT_TRUE(ParWriter_Build(files, ParWriterOptions{}, &archive, &error)) << error;
-        std::filesystem::create_directories("shader");
-        std::ofstream out(kProjectionArchivePath, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+        testfiles::WriteFile(kProjectionArchivePath, archive);
     }
     bool ArchiveStillMounted() { return File_Exists("shader/sh_prj/ps_tonemap.pso") == 1; }
 

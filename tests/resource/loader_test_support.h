@@ -17,6 +17,7 @@
 #include "resource/model_worker.h"
 #include "resource/resource_loader.h"
 #include "resource/resource_services.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -45,14 +46,7 @@ inline std::vector<std::uint8_t> Pattern(std::size_t size, std::uint32_t seed)
     return out;
 }
 
-inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    const std::filesystem::path p(path);
-    if (p.has_parent_path())
-        std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testfiles::WriteFile;
 
 inline std::vector<std::uint8_t> Archive(const std::vector<ParWriterFile>& files, bool bigEndian = false)
 {
