@@ -1,5 +1,6 @@
 // What the scalar and rotation decoders share: bounded little-endian reads of a track, the frame
-// split and the key search over ascending key frames. Internal to the animation core.
+// split, the key search over ascending key frames and the per-frame, keyed and segmented walks.
+// Internal to the animation core.
 #pragma once
 
 #include "animation/motion_track.h"
@@ -130,6 +131,102 @@ KeySearch SearchKeys(std::uint32_t n, std::uint32_t frame, KeyAt keyAt)
 inline std::uint32_t UnsignedFrame(std::int64_t i)
 {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(i));
+}
+
+// The three sample walks, shared by scalar and rotation tracks; `mix(a, b, t)` interpolates from a
+// toward b. A per-frame track of n samples: the samples around the frame, mixed by its fraction.
+template <typename SampleAt, typename Mix>
+auto PerFrameWalk(std::uint32_t n, float x, SampleAt sampleAt, Mix mix)
+{
+    const std::int64_t i = FloorFrame(x);
+    const auto v0 = sampleAt(static_cast<std::uint32_t>(ClampIndex(i, n)));
+    const auto v1 = sampleAt(static_cast<std::uint32_t>(ClampIndex(i + 1, n)));
+    return mix(v0, v1, FrameFraction(x));
+}
+
+// A keyed track of n keys: the values of the keys around the frame mixed by the frame's position
+// between them; outside the keys the first or last value.
+template <typename KeyAt, typename ValueAt, typename Mix>
+auto KeyedWalk(std::uint32_t n, float x, KeyAt keyAt, ValueAt valueAt, Mix mix)
+{
+    const KeySearch s = SearchKeys(n, UnsignedFrame(FloorFrame(x)), keyAt);
+    if (!s.found)
+    {
+        return valueAt(s.lo);
+    }
+    const float f0 = static_cast<float>(keyAt(s.lo));
+    const float f1 = static_cast<float>(keyAt(s.lo + 1));
+    return mix(valueAt(s.lo), valueAt(s.lo + 1), (x - f0) / (f1 - f0));
+}
+
+// A segmented track: k runs of per-frame samples starting at key frames, over n samples of
+// `sampleWidth` bytes. At `arrays` lie the start frames, sample starts and run lengths (layout bits
+// 0, 1, 2 choose u16 over bytes for each), then the samples; `sampleAt(samplesOffset, index)` reads
+// one. Inside a run the neighbouring samples are mixed, across the gap to the next run the last sample
+// and the next run's first; before the first run the first sample, after the last run its last sample.
+// A broken track (no room, a zero length, a sample index past n) gives `none`.
+template <int Layout, typename T, typename SampleAt, typename Mix>
+T SegmentedWalk(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t n, int sampleWidth, float x,
+                T none, SampleAt sampleAt, Mix mix)
+{
+    constexpr bool kWideStarts = (Layout & 1) != 0;
+    constexpr bool kWideIndices = (Layout & 2) != 0;
+    constexpr bool kWideLengths = (Layout & 4) != 0;
+    const std::uint64_t indices = arrays + ArrayBytes(k, kWideStarts ? 2 : 1);
+    const std::uint64_t lengths = indices + ArrayBytes(k, kWideIndices ? 2 : 1);
+    const std::uint64_t samples = lengths + ArrayBytes(k, kWideLengths ? 2 : 1);
+    if (k == 0 || n == 0 || !r.Has(samples, static_cast<std::uint64_t>(n) * sampleWidth))
+    {
+        return none;
+    }
+    auto start = [&](std::uint32_t s) { return ArrayEntry(r, arrays, s, kWideStarts); };
+    auto sample = [&](std::uint64_t index, T* out) {
+        if (index >= n)
+        {
+            return false; // a sample index outside the track: the track is broken
+        }
+        *out = sampleAt(samples, index);
+        return true;
+    };
+    const std::uint32_t i = UnsignedFrame(FloorFrame(x));
+    const KeySearch found = SearchKeys(k, i, start);
+    T a{};
+    if (!found.found && i < start(found.lo))
+    {
+        return sample(0, &a) ? a : none;
+    }
+    const std::uint32_t s = found.lo;
+    const std::uint32_t first = ArrayEntry(r, indices, s, kWideIndices);
+    const std::uint32_t length = ArrayEntry(r, lengths, s, kWideLengths);
+    if (length == 0)
+    {
+        return none;
+    }
+    std::uint32_t local = i - start(s);
+    if (local >= length)
+    {
+        local = length - 1;
+    }
+    const float u = static_cast<float>(start(s) + local);
+    if (!sample(static_cast<std::uint64_t>(first) + local, &a))
+    {
+        return none;
+    }
+    T b{};
+    if (local + 1 < length)
+    {
+        return sample(static_cast<std::uint64_t>(first) + local + 1, &b) ? mix(a, b, x - u) : none;
+    }
+    if (s + 1 < k)
+    {
+        const float gap = static_cast<float>(start(s + 1)) - u;
+        if (!sample(ArrayEntry(r, indices, s + 1, kWideIndices), &b))
+        {
+            return none;
+        }
+        return gap > 0.0f ? mix(a, b, (x - u) / gap) : a;
+    }
+    return a;
 }
 
 } // namespace motion_track

@@ -112,15 +112,6 @@ Quat DecodeConstant(MotionTrackView track, float)
     return r.Ok() ? Normalised(q) : Quat_Identity();
 }
 
-// Per-frame tracks: the samples around the frame, corrected nlerp by the fraction.
-template <typename SampleAt>
-Quat PerFrame(std::uint32_t n, float x, SampleAt sampleAt)
-{
-    const std::int64_t i = FloorFrame(x);
-    return Quat_CorrectedNlerp(sampleAt(static_cast<std::uint32_t>(ClampIndex(i, n))),
-                               sampleAt(static_cast<std::uint32_t>(ClampIndex(i + 1, n))), FrameFraction(x));
-}
-
 // 'a' Euler angles in 16-bit units, 'm' Euler angles in radians.
 template <bool Radians>
 Quat DecodeEuler(MotionTrackView track, float x)
@@ -132,7 +123,7 @@ Quat DecodeEuler(MotionTrackView track, float x)
     {
         return Quat_Identity();
     }
-    return PerFrame(n, x, [&](std::uint32_t i) {
+    return PerFrameWalk(n, x, [&](std::uint32_t i) {
         const std::uint64_t at = 4 + static_cast<std::uint64_t>(i) * width;
         float half[3];
         for (int c = 0; c < 3; ++c)
@@ -147,7 +138,7 @@ Quat DecodeEuler(MotionTrackView track, float x)
             }
         }
         return Quat_FromHalfAnglesXYZ(half[0], half[1], half[2]);
-    });
+    }, &Quat_CorrectedNlerp);
 }
 
 // 'c': per-frame packed words.
@@ -160,7 +151,8 @@ Quat DecodePackedPerFrame(MotionTrackView track, float x)
     {
         return Quat_Identity();
     }
-    return PerFrame(n, x, [&](std::uint32_t i) { return DecodePacked(box, r.U32(20 + 4ull * i)); });
+    return PerFrameWalk(
+        n, x, [&](std::uint32_t i) { return DecodePacked(box, r.U32(20 + 4ull * i)); }, &Quat_CorrectedNlerp);
 }
 
 // 'i': per-frame axis-angle samples.
@@ -173,21 +165,8 @@ Quat DecodeAxisAnglePerFrame(MotionTrackView track, float x)
     {
         return Quat_Identity();
     }
-    return PerFrame(n, x, [&](std::uint32_t i) { return DecodeAxisAngle(a, r.S16(14 + 2ull * i)); });
-}
-
-// Keyed tracks: the keys around the frame, spherical interpolation between them.
-template <typename KeyAt, typename ValueAt>
-Quat Keyed(std::uint32_t n, float x, KeyAt keyAt, ValueAt valueAt)
-{
-    const KeySearch s = SearchKeys(n, UnsignedFrame(FloorFrame(x)), keyAt);
-    if (!s.found)
-    {
-        return valueAt(s.lo);
-    }
-    const float f0 = static_cast<float>(keyAt(s.lo));
-    const float f1 = static_cast<float>(keyAt(s.lo + 1));
-    return Quat_Slerp(valueAt(s.lo), valueAt(s.lo + 1), (x - f0) / (f1 - f0));
+    return PerFrameWalk(
+        n, x, [&](std::uint32_t i) { return DecodeAxisAngle(a, r.S16(14 + 2ull * i)); }, &Quat_CorrectedNlerp);
 }
 
 // 'd' byte keys, 'e' u16 keys: packed words.
@@ -202,9 +181,9 @@ Quat DecodePackedKeyed(MotionTrackView track, float x)
     {
         return Quat_Identity();
     }
-    return Keyed(
+    return KeyedWalk(
         n, x, [&](std::uint32_t i) { return ArrayEntry(r, 20, i, WideKeys); },
-        [&](std::uint32_t i) { return DecodePacked(box, r.U32(words + 4ull * i)); });
+        [&](std::uint32_t i) { return DecodePacked(box, r.U32(words + 4ull * i)); }, &Quat_Slerp);
 }
 
 // 'j' byte keys, 'k' u16 keys: axis-angle values.
@@ -219,76 +198,9 @@ Quat DecodeAxisAngleKeyed(MotionTrackView track, float x)
     {
         return Quat_Identity();
     }
-    return Keyed(
+    return KeyedWalk(
         n, x, [&](std::uint32_t i) { return ArrayEntry(r, 14, i, WideKeys); },
-        [&](std::uint32_t i) { return DecodeAxisAngle(a, r.S16(values + 2ull * i)); });
-}
-
-// The segmented walk shared by 'f'/'h' and 'l': runs of samples starting at key frames (layout bits 0,
-// 1, 2 choose u16 over bytes for the start frames, sample starts and lengths), spherical interpolation
-// inside a run and across the gap to the next one.
-template <int Layout, typename SampleAt>
-Quat Segmented(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t n, int sampleWidth, float x,
-               SampleAt sampleAt)
-{
-    constexpr bool kWideStarts = (Layout & 1) != 0;
-    constexpr bool kWideIndices = (Layout & 2) != 0;
-    constexpr bool kWideLengths = (Layout & 4) != 0;
-    const std::uint64_t indices = arrays + ArrayBytes(k, kWideStarts ? 2 : 1);
-    const std::uint64_t lengths = indices + ArrayBytes(k, kWideIndices ? 2 : 1);
-    const std::uint64_t samples = lengths + ArrayBytes(k, kWideLengths ? 2 : 1);
-    if (k == 0 || n == 0 || !r.Has(samples, static_cast<std::uint64_t>(n) * sampleWidth))
-    {
-        return Quat_Identity();
-    }
-    auto start = [&](std::uint32_t s) { return ArrayEntry(r, arrays, s, kWideStarts); };
-    auto sample = [&](std::uint64_t index, Quat* out) {
-        if (index >= n)
-        {
-            return false;
-        }
-        *out = sampleAt(samples, index);
-        return true;
-    };
-    const std::uint32_t i = UnsignedFrame(FloorFrame(x));
-    const KeySearch found = SearchKeys(k, i, start);
-    Quat a{};
-    if (!found.found && i < start(found.lo))
-    {
-        return sample(0, &a) ? a : Quat_Identity();
-    }
-    const std::uint32_t s = found.lo;
-    const std::uint32_t first = ArrayEntry(r, indices, s, kWideIndices);
-    const std::uint32_t length = ArrayEntry(r, lengths, s, kWideLengths);
-    if (length == 0)
-    {
-        return Quat_Identity();
-    }
-    std::uint32_t local = i - start(s);
-    if (local >= length)
-    {
-        local = length - 1;
-    }
-    const float u = static_cast<float>(start(s) + local);
-    if (!sample(static_cast<std::uint64_t>(first) + local, &a))
-    {
-        return Quat_Identity();
-    }
-    Quat b{};
-    if (local + 1 < length)
-    {
-        return sample(static_cast<std::uint64_t>(first) + local + 1, &b) ? Quat_Slerp(a, b, x - u) : Quat_Identity();
-    }
-    if (s + 1 < k)
-    {
-        const float gap = static_cast<float>(start(s + 1)) - u;
-        if (!sample(ArrayEntry(r, indices, s + 1, kWideIndices), &b))
-        {
-            return Quat_Identity();
-        }
-        return gap > 0.0f ? Quat_Slerp(a, b, (x - u) / gap) : a;
-    }
-    return a;
+        [&](std::uint32_t i) { return DecodeAxisAngle(a, r.S16(values + 2ull * i)); }, &Quat_Slerp);
 }
 
 template <int Layout>
@@ -297,9 +209,10 @@ Quat DecodePackedSegmentedLayout(Reader& r, float x)
     const std::uint32_t k = r.U16(2);
     const std::uint32_t n = r.U16(4);
     const PackedBox box = ReadBox(r, 6, 14);
-    return Segmented<Layout>(r, 24, k, n, 4, x, [&](std::uint64_t base, std::uint64_t index) {
-        return DecodePacked(box, r.U32(base + 4 * index));
-    });
+    return SegmentedWalk<Layout>(
+        r, 24, k, n, 4, x, Quat_Identity(),
+        [&](std::uint64_t base, std::uint64_t index) { return DecodePacked(box, r.U32(base + 4 * index)); },
+        &Quat_Slerp);
 }
 
 template <int Layout>
@@ -308,9 +221,10 @@ Quat DecodeAxisAngleSegmentedLayout(Reader& r, float x)
     const std::uint32_t k = r.U16(2);
     const std::uint32_t n = r.U16(4);
     const AxisAngle a = ReadAxisAngle(r, 6, 8, 10);
-    return Segmented<Layout>(r, 18, k, n, 2, x, [&](std::uint64_t base, std::uint64_t index) {
-        return DecodeAxisAngle(a, r.S16(base + 2 * index));
-    });
+    return SegmentedWalk<Layout>(
+        r, 18, k, n, 2, x, Quat_Identity(),
+        [&](std::uint64_t base, std::uint64_t index) { return DecodeAxisAngle(a, r.S16(base + 2 * index)); },
+        &Quat_Slerp);
 }
 
 using SegmentedLayoutDecoder = Quat (*)(Reader&, float);

@@ -29,6 +29,11 @@ float Value16(std::int16_t q, std::int16_t offset, std::uint16_t scale)
     return sample + static_cast<float>(offset) / 32.0f;
 }
 
+float Mix(float a, float b, float t)
+{
+    return a + t * (b - a);
+}
+
 float DecodeNone(MotionTrackView, float)
 {
     return 0.0f;
@@ -64,7 +69,7 @@ float DecodePerFrame(MotionTrackView track, float x)
     {
         return 0.0f;
     }
-    auto value = [&](std::int64_t i) {
+    auto value = [&](std::uint32_t i) {
         const auto at = samples + static_cast<std::uint64_t>(i) * width;
         if constexpr (Kind == '!')
         {
@@ -79,10 +84,7 @@ float DecodePerFrame(MotionTrackView track, float x)
             return r.F32(at);
         }
     };
-    const std::int64_t i = FloorFrame(x);
-    const float v0 = value(ClampIndex(i, n));
-    const float v1 = value(ClampIndex(i + 1, n));
-    return v0 + FrameFraction(x) * (v1 - v0);
+    return PerFrameWalk(n, x, value, &Mix);
 }
 
 // '#', '$', '(', ')': key frames (bytes or u16) then one value per key (8-bit or 16-bit form).
@@ -110,16 +112,7 @@ float DecodeKeyed(MotionTrackView track, float x)
             return Value8(r.S8(values + i), offset, scale);
         }
     };
-    const KeySearch s = SearchKeys(n, UnsignedFrame(FloorFrame(x)), key);
-    if (!s.found)
-    {
-        return value(s.lo);
-    }
-    const float f0 = static_cast<float>(key(s.lo));
-    const float f1 = static_cast<float>(key(s.lo + 1));
-    const float t = (x - f0) / (f1 - f0);
-    const float v0 = value(s.lo);
-    return v0 + t * (value(s.lo + 1) - v0);
+    return KeyedWalk(n, x, key, value, &Mix);
 }
 
 // '%', ''', '*', ',': runs of per-frame samples starting at key frames; the layout bits choose the
@@ -128,68 +121,14 @@ template <int Layout>
 float DecodeSegmentedLayout(Reader& r, std::uint32_t k, std::uint32_t n, std::int16_t offset, std::uint16_t scale,
                             float x)
 {
-    constexpr bool kWideStarts = (Layout & 1) != 0;
-    constexpr bool kWideIndices = (Layout & 2) != 0;
-    constexpr bool kWideLengths = (Layout & 4) != 0;
     constexpr bool kByteSamples = (Layout & 8) != 0;
-    const std::uint64_t starts = 12;
-    const std::uint64_t indices = starts + ArrayBytes(k, kWideStarts ? 2 : 1);
-    const std::uint64_t lengths = indices + ArrayBytes(k, kWideIndices ? 2 : 1);
-    const std::uint64_t samples = lengths + ArrayBytes(k, kWideLengths ? 2 : 1);
-    if (k == 0 || n == 0 || !r.Has(samples, static_cast<std::uint64_t>(n) * (kByteSamples ? 1 : 2)))
-    {
-        return 0.0f;
-    }
-    auto start = [&](std::uint32_t s) { return ArrayEntry(r, starts, s, kWideStarts); };
-    auto sample = [&](std::uint64_t index, float* out) {
-        if (index >= n)
-        {
-            return false; // a sample index outside the track: the track is broken
-        }
-        *out = kByteSamples ? Value8(r.S8(samples + index), offset, scale)
-                            : Value16(r.S16(samples + 2 * index), offset, scale);
-        return true;
-    };
-    const std::int64_t frame = FloorFrame(x);
-    const std::uint32_t i = UnsignedFrame(frame);
-    const KeySearch found = SearchKeys(k, i, start);
-    float a = 0.0f;
-    if (!found.found && i < start(found.lo))
-    {
-        return sample(0, &a) ? a : 0.0f;
-    }
-    const std::uint32_t s = found.lo;
-    const std::uint32_t first = ArrayEntry(r, indices, s, kWideIndices);
-    const std::uint32_t length = ArrayEntry(r, lengths, s, kWideLengths);
-    if (length == 0)
-    {
-        return 0.0f;
-    }
-    std::uint32_t local = i - start(s);
-    if (local >= length)
-    {
-        local = length - 1;
-    }
-    const float u = static_cast<float>(start(s) + local);
-    if (!sample(static_cast<std::uint64_t>(first) + local, &a))
-    {
-        return 0.0f;
-    }
-    float b = 0.0f;
-    if (local + 1 < length)
-    {
-        return sample(static_cast<std::uint64_t>(first) + local + 1, &b) ? a + (x - u) * (b - a) : 0.0f;
-    }
-    if (s + 1 < k)
-    {
-        const float gap = static_cast<float>(start(s + 1)) - u;
-        if (!sample(ArrayEntry(r, indices, s + 1, kWideIndices), &b))
-        {
-            return 0.0f;
-        }
-        return gap > 0.0f ? a + (x - u) / gap * (b - a) : a;
-    }
-    return a;
+    return SegmentedWalk<Layout & 7>(
+        r, 12, k, n, kByteSamples ? 1 : 2, x, 0.0f,
+        [&](std::uint64_t base, std::uint64_t index) {
+            return kByteSamples ? Value8(r.S8(base + index), offset, scale)
+                                : Value16(r.S16(base + 2 * index), offset, scale);
+        },
+        &Mix);
 }
 
 using SegmentedDecoder = float (*)(Reader&, std::uint32_t, std::uint32_t, std::int16_t, std::uint16_t, float);

@@ -70,6 +70,12 @@ std::int32_t PopFront(EntryList& list)
     return index;
 }
 
+// Entry 0 is never handed out; indices at or past the table come only from forged handles.
+inline bool ValidIndex(std::uint32_t index)
+{
+    return index != 0 && index < static_cast<std::uint32_t>(kHandleTableSize);
+}
+
 inline void StoreObject(HandleEntry& entry, HandleObject* object)
 {
     __atomic_store_n(&entry.object, object, __ATOMIC_RELEASE);
@@ -131,7 +137,7 @@ Handle HandleTable_Alloc(Handle* out, HandleObject* object, std::uint32_t typeCo
 HandleObject* HandleTable_Lookup(Handle handle, std::uint32_t typeCode)
 {
     const std::uint32_t index = Handle_Index(handle);
-    if (index == 0 || index >= static_cast<std::uint32_t>(kHandleTableSize))
+    if (!ValidIndex(index))
     {
         return nullptr;
     }
@@ -148,7 +154,7 @@ HandleObject* HandleTable_Lookup(Handle handle, std::uint32_t typeCode)
 bool HandleTable_Release(HandleObject* object, bool deferred)
 {
     const std::uint32_t index = Handle_Index(object->handle);
-    if (index == 0 || index >= static_cast<std::uint32_t>(kHandleTableSize))
+    if (!ValidIndex(index))
     {
         return false;
     }
@@ -178,7 +184,7 @@ bool HandleTable_Release(HandleObject* object, bool deferred)
 bool HandleTable_IsPending(const HandleObject* object)
 {
     const std::uint32_t index = Handle_Index(object->handle);
-    if (index == 0 || index >= static_cast<std::uint32_t>(kHandleTableSize))
+    if (!ValidIndex(index))
     {
         return false;
     }
@@ -190,7 +196,7 @@ bool HandleTable_IsPending(const HandleObject* object)
 void HandleTable_Forget(HandleObject* object)
 {
     const std::uint32_t index = Handle_Index(object->handle);
-    if (index == 0 || index >= static_cast<std::uint32_t>(kHandleTableSize))
+    if (!ValidIndex(index))
     {
         return;
     }

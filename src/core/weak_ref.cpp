@@ -3,11 +3,6 @@
 namespace
 {
 
-inline bool IsEmpty(const WeakRefAnchor* anchor)
-{
-    return anchor->list.next == &anchor->list;
-}
-
 inline void SetTarget(WeakRefNode* node, WeakRefTarget* target)
 {
     __atomic_store_n(&node->target, target, __ATOMIC_RELEASE);
@@ -100,20 +95,11 @@ void WeakRef_Set(WeakRefNode* node, WeakRefTarget* target)
     {
         WeakRefAnchor* anchor = &target->anchor;
         SpinLockGuard anchorGuard(&anchor->lock);
-        if (IsEmpty(anchor))
-        {
-            anchor->list.next = node;
-            anchor->list.previous = node;
-            node->next = &anchor->list;
-            node->previous = &anchor->list;
-        }
-        else
-        {
-            node->next = &anchor->list;
-            node->previous = anchor->list.previous;
-            anchor->list.previous->next = node;
-            anchor->list.previous = node;
-        }
+        // Appended before the anchor's own links; on an empty list those are both ends.
+        node->next = &anchor->list;
+        node->previous = anchor->list.previous;
+        anchor->list.previous->next = node;
+        anchor->list.previous = node;
         anchor->count += 1;
     }
     SetTarget(node, target);

@@ -10,9 +10,12 @@ namespace
 
 RestartSnapshotOps g_ops;
 
-bool CopyList(SnapshotIdList* list, const std::uint32_t* ids, std::uint32_t count)
+// A copy of `count` ids in a block of the current heap (null for none); false when the ids are
+// missing or memory runs out.
+template <typename Id>
+bool CopyIds(Id** out, const Id* ids, std::uint32_t count)
 {
-    *list = SnapshotIdList{};
+    *out = nullptr;
     if (count == 0)
     {
         return true;
@@ -21,12 +24,22 @@ bool CopyList(SnapshotIdList* list, const std::uint32_t* ids, std::uint32_t coun
     {
         return false;
     }
-    list->ids = static_cast<std::uint32_t*>(Mem_Alloc(sizeof(std::uint32_t) * count));
-    if (list->ids == nullptr)
+    *out = static_cast<Id*>(Mem_Alloc(sizeof(Id) * count));
+    if (*out == nullptr)
     {
         return false;
     }
-    std::memcpy(list->ids, ids, sizeof(std::uint32_t) * count);
+    std::memcpy(*out, ids, sizeof(Id) * count);
+    return true;
+}
+
+bool CopyList(SnapshotIdList* list, const std::uint32_t* ids, std::uint32_t count)
+{
+    *list = SnapshotIdList{};
+    if (!CopyIds(&list->ids, ids, count))
+    {
+        return false;
+    }
     list->capacity = count;
     list->count = count;
     return true;
@@ -91,20 +104,10 @@ bool Snapshot_Take(RestartSnapshot* snapshot, const SnapshotContents& contents)
     }
     *snapshot = RestartSnapshot{};
     snapshot->areaNumber = -1;
-    bool ok = true;
-    if (contents.characterCount > 0)
+    bool ok = CopyIds(&snapshot->characterIds, contents.characterIds, contents.characterCount);
+    if (ok)
     {
-        snapshot->characterIds =
-            contents.characterIds != nullptr
-                ? static_cast<std::uint16_t*>(Mem_Alloc(sizeof(std::uint16_t) * contents.characterCount))
-                : nullptr;
-        ok = snapshot->characterIds != nullptr;
-        if (ok)
-        {
-            std::memcpy(snapshot->characterIds, contents.characterIds,
-                        sizeof(std::uint16_t) * contents.characterCount);
-            snapshot->characterCount = contents.characterCount;
-        }
+        snapshot->characterCount = contents.characterCount;
     }
     ok = ok && CopyList(&snapshot->reactorModels, contents.reactorModels, contents.reactorModelCount);
     ok = ok && CopyList(&snapshot->motionBanks, contents.motionBanks, contents.motionBankCount);
