@@ -333,7 +333,7 @@ std::int64_t StreamedArchive::BackingSize() const
     const FileRecord* r = FileRecord_FromHandle(backing_);
     if (r == nullptr)
         return -1;
-    if ((FileRecord_Flags(r) & kFileFlagInDevice) == 0)
+    if (!FileRecord_InDevice(r))
         return OsFile_Size(backing_);
     // An archive inside an archive: its bytes must be stored, not compressed, in the outer one.
     const ParFileEntry* outer = Device_FileEntry(r->osHandle, r->fileIndex);
@@ -345,20 +345,22 @@ std::int64_t StreamedArchive::BackingSize() const
     return static_cast<std::int64_t>(r->storedSize);
 }
 
-HRESULT StreamedArchive::Attach(void* image, std::size_t imageSize)
+HRESULT StreamedArchive::AttachBacked(void* image, std::size_t imageSize, bool compactNames)
 {
     const std::int64_t limit = BackingSize();
     if (limit == -2)
         return E_FAIL;
-    return ParArchive_AttachChecked(this, image, imageSize, false, limit, false);
+    return ParArchive_AttachChecked(this, image, imageSize, compactNames, limit, false);
+}
+
+HRESULT StreamedArchive::Attach(void* image, std::size_t imageSize)
+{
+    return AttachBacked(image, imageSize, false);
 }
 
 HRESULT CompactStreamedArchive::Attach(void* image, std::size_t imageSize)
 {
-    const std::int64_t limit = BackingSize();
-    if (limit == -2)
-        return E_FAIL;
-    return ParArchive_AttachChecked(this, image, imageSize, true, limit, false);
+    return AttachBacked(image, imageSize, true);
 }
 
 std::int64_t StreamedArchive::Read(FileRecord* record, int slot, std::int64_t limit)
@@ -371,8 +373,8 @@ std::int64_t ParArchive_ReadCached(FileRecord* record, const ParArchive* archive
     if (record == nullptr || archive == nullptr || !ValidSlot(slot))
         return 0;
     const ParFileEntry* e = archive->FileEntry(record->fileIndex, nullptr);
-    if (e == nullptr)
-        return 0;
+    if (e == nullptr || e->storedSize > kParSectorSize)
+        return 0; // larger files take the streamed path; the crossing buffer holds one sector
     ReadSlot& s = g_slots[slot];
     const std::uint64_t start = record->dataOffset;
     const std::uint64_t sector = start & ~static_cast<std::uint64_t>(kParSectorSize - 1);

@@ -62,6 +62,9 @@ public:
     SpinLock lock = 0; // serialises the reads of this archive
 
 protected:
+    // Attaches with every entry's data checked against the backing file.
+    HRESULT AttachBacked(void* image, std::size_t imageSize, bool compactNames);
+
     FileHandle backing_;
 };
 

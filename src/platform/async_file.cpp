@@ -32,14 +32,9 @@ void Call(FileCallback callback, FileHandle handle, std::uint32_t code, void* co
         callback(handle, code, context);
 }
 
-bool IsDeviceFile(const FileRecord* r)
-{
-    return (FileRecord_Flags(r) & kFileFlagInDevice) != 0;
-}
-
 AsyncFileQueue* QueueFor(const FileRecord* r)
 {
-    return IsDeviceFile(r) ? &g_queues[1] : &g_queues[0];
+    return FileRecord_InDevice(r) ? &g_queues[1] : &g_queues[0];
 }
 
 void SetPhase(AsyncRequestSlot* slot, std::uint32_t phase)
@@ -153,7 +148,7 @@ std::int64_t ReadLooseChunks(FileBackend* backend, FileHandle h, FileRecord* r, 
 std::int64_t PerformRead(FileBackend* backend, FileHandle h, FileRecord* r)
 {
     backend->Seek(h, static_cast<std::int64_t>(r->position), 0);
-    if (IsDeviceFile(r))
+    if (FileRecord_InDevice(r))
         return backend->Read(h, r->destination, r->requestedSize);
     std::uint32_t step = r->requestedSize - r->progress;
     if (step > kAsyncLooseStep)
@@ -413,10 +408,7 @@ FileHandle File_OpenAsyncRecord(FileRecord* record, FileCallback callback, const
         return kInvalidFileHandle;
     }
     const FileHandle h = FileRecord_Handle(record);
-    const std::size_t n = strnlen(path, kPathMaxChars);
-    if (n > 0)
-        std::memcpy(record->path, path, n);
-    record->path[n] = '\0';
+    FileRecord_SetPath(record, path);
     std::memset(record->callbacks, 0, sizeof record->callbacks);
     record->callbacks[kAsyncOpen - 1] = FileCallbackSlot{callback, context};
     MarkPending(record);
@@ -517,7 +509,7 @@ HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context,
     }
     MarkPending(r);
     r->callbacks[kAsyncClose - 1] = FileCallbackSlot{callback, context};
-    if (IsDeviceFile(r))
+    if (FileRecord_InDevice(r))
     {
         FileRecord_Free(r);
         FileRecord_ClearFlags(r, kFileFlagPendingBits);

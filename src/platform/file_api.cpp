@@ -19,19 +19,6 @@ namespace
 
 bool g_started = false;
 
-void CopyPath(FileRecord* record, const char* path)
-{
-    const std::size_t n = path != nullptr ? strnlen(path, kPathMaxChars) : 0;
-    if (n > 0)
-        std::memcpy(record->path, path, n);
-    record->path[n] = '\0';
-}
-
-bool IsDeviceFile(const FileRecord* r)
-{
-    return (FileRecord_Flags(r) & kFileFlagInDevice) != 0;
-}
-
 } // namespace
 
 HRESULT FileSystem_Init()
@@ -103,7 +90,7 @@ FileHandle File_Open(const char* path)
         Diag_Print("file: no free file record to open \"%s\"\n", path != nullptr ? path : "(null)");
         return kInvalidFileHandle;
     }
-    CopyPath(r, path);
+    FileRecord_SetPath(r, path);
     const FileHandle h = FileRecord_Handle(r);
     DeviceId id = kInvalidDeviceId;
     std::int32_t index = -1;
@@ -139,7 +126,7 @@ FileHandle File_Create(const char* path)
     FileRecord* r = FileRecord_Alloc();
     if (r == nullptr)
         return kInvalidFileHandle;
-    CopyPath(r, path);
+    FileRecord_SetPath(r, path);
     const FileHandle h = FileRecord_Handle(r);
     FileBackend* os = FileBackend_Os();
     if (os == nullptr || os->Create(path, h) == 0)
@@ -175,7 +162,7 @@ std::int64_t File_Read(FileHandle handle, void* buffer, std::uint32_t size)
         return static_cast<std::int64_t>(r->position - before);
     }
     r->progress = 0;
-    if (IsDeviceFile(r))
+    if (FileRecord_InDevice(r))
     {
         ParArchive* device = Device_FromId(r->osHandle);
         if (device == nullptr)
@@ -202,7 +189,7 @@ std::int64_t File_Write(FileHandle handle, const void* buffer, std::uint32_t siz
 {
     FileRecord* r = FileRecord_FromHandle(handle);
     FileBackend* os = FileBackend_Os();
-    if (r == nullptr || IsDeviceFile(r) || os == nullptr)
+    if (r == nullptr || FileRecord_InDevice(r) || os == nullptr)
         return 0;
     return os->Write(handle, buffer, size);
 }
@@ -212,7 +199,7 @@ std::int64_t FileDevice_FileSize(FileHandle handle)
     const FileRecord* r = FileRecord_FromHandle(handle);
     if (r == nullptr)
         return -1;
-    FileBackend* backend = IsDeviceFile(r) ? FileBackend_Mounted() : FileBackend_Os();
+    FileBackend* backend = FileRecord_InDevice(r) ? FileBackend_Mounted() : FileBackend_Os();
     return backend != nullptr ? backend->Size(handle) : -1;
 }
 
@@ -222,7 +209,7 @@ HRESULT FileDevice_Close(FileHandle handle)
     if (r == nullptr)
         return E_FAIL;
     File_Wait(handle);
-    if (!IsDeviceFile(r))
+    if (!FileRecord_InDevice(r))
     {
         if (FileBackend* os = FileBackend_Os())
             os->Close(handle);
@@ -253,7 +240,7 @@ int File_GetKind(FileHandle handle)
     const FileRecord* r = FileRecord_FromHandle(handle);
     if (r == nullptr)
         return kFileKindNone;
-    if (!IsDeviceFile(r))
+    if (!FileRecord_InDevice(r))
         return kFileKindOs;
     return (FileRecord_Flags(r) & kFileFlagStreamed) != 0 ? kFileKindStreamedArchive : kFileKindMemoryArchive;
 }
@@ -261,7 +248,7 @@ int File_GetKind(FileHandle handle)
 std::int32_t File_GetDeviceId(FileHandle handle)
 {
     const FileRecord* r = FileRecord_FromHandle(handle);
-    return r != nullptr && IsDeviceFile(r) ? r->osHandle : kInvalidDeviceId;
+    return r != nullptr && FileRecord_InDevice(r) ? r->osHandle : kInvalidDeviceId;
 }
 
 std::int64_t File_GetSizeAtOpen(FileHandle handle)
@@ -269,7 +256,7 @@ std::int64_t File_GetSizeAtOpen(FileHandle handle)
     const FileRecord* r = FileRecord_FromHandle(handle);
     if (r == nullptr)
         return -1;
-    if (IsDeviceFile(r))
+    if (FileRecord_InDevice(r))
         return FileDevice_FileSize(handle);
     return static_cast<std::int64_t>(r->storedSize);
 }
@@ -346,7 +333,7 @@ HRESULT File_GetTime(const char* path, SystemTime* out)
         return E_FAIL;
     HRESULT result = E_FAIL;
     struct stat st;
-    if (!IsDeviceFile(r) && fstat(r->osHandle, &st) == 0)
+    if (!FileRecord_InDevice(r) && fstat(r->osHandle, &st) == 0)
     {
         std::tm local{};
         const std::time_t seconds = st.st_mtim.tv_sec;

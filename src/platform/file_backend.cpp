@@ -21,7 +21,7 @@ std::atomic<std::uint32_t> g_readRate{0};
 int OsFdOf(FileHandle handle)
 {
     const FileRecord* r = FileRecord_FromHandle(handle);
-    if (r == nullptr || (FileRecord_Flags(r) & kFileFlagInDevice) != 0)
+    if (r == nullptr || FileRecord_InDevice(r))
         return -1;
     return r->osHandle;
 }
@@ -87,7 +87,7 @@ public:
     int Close(FileHandle handle) override
     {
         FileRecord* r = FileRecord_FromHandle(handle);
-        if (r == nullptr || (FileRecord_Flags(r) & kFileFlagInDevice) != 0 || r->osHandle < 0)
+        if (r == nullptr || FileRecord_InDevice(r) || r->osHandle < 0)
             return 0;
         ::close(r->osHandle);
         r->osHandle = -1;
@@ -268,7 +268,7 @@ HRESULT FileRecord_BindDeviceFile(FileRecord* record, DeviceId id, std::int32_t 
         FileRecord_SetFlags(record, kFileFlagStreamed);
         const FileHandle backing = device->BackingHandle();
         const FileRecord* backingRecord = FileRecord_FromHandle(backing);
-        if (backingRecord != nullptr && (FileRecord_Flags(backingRecord) & kFileFlagInDevice) != 0)
+        if (backingRecord != nullptr && FileRecord_InDevice(backingRecord))
         {
             record->underlyingHandle = backingRecord->underlyingHandle;
             record->dataOffset = backingRecord->dataOffset + ParFileEntry_Offset(*entry);

@@ -161,3 +161,11 @@ void FileRecord_ClearFlags(FileRecord* record, std::uint32_t bits)
 {
     FlagsOf(record).fetch_and(~bits, std::memory_order_acq_rel);
 }
+
+void FileRecord_SetPath(FileRecord* record, const char* path)
+{
+    const std::size_t n = path != nullptr ? strnlen(path, sizeof record->path - 1) : 0;
+    if (n > 0)
+        std::memcpy(record->path, path, n);
+    record->path[n] = '\0';
+}

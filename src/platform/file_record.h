@@ -87,3 +87,12 @@ int FileRecord_OpenCount();
 std::uint32_t FileRecord_Flags(const FileRecord* record);
 void FileRecord_SetFlags(FileRecord* record, std::uint32_t bits);
 void FileRecord_ClearFlags(FileRecord* record, std::uint32_t bits);
+
+// Whether the record is a file inside an archive device rather than a loose file.
+inline bool FileRecord_InDevice(const FileRecord* record)
+{
+    return (FileRecord_Flags(record) & kFileFlagInDevice) != 0;
+}
+
+// Stores the path the record was opened with, cut at 259 characters (null stores the empty text).
+void FileRecord_SetPath(FileRecord* record, const char* path);

@@ -413,16 +413,7 @@ int FormatInto(Sink& out, const char* format, va_list args)
             const char* s = va_arg(args, const char*);
             if (s == nullptr)
                 s = "(null)";
-            if (spec.width == 0)
-            {
-                // No field: copy without measuring first.
-                const char* e = s;
-                while (*e != '\0')
-                    ++e;
-                out.Write(s, static_cast<std::size_t>(e - s));
-            }
-            else
-                EmitField(out, spec, false, s, std::strlen(s));
+            EmitField(out, spec, false, s, std::strlen(s));
             break;
         }
         case 'c':

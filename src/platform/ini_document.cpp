@@ -1,6 +1,7 @@
 #include "platform/ini_document.h"
 
 #include "core/diagnostics.h"
+#include "core/merge_sort.h"
 #include "platform/file_api.h"
 #include "platform/format.h"
 #include "platform/platform_allocator.h"
@@ -21,6 +22,7 @@ bool IsBlank(char c)
 }
 
 void CopyName(char* field, const char* text, std::size_t length);
+IniKey* SetKeyBytes(IniSection* section, const char* name, const char* value, std::size_t length);
 
 // Narrows [*from, *to) by the spaces and tabs at both ends.
 void Trim(const char** from, const char** to)
@@ -79,13 +81,7 @@ void CopyName(char* field, const char* text, std::size_t length)
     field[length] = '\0';
 }
 
-template <typename T>
-std::uint32_t CreationOf(const T* item)
-{
-    return item->creation;
-}
-
-// Stable bottom-up merge sort of item pointers by creation number.
+// Item pointers in creation order (stable, scratch from the allocator).
 template <typename T>
 bool SortByCreation(PlatformAllocator* a, T** items, std::size_t n)
 {
@@ -94,30 +90,7 @@ bool SortByCreation(PlatformAllocator* a, T** items, std::size_t n)
     auto** scratch = static_cast<T**>(a->AllocAligned(sizeof(T*) * n, kBucketAlignment));
     if (scratch == nullptr)
         return false;
-    T** from = items;
-    T** to = scratch;
-    for (std::size_t width = 1; width < n; width *= 2)
-    {
-        for (std::size_t lo = 0; lo < n; lo += 2 * width)
-        {
-            const std::size_t mid = lo + width < n ? lo + width : n;
-            const std::size_t hi = lo + 2 * width < n ? lo + 2 * width : n;
-            std::size_t i = lo;
-            std::size_t j = mid;
-            std::size_t k = lo;
-            while (i < mid && j < hi)
-                to[k++] = CreationOf(from[j]) < CreationOf(from[i]) ? from[j++] : from[i++];
-            while (i < mid)
-                to[k++] = from[i++];
-            while (j < hi)
-                to[k++] = from[j++];
-        }
-        T** t = from;
-        from = to;
-        to = t;
-    }
-    if (from != items)
-        std::memcpy(items, from, sizeof(T*) * n);
+    StableSort(items, static_cast<int>(n), scratch, [](const T* x, const T* y) { return x->creation < y->creation; });
     a->FreeAligned(scratch);
     return true;
 }
@@ -280,15 +253,7 @@ void Ini_Parse(IniDocument* doc, const char* text, std::size_t size)
             IniSection_SetKey(section, key, "");
             continue;
         }
-        const std::size_t valueLength = static_cast<std::size_t>(lineEnd - equals - 1);
-        PlatformAllocator* a = doc->allocator;
-        auto* value = static_cast<char*>(a->Alloc16(valueLength + 1));
-        if (value == nullptr)
-            continue;
-        std::memcpy(value, equals + 1, valueLength);
-        value[valueLength] = '\0';
-        IniSection_SetKey(section, key, value);
-        a->Free16(value);
+        SetKeyBytes(section, key, equals + 1, static_cast<std::size_t>(lineEnd - equals - 1));
     }
 }
 
@@ -347,7 +312,11 @@ IniKey* IniSection_FindKey(const IniSection* section, const char* name)
     return nullptr;
 }
 
-IniKey* IniSection_SetKey(IniSection* section, const char* name, const char* value)
+namespace
+{
+
+// Sets a key to the `length` bytes at value, which need not end in a terminator (a line of the file).
+IniKey* SetKeyBytes(IniSection* section, const char* name, const char* value, std::size_t length)
 {
     char trimmed[kIniNameMax + 1];
     if (section == nullptr || name == nullptr || value == nullptr || !TrimmedKeyName(name, trimmed))
@@ -372,18 +341,25 @@ IniKey* IniSection_SetKey(IniSection* section, const char* name, const char* val
         bucket.items[bucket.count++] = key;
     }
     char* copy = nullptr;
-    const std::size_t length = std::strlen(value);
     if (length > 0)
     {
         copy = static_cast<char*>(a->Alloc16(length + 1));
         if (copy == nullptr)
             return nullptr;
-        std::memcpy(copy, value, length + 1);
+        std::memcpy(copy, value, length);
+        copy[length] = '\0';
     }
     if (key->value != nullptr)
         a->Free16(key->value);
     key->value = copy;
     return key;
+}
+
+} // namespace
+
+IniKey* IniSection_SetKey(IniSection* section, const char* name, const char* value)
+{
+    return value != nullptr ? SetKeyBytes(section, name, value, std::strlen(value)) : nullptr;
 }
 
 std::size_t Ini_TextSize(const IniDocument* doc)

@@ -92,26 +92,13 @@ MountNode* FindChild(const MountNode* node, const PathKey& name)
     return nullptr;
 }
 
-// Binary search of a node's sorted device list (mid rounded up), then an exact test.
+// Binary search of a node's sorted device list.
 ParArchive* FindDevice(const MountNode* node, const PathKey& name)
 {
     const PointerArray<ParArchive>& list = node->devices;
-    if (list.count == 0)
-        return nullptr;
-    std::int32_t lo = 0;
-    std::int32_t hi = list.count - 1;
-    while (lo < hi)
-    {
-        const std::int32_t mid = (lo + hi + 1) / 2;
-        const int c = PathKey_Compare(list.items[mid]->name, name);
-        if (c < 0)
-            lo = mid + 1 < hi ? mid + 1 : hi;
-        else if (c > 0)
-            hi = mid - 1 > lo ? mid - 1 : lo;
-        else
-            return list.items[mid];
-    }
-    return PathKey_Equal(list.items[lo]->name, name) ? list.items[lo] : nullptr;
+    const int at = PathKey_SearchSorted(static_cast<std::uint32_t>(list.count), name,
+                                        [&list](std::uint32_t i) -> const PathKey& { return list.items[i]->name; });
+    return at >= 0 ? list.items[at] : nullptr;
 }
 
 // Devices still mounted at shutdown go whatever their count: one release each then destroys them.
@@ -337,15 +324,10 @@ HRESULT FileSystem_FindDirInDevice(const char* path, DeviceId id, std::int32_t* 
 {
     CriticalSectionScope scope(&g_treeLock);
     ParArchive* device = Device_FromId(id);
-    if (device == nullptr || path == nullptr)
+    if (device == nullptr)
         return E_FAIL;
-    char copy[kPathBufferSize];
-    const std::size_t length = strnlen(path, kPathBufferSize);
-    if (length > kPathMaxChars)
-        return E_FAIL;
-    std::memcpy(copy, path, length + 1);
     PathComponents parts;
-    if (Path_SplitComponents(copy, &parts) < 0)
+    if (Path_SplitComponents(path, &parts) < 0)
         return E_FAIL;
     // The device's chain of mount nodes, outermost first (the root excluded).
     const MountNode* chain[kPathMaxComponents + 1];

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "platform/text_helpers.h"
 
 #include <cstring>
 
@@ -51,12 +52,9 @@ int PlainName(const std::uint8_t* field, bool keyForm, char out[64])
         ++length;
     if (length == 64)
         return -1;
-    for (int i = 0; i < length; ++i)
-    {
-        const char c = static_cast<char>(plain[i]);
-        out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-    }
+    std::memcpy(out, plain, static_cast<std::size_t>(length));
     std::memset(out + length, 0, static_cast<std::size_t>(64 - length));
+    Text_ToLowerAscii(out);
     return length;
 }
 
@@ -162,14 +160,20 @@ HRESULT CheckImage(const std::uint8_t* image, std::size_t size, bool compact, st
                        static_cast<unsigned long long>(first + count - 1), static_cast<unsigned long long>(limit));
             return false;
         }
+        // Each name is decoded once: the one read last is the next pair's first.
+        auto nameAt = [&](std::uint64_t k, char* out)
+        { PlainName(image + kParHeaderSize + (nameBase + first + k) * kParNameSize, layout->keyForm, out); };
+        if (count > 1)
+            nameAt(0, names[0]);
         for (std::uint64_t k = 1; k < count; ++k)
         {
-            PlainName(image + kParHeaderSize + (nameBase + first + k - 1) * kParNameSize, layout->keyForm, names[0]);
-            PlainName(image + kParHeaderSize + (nameBase + first + k) * kParNameSize, layout->keyForm, names[1]);
-            if (std::memcmp(names[0], names[1], 64) >= 0)
+            char* previous = names[(k - 1) & 1];
+            char* current = names[k & 1];
+            nameAt(k, current);
+            if (std::memcmp(previous, current, 64) >= 0)
             {
                 Diag_Print("PAR: %s of directory %llu are not sorted (\"%s\" before \"%s\")\n", what,
-                           static_cast<unsigned long long>(dirIndex), names[0], names[1]);
+                           static_cast<unsigned long long>(dirIndex), previous, current);
                 return false;
             }
         }
@@ -231,14 +235,9 @@ HRESULT AttachImage(ParArchive* archive, void* imageArg, std::size_t size, bool 
 
     if (!layout.keyForm)
     {
-        // Lower-case every name up to its terminator.
+        // Lower-case every name up to its terminator (the check found one in every field).
         for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(d) + f; ++i)
-        {
-            std::uint8_t* field = names + i * kParNameSize;
-            for (int k = 0; k < 64 && field[k] != 0; ++k)
-                if (field[k] >= 'A' && field[k] <= 'Z')
-                    field[k] = static_cast<std::uint8_t>(field[k] + ('a' - 'A'));
-        }
+            Text_ToLowerAscii(reinterpret_cast<char*>(names + i * kParNameSize));
     }
     if (!compact && !layout.keyForm)
     {
@@ -354,23 +353,8 @@ int CompactNameText(const CompactName& n, char* buffer, int capacity)
 // Kept names: binary search over a sorted run of name fields in key form.
 int SearchKeptNames(const std::uint8_t* firstField, std::uint32_t n, const PathKey& key)
 {
-    if (n == 0)
-        return -1;
-    auto nameAt = [&](std::uint32_t i) { return PathKey_FromStoredField(firstField + std::size_t{i} * kParNameSize); };
-    std::uint32_t lo = 0;
-    std::uint32_t hi = n - 1;
-    while (lo < hi)
-    {
-        const std::uint32_t mid = lo + (hi - lo + 1) / 2;
-        const int c = PathKey_Compare(nameAt(mid), key);
-        if (c < 0)
-            lo = mid + 1 < hi ? mid + 1 : hi;
-        else if (c > 0)
-            hi = mid - 1 > lo ? mid - 1 : lo;
-        else
-            return static_cast<int>(mid);
-    }
-    return PathKey_Equal(nameAt(lo), key) ? static_cast<int>(lo) : -1;
+    return PathKey_SearchSorted(n, key, [firstField](std::uint32_t i)
+                                { return PathKey_FromStoredField(firstField + std::size_t{i} * kParNameSize); });
 }
 
 // Compact names: first four bytes as a big-endian number, then the tail, then the length.

@@ -1,6 +1,7 @@
 #include "platform/path_key.h"
 
 #include "platform/format.h"
+#include "platform/text_helpers.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -201,19 +202,10 @@ void Path_GetPart(const char* path, std::uint32_t modeAndFlags, char* out)
     const std::size_t n = static_cast<std::size_t>(to - from);
     std::memcpy(out, from, n);
     out[n] = '\0';
-    for (char* c = out; *c != '\0'; ++c)
-    {
-        if ((modeAndFlags & kPathPartLower) != 0)
-        {
-            if (*c >= 'A' && *c <= 'Z')
-                *c = static_cast<char>(*c + ('a' - 'A'));
-        }
-        else if ((modeAndFlags & kPathPartUpper) != 0)
-        {
-            if (*c >= 'a' && *c <= 'z')
-                *c = static_cast<char>(*c - ('a' - 'A'));
-        }
-    }
+    if ((modeAndFlags & kPathPartLower) != 0)
+        Text_ToLowerAscii(out);
+    else if ((modeAndFlags & kPathPartUpper) != 0)
+        Text_ToUpperAscii(out);
 }
 
 HRESULT Path_ToOsPath(const char* path, char* out, std::size_t capacity)
@@ -226,9 +218,7 @@ HRESULT Path_ToOsPath(const char* path, char* out, std::size_t capacity)
         return E_INVALIDARG;
     std::memcpy(out, path, length);
     out[length] = '\0';
-    for (char* c = out; *c != '\0'; ++c)
-        if (*c == '\\')
-            *c = '/';
+    Text_BackslashToSlash(out);
 
     // The part of the path below its starting folder, where ".." is counted.
     const char* below = out;
@@ -278,10 +268,7 @@ int Path_BuildFromCurrentDir(char* out, const char* format, ...)
     char cwd[kPathBufferSize];
     if (getcwd(cwd, sizeof cwd) == nullptr)
         return -1;
-    std::size_t length = std::strlen(cwd);
-    for (std::size_t i = 0; i < length; ++i)
-        if (cwd[i] == '\\')
-            cwd[i] = '/';
+    std::size_t length = std::strlen(Text_BackslashToSlash(cwd));
     if (length + 1 > kPathMaxChars)
         return -1;
     std::memcpy(out, cwd, length);
@@ -299,8 +286,6 @@ int Path_BuildFromCurrentDir(char* out, const char* format, ...)
     }
     // Only the part below the installation folder: content is stored lower-case, the folder the game
     // was installed in keeps its own spelling.
-    for (char* c = out + length; *c != '\0'; ++c)
-        if (*c >= 'A' && *c <= 'Z')
-            *c = static_cast<char>(*c + ('a' - 'A'));
+    Text_ToLowerAscii(out + length);
     return static_cast<int>(length) + n;
 }

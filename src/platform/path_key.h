@@ -49,6 +49,30 @@ int PathKey_Length(const PathKey& key);
 int PathKey_Compare(const PathKey& a, const PathKey& b);
 bool PathKey_Equal(const PathKey& a, const PathKey& b);
 
+// Position of `key` in a run of `count` keys sorted ascending, keyAt(i) giving the i-th; -1 when it is
+// not there. Binary search with the middle rounded up, then one exact test: the archives' name runs
+// and the mount tree's device lists are searched alike.
+template <typename KeyAt>
+int PathKey_SearchSorted(std::uint32_t count, const PathKey& key, KeyAt keyAt)
+{
+    if (count == 0)
+        return -1;
+    std::uint32_t lo = 0;
+    std::uint32_t hi = count - 1;
+    while (lo < hi)
+    {
+        const std::uint32_t mid = lo + (hi - lo + 1) / 2;
+        const int c = PathKey_Compare(keyAt(mid), key);
+        if (c < 0)
+            lo = mid + 1 < hi ? mid + 1 : hi;
+        else if (c > 0)
+            hi = mid - 1 > lo ? mid - 1 : lo;
+        else
+            return static_cast<int>(mid);
+    }
+    return PathKey_Equal(keyAt(lo), key) ? static_cast<int>(lo) : -1;
+}
+
 // Splits a path at '/' or '\' into components, skipping empty components and ".". Returns the count,
 // or -1 for a path the file system refuses: null, 260 characters or more, more than 16 components,
 // or a component of 64 characters or more. ".." is an ordinary name here: paths for the operating

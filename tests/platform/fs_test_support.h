@@ -7,6 +7,7 @@
 #include "platform/file_api.h"
 #include "platform/file_backend.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -117,24 +118,14 @@ protected:
     void SetUp() override
     {
         EnsureHeaps();
-        previous_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/halvane_fs_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::filesystem::current_path(root_);
+        ASSERT_NE(folder_.Path(), "/tmp") << "no temporary folder";
         ASSERT_EQ(FileSystem_Init(), S_OK);
     }
 
-    void TearDown() override
-    {
-        FileSystem_Shutdown();
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
+    void TearDown() override { FileSystem_Shutdown(); }
 
-    std::filesystem::path previous_;
-    std::filesystem::path root_;
+    TempWorkFolder folder_; // current for the whole test, removed after TearDown
+    std::filesystem::path root_{folder_.Path()};
 };
 
 } // namespace fstest
