@@ -2,6 +2,7 @@
 
 #include "host/audio/capture.h"
 #include "host/audio/xaudio2.h"
+#include "host/com/utf.h"
 
 #include <cstring>
 #include <mutex>
@@ -42,13 +43,6 @@ AudioMachine& TheAudioMachine()
         return m;
     }();
     return *machine;
-}
-
-void CopyText(char16_t* dst, std::size_t capacity, const std::u16string& src)
-{
-    std::size_t n = src.size() < capacity - 1 ? src.size() : capacity - 1;
-    std::memcpy(dst, src.data(), n * sizeof(char16_t));
-    dst[n] = 0;
 }
 
 }  // namespace
@@ -146,8 +140,8 @@ HRESULT XAudio2Engine::GetDeviceDetails(std::uint32_t index, XAUDIO2_DEVICE_DETA
     if (index >= m.outputs.size())
         return E_INVALIDARG;
     std::memset(details, 0, sizeof *details);
-    CopyText(details->DeviceID, 256, m.outputs[index].id);
-    CopyText(details->DisplayName, 256, m.outputs[index].name);
+    HostUtf_CopyBounded(details->DeviceID, 256, m.outputs[index].id);
+    HostUtf_CopyBounded(details->DisplayName, 256, m.outputs[index].name);
     details->Role = index == 0 ? GlobalDefaultDevice : NotDefaultDevice;
     // The engine mixes at 48 kHz, stereo, 32-bit float.
     details->OutputFormat = HostWaveFormat{0xFFFE, 2, 48000, 48000 * 8, 8, 32, 22, 32, 0x3,

@@ -1,78 +1,71 @@
 #include "host/com/utf.h"
 
-#include <cstdint>
+#include <iconv.h>
 
-std::string HostUtf_16To8(const std::u16string& text)
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Converts `inLeft` bytes with iconv; an ill-formed or truncated unit of `unitBytes` bytes becomes
+// `replacement`. Returns the bytes written to `out`, which must hold the worst case.
+std::size_t Convert(const char* to, const char* from, const char* in, std::size_t inLeft, std::size_t unitBytes,
+                    std::string_view replacement, char* out, std::size_t outLeft, bool* wellFormed)
 {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
+    const std::size_t capacity = outLeft;
+    bool clean = true;
+    const iconv_t none = reinterpret_cast<iconv_t>(-1);
+    iconv_t cd = inLeft > 0 ? iconv_open(to, from) : none;
+    char* src = const_cast<char*>(in);
+    while (inLeft > 0)
     {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        if (cd != none && iconv(cd, &src, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1))
+            break;
+        // An ill-formed unit (EILSEQ), one cut short by the end of the text (EINVAL), or no
+        // converter at all: the unit is replaced.
+        clean = false;
+        if ((cd != none && errno == E2BIG) || outLeft < replacement.size())
+            break;
+        std::memcpy(out, replacement.data(), replacement.size());
+        out += replacement.size();
+        outLeft -= replacement.size();
+        const std::size_t skip = inLeft < unitBytes ? inLeft : unitBytes;
+        src += skip;
+        inLeft -= skip;
     }
+    if (cd != none)
+        iconv_close(cd);
+    if (wellFormed != nullptr)
+        *wellFormed = clean;
+    return capacity - outLeft;
+}
+
+}  // namespace
+
+std::string HostUtf_16To8(std::u16string_view text, bool* wellFormed)
+{
+    // A unit becomes at most 3 bytes (a pair of units 4), and so does its replacement.
+    std::string out(text.size() * 3, '\0');
+    out.resize(Convert("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(text.data()), text.size() * 2, 2,
+                       "\xEF\xBF\xBD", out.data(), out.size(), wellFormed));
     return out;
 }
 
-std::u16string HostUtf_8To16(const std::string& text)
+std::u16string HostUtf_8To16(std::string_view text, bool* wellFormed)
 {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size();)
-    {
-        auto b = static_cast<unsigned char>(text[i]);
-        std::uint32_t c = 0xFFFD;
-        std::size_t len = 1;
-        if (b < 0x80)
-            c = b;
-        else if ((b >> 5) == 6 && i + 1 < text.size())
-        {
-            c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-            len = 2;
-        }
-        else if ((b >> 4) == 14 && i + 2 < text.size())
-        {
-            c = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
-                (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-            len = 3;
-        }
-        else if ((b >> 3) == 30 && i + 3 < text.size())
-        {
-            c = ((b & 0x07u) << 18) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12) |
-                ((static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6) |
-                (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
-            len = 4;
-        }
-        i += len;
-        if (c >= 0x10000 && c <= 0x10FFFF)
-        {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        }
-        else
-            out += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
-    }
+    // A byte becomes at most one unit (four bytes a pair), and so does its replacement.
+    std::u16string out(text.size(), u'\0');
+    const char16_t replacement = 0xFFFD;
+    std::size_t bytes = Convert("UTF-16LE", "UTF-8", text.data(), text.size(), 1,
+                                std::string_view(reinterpret_cast<const char*>(&replacement), 2),
+                                reinterpret_cast<char*>(out.data()), out.size() * 2, wellFormed);
+    out.resize(bytes / 2);
     return out;
+}
+
+void HostUtf_CopyBounded(char16_t* dst, std::size_t capacity, std::u16string_view src)
+{
+    const std::size_t n = src.size() < capacity - 1 ? src.size() : capacity - 1;
+    std::memcpy(dst, src.data(), n * sizeof(char16_t));
+    dst[n] = 0;
 }

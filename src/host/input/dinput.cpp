@@ -1,5 +1,6 @@
 #include "host/input/dinput.h"
 
+#include "host/com/utf.h"
 #include "host/input/input_machine_internal.h"
 
 #include <cmath>
@@ -24,18 +25,6 @@ namespace {
 
 constexpr int kKeyboardKey = -1;
 constexpr int kMouseKey = -2;
-
-void CopyName(char16_t* dst, std::size_t capacity, const std::u16string& src)
-{
-    std::size_t n = src.size() < capacity - 1 ? src.size() : capacity - 1;
-    std::memcpy(dst, src.data(), n * sizeof(char16_t));
-    dst[n] = 0;
-}
-
-void CopyName(char16_t* dst, std::size_t capacity, const char16_t* src)
-{
-    CopyName(dst, capacity, std::u16string(src));
-}
 
 bool IsAxisObject(std::uint32_t type)
 {
@@ -159,8 +148,8 @@ HRESULT DirectInput8::EnumDevices(std::uint32_t devClass, DiEnumDevicesCallbackW
             info.guidInstance = instance;
             info.guidProduct = product;
             info.devType = type;
-            CopyName(info.instanceName, 260, name);
-            CopyName(info.productName, 260, name);
+            HostUtf_CopyBounded(info.instanceName, 260, name);
+            HostUtf_CopyBounded(info.productName, 260, name);
             found.push_back(info);
         };
         if (devClass == DI8DEVCLASS_ALL || devClass == DI8DEVCLASS_POINTER)
@@ -383,8 +372,8 @@ HRESULT DirectInputDevice8::GetDeviceInfo(DIDEVICEINSTANCEW* info)
         bool keyboard = key_ == kKeyboardKey;
         info->guidInstance = info->guidProduct = keyboard ? kGuidSysKeyboard : kGuidSysMouse;
         info->devType = keyboard ? DI8DEVTYPE_KEYBOARD : DI8DEVTYPE_MOUSE;
-        CopyName(info->instanceName, 260, keyboard ? u"Keyboard" : u"Mouse");
-        CopyName(info->productName, 260, keyboard ? u"Keyboard" : u"Mouse");
+        HostUtf_CopyBounded(info->instanceName, 260, keyboard ? u"Keyboard" : u"Mouse");
+        HostUtf_CopyBounded(info->productName, 260, keyboard ? u"Keyboard" : u"Mouse");
         return DI_OK;
     }
     Machine& m = TheMachine();
@@ -395,8 +384,8 @@ HRESULT DirectInputDevice8::GetDeviceInfo(DIDEVICEINSTANCEW* info)
     info->guidInstance = pad->desc.instance;
     info->guidProduct = pad->desc.product;
     info->devType = DI8DEVTYPE_GAMEPAD;
-    CopyName(info->instanceName, 260, pad->desc.name);
-    CopyName(info->productName, 260, pad->desc.name);
+    HostUtf_CopyBounded(info->instanceName, 260, pad->desc.name);
+    HostUtf_CopyBounded(info->productName, 260, pad->desc.name);
     return DI_OK;
 }
 
@@ -439,7 +428,7 @@ HRESULT DirectInputDevice8::EnumObjects(DiEnumObjectsCallbackW callback, void* c
         info.size = sizeof info;
         info.type = object.type;
         info.offset = ObjectOffset(object.type);
-        CopyName(info.name, 260, object.name);
+        HostUtf_CopyBounded(info.name, 260, object.name);
         if (callback(&info, context) == DIENUM_STOP)
             break;
     }

@@ -1,8 +1,10 @@
 #include "host/input/wmi.h"
 
+#include "host/com/utf.h"
 #include "host/input/input_machine_internal.h"
 
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 const GUID kClsidWbemLocator = {0x4590F811, 0x1D3A, 0x11D0, {0x89, 0x1F, 0x00, 0xAA, 0x00, 0x4B, 0x2E, 0x24}};
@@ -10,16 +12,11 @@ const GUID kIidWbemLocator = {0xDC12A687, 0x737F, 0x11CF, {0x88, 0x4D, 0x00, 0xA
 
 namespace {
 
-std::u16string Widen(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
-
 bool SameText(const char16_t* a, const char16_t* b)
 {
     if (a == nullptr || b == nullptr)
         return false;
-    return std::u16string(a) == std::u16string(b);
+    return std::u16string_view(a) == std::u16string_view(b);
 }
 
 }  // namespace
@@ -88,7 +85,7 @@ HRESULT WbemServices::CreateInstanceEnum(const char16_t* className, std::int32_t
     std::lock_guard<std::mutex> guard(m.lock);
     for (const auto& pad : m.pads)
         if (pad.attached)
-            it->entities_.push_back({Widen(pad.desc.pnpDeviceId), true});
+            it->entities_.push_back({HostUtf_8To16(pad.desc.pnpDeviceId), true});
     *out = it;
     return S_OK;
 }

@@ -1,6 +1,7 @@
 // State files of the online service stand-in: the account, the achievements and the inbox.
 #include "host/environment.h"
 #include "host/online/online_internal.h"
+#include "host/state_file.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -17,25 +18,6 @@
 namespace hostonline {
 
 namespace {
-
-bool MakeFolders(const std::string& path)
-{
-    std::string partial;
-    std::stringstream parts(path);
-    std::string part;
-    if (!path.empty() && path[0] == '/')
-        partial = "/";
-    while (std::getline(parts, part, '/'))
-    {
-        if (part.empty())
-            continue;
-        partial += part;
-        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        partial += '/';
-    }
-    return true;
-}
 
 // Reads a whole small file; false when missing, unreadable or larger than the limit.
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::string* text, bool* missing)
@@ -57,21 +39,6 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string* text
     }
     *text = std::move(data);
     return true;
-}
-
-// Writes through a temporary file and a rename, so a reader never sees half a file.
-bool WriteFileAtomically(const std::string& path, const std::string& text)
-{
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        if (!out.flush())
-            return false;
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -238,7 +205,7 @@ Account LoadOrCreateAccount()
             std::fprintf(stderr, "online service: %s cannot be read; using the defaults\n", path.c_str());
             return account;
         }
-        if (!MakeFolders(folder) || !WriteFileAtomically(path, AccountText(account)))
+        if (!HostFile_MakeFolders(folder) || !HostFile_WriteAtomically(path, AccountText(account)))
             std::fprintf(stderr, "online service: %s cannot be written; the account is not kept\n", path.c_str());
         return account;
     }
@@ -278,7 +245,7 @@ bool SaveAchievements(std::uint32_t appId, const std::set<std::string>& names)
     std::string text;
     for (const std::string& name : names)
         text += "achievement=" + name + "\n";
-    return MakeFolders(folder) && WriteFileAtomically(folder + "/stats_" + std::to_string(appId) + ".txt", text);
+    return HostFile_MakeFolders(folder) && HostFile_WriteAtomically(folder + "/stats_" + std::to_string(appId) + ".txt", text);
 }
 
 int ParseInboxText(State& state, const std::string& text, const std::string& fileName)

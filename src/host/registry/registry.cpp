@@ -2,9 +2,7 @@
 
 #include "host/com/utf.h"
 #include "host/environment.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/state_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -139,14 +137,6 @@ Hive LoadHive()
 
 bool SaveHive(const Hive& hive)
 {
-    std::string home = Host_HomeFolder();
-    // Create the state folder and its parents.
-    for (std::size_t slash = home.find('/', 1); ; slash = home.find('/', slash + 1))
-    {
-        mkdir(home.substr(0, slash).c_str(), 0700);
-        if (slash == std::string::npos)
-            break;
-    }
     std::ostringstream text;
     for (const auto& [upper, key] : hive)
     {
@@ -165,17 +155,7 @@ bool SaveHive(const Hive& hive)
         }
         text << '\n';
     }
-    std::string path = FilePath();
-    std::string temp = path + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text.str();
-        if (!out.flush())
-            return false;
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    return HostFile_MakeFolders(Host_HomeFolder()) && HostFile_WriteAtomically(FilePath(), text.str());
 }
 
 std::string KeyPath(HKEY root, const char16_t* subKey)

@@ -1,6 +1,8 @@
 #include "host/registry/registry.h"
 #include "host/registry/resources.h"
 
+#include "support/temp_home.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,23 +15,10 @@ namespace {
 class Registry : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/halvane-registry-XXXXXX";
-        home_ = mkdtemp(pattern);
-        const char* previous = std::getenv("HALVANE_HOME");
-        previous_ = previous != nullptr ? previous : "";
-        setenv("HALVANE_HOME", (home_ + "/nested/state").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (previous_.empty())
-            unsetenv("HALVANE_HOME");
-        else
-            setenv("HALVANE_HOME", previous_.c_str(), 1);
-        std::filesystem::remove_all(home_);
-    }
-    std::string home_, previous_;
+    // The state folder lies two levels below the fresh home, so saving must create its parents.
+    void SetUp() override { setenv("HALVANE_HOME", StateFolder().c_str(), 1); }
+    std::string StateFolder() const { return home_.Path() + "/nested/state"; }
+    TempHome home_;
 };
 
 TEST_F(Registry, TextValuesRoundTripThroughTheFile)
@@ -87,7 +76,7 @@ TEST_F(Registry, NumbersParentsAndDeletion)
 
 TEST_F(Registry, HandEditedFileWithNoiseStillReads)
 {
-    std::filesystem::create_directories(home_ + "/nested/state");
+    std::filesystem::create_directories(StateFolder());
     std::ofstream(HostRegistry_FilePath()) << "garbage line\n\"orphan\"=\"x\"\r\n[HKEY_LOCAL_MACHINE\\K]\r\n"
                                               "\"a\"=\"1\"\r\n\"b\"=dword:zz\n\"c\"\n\"d\"=dword:0000000a\n[broken\n";
     HKEY key = 0;
