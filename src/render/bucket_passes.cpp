@@ -147,16 +147,6 @@ void AntiAliasScreen()
 
 // ---- submission ----
 
-void ApplyState(int bucket, std::uint32_t stateWord)
-{
-    BucketStateApply(bucket, stateWord);
-}
-
-void Reset2DBatch()
-{
-    DynamicBatch_Reset();
-}
-
 HRESULT OcclusionInit()
 {
     return OcclusionBuffers_Create(Workers_ThreadCount());
@@ -172,8 +162,8 @@ void RenderPasses_Install(const RenderPassHooks& hooks)
     DrawBuckets_SetPasses(kBucketDisplay, &DisplayBucket_Begin, nullptr);
     DrawSubmitHooks submit;
     submit.bindView = &RenderFrame_SetView;
-    submit.applyState = &ApplyState;
-    submit.reset2DBatch = &Reset2DBatch;
+    submit.applyState = &BucketStateApply;
+    submit.reset2DBatch = &DynamicBatch_Reset;
     DrawBuckets_SetSubmitHooks(submit);
     RenderFrameHooks frame;
     frame.setJobsRunning = &Device_SetJobsRunning;

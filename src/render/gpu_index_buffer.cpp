@@ -53,9 +53,7 @@ void IndexBufferWrapper_Release(IndexBufferWrapper* wrapper)
         }
     }
     DeviceObjectList_Unlink(wrapper->node);
-    while (wrapper->buffer->Release() != 0)
-    {
-    }
+    D3DObject_ReleaseFully(wrapper->buffer);
     *wrapper = IndexBufferWrapper{};
 }
 

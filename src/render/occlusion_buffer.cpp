@@ -16,18 +16,10 @@ namespace
 OcclusionBuffer g_buffer{};
 void* g_gridMemory = nullptr;
 
-Vec4 Transform(const Mat44& m, const Vec4& v)
-{
-    return {v.x * m.r[0].x + v.y * m.r[1].x + v.z * m.r[2].x + v.w * m.r[3].x,
-            v.x * m.r[0].y + v.y * m.r[1].y + v.z * m.r[2].y + v.w * m.r[3].y,
-            v.x * m.r[0].z + v.y * m.r[1].z + v.z * m.r[2].z + v.w * m.r[3].z,
-            v.x * m.r[0].w + v.y * m.r[1].w + v.z * m.r[2].w + v.w * m.r[3].w};
-}
-
 // View-space point to buffer pixels {x, y, 1/w, 1}.
 Vec4 Project(const OcclusionBuffer* buffer, const Vec4& p)
 {
-    const Vec4 h = Transform(buffer->matrix, {p.x, p.y, p.z, 1.0f});
+    const Vec4 h = Vec4_Transform({p.x, p.y, p.z, 1.0f}, &buffer->matrix);
     const float inverse = 1.0f / h.w;
     return {h.x * inverse, h.y * inverse, h.z * inverse, 1.0f};
 }

@@ -59,22 +59,6 @@ Object* FindSignature(Object* const* table, const std::uint8_t* signature)
     return nullptr;
 }
 
-// Runs `form` on the blob, or on its decoded form when the blob is one SLLZ block.
-template <typename Form>
-std::int32_t Unwrapped(const void* blob, std::size_t size, Form form)
-{
-    if (blob == nullptr)
-        return -1;
-    if (Sllz_IsBlock(blob, size) == 0)
-        return form(static_cast<const std::uint8_t*>(blob), size);
-    FileImage* decoded = Sllz_DecodeAlloc(blob, size);
-    if (decoded == nullptr)
-        return -1;
-    const std::int32_t result = form(decoded->data, decoded->dataSize);
-    FileImage_Release(decoded);
-    return result;
-}
-
 void ReleaseVariants(PixelShaderObject* object)
 {
     for (int i = 0; i < kPixelShaderVariants; ++i)
@@ -181,17 +165,6 @@ std::int32_t VertexFromBytes(const std::uint8_t* blob, std::size_t size, std::in
     return chosen;
 }
 
-template <typename Form>
-std::int32_t LoadFile(const char* path, Form form)
-{
-    FileImage* image = File_Load(path, kFileLoadUnpack);
-    if (image == nullptr)
-        return -1;
-    const std::int32_t result = form(image->data, image->dataSize);
-    FileImage_Release(image);
-    return result;
-}
-
 PixelShaderObject* PixelAt(std::int32_t handle)
 {
     if ((static_cast<std::uint32_t>(handle) >> 16 & 0xFFFFu) == 0xFFFFu)
@@ -210,24 +183,50 @@ VertexShaderObject* VertexAt(std::int32_t handle)
 
 } // namespace
 
+std::int32_t ShaderBlob_Unwrap(const void* blob, std::size_t size, std::int32_t slot, ShaderBlobForm form)
+{
+    if (blob == nullptr)
+        return -1;
+    if (Sllz_IsBlock(blob, size) == 0)
+        return form(static_cast<const std::uint8_t*>(blob), size, slot);
+    FileImage* decoded = Sllz_DecodeAlloc(blob, size);
+    if (decoded == nullptr)
+        return -1;
+    const std::int32_t result = form(decoded->data, decoded->dataSize, slot);
+    FileImage_Release(decoded);
+    return result;
+}
+
+std::int32_t ShaderBlob_LoadFile(const char* path, std::int32_t slot, ShaderBlobForm form)
+{
+    FileImage* image = File_Load(path, kFileLoadUnpack);
+    if (image == nullptr)
+        return -1;
+    const std::int32_t result = form(image->data, image->dataSize, slot);
+    FileImage_Release(image);
+    return result;
+}
+
 std::int32_t PixelShader_FromBlob(const void* blob, std::size_t size, std::int32_t slot)
 {
-    return Unwrapped(blob, size, [&](const std::uint8_t* b, std::size_t n) { return PixelFromBytes(b, n, slot); });
+    return ShaderBlob_Unwrap(blob, size, slot, &PixelFromBytes);
 }
 
 std::int32_t VertexShader_FromBlob(const void* blob, std::size_t size, std::int32_t slot)
 {
-    return Unwrapped(blob, size, [&](const std::uint8_t* b, std::size_t n) { return VertexFromBytes(b, n, slot); });
+    return ShaderBlob_Unwrap(blob, size, slot, &VertexFromBytes);
 }
 
 std::int32_t PixelShader_LoadFile(const char* path, std::int32_t slot)
 {
-    return LoadFile(path, [&](const std::uint8_t* b, std::size_t n) { return PixelShader_FromBlob(b, n, slot); });
+    return ShaderBlob_LoadFile(path, slot, [](const std::uint8_t* b, std::size_t n, std::int32_t s)
+                               { return PixelShader_FromBlob(b, n, s); });
 }
 
 std::int32_t VertexShader_LoadFile(const char* path, std::int32_t slot)
 {
-    return LoadFile(path, [&](const std::uint8_t* b, std::size_t n) { return VertexShader_FromBlob(b, n, slot); });
+    return ShaderBlob_LoadFile(path, slot, [](const std::uint8_t* b, std::size_t n, std::int32_t s)
+                               { return VertexShader_FromBlob(b, n, s); });
 }
 
 std::uint32_t PixelShader_AddRef(std::int32_t handle)

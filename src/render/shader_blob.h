@@ -56,6 +56,14 @@ std::int32_t VertexShader_FromBlob(const void* blob, std::size_t size, std::int3
 std::int32_t PixelShader_LoadFile(const char* path, std::int32_t slot);
 std::int32_t VertexShader_LoadFile(const char* path, std::int32_t slot);
 
+// What the shader and effect loaders do with a blob's bytes: a handle, slot or id, or -1.
+using ShaderBlobForm = std::int32_t (*)(const std::uint8_t* bytes, std::size_t size, std::int32_t slot);
+// Runs `form` on the blob, or on its decoded form when the blob is one SLLZ block; -1 for a null blob
+// or one that does not decode.
+std::int32_t ShaderBlob_Unwrap(const void* blob, std::size_t size, std::int32_t slot, ShaderBlobForm form);
+// Runs `form` on a file read whole (an SLLZ file decoded); -1 when it cannot be read.
+std::int32_t ShaderBlob_LoadFile(const char* path, std::int32_t slot, ShaderBlobForm form);
+
 // New count, 0 for "none" halves (high half 0xFFFF / low half 0xFFFF) or empty slots.
 std::uint32_t PixelShader_AddRef(std::int32_t handle);
 std::uint32_t VertexShader_AddRef(std::int32_t handle);

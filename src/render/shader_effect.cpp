@@ -1,9 +1,7 @@
 #include "render/shader_effect.h"
 
 #include "core/diagnostics.h"
-#include "platform/file_api.h"
 #include "platform/platform_allocator.h"
-#include "platform/sllz.h"
 #include "render/device/graphics_lock.h"
 #include "render/shader_blob.h"
 
@@ -83,7 +81,8 @@ bool EmbeddedFits(std::size_t size, std::uint32_t offset)
     return offset >= kEffectHeaderBytes && offset < size && size - offset >= 112 && offset % 4 == 0;
 }
 
-std::int32_t FromBytes(const std::uint8_t* blob, std::size_t size)
+// The slot argument of the shared blob forms is unused: an effect's id is its two shaders' handles.
+std::int32_t FromBytes(const std::uint8_t* blob, std::size_t size, std::int32_t)
 {
     if (size < kEffectHeaderBytes || Word(blob, 0) != kEffectMagic || blob[4] != 0)
     {
@@ -142,26 +141,12 @@ std::int32_t FromBytes(const std::uint8_t* blob, std::size_t size)
 
 std::int32_t Effect_FromBlob(const void* blob, std::size_t size)
 {
-    if (blob == nullptr)
-        return -1;
-    if (Sllz_IsBlock(blob, size) == 0)
-        return FromBytes(static_cast<const std::uint8_t*>(blob), size);
-    FileImage* decoded = Sllz_DecodeAlloc(blob, size);
-    if (decoded == nullptr)
-        return -1;
-    const std::int32_t id = FromBytes(decoded->data, decoded->dataSize);
-    FileImage_Release(decoded);
-    return id;
+    return ShaderBlob_Unwrap(blob, size, 0, &FromBytes);
 }
 
 std::int32_t Effect_LoadFile(const char* path)
 {
-    FileImage* image = File_Load(path, kFileLoadUnpack);
-    if (image == nullptr)
-        return -1;
-    const std::int32_t id = FromBytes(image->data, image->dataSize);
-    FileImage_Release(image);
-    return id;
+    return ShaderBlob_LoadFile(path, 0, &FromBytes);
 }
 
 std::int32_t Effect_AddRef(std::int32_t id)

@@ -46,10 +46,7 @@ void VertexShaderWrapper_Release(VertexShaderWrapper* wrapper)
         }
     }
     DeviceObjectList_Unlink(wrapper->trackingNode);
-    if (wrapper->shader != nullptr)
-        while (wrapper->shader->Release() != 0)
-        {
-        }
+    D3DObject_ReleaseFully(wrapper->shader);
     if (wrapper->ownedCode != nullptr)
         PlatformAllocator_Get()->Free(wrapper->ownedCode);
     std::memset(wrapper, 0, sizeof(*wrapper));

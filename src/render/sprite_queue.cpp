@@ -1,6 +1,7 @@
 #include "render/sprite_queue.h"
 
 #include "core/diagnostics.h"
+#include "core/merge_sort.h"
 #include "platform/platform_allocator.h"
 #include "render/builtin_shaders.h"
 #include "render/device/render_state_cache.h"
@@ -49,28 +50,6 @@ bool DrawsBefore(const SpriteRecord* a, const SpriteRecord* b)
     if (a->sortKey != b->sortKey)
         return a->sortKey > b->sortKey;
     return SlotShader(a) > SlotShader(b);
-}
-
-// Stable bottom-up merge sort of the gathered record pointers; no allocation.
-void SortRecords(SpriteRecord** records, std::uint32_t count)
-{
-    static SpriteRecord* scratch[kSpriteCapacity];
-    for (std::uint32_t width = 1; width < count; width *= 2)
-    {
-        for (std::uint32_t left = 0; left < count; left += 2 * width)
-        {
-            const std::uint32_t mid = std::min(left + width, count);
-            const std::uint32_t right = std::min(left + 2 * width, count);
-            std::uint32_t i = left, j = mid, k = left;
-            while (i < mid && j < right)
-                scratch[k++] = DrawsBefore(records[j], records[i]) ? records[j++] : records[i++];
-            while (i < mid)
-                scratch[k++] = records[i++];
-            while (j < right)
-                scratch[k++] = records[j++];
-        }
-        std::memcpy(records, scratch, sizeof(SpriteRecord*) * count);
-    }
 }
 
 void Use2DShaders(std::int32_t pixelHandle)
@@ -233,8 +212,8 @@ void Sprites_Draw()
         records[n++] = r;
     if (n == 0)
         return;
-    if (n >= 2)
-        SortRecords(records, n);
+    static SpriteRecord* scratch[kSpriteCapacity];
+    StableSort(records, static_cast<int>(n), scratch, DrawsBefore);
     std::uint16_t shader = 0;
     int blendRow = -1;
     for (std::uint32_t first = 0; first < n;)

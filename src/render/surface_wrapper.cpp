@@ -63,13 +63,6 @@ void Fill(SurfaceWrapper* wrapper, IDirect3DSurface9* surface, const SurfaceDesc
     wrapper->source = nullptr;
 }
 
-void ReleaseFully(IDirect3DSurface9* surface)
-{
-    while (surface->Release() != 0)
-    {
-    }
-}
-
 } // namespace
 
 namespace
@@ -92,7 +85,7 @@ HRESULT CreateSurface(const SurfaceDesc& desc, std::uint32_t format, bool depth,
     hr = CheckFormat(depth ? D3DUSAGE_DEPTHSTENCIL : D3DUSAGE_RENDERTARGET, format);
     if (FAILED(hr))
     {
-        ReleaseFully(surface);
+        D3DObject_ReleaseFully(surface);
         return hr;
     }
     Fill(wrapper, surface, desc, format, kDeviceObjectSurface);
@@ -128,7 +121,7 @@ void Surface_Release(SurfaceWrapper* wrapper)
         return;
     DeviceObjectList_Unlink(wrapper->trackingNode);
     if (wrapper->surface != nullptr && wrapper->surface != kSurfaceIsBackBuffer)
-        ReleaseFully(wrapper->surface);
+        D3DObject_ReleaseFully(wrapper->surface);
     ClearWrapper(wrapper);
 }
 

@@ -5,9 +5,11 @@
 #include "platform/file_api.h"
 #include "platform/platform_allocator.h"
 #include "render/device/device.h"
+#include "render/device/device_object_list.h"
 #include "render/texture_format.h"
 #include "render/texture_table.h"
 
+#include <bit>
 #include <cstring>
 
 namespace
@@ -21,11 +23,6 @@ std::uint32_t Read32(const std::uint8_t* p)
     std::uint32_t v;
     std::memcpy(&v, p, sizeof(v));
     return v;
-}
-
-bool IsPow2(std::uint32_t v)
-{
-    return v != 0 && (v & (v - 1)) == 0;
 }
 
 DdsPixelFormat PixelFormatOf(const std::uint8_t* file)
@@ -329,14 +326,6 @@ HRESULT LoadSystemCopy(const std::uint8_t* data, std::uint32_t size, IDirect3DBa
     return hr;
 }
 
-void ReleaseAll(IDirect3DBaseTexture9* texture)
-{
-    if (texture != nullptr)
-        while (texture->Release() != 0)
-        {
-        }
-}
-
 void FillPlatformOutputs(const std::uint8_t* file, bool cube, TextureCreateInfo* info)
 {
     const DdsPlatformInfo platform = DdsPlatform_Read(file);
@@ -393,8 +382,8 @@ HRESULT CreateRecordTexture(CreateForm form, TextureRecord* record, std::int32_t
     record->format = info.code;
 
     // Sides that are not powers of two: a 1 x 1 opaque blue texture, except the two float formats.
-    if ((!IsPow2(info.width) || !IsPow2(info.height)) && info.code != kFormatCodeA32B32G32R32F &&
-        info.code != kFormatCodeR32F)
+    if ((!std::has_single_bit(info.width) || !std::has_single_bit(info.height)) &&
+        info.code != kFormatCodeA32B32G32R32F && info.code != kFormatCodeR32F)
     {
         Texture_Destroy(&record->texture);
         const std::uint32_t texel = kNonPow2Texel;
@@ -493,7 +482,7 @@ HRESULT Texture_CreateFromDesc(const TextureDesc* desc, TextureRecord* record)
     if (FAILED(hr))
         return hr;
     hr = CopyLevels(system, &record->texture, desc->kind == kTextureDescCube ? 6 : 1);
-    ReleaseAll(system);
+    D3DObject_ReleaseFully(system);
     return hr;
 }
 
@@ -514,13 +503,11 @@ TextureObject* TextureRecord_CreateFromPlatformDesc(TextureRecord* record, const
     if (cube)
     {
         hr = Texture_CreateCube(object, desc->width, desc->width, desc->mipCount, desc->code, usage);
-        info->levels = desc->mipCount;
         info->depth = 0;
     }
     else if (desc->kind == kTextureDescVolume)
     {
         hr = Texture_CreateVolume(object, desc->width, desc->height, desc->depth, desc->mipCount, desc->code, usage);
-        info->levels = desc->mipCount;
         info->depth = desc->depth;
     }
     else
@@ -535,7 +522,6 @@ TextureObject* TextureRecord_CreateFromPlatformDesc(TextureRecord* record, const
         else if (special == Special::Luminance)
             createCode = kFormatCodeL8;
         hr = Texture_Create2D(object, nullptr, desc->width, desc->height, levels, createCode, usage);
-        info->levels = levels;
         info->depth = 0;
     }
     if (FAILED(hr))
@@ -543,7 +529,7 @@ TextureObject* TextureRecord_CreateFromPlatformDesc(TextureRecord* record, const
         Texture_Destroy(object);
         return nullptr;
     }
-    info->levels = object->levelCount;
+    info->levels = object->levelCount; // what the device made, whatever was asked
     return object;
 }
 
@@ -570,6 +556,7 @@ TextureObject* TextureRecord_CreateFromDdsData(TextureRecord* record, const std:
     const Special special = volume || cube ? Special::None : SpecialOf(data);
     D3DFORMAT loadedFormat = system->Format();
     const std::uint32_t loadedCode = TextureFormat_FromD3D(loadedFormat);
+    const std::uint32_t fileCode = TextureFormat_FromD3D(image.Format);
     HRESULT hr = E_FAIL;
     info->width = image.Width;
     info->height = image.Height;
@@ -583,14 +570,13 @@ TextureObject* TextureRecord_CreateFromDdsData(TextureRecord* record, const std:
         hr = Texture_CreateVolume(object, image.Width, image.Height, image.Depth, image.MipLevels, loadedCode, usage);
     else
     {
-        const std::uint32_t fileCode = TextureFormat_FromD3D(image.Format);
         const std::uint32_t levels =
             Texture_MipCount(DdsPlatform_Read(data).mipLimit, image.Width, image.Height, image.MipLevels, fileCode);
         hr = Texture_Create2D(object, nullptr, image.Width, image.Height, levels, loadedCode, usage);
     }
     if (SUCCEEDED(hr))
         hr = CopyLevels(system, object, cube ? 6 : 1);
-    ReleaseAll(system);
+    D3DObject_ReleaseFully(system);
     if (FAILED(hr))
     {
         Texture_Destroy(object);
@@ -609,7 +595,7 @@ TextureObject* TextureRecord_CreateFromDdsData(TextureRecord* record, const std:
         info->code = kFormatCodeL8;
         break;
     case Special::None:
-        info->code = TextureFormat_FromD3D(image.Format) != 0 ? TextureFormat_FromD3D(image.Format) : loadedCode;
+        info->code = fileCode != 0 ? fileCode : loadedCode;
         break;
     }
     return object;

@@ -1,5 +1,7 @@
 #include "render/texture_format.h"
 
+#include <bit>
+
 namespace
 {
 
@@ -29,11 +31,6 @@ constexpr TextureFormatRow kRows[kTextureFormatRows] = {
     {0x2100050, D3DFMT_D16, 0, 0xFFFF, 0, 0},
     {0x32, D3DFMT_L8, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u},
 };
-
-bool IsPow2(std::uint32_t v)
-{
-    return v != 0 && (v & (v - 1)) == 0;
-}
 
 std::uint32_t RoundUp(std::uint32_t value, std::uint32_t unit)
 {
@@ -67,7 +64,7 @@ D3DFORMAT TextureFormat_FromDdsPixelFormat(const DdsPixelFormat& pf)
 {
     if (pf.flags & DDPF_FOURCC)
         return static_cast<D3DFORMAT>(pf.fourCC);
-    if (!IsPow2(pf.rgbBitCount))
+    if (!std::has_single_bit(pf.rgbBitCount))
         return D3DFMT_UNKNOWN;
     for (const TextureFormatRow& row : kRows)
     {

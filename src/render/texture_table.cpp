@@ -8,6 +8,7 @@
 #include "render/texture_desc.h"
 #include "render/texture_format.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -274,8 +275,7 @@ float Sampler_SetMipLodBias(std::uint32_t stage, float bias)
     SamplerShadow& shadow = SamplerShadow_Get(stage);
     const float previous = shadow.lodBias;
     shadow.lodBias = bias;
-    std::uint32_t bits;
-    std::memcpy(&bits, &bias, sizeof(bits));
+    const auto bits = std::bit_cast<std::uint32_t>(bias);
     const auto high = static_cast<std::uint16_t>(bits >> 16);
     if (high != shadow.lodBiasHigh)
     {

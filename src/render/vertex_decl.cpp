@@ -152,12 +152,7 @@ void D3DVertexDecl_Release(VertexDeclHolder* holder)
         return;
     DeviceObjectList_Unlink(holder->node);
     holder->node = nullptr;
-    if (holder->declaration != nullptr)
-    {
-        while (holder->declaration->Release() != 0)
-        {
-        }
-    }
+    D3DObject_ReleaseFully(holder->declaration);
     *holder = VertexDeclHolder{};
 }
 

@@ -8,8 +8,6 @@
 #include "support/files.h"
 #include "support/temp_folder.h"
 
-#include <fstream>
-
 namespace rendertest
 {
 namespace
@@ -92,11 +90,7 @@ TEST_F(ProjectionShadersTest, AMissingOrDamagedArchiveFailsWithEverySlotEmpty)
 {
     EXPECT_EQ(ShaderSet_Load(), E_FAIL) << "no archive";
     EXPECT_EQ(ShaderSet_PixelHandle(0), -1);
-    std::filesystem::create_directories("shader");
-    {
-        std::ofstream out(kProjectionArchivePath, std::ios::binary);
-        out << "not an archive at all, just text";
-    }
+    folder_.Write(kProjectionArchivePath, "not an archive at all, just text");
     g_readError = false;
     ShaderSet_SetReadErrorHook(&ReadError);
     EXPECT_EQ(ShaderSet_Load(), E_FAIL);

@@ -4,9 +4,9 @@
 #include "core/heap.h"
 #include "platform/file_api.h"
 #include "render/render_test_support.h"
+#include "support/temp_home.h"
 
-#include <cstdlib>
-#include <filesystem>
+#include <optional>
 
 namespace rendertest
 {
@@ -25,9 +25,7 @@ class RenderEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/halvane-render-home-XXXXXX";
-        home_ = mkdtemp(pattern);
-        setenv("HALVANE_HOME", home_.c_str(), 1);
+        home_.emplace();
         ASSERT_EQ(Mem_InitHeaps(), S_OK);
         ASSERT_EQ(FileSystem_Init(), S_OK);
         WindowClassDesc desc{};
@@ -46,12 +44,11 @@ public:
         LauncherConfig_Destroy();
         FileSystem_Shutdown();
         Mem_ShutdownHeaps();
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
+        home_.reset();
     }
 
 private:
-    std::string home_;
+    std::optional<TempHome> home_;
 };
 
 const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RenderEnvironment);

@@ -6,8 +6,8 @@
 
 #include "core/name_key.h"
 #include "host/d3d9/d3dx9.h"
+#include "support/files.h"
 
-#include <cstdio>
 #include <filesystem>
 
 using namespace rendertest;
@@ -363,10 +363,7 @@ TEST_F(TextureCreateTest, TextureFilesAreReadWhole)
     spec.width = 16;
     spec.height = 16;
     std::vector<std::uint8_t> file = MakeDds(spec, 0x11);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
+    testfiles::WriteFile(path.string(), file);
     const std::int32_t slot = TextureSlot_CreateFromFileByName(path.c_str(), 0);
     std::filesystem::remove(path);
     ASSERT_GE(slot, 0);

@@ -6,6 +6,7 @@
 #include "render/device/device_object_list.h"
 #include "render/device/render_state_cache.h"
 
+#include <bit>
 #include <cstring>
 
 namespace
@@ -32,13 +33,6 @@ constexpr FormatCandidate kDepthCandidates[] = {
 D3DFORMAT FormatOf(std::uint32_t word)
 {
     return static_cast<D3DFORMAT>(word & 0xFF);
-}
-
-std::uint32_t FloatBits(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
 }
 
 // Step 2 of the creation: a client area of exactly width x height, without moving the window.
@@ -70,7 +64,7 @@ void SetInitialState(IDirect3DDevice9* device)
     RenderState_Set(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
     RenderState_Set(D3DRS_DITHERENABLE, 0);
     RenderState_Set(D3DRS_POINTSPRITEENABLE, 0);
-    RenderState_Set(D3DRS_POINTSIZE, FloatBits(1.0f));
+    RenderState_Set(D3DRS_POINTSIZE, std::bit_cast<std::uint32_t>(1.0f));
     RenderState_Set(D3DRS_ALPHABLENDENABLE, 0);
     RenderState_Set(D3DRS_BLENDOP, D3DBLENDOP_ADD);
     RenderState_Set(D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD);
@@ -103,11 +97,11 @@ void SetInitialState(IDirect3DDevice9* device)
     RenderState_Set(D3DRS_LOCALVIEWER, 0);
     RenderState_Set(D3DRS_NORMALIZENORMALS, 0);
     RenderState_Set(D3DRS_POINTSCALEENABLE, 0);
-    RenderState_Set(D3DRS_POINTSIZE_MIN, FloatBits(1.0f));
-    RenderState_Set(D3DRS_POINTSIZE_MAX, FloatBits(g_device.caps.MaxPointSize));
-    RenderState_Set(D3DRS_POINTSCALE_A, FloatBits(0.0f));
-    RenderState_Set(D3DRS_POINTSCALE_B, FloatBits(0.0f));
-    RenderState_Set(D3DRS_POINTSCALE_C, FloatBits(1.0f));
+    RenderState_Set(D3DRS_POINTSIZE_MIN, std::bit_cast<std::uint32_t>(1.0f));
+    RenderState_Set(D3DRS_POINTSIZE_MAX, std::bit_cast<std::uint32_t>(g_device.caps.MaxPointSize));
+    RenderState_Set(D3DRS_POINTSCALE_A, std::bit_cast<std::uint32_t>(0.0f));
+    RenderState_Set(D3DRS_POINTSCALE_B, std::bit_cast<std::uint32_t>(0.0f));
+    RenderState_Set(D3DRS_POINTSCALE_C, std::bit_cast<std::uint32_t>(1.0f));
     RenderState_Set(D3DRS_SCISSORTESTENABLE, 1);
     RenderState_Set(D3DRS_CLIPPING, 1);
     RenderState_Set(D3DRS_CLIPPLANEENABLE, 0);
@@ -602,14 +596,9 @@ void Device_Release()
     if (device != nullptr)
     {
         device->EvictManagedResources();
-        while (device->Release() != 0)
-        {
-        }
+        D3DObject_ReleaseFully(device);
     }
-    if (g_device.d3d != nullptr)
-        while (g_device.d3d->Release() != 0)
-        {
-        }
+    D3DObject_ReleaseFully(g_device.d3d);
     g_device.d3d = nullptr;
     Device_ResetGlobals();
 }

@@ -87,9 +87,7 @@ void DeviceObjectList_ReleaseAll()
         if (node->kind == kDeviceObjectView)
             node->object->Release();
         else
-            while (node->object->Release() != 0)
-            {
-            }
+            D3DObject_ReleaseFully(node->object);
         node->object = nullptr;
     }
     ProcessHeap_FreeAligned(g_list.pool);
@@ -99,4 +97,13 @@ void DeviceObjectList_ReleaseAll()
 std::uint32_t DeviceObjectList_Count()
 {
     return g_list.count;
+}
+
+void D3DObject_ReleaseFully(D3D9Unknown* object)
+{
+    if (object == nullptr)
+        return;
+    while (object->Release() != 0)
+    {
+    }
 }

@@ -54,3 +54,7 @@ void DeviceObjectList_Unlink(DeviceObjectNode* node);
 void DeviceObjectList_ReleaseAll();
 // Objects tracked now.
 std::uint32_t DeviceObjectList_Count();
+
+// Drops every reference the object holds until it is destroyed (null ignored): how the device layer
+// lets go of the objects it created, whoever else still counts on them.
+void D3DObject_ReleaseFully(D3D9Unknown* object);

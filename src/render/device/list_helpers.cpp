@@ -184,16 +184,9 @@ void Swap_8x32(void* words)
 
 void Sort_ByKeyPair(const void** records, std::uint32_t count)
 {
-    if (records == nullptr || count < 2)
+    if (records == nullptr)
         return;
-    // The shared stable merge sort: the merge buffer lives on the stack for the usual small lists;
+    // The shared stable merge sort: its merge buffer lives on the stack for the usual small lists;
     // longer ones are merged in place, so nothing is allocated.
-    const int n = static_cast<int>(count);
-    if (n <= kSortStackElements)
-    {
-        const void* scratch[kSortStackElements];
-        merge_sort_detail::SortWithScratch(records, n, scratch, Less);
-    }
-    else
-        merge_sort_detail::SortInPlace(records, n, Less);
+    StableSort(records, static_cast<int>(count), static_cast<const void**>(nullptr), Less);
 }

@@ -4,6 +4,7 @@
 #include "render/device/texture_object.h"
 #include "render/texture_table.h"
 
+#include <bit>
 #include <cstring>
 
 std::uint32_t StageAnisotropyLevel[kSamplerStages];
@@ -77,13 +78,6 @@ struct AlphaTestRow
 };
 
 constexpr AlphaTestRow kAlphaTestRowTable[kAlphaTestRows] = {{0, D3DCMP_GREATER}, {1, D3DCMP_GREATER}};
-
-std::uint32_t FloatBits(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
 
 std::uint32_t Word(const void* p)
 {
@@ -434,8 +428,8 @@ void RenderState_SetStencilOps(std::uint32_t fail, std::uint32_t depthFail, std:
 
 void RenderState_SetDepthBias(float slopeScaled, float bias)
 {
-    RenderState_Set(D3DRS_SLOPESCALEDEPTHBIAS, FloatBits(slopeScaled));
-    RenderState_Set(D3DRS_DEPTHBIAS, FloatBits(bias));
+    RenderState_Set(D3DRS_SLOPESCALEDEPTHBIAS, std::bit_cast<std::uint32_t>(slopeScaled));
+    RenderState_Set(D3DRS_DEPTHBIAS, std::bit_cast<std::uint32_t>(bias));
 }
 
 HRESULT RenderState_SetIndexed(const TextureObject* texture, std::uint32_t stage, std::uint32_t shaderStageCode)
@@ -504,7 +498,7 @@ void Sampler_SetLodBias(std::uint32_t stage, float bias)
 {
     if (stage >= kSamplerStages)
         return;
-    const std::uint32_t bits = FloatBits(bias);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(bias);
     const auto high = static_cast<std::int16_t>(bits >> 16);
     if (high != g_shadow[stage].desc.lodBias)
     {
@@ -523,7 +517,7 @@ void Samplers_ResetDefaults()
         SamplerState_Set(D3DSAMP_ADDRESSU, stage, D3DTADDRESS_WRAP);
         SamplerState_Set(D3DSAMP_ADDRESSV, stage, D3DTADDRESS_WRAP);
         SamplerState_Set(D3DSAMP_ADDRESSW, stage, D3DTADDRESS_CLAMP);
-        SamplerState_Set(D3DSAMP_MIPMAPLODBIAS, stage, FloatBits(0.0f));
+        SamplerState_Set(D3DSAMP_MIPMAPLODBIAS, stage, std::bit_cast<std::uint32_t>(0.0f));
         SamplerState_Set(D3DSAMP_MAXANISOTROPY, stage, 1);
         SamplerState_Set(D3DSAMP_BORDERCOLOR, stage, 0xFF000000u);
         ResetShadow(&g_shadow[stage]);

@@ -2,15 +2,11 @@
 
 #include "render/device/device.h"
 
+#include <bit>
 #include <cstring>
 
 namespace
 {
-
-bool IsPow2(std::uint32_t v)
-{
-    return v != 0 && (v & (v - 1)) == 0;
-}
 
 D3DPOOL PoolOf(std::uint32_t usage)
 {
@@ -56,7 +52,7 @@ HRESULT Validate(TextureKind kind, std::uint32_t width, std::uint32_t height, st
     switch (kind)
     {
     case TextureKind::Cube:
-        if (width != height || !IsPow2(width))
+        if (width != height || !std::has_single_bit(width))
             return E_INVALIDARG;
         break;
     case TextureKind::Volume:
@@ -66,11 +62,12 @@ HRESULT Validate(TextureKind kind, std::uint32_t width, std::uint32_t height, st
             depth > caps.MaxVolumeExtent)
             return E_INVALIDARG;
         if ((caps.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP_POW2) &&
-            (!IsPow2(width) || !IsPow2(height) || !IsPow2(depth)))
+            (!std::has_single_bit(width) || !std::has_single_bit(height) || !std::has_single_bit(depth)))
             return E_INVALIDARG;
         break;
     case TextureKind::Plain:
-        if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && (!IsPow2(width) || !IsPow2(height)) &&
+        if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) &&
+            (!std::has_single_bit(width) || !std::has_single_bit(height)) &&
             (usage & kTextureUsageRenderTarget) == 0 && (format & kFormatDepth) == 0)
             return E_INVALIDARG;
         break;
@@ -133,9 +130,7 @@ void DestroyAny(TextureObject* object)
     }
     Texture_UnbindFromStages(object);
     DeviceObjectList_Unlink(object->trackingNode);
-    while (object->texture->Release() != 0)
-    {
-    }
+    D3DObject_ReleaseFully(object->texture);
     std::memset(object, 0, sizeof(*object));
 }
 
@@ -344,9 +339,7 @@ HRESULT Texture_Upload(const void* pixels, TextureObject* object)
     hr = Fill2D(staging, source, object->width, object->height, levels, object->format);
     if (SUCCEEDED(hr))
         hr = device->UpdateTexture(staging, texture);
-    while (staging->Release() != 0)
-    {
-    }
+    D3DObject_ReleaseFully(staging);
     return hr;
 }
 
