@@ -7,6 +7,7 @@
 #include "host/debug/debug_output.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -25,17 +26,6 @@ AudioDeviceLists& TheLists()
     if (g_lists == nullptr)
         g_lists = new AudioDeviceLists;
     return *g_lists;
-}
-
-void CopyWide(char16_t* dst, const char16_t* src, std::size_t capacity)
-{
-    std::size_t n = 0;
-    while (n < capacity - 1 && src[n] != 0)
-    {
-        dst[n] = src[n];
-        ++n;
-    }
-    dst[n] = 0;
 }
 
 int OnCaptureDevice(const GUID* guid, const char16_t* description, const char16_t* /*module*/, void* context)
@@ -75,9 +65,9 @@ bool AudioDeviceLists_Enumerate()
             continue;
         AudioDeviceInfo info;
         std::memset(&info, 0, sizeof info);
-        CopyWide(info.deviceId, details.DeviceID, 256);
-        CopyWide(info.displayName, details.DisplayName, 256);
-        CopyWide(info.displayName2, details.DisplayName, 256);
+        CodePage_CopyWide(details.DeviceID, info.deviceId, std::size(info.deviceId));
+        CodePage_CopyWide(details.DisplayName, info.displayName, std::size(info.displayName));
+        CodePage_CopyWide(details.DisplayName, info.displayName2, std::size(info.displayName2));
         lists.outputs.push_back(info);
     }
     if (FAILED(DirectSoundCaptureEnumerateW(&OnCaptureDevice, &lists.captures)))

@@ -2,9 +2,11 @@
 
 #include "config/keyboard_mouse.h"
 #include "config/launcher_api.h"
+#include "config/shared/code_page.h"
 #include "host/input/dinput.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -167,17 +169,6 @@ DirectInputDevice8* CreatePadDevice(const GUID& instance, void* window)
     return device;
 }
 
-void CopyName(char16_t* dst, const char16_t* src)
-{
-    std::size_t n = 0;
-    while (n < 259 && src[n] != 0)
-    {
-        dst[n] = src[n];
-        ++n;
-    }
-    dst[n] = 0;
-}
-
 int PadList_OnDevice(const DIDEVICEINSTANCEW* info, void* /*context*/)
 {
     PadList& list = ThePadList();
@@ -206,7 +197,7 @@ int PadList_OnDevice(const DIDEVICEINSTANCEW* info, void* /*context*/)
     record.deviceIndex = n;
     record.productGuid = info->guidProduct;
     record.instanceGuid = info->guidInstance;
-    CopyName(record.productName, info->productName);
+    CodePage_CopyWide(info->productName, record.productName, std::size(record.productName));
     PadDevice& pad = list.devices[n];
     PadDevice_Attach(pad, device);
     device->EnumObjects(&OnCollectInput, &pad.inputs, DIDFT_ALL);
@@ -293,7 +284,7 @@ PadPressInfo PadDevice_DetectPress(const PadDevice& pad)
             continue;
         press.kind = kind;
         press.index = index;
-        CopyName(press.name, input.name);
+        CodePage_CopyWide(input.name, press.name, std::size(press.name));
     }
     return press;
 }
@@ -307,7 +298,7 @@ void PadDevice_FindInputName(const PadDevice& pad, PadPressInfo* record)
         if (!ClassifyInput(input.type, &kind, &index))
             continue;
         if (kind == record->kind && (index == record->index || anyDirection))
-            CopyName(record->name, input.name);
+            CodePage_CopyWide(input.name, record->name, std::size(record->name));
     }
 }
 

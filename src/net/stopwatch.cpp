@@ -1,18 +1,12 @@
 #include "net/stopwatch.h"
 
-#include <time.h>
+#include "core/timer.h"
 
 namespace {
 
-std::uint64_t MonotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(now.tv_nsec);
-}
-
-StopwatchCounterFn g_counter = &MonotonicNs;
-std::uint64_t g_frequency = 1000000000ull;
+// The program's high-resolution counter is the default source.
+StopwatchCounterFn g_counter = &Timer_Read;
+std::uint64_t g_frequency = Timer_Frequency();
 
 }  // namespace
 
@@ -20,8 +14,8 @@ void Stopwatch_SetCounterSource(StopwatchCounterFn counter, std::uint64_t freque
 {
     if (counter == nullptr || frequency == 0)
     {
-        g_counter = &MonotonicNs;
-        g_frequency = 1000000000ull;
+        g_counter = &Timer_Read;
+        g_frequency = Timer_Frequency();
         return;
     }
     g_counter = counter;

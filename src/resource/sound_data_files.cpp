@@ -30,6 +30,32 @@ bool NameFits(const std::uint8_t* image, std::uint32_t size, std::uint32_t offse
     return offset < size && std::memchr(image + offset, 0, size - offset) != nullptr;
 }
 
+// The prologue of the counted tables: the block must hold `headerBytes`, and the entry count at +16
+// (in the block's byte order) entries of `entryBytes` after it. On success the count word is left in
+// host order and the block's byte order is given back.
+bool ReadTableCount(std::uint8_t* bytes, std::uint32_t size, std::uint32_t headerBytes, std::uint32_t entryBytes,
+                    const char* what, const char* entries, bool* bigEndian, std::uint32_t* count)
+{
+    if (bytes == nullptr || size < headerBytes)
+    {
+        Diag_Print("%s: %u bytes cannot hold the header\n", what, size);
+        return false;
+    }
+    *bigEndian = Bin_IsBigEndian(bytes);
+    std::uint32_t n = ReadWord(bytes, 16);
+    if (*bigEndian)
+        n = Bin_ByteSwap32(n);
+    if (!Fits(size, headerBytes, n, entryBytes))
+    {
+        Diag_Print("%s: %u %s do not fit %u bytes\n", what, n, entries, size);
+        return false;
+    }
+    if (*bigEndian)
+        Bin_Swap32(bytes + 16, 1);
+    *count = n;
+    return true;
+}
+
 class SoundHeapAllocator final : public ImageAllocator
 {
 public:
@@ -210,22 +236,10 @@ ReactionTableRequest::ReactionTableRequest(const char* path)
 HRESULT ReactionTableRequest::Parse(void* image, std::uint32_t size)
 {
     auto* bytes = static_cast<std::uint8_t*>(image);
-    if (bytes == nullptr || size < 84)
-    {
-        Diag_Print("reaction table: %u bytes cannot hold the header\n", size);
+    bool bigEndian = false;
+    std::uint32_t n = 0;
+    if (!ReadTableCount(bytes, size, 84, 8, "reaction table", "entries", &bigEndian, &n))
         return E_FAIL;
-    }
-    const bool bigEndian = bytes[5] != 0;
-    std::uint32_t n = ReadWord(bytes, 16);
-    if (bigEndian)
-        n = Bin_ByteSwap32(n);
-    if (!Fits(size, 84, n, 8))
-    {
-        Diag_Print("reaction table: %u entries do not fit %u bytes\n", n, size);
-        return E_FAIL;
-    }
-    if (bigEndian)
-        Bin_Swap32(bytes + 16, 1);
     for (int i = 0; i < 16; ++i)
     {
         const std::uint32_t value = ReadWord(bytes, 20 + 4u * static_cast<std::uint32_t>(i));
@@ -264,26 +278,12 @@ VoiceWordRequest::VoiceWordRequest(const char* path)
 HRESULT VoiceWordRequest::Parse(void* image, std::uint32_t size)
 {
     auto* bytes = static_cast<std::uint8_t*>(image);
-    if (bytes == nullptr || size < 20)
-    {
-        Diag_Print("voice words: %u bytes cannot hold the header\n", size);
+    bool bigEndian = false;
+    std::uint32_t n = 0;
+    if (!ReadTableCount(bytes, size, 20, 12, "voice words", "entries", &bigEndian, &n))
         return E_FAIL;
-    }
-    const bool bigEndian = bytes[5] != 0;
-    std::uint32_t n = ReadWord(bytes, 16);
     if (bigEndian)
-        n = Bin_ByteSwap32(n);
-    if (!Fits(size, 20, n, 12))
-    {
-        Diag_Print("voice words: %u entries do not fit %u bytes\n", n, size);
-        return E_FAIL;
-    }
-    if (bigEndian)
-    {
-        Bin_Swap32(bytes + 16, 1);
-        for (std::uint32_t a = 0; a < 3; ++a)
-            Bin_Swap32(bytes + 20 + a * 4u * n, n);
-    }
+        Bin_Swap32(bytes + 20, 3 * n);
     count = n;
     for (std::uint32_t a = 0; a < 3; ++a)
         arrays[a] = reinterpret_cast<const std::uint32_t*>(bytes + 20 + a * 4u * n);
@@ -310,26 +310,13 @@ DaoDataRequest::DaoDataRequest(const char* path)
 HRESULT DaoDataRequest::Parse(void* image, std::uint32_t size)
 {
     auto* bytes = static_cast<std::uint8_t*>(image);
-    if (bytes == nullptr || size < 20)
-    {
-        Diag_Print("daodata: %u bytes cannot hold the header\n", size);
+    bool bigEndian = false;
+    std::uint32_t n = 0;
+    if (!ReadTableCount(bytes, size, 20, 43, "daodata", "records", &bigEndian, &n))
         return E_FAIL;
-    }
-    const bool bigEndian = bytes[5] != 0;
-    std::uint32_t n = ReadWord(bytes, 16);
-    if (bigEndian)
-        n = Bin_ByteSwap32(n);
-    if (!Fits(size, 20, n, 43))
-    {
-        Diag_Print("daodata: %u records do not fit %u bytes\n", n, size);
-        return E_FAIL;
-    }
     // Word arrays: keys, second words, records (4 words), third words, pair starts.
     if (bigEndian)
-    {
-        Bin_Swap32(bytes + 16, 1);
         Bin_Swap32(bytes + 20, n * 8u);
-    }
     count = n;
     keys = reinterpret_cast<const std::uint32_t*>(bytes + 20);
     wordsB = keys + n;

@@ -18,6 +18,7 @@
 #include "resource/resource_loader.h"
 #include "resource/resource_services.h"
 #include "support/files.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,11 +222,8 @@ protected:
         {
             ASSERT_EQ(Mem_InitHeaps(), S_OK);
         }
-        previous_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/halvane_resource_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        std::filesystem::current_path(root_);
+        folder_.emplace();
+        ASSERT_NE(folder_->Path(), "/tmp"); // mkdtemp failed: never run in /tmp itself
         ASSERT_EQ(FileSystem_Init(), S_OK);
         TaskRegistry_Init();
         ASSERT_TRUE(CollisionObjectTable_Init());
@@ -242,9 +241,7 @@ protected:
         FrameCallbackRegistry_Destroy(registry_);
         CollisionObjectTable_Shutdown();
         FileSystem_Shutdown();
-        std::filesystem::current_path(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
+        folder_.reset();
     }
 
     void UseFakeClock(std::uint64_t perRead = 0)
@@ -286,8 +283,7 @@ protected:
     ResourceLoader* loader_ = nullptr;
     FrameCallbackRegistry* registry_ = nullptr;
     FakeClock clock_;
-    std::filesystem::path previous_;
-    std::filesystem::path root_;
+    std::optional<TempWorkFolder> folder_;
 };
 
 // Takes every block of the TEMP heap; Give() returns them.

@@ -84,3 +84,17 @@ std::size_t CodePage_NarrowToWide(const char* text, char16_t* out, std::size_t c
     out[n] = 0;
     return n;
 }
+
+std::size_t CodePage_CopyWide(const char16_t* text, char16_t* out, std::size_t capacity)
+{
+    if (out == nullptr || capacity == 0)
+        return 0;
+    std::size_t n = 0;
+    while (text != nullptr && n < capacity - 1 && text[n] != 0)
+    {
+        out[n] = text[n];
+        ++n;
+    }
+    out[n] = 0;
+    return n;
+}

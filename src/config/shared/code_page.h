@@ -16,3 +16,6 @@
 // elements, at least 1). Returns the number of elements written before the terminator.
 std::size_t CodePage_WideToNarrow(const char16_t* text, char* out, std::size_t capacity);
 std::size_t CodePage_NarrowToWide(const char* text, char16_t* out, std::size_t capacity);
+// Copies a UTF-16 text unchanged, cut and terminated the same way (device names and ids the host
+// hands over are not trusted to fit).
+std::size_t CodePage_CopyWide(const char16_t* text, char16_t* out, std::size_t capacity);

@@ -6,9 +6,9 @@
 //   std::int32_t at = SortedU32_Find({ids, n}, &id);          // -1 when absent
 //   int passes = KeyTable36_Sort(table);                      // 1 for a table already in order
 //
-// The merge sort merges runs of width 1, 2, 4, ... into a scratch array (the caller's, else one on
-// the stack, else in place for long arrays) and copies them back; a right element goes first only when
-// it orders strictly before the left one, so equal keys keep their input order.
+// The merge sort is core's StableSort: the caller's scratch, else one on the stack, else in place for
+// long arrays; a right element goes first only when it orders strictly before the left one, so equal
+// keys keep their input order.
 // Thread contract: pure functions over caller arrays.
 #pragma once
 
@@ -17,42 +17,12 @@
 
 #include <cstdint>
 
-inline constexpr int kMergeSortStackPointers = 1024;
-
 template <typename T, typename Less>
 void MergeSort_Pointers(T** array, int count, T** scratch, Less less)
 {
-    if (count < 2)
-        return;
-    T* stack[kMergeSortStackPointers];
-    if (scratch == nullptr)
-    {
-        if (count > kMergeSortStackPointers)
-        {
-            StableSort(array, count, static_cast<T**>(nullptr), less);
-            return;
-        }
-        scratch = stack;
-    }
-    for (int width = 1; width < count; width *= 2)
-    {
-        for (int left = 0; left < count; left += 2 * width)
-        {
-            const int mid = left + width < count ? left + width : count;
-            const int right = left + 2 * width < count ? left + 2 * width : count;
-            int i = left;
-            int j = mid;
-            int k = left;
-            while (i < mid && j < right)
-                scratch[k++] = less(array[j], array[i]) ? array[j++] : array[i++];
-            while (i < mid)
-                scratch[k++] = array[i++];
-            while (j < right)
-                scratch[k++] = array[j++];
-            for (int c = left; c < right; ++c)
-                array[c] = scratch[c];
-        }
-    }
+    // The core stable sort is the same bottom-up merge (right first only when strictly smaller), with
+    // the same stack fallback, so the pointer sort is just its instance.
+    StableSort(array, count, scratch, less);
 }
 
 // The instances the program uses: by the pointer value itself, and by NameKey order.
