@@ -1,13 +1,19 @@
 // Up to eight callbacks that other services run in phase 38 ("render"), also while the game is paused.
+// Services that need one call per frame there without owning a task (the resource loader's compaction
+// of relocatable images) register with the program's instance, the first service singleton of boot.
 //
-//   RenderPhaseCallbacks_Init(&service);                           // registers its eight phase-38 tasks
+//   RenderPhaseCallbacks* service = RenderPhaseCallbacks_Create(); // the program's instance
+//   RenderPhaseCallbacks_Init(&service);                           // (Create does this) eight tasks
 //   RenderPhaseCallbacks_Register(&service, &Capture_Run, capture); // first free slot
 //   RenderPhaseCallbacks_Unregister(&service, &Capture_Run, capture);
 //   RenderPhaseCallbacks_Shutdown(&service);                       // frees the tasks
 //
-// The task of slot i calls callback(argument, 0, job context) when the slot is filled.
+//   RenderPhaseCallbacks_Destroy(service);
+//
+// The task of slot i calls callback(argument, 0, job context) when the slot is filled, so
+// JobContext_Worker(context) is the running thread's worker index.
 // Thread contract: Register and Unregister take the service's recursive lock; the tasks read their
-// slot without it.
+// slot without it. Create and Destroy on the main thread between frames.
 #pragma once
 
 #include "core/frame_phase.h"
@@ -36,6 +42,18 @@ struct RenderPhaseCallbacks
 // tasks registered so far stay on the list and are freed by Shutdown).
 bool RenderPhaseCallbacks_Init(RenderPhaseCallbacks* service);
 void RenderPhaseCallbacks_Shutdown(RenderPhaseCallbacks* service);
-// False when all eight slots are taken (nothing is stored).
+// False (reported) when all eight slots are taken or the service is null; nothing is stored then.
 bool RenderPhaseCallbacks_Register(RenderPhaseCallbacks* service, JobCallback callback, void* argument);
+// Clears the slot that holds exactly (callback, argument); anything else changes nothing.
 void RenderPhaseCallbacks_Unregister(RenderPhaseCallbacks* service, JobCallback callback, void* argument);
+
+// The program's instance: allocated from the current heap, initialised and published; null when the
+// block cannot be had. Tasks that cannot be registered are reported; their slots then never run.
+RenderPhaseCallbacks* RenderPhaseCallbacks_Create();
+// Frees the tasks and the block; clears the instance when it is this service. Null is ignored.
+void RenderPhaseCallbacks_Destroy(RenderPhaseCallbacks* service);
+// The program's instance, or null before Create / after Destroy.
+RenderPhaseCallbacks* RenderPhaseCallbacks_Instance();
+
+// What slot i's task runs (exposed for tests): the slot's callback when one is set.
+void RenderPhaseCallbacks_RunSlot(RenderPhaseCallbacks* service, int slot, std::uint64_t jobContext);

@@ -1,7 +1,7 @@
 #include "resource/resource_loader.h"
 
 #include "core/diagnostics.h"
-#include "core/frame_callback_registry.h"
+#include "core/render_phase_callbacks.h"
 #include "core/heap.h"
 #include "core/task_registry.h"
 #include "core/thread.h"
@@ -299,10 +299,10 @@ HRESULT ResourceLoader_Init(ResourceLoader* loader)
         node->flags |= kJobRunWhilePaused;
         TaskNode_PushFront(&loader->taskList, node);
     }
-    if (FrameCallbackRegistry* registry = FrameCallbackRegistry_Instance())
-        loader->compactionRegistered = FrameCallbackRegistry_Add(registry, &CompactionCallback, loader);
+    if (RenderPhaseCallbacks* callbacks = RenderPhaseCallbacks_Instance())
+        loader->compactionRegistered = RenderPhaseCallbacks_Register(callbacks, &CompactionCallback, loader);
     else
-        Diag_Print("ResourceLoader_Init: no frame-callback registry; relocatable images are not compacted\n");
+        Diag_Print("ResourceLoader_Init: no render-phase callbacks; relocatable images are not compacted\n");
     return S_OK;
 }
 
@@ -314,7 +314,7 @@ void ResourceLoader_Shutdown(ResourceLoader* loader)
         return;
     if (loader->compactionRegistered)
     {
-        FrameCallbackRegistry_Remove(FrameCallbackRegistry_Instance(), &CompactionCallback, loader);
+        RenderPhaseCallbacks_Unregister(RenderPhaseCallbacks_Instance(), &CompactionCallback, loader);
         loader->compactionRegistered = false;
     }
     for (;;)

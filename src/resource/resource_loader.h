@@ -4,13 +4,13 @@
 //   FileRequest* r = FileRequest_CreateAndEnqueue("db/x.bin", kHeapGlobal, 0);
 //   ... every frame, phase 0 (the loader's own task, also while paused):
 //   ResourceLoader_Update(loader, worker);                    // budgeted work on at most two requests
-//   ... phase 38 (through the frame-callback registry): ResourceLoader_CompactRelocatable
+//   ... phase 38 (through the render-phase callbacks): ResourceLoader_CompactRelocatable
 //   if (r->Succeeded()) ...                                   // flags AND 0x38 == Parsed
 //   ResourceLoader_Release(r);
 //   ResourceLoader_Shutdown(loader);                          // drains, then frees
 //
 // Shell wiring (the application shell calls these):
-//   start-up   ResourceLoader_Create() after the frame-callback registry and the model registry;
+//   start-up   ResourceLoader_Create() after the render-phase callbacks and the model registry;
 //              ResourceServices_Set / ResourceLoader_SetModelWorkerOps before it
 //   each frame nothing: the loader's phase-0 task runs ResourceLoader_Update, its registry slot
 //              runs the compaction in phase 38

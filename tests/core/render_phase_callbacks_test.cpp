@@ -17,6 +17,8 @@ void Count(void* argument, std::uint32_t, std::uint64_t)
     g_calls[reinterpret_cast<std::intptr_t>(argument)] += 1;
 }
 
+void Other(void*, std::uint32_t, std::uint64_t) {}
+
 void* Arg(int i)
 {
     return reinterpret_cast<void*>(static_cast<std::intptr_t>(i));
@@ -69,6 +71,34 @@ TEST_F(RenderPhaseCallbacksTest, FilledSlotsRunEveryFrameEvenWhilePaused)
     EXPECT_EQ(TaskRegistry_FreeCount(), kTaskNodeCount);
     Frame();
     EXPECT_EQ(g_calls[4].load(), 3);
+}
+
+TEST_F(RenderPhaseCallbacksTest, TheProgramInstanceLivesFromCreateToDestroyAndRemovalNeedsTheExactPair)
+{
+    const int before = TaskRegistry_FreeCount();
+    RenderPhaseCallbacks* service = RenderPhaseCallbacks_Create();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(RenderPhaseCallbacks_Instance(), service);
+    EXPECT_EQ(TaskRegistry_FreeCount(), before - kRenderPhaseCallbackSlots);
+    EXPECT_TRUE(RenderPhaseCallbacks_Register(service, &Count, Arg(1)));
+    EXPECT_TRUE(RenderPhaseCallbacks_Register(service, &Count, Arg(2)));
+    RenderPhaseCallbacks_Unregister(service, &Other, Arg(1)); // same argument, other callback
+    RenderPhaseCallbacks_Unregister(service, &Count, Arg(5)); // same callback, other argument
+    for (int slot = 0; slot < kRenderPhaseCallbackSlots; ++slot)
+    {
+        RenderPhaseCallbacks_RunSlot(service, slot, 0);
+    }
+    EXPECT_EQ(g_calls[1].load(), 1);
+    EXPECT_EQ(g_calls[2].load(), 1);
+    // The freed slot is the first one reused.
+    RenderPhaseCallbacks_Unregister(service, &Count, Arg(1));
+    EXPECT_TRUE(RenderPhaseCallbacks_Register(service, &Other, nullptr));
+    EXPECT_EQ(service->slots[0].callback, &Other);
+    EXPECT_FALSE(RenderPhaseCallbacks_Register(nullptr, &Count, Arg(1)));
+
+    RenderPhaseCallbacks_Destroy(service);
+    EXPECT_EQ(RenderPhaseCallbacks_Instance(), nullptr);
+    EXPECT_EQ(TaskRegistry_FreeCount(), before);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // Shared set-up of the resource loader tests: the heaps, a fresh installation folder made current,
-// the file system, the task registry, the collision object table, the frame-callback registry and
+// the file system, the task registry, the collision object table, the render-phase callbacks and
 // the loader; a clock tests can drive; content writers; and probe requests that record what the
 // loader does with them.
 #pragma once
 
-#include "core/frame_callback_registry.h"
 #include "core/heap.h"
+#include "core/render_phase_callbacks.h"
 #include "core/task_registry.h"
 #include "core/thread.h"
 #include "par_writer.h"
@@ -227,7 +227,7 @@ protected:
         ASSERT_EQ(FileSystem_Init(), S_OK);
         TaskRegistry_Init();
         ASSERT_TRUE(CollisionObjectTable_Init());
-        registry_ = FrameCallbackRegistry_Create();
+        registry_ = RenderPhaseCallbacks_Create();
         ResourceServices_Set(ResourceServiceHooks{});
         loader_ = ResourceLoader_Create();
         ASSERT_NE(loader_, nullptr);
@@ -238,7 +238,7 @@ protected:
         ResourceLoader_Shutdown(loader_);
         ResourceServices_Set(ResourceServiceHooks{});
         ResourceLoader_SetModelWorkerOps(nullptr);
-        FrameCallbackRegistry_Destroy(registry_);
+        RenderPhaseCallbacks_Destroy(registry_);
         CollisionObjectTable_Shutdown();
         FileSystem_Shutdown();
         folder_.reset();
@@ -281,7 +281,7 @@ protected:
     }
 
     ResourceLoader* loader_ = nullptr;
-    FrameCallbackRegistry* registry_ = nullptr;
+    RenderPhaseCallbacks* registry_ = nullptr;
     FakeClock clock_;
     std::optional<TempWorkFolder> folder_;
 };

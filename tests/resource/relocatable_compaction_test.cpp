@@ -114,8 +114,8 @@ TEST_F(CompactionTest, TheCompactionRunsFromItsFrameCallbackSlot)
     void* image = Mem_AllocInHeapHigh(128, 4096, kHeapRelocatable);
     Relocatable r;
     File(r, image, 4096, "slot.gct");
-    for (int slot = 0; slot < kFrameCallbackSlots; ++slot)
-        FrameCallbackRegistry_RunSlot(registry_, slot, JobContext_Make(0, 0));
+    for (int slot = 0; slot < kRenderPhaseCallbackSlots; ++slot)
+        RenderPhaseCallbacks_RunSlot(registry_, slot, JobContext_Make(0, 0));
     EXPECT_LT(r.request->buffer, image);
     Drop(r);
 }
