@@ -8,9 +8,9 @@
 #include "config/shared/key_config.h"
 #include "config/shared/user_config.h"
 #include "config/user_config_writer.h"
+#include "support/work_folder.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -130,11 +130,13 @@ BENCHMARK(IconPackRef)->Name("icon_pack/ref")->Arg(2064)->Arg(8320);
 void UserConfigRoundTrip(benchmark::State& state)
 {
     const auto part = state.range(0);
-    char pattern[] = "/tmp/halvane-bench-XXXXXX";
-    std::string folder = mkdtemp(pattern);
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::create_directories(folder + "/savedata");
-    std::filesystem::current_path(folder);
+    BenchWorkFolder folder("config");
+    if (!folder.Ready())
+    {
+        state.SkipWithError("no work folder");
+        return;
+    }
+    std::filesystem::create_directories("savedata");
 
     KeyConfig* keys = KeyConfig_Get();
     for (int a = 0; a < kActionCount; ++a)
@@ -167,8 +169,6 @@ void UserConfigRoundTrip(benchmark::State& state)
             state.SkipWithError("the file did not read back");
         benchmark::DoNotOptimize(loaded);
     }
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
 }
 
 BENCHMARK(UserConfigRoundTrip)->Name("user_config_load_save/figure")->Arg(0)->Unit(benchmark::kMillisecond);

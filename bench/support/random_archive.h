@@ -1,14 +1,12 @@
-// The installation folder the file-loading benchmarks run in, and the archive of random members
-// they read.
+// The archive of random members that the file-loading benchmarks read, written in their work folder.
 //
-//   BenchWorkFolder folder("async");                 // cwd is /tmp/halvane_bench_async_XXXXXX
+//   BenchWorkFolder folder("async");                 // support/work_folder.h
 //   std::vector<std::string> names; std::vector<std::uint8_t> image;
 //   Bench_WriteRandomArchive("data/pack.par", 16, 2 << 20, 9, 0, &names, &image);   // "m0.bin", ...
 #pragma once
 
 #include "par_writer.h"
-
-#include <unistd.h>
+#include "support/work_folder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,34 +14,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-// A fresh folder under /tmp that is the working folder while the object lives; removed with it.
-class BenchWorkFolder
-{
-public:
-    explicit BenchWorkFolder(const std::string& tag)
-    {
-        std::string pattern = "/tmp/halvane_bench_" + tag + "_XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        root_ = pattern;
-        std::filesystem::current_path(root_);
-    }
-    ~BenchWorkFolder()
-    {
-        std::error_code ec;
-        if (!root_.empty())
-            std::filesystem::remove_all(root_, ec);
-    }
-    BenchWorkFolder(const BenchWorkFolder&) = delete;
-    BenchWorkFolder& operator=(const BenchWorkFolder&) = delete;
-
-    bool Ready() const { return !root_.empty(); }
-    const std::filesystem::path& Root() const { return root_; }
-
-private:
-    std::filesystem::path root_;
-};
 
 // Writes `path` (parent folders created) as an archive of `count` members "m<firstNumber + i>.bin"
 // of `size` random bytes each, from `seed`. Gives the member names in order and the archive image.

@@ -2,6 +2,7 @@
 // achievements.
 #include "host/online/online.h"
 
+#include "support/files.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,6 @@ protected:
         OnlineHost_Reset();
     }
     void TearDown() override { OnlineHost_Reset(); }
-
-    void WriteFile(const fs::path& path, const std::string& text)
-    {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
 
     TempHome home_;
 };
@@ -105,7 +100,7 @@ TEST_F(OnlineTest, FirstStartWritesAStableAccountAndShutdownHidesTheInterfaces)
 
 TEST_F(OnlineTest, AccountFileKeepsDefaultsForWhatItCannotRead)
 {
-    WriteFile(OnlineHost_StateFolder() + "/account.txt",
+    testfiles::WriteText(OnlineHost_StateFolder() + "/account.txt",
               "steam_id=76561198000000042\r\n"
               "persona=Vesk\n"
               "country=DE\n"
@@ -200,7 +195,7 @@ TEST_F(OnlineTest, InboxFilesBecomeCallbacksAndBadLinesAreSkipped)
     SteamAPI_RegisterCallback(&overlay, kCallbackGameOverlayActivated);
     ASSERT_TRUE(SteamAPI_Init());
     fs::path inbox = OnlineHost_StateFolder() + "/inbox";
-    WriteFile(inbox / "001", "lobby_join_requested 1099 5\n"
+    testfiles::WriteText(inbox / "001", "lobby_join_requested 1099 5\n"
                              "lobby_join_requested 0 5\n"       // lobby 0 is no lobby
                              "lobby_join_requested -3 5\n"
                              "lobby_join_requested 99999999999999999999999 5\n"
@@ -208,7 +203,7 @@ TEST_F(OnlineTest, InboxFilesBecomeCallbacksAndBadLinesAreSkipped)
                              "overlay_activated 2\n"
                              "teleport 1\n"
                              "overlay_activated 1\n");
-    WriteFile(inbox / "002", std::string(70000, 'x'));  // larger than an event file may be
+    testfiles::WriteText(inbox / "002", std::string(70000, 'x'));  // larger than an event file may be
     SteamAPI_RunCallbacks();
     ASSERT_EQ(joins.calls.size(), 1u);
     EXPECT_EQ(joins.At<GameLobbyJoinRequested>(0).lobbyId, 1099u);
