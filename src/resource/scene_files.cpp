@@ -5,6 +5,7 @@
 #include "resource/bin_header.h"
 #include "resource/resource_loader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -36,14 +37,83 @@ std::uint32_t Raw(const void* field)
     return value;
 }
 
+// A growable array of plain records in the parse heap; Push fails (and the parse with it) when the
+// heap has no room left, never by throwing.
+template <typename T>
+class SceneScratch
+{
+public:
+    SceneScratch() = default;
+    SceneScratch(const SceneScratch&) = delete;
+    SceneScratch& operator=(const SceneScratch&) = delete;
+    ~SceneScratch() { Mem_Free(items_); }
+
+    bool Push(const T& item)
+    {
+        if (count_ == capacity_)
+        {
+            const std::uint32_t grown = capacity_ == 0 ? 64 : capacity_ * 2;
+            auto* larger = static_cast<T*>(Mem_Alloc(std::size_t{grown} * sizeof(T)));
+            if (larger == nullptr)
+                return false;
+            if (count_ != 0)
+                std::memcpy(static_cast<void*>(larger), items_, std::size_t{count_} * sizeof(T));
+            Mem_Free(items_);
+            items_ = larger;
+            capacity_ = grown;
+        }
+        items_[count_++] = item;
+        return true;
+    }
+    T* begin() { return items_; }
+    T* end() { return items_ + count_; }
+    void Clear() { count_ = 0; }
+
+private:
+    T* items_ = nullptr;
+    std::uint32_t count_ = 0;
+    std::uint32_t capacity_ = 0;
+};
+
+// One table of equal records the walk met: where it starts and how many records it holds.
+struct SceneSpan
+{
+    std::uint32_t start;
+    std::uint32_t count;
+};
+
+// Spans of the same record phase (start modulo the record size) in ascending order, so one sweep
+// meets every record once however many nodes name the same table, or tables that overlap.
+void SceneSpans_Sort(SceneScratch<SceneSpan>& spans, std::uint32_t recordBytes)
+{
+    std::sort(spans.begin(), spans.end(),
+              [recordBytes](const SceneSpan& a, const SceneSpan& b)
+              {
+                  const std::uint32_t pa = a.start % recordBytes;
+                  const std::uint32_t pb = b.start % recordBytes;
+                  return pa != pb ? pa < pb : a.start < b.start;
+              });
+}
+
 // One walk serves twice: first to relocate every offset, then (the relocations may have rewritten
 // fields of a hostile file that lie over tables read before) to check that every relocated field
 // still holds in the image with the counts the file ends up with.
+//
+// Nodes may share their record tables and entry lists (and a hostile file makes every node name the
+// same 65,535 records): the walk gathers the tables and lists first and then treats each record and
+// each entry once, so the work stays linear in the file. A node reached twice (a loop, or two parents
+// of one node) fails the file: its fields would otherwise be relocated twice.
 struct SceneWalk
 {
+    SceneWalk(const FixUpImage& walked, bool relocating) : image(walked), relocate(relocating) {}
+
     FixUpImage image;
     bool relocate;
-    std::uint32_t visitsLeft;
+    SceneFixupCounts counts{};
+    std::uint8_t* nodeMarks = nullptr; // one bit per 4-byte position of the image
+    SceneScratch<SceneSpan> recordTables;
+    SceneScratch<std::uint32_t> entryLists;
+    bool outOfMemory = false;
 
     template <typename T>
     bool Visit(RelPtr<T>& field, std::uint32_t count = 1, RelPtrNull null = RelPtrNull::Zero)
@@ -51,43 +121,48 @@ struct SceneWalk
         return relocate ? SUCCEEDED(Bin_Relocate(image, field, count, null)) : Bin_Holds(image, field, count);
     }
 
+    bool Remember(bool pushed)
+    {
+        if (!pushed)
+        {
+            Diag_Print("Auth.bin: no memory left to walk the scene\n");
+            outOfMemory = true;
+        }
+        return pushed;
+    }
+
+    // False when the node was reached before (the node bits start cleared for each walk).
+    bool MarkNode(const SceneNode* node)
+    {
+        const std::uint32_t word = Bin_OffsetOf(image.base, node) / 4;
+        std::uint8_t& bits = nodeMarks[word / 8];
+        const auto bit = static_cast<std::uint8_t>(1u << (word % 8));
+        if ((bits & bit) != 0)
+            return false;
+        bits = static_cast<std::uint8_t>(bits | bit);
+        return true;
+    }
+
     bool Nodes(SceneNode* node, int depth)
     {
         for (SceneNode* n = node; n != nullptr;)
         {
-            if (visitsLeft-- == 0)
+            if (!MarkNode(n))
             {
-                Diag_Print("Auth.bin: the node tree loops\n");
+                Diag_Print("Auth.bin: the node tree loops or shares a node\n");
                 return false;
             }
+            ++counts.nodes;
             const std::uint32_t recordCount = n->recordCount;
             if (!Visit(n->records, recordCount))
                 return false;
-            // Taken right after its check: relocating a record may run over the node of a hostile file.
-            SceneNodeRecord* records = n->records.Get();
-            for (std::uint32_t i = 0; records != nullptr && i < recordCount; ++i)
-            {
-                SceneNodeRecord& r = records[i];
-                if (!Visit(r.at32) || !Visit(r.at36) || !Visit(r.at120))
-                    return false;
-            }
+            if (n->records && recordCount != 0 &&
+                !Remember(recordTables.Push({Bin_OffsetOf(image.base, n->records.Get()), recordCount})))
+                return false;
             if (!Visit(n->entries))
                 return false;
-            if (SceneNodeEntry* e = n->entries.Get())
-            {
-                for (;; ++e)
-                {
-                    if (!Image_RangeValid(image, Bin_OffsetOf(image.base, e), 1, sizeof(SceneNodeEntry)))
-                    {
-                        Diag_Print("Auth.bin: a node's entry list has no end inside the file\n");
-                        return false;
-                    }
-                    if (Raw(&e->target) == 0)
-                        break;
-                    if (!Visit(e->target))
-                        return false;
-                }
-            }
+            if (n->entries && !Remember(entryLists.Push(Bin_OffsetOf(image.base, n->entries.Get()))))
+                return false;
             if (!Visit(n->at24) || !Visit(n->at28))
                 return false;
             if (Raw(&n->child) != 0)
@@ -107,11 +182,84 @@ struct SceneWalk
         return true;
     }
 
+    // Every record of the gathered tables once: a table that starts inside one already treated (of
+    // the same phase) goes on from where that one ended.
+    bool Records()
+    {
+        SceneSpans_Sort(recordTables, sizeof(SceneNodeRecord));
+        std::uint32_t phase = UINT32_MAX;
+        std::uint64_t treatedEnd = 0;
+        for (const SceneSpan& table : recordTables)
+        {
+            if (table.start % sizeof(SceneNodeRecord) != phase)
+            {
+                phase = table.start % sizeof(SceneNodeRecord);
+                treatedEnd = 0;
+            }
+            const std::uint64_t end = table.start + std::uint64_t{table.count} * sizeof(SceneNodeRecord);
+            for (std::uint64_t at = std::max<std::uint64_t>(table.start, treatedEnd); at < end;
+                 at += sizeof(SceneNodeRecord))
+            {
+                // The table was checked whole when its node was walked.
+                auto* r = reinterpret_cast<SceneNodeRecord*>(image.base + at);
+                if (!Visit(r->at32) || !Visit(r->at36) || !Visit(r->at120))
+                    return false;
+                ++counts.nodeRecords;
+            }
+            treatedEnd = std::max(treatedEnd, end);
+        }
+        return true;
+    }
+
+    // Every entry of the gathered lists once: a list that starts inside one already walked (of the
+    // same phase) is the tail of that list and ends at the same closing entry.
+    bool Entries()
+    {
+        SceneScratch<SceneSpan>& starts = recordTables;
+        starts.Clear();
+        for (std::uint32_t start : entryLists)
+            if (!Remember(starts.Push({start, 0})))
+                return false;
+        SceneSpans_Sort(starts, sizeof(SceneNodeEntry));
+        std::uint32_t phase = UINT32_MAX;
+        std::uint64_t walkedEnd = 0;
+        for (const SceneSpan& list : starts)
+        {
+            if (list.start % sizeof(SceneNodeEntry) != phase)
+            {
+                phase = list.start % sizeof(SceneNodeEntry);
+                walkedEnd = 0;
+            }
+            if (list.start < walkedEnd)
+                continue;
+            for (std::uint64_t at = list.start;; at += sizeof(SceneNodeEntry))
+            {
+                if (!Image_RangeValid(image, at, 1, sizeof(SceneNodeEntry)))
+                {
+                    Diag_Print("Auth.bin: a node's entry list has no end inside the file\n");
+                    return false;
+                }
+                auto* e = reinterpret_cast<SceneNodeEntry*>(image.base + at);
+                if (Raw(&e->target) == 0)
+                {
+                    walkedEnd = at + sizeof(SceneNodeEntry);
+                    break;
+                }
+                if (!Visit(e->target))
+                    return false;
+                ++counts.entries;
+            }
+        }
+        return true;
+    }
+
     bool Auth(SceneAuthArea* area)
     {
         if (!Visit(area->at4) || !Visit(area->root))
             return false;
         if (area->root && !Nodes(area->root.Get(), 0))
+            return false;
+        if (!Records() || !Entries())
             return false;
         const std::uint32_t tableCount = area->tableCount;
         if (!Visit(area->at16) || !Visit(area->at32) || !Visit(area->at40) || !Visit(area->table, tableCount))
@@ -155,19 +303,38 @@ HRESULT SceneResource_Fixup(void* image, std::uint32_t size)
     if (FAILED(SwapArea(image, size, sizeof(SceneResourceArea))))
         return E_FAIL;
     auto* area = reinterpret_cast<SceneResourceArea*>(static_cast<std::uint8_t*>(image) + kSceneAreaOffset);
-    SceneWalk relocate{Bin_Image(image, size), true, 0};
-    SceneWalk check{Bin_Image(image, size), false, 0};
+    SceneWalk relocate{Bin_Image(image, size), true};
+    SceneWalk check{Bin_Image(image, size), false};
     return relocate.Resource(area) && check.Resource(area) ? S_OK : E_FAIL;
 }
 
-HRESULT SceneAuth_Fixup(void* image, std::uint32_t size)
+HRESULT SceneAuth_Fixup(void* image, std::uint32_t size, SceneFixupCounts* counts)
 {
     if (FAILED(SwapArea(image, size, sizeof(SceneAuthArea))))
         return E_FAIL;
     auto* area = reinterpret_cast<SceneAuthArea*>(static_cast<std::uint8_t*>(image) + kSceneAreaOffset);
-    SceneWalk relocate{Bin_Image(image, size), true, size / 4};
-    SceneWalk check{Bin_Image(image, size), false, size / 4};
-    return relocate.Auth(area) && check.Auth(area) ? S_OK : E_FAIL;
+    const std::size_t markBytes = size / 32 + 1;
+    auto* marks = static_cast<std::uint8_t*>(Mem_Alloc(markBytes));
+    if (marks == nullptr)
+    {
+        Diag_Print("Auth.bin: no memory left to walk the scene\n");
+        return E_FAIL;
+    }
+    std::memset(marks, 0, markBytes);
+    SceneWalk relocate{Bin_Image(image, size), true};
+    relocate.nodeMarks = marks;
+    bool ok = relocate.Auth(area);
+    if (ok)
+    {
+        std::memset(marks, 0, markBytes);
+        SceneWalk check{Bin_Image(image, size), false};
+        check.nodeMarks = marks;
+        ok = check.Auth(area);
+    }
+    Mem_Free(marks);
+    if (counts != nullptr)
+        *counts = relocate.counts;
+    return ok ? S_OK : E_FAIL;
 }
 
 SceneFileRequest::SceneFileRequest(const char* path, bool isAuth) : auth(isAuth)

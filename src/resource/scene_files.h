@@ -8,8 +8,10 @@
 //
 // Node walk: each node's record table (+96, count +100), entry list (+104, until an entry's second
 // word is 0), words +24 and +28, then its first child's whole sibling chain before its own next
-// sibling. A file whose offsets leave the image, whose entry list has no end inside it, or whose node
-// tree is deeper than 256 or loops, fails its request instead of being walked past the image.
+// sibling. Nodes may share record tables and entry lists: each record and each entry is relocated once,
+// so the parse stays linear in the file. A file whose offsets leave the image, whose entry list has no
+// end inside it, or whose node tree is deeper than 256, loops or reaches one node twice, fails its
+// request instead of being walked past the image.
 // Thread contract: the parse runs on the loader's thread; the scene code reads the area once done.
 #pragma once
 
@@ -105,9 +107,18 @@ struct SceneAuthArea
 };
 static_assert(sizeof(SceneAuthArea) == 60, "the Auth.bin area header is 60 bytes");
 
-// Swap and relocation of a whole file (exposed for tests and the fuzz target): 0, or E_FAIL.
+// What the relocation of an Auth.bin treated: nodes, distinct node records and distinct list entries.
+struct SceneFixupCounts
+{
+    std::uint32_t nodes;
+    std::uint32_t nodeRecords;
+    std::uint32_t entries;
+};
+
+// Swap and relocation of a whole file (exposed for tests and the fuzz target): 0, or E_FAIL (also when
+// the parse heap has no room for the walk's scratch, about a 32nd of the file).
 HRESULT SceneResource_Fixup(void* image, std::uint32_t size);
-HRESULT SceneAuth_Fixup(void* image, std::uint32_t size);
+HRESULT SceneAuth_Fixup(void* image, std::uint32_t size, SceneFixupCounts* counts = nullptr);
 
 class SceneFileRequest : public FileRequest
 {

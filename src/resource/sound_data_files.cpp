@@ -6,6 +6,7 @@
 #include "resource/resource_loader.h"
 #include "resource/resource_services.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -55,6 +56,69 @@ bool ReadTableCount(std::uint8_t* bytes, std::uint32_t size, std::uint32_t heade
     *count = n;
     return true;
 }
+
+// The sub-record areas of the current layout's entries, each sub-record swapped once however many
+// entries name it: areas of one phase (offset modulo the record size) sorted by offset and swept.
+class SoundSubRecordAreas
+{
+public:
+    SoundSubRecordAreas() = default;
+    SoundSubRecordAreas(const SoundSubRecordAreas&) = delete;
+    SoundSubRecordAreas& operator=(const SoundSubRecordAreas&) = delete;
+    ~SoundSubRecordAreas() { Mem_Free(areas_); }
+
+    bool Reserve(std::uint32_t count)
+    {
+        if (count == 0)
+            return true;
+        areas_ = static_cast<Area*>(Mem_Alloc(std::size_t{count} * sizeof(Area)));
+        return areas_ != nullptr;
+    }
+    void Add(std::uint32_t offset, std::uint32_t count) { areas_[count_++] = {offset, count}; }
+
+    // Swaps every distinct sub-record once (the second value 0xFFFF reads 0); returns how many.
+    std::uint32_t SwapEach(std::uint8_t* bytes)
+    {
+        constexpr std::uint32_t kBytes = sizeof(SoundSubRecord);
+        std::sort(areas_, areas_ + count_,
+                  [](const Area& a, const Area& b) {
+                      return a.offset % kBytes != b.offset % kBytes ? a.offset % kBytes < b.offset % kBytes
+                                                                    : a.offset < b.offset;
+                  });
+        std::uint32_t swapped = 0;
+        std::uint32_t phase = UINT32_MAX;
+        std::uint64_t doneEnd = 0;
+        for (std::uint32_t i = 0; i < count_; ++i)
+        {
+            const Area& area = areas_[i];
+            if (area.offset % kBytes != phase)
+            {
+                phase = area.offset % kBytes;
+                doneEnd = 0;
+            }
+            const std::uint64_t end = area.offset + std::uint64_t{area.count} * kBytes;
+            for (std::uint64_t at = std::max<std::uint64_t>(area.offset, doneEnd); at < end; at += kBytes)
+            {
+                auto* sub = reinterpret_cast<SoundSubRecord*>(bytes + at);
+                Bin_Swap16(sub->values, 4);
+                if (sub->values[1] == 0xFFFF)
+                    sub->values[1] = 0;
+                ++swapped;
+            }
+            doneEnd = std::max(doneEnd, end);
+        }
+        return swapped;
+    }
+
+private:
+    struct Area
+    {
+        std::uint32_t offset;
+        std::uint32_t count;
+    };
+    Area* areas_ = nullptr;
+    std::uint32_t count_ = 0;
+};
 
 class SoundHeapAllocator final : public ImageAllocator
 {
@@ -149,6 +213,15 @@ HRESULT SoundDefRequest::Parse(void* image, std::uint32_t size)
     }
     auto* table = reinterpret_cast<SoundDefEntry*>(bytes + 20);
     const FixUpImage whole = Bin_Image(image, size);
+    // Entries may share their sub-record areas (a hostile file makes every entry name the same
+    // 65,535 records): the areas are gathered first and each sub-record is swapped once, which also
+    // keeps a shared record from being swapped back.
+    SoundSubRecordAreas areas;
+    if (!areas.Reserve(count))
+    {
+        Diag_Print("sounddef: no memory to gather the sub-records of %u entries\n", count);
+        return E_FAIL;
+    }
     for (std::uint32_t i = 0; i < count; ++i)
     {
         SoundDefEntry& e = table[i];
@@ -162,15 +235,10 @@ HRESULT SoundDefRequest::Parse(void* image, std::uint32_t size)
             Diag_Print("sounddef: entry %u points outside the file\n", i);
             return E_FAIL;
         }
-        SoundSubRecord* sub = e.subRecords.Get();
-        const std::uint32_t subCount = e.subRecordCount; // the sub-records may lie over this entry
-        for (std::uint32_t s = 0; s < subCount; ++s)
-        {
-            Bin_Swap16(sub[s].values, 4);
-            if (sub[s].values[1] == 0xFFFF)
-                sub[s].values[1] = 0;
-        }
+        if (e.subRecordCount != 0)
+            areas.Add(Bin_OffsetOf(bytes, e.subRecords.Get()), e.subRecordCount);
     }
+    subRecordsSwapped = areas.SwapEach(bytes);
     // Later entries' sub-records may lie over earlier entries: check the final state.
     for (std::uint32_t i = 0; i < count; ++i)
     {

@@ -11,9 +11,9 @@
 //
 // Sound definitions are always big-endian (the flag is not read): version 1 {id, name offset},
 // version 2 {id, value, name offset}, any other version 20-byte entries used in place with their
-// sub-records. The other tables follow the byte-order flag at +5. Every count is checked against the
-// image before an array is touched; a file whose arrays do not fit fails its request.
-// Thread contract: parses run on the loader's thread; owners read once the request is done.
+// sub-records, each sub-record swapped once however many entries share it. The other tables follow the byte-order flag
+// at +5. Every count is checked against the image before an array is touched; a file whose arrays do not fit fails its
+// request. Thread contract: parses run on the loader's thread; owners read once the request is done.
 #pragma once
 
 #include "core/rel_ptr.h"
@@ -49,6 +49,7 @@ public:
     std::uint32_t version = 0;
     std::uint32_t count = 0;
     bool ownsEntries = false;
+    std::uint32_t subRecordsSwapped = 0; // distinct sub-records the parse swapped (current layout)
 };
 
 SoundDefRequest* SoundDef_Request(const char* path);
@@ -90,12 +91,12 @@ struct DaoRecord
 {
     std::int32_t group;
     std::int32_t index;
-    std::uint32_t byteB;   // entry of the second N-byte array
-    std::uint32_t wordB;   // entry of the second u32 array
+    std::uint32_t byteB; // entry of the second N-byte array
+    std::uint32_t wordB; // entry of the second u32 array
     std::uint32_t record[4];
-    std::uint32_t wordC;   // entry of the third u32 array
-    std::uint8_t byteA;    // entry of the first N-byte array
-    std::uint8_t quad[4];  // the entry's four bytes
+    std::uint32_t wordC;  // entry of the third u32 array
+    std::uint8_t byteA;   // entry of the first N-byte array
+    std::uint8_t quad[4]; // the entry's four bytes
     std::uint8_t pairs[kDaoPairLists][kDaoPairsPerList * 2];
 };
 

@@ -4,9 +4,8 @@
 #include "core/heap.h"
 #include "resource/scene_files.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using btest::AlignedImage;
 
@@ -178,6 +177,8 @@ TEST(SceneAuthFile, BadFilesFailInsteadOfBeingWalkedPastTheirEnd)
         {"root outside", [](AuthLayout& l) { btest::PutU32(l.bytes, 16 + 12, 0x7FFFFFF0, true); }},
         {"sibling loops to itself",
          [](AuthLayout& l) { btest::PutU32(l.bytes, l.sibling + 112, static_cast<std::uint32_t>(l.sibling), true); }},
+        {"two parents share a child",
+         [](AuthLayout& l) { btest::PutU32(l.bytes, l.sibling + 108, static_cast<std::uint32_t>(l.child), true); }},
         {"child loops to the root",
          [](AuthLayout& l) { btest::PutU32(l.bytes, l.child + 108, static_cast<std::uint32_t>(l.root), true); }},
         {"record count too large", [](AuthLayout& l) { btest::PutU32(l.bytes, l.root + 100, 0x01000000, true); }},
@@ -198,6 +199,68 @@ TEST(SceneAuthFile, BadFilesFailInsteadOfBeingWalkedPastTheirEnd)
         AlignedImage image(layout.bytes);
         EXPECT_EQ(SceneAuth_Fixup(image.data(), image.size()), E_FAIL) << c.name;
     }
+}
+
+// A hostile Auth.bin: a chain of sibling nodes that all name one record table and one entry list, and
+// a second table that starts in the middle of the first. Each record and entry is treated once (the
+// walk's cost is linear in the file), and each is relocated exactly once.
+TEST(SceneAuthFile, NodesSharingOneTableTreatEachRecordOnce)
+{
+    constexpr std::uint32_t kNodes = 3000;
+    constexpr std::uint32_t kRecords = 2000;
+    constexpr std::uint32_t kEntries = 40;
+    BlockWriter w(true);
+    w.Zeros(16);
+    const std::size_t area = w.Zeros(60);
+    const std::size_t marker = w.U32(0x4D41524B);
+    w.Align(16);
+    const std::size_t records = w.Size();
+    for (std::uint32_t i = 0; i < kRecords; ++i)
+    {
+        const std::size_t r = w.Zeros(128);
+        w.PatchU32(r + 32, static_cast<std::uint32_t>(marker));
+        w.PatchU32(r + 120, static_cast<std::uint32_t>(r)); // the record itself
+    }
+    const std::size_t entries = w.Size();
+    for (std::uint32_t i = 0; i < kEntries; ++i)
+        w.PatchU32(w.Zeros(16) + 4, static_cast<std::uint32_t>(marker));
+    w.Zeros(16); // closes the list
+    std::size_t previous = 0;
+    for (std::uint32_t i = 0; i < kNodes; ++i)
+    {
+        const std::size_t n = Node(w, i);
+        // Every other node names the second half of the table, or the list's tail.
+        const std::uint32_t skip = i % 2 == 0 ? 0 : kRecords / 2;
+        w.PatchU32(n + 96, static_cast<std::uint32_t>(records + 128 * skip));
+        w.PatchU32(n + 100, kRecords - skip);
+        w.PatchU32(n + 104, static_cast<std::uint32_t>(entries + (i % 2 == 0 ? 0 : 16 * (kEntries / 2))));
+        if (previous == 0)
+            w.PatchU32(area + 12, static_cast<std::uint32_t>(n));
+        else
+            w.PatchU32(previous + 112, static_cast<std::uint32_t>(n));
+        previous = n;
+    }
+    w.PatchU32(area, static_cast<std::uint32_t>(w.Size() - 16));
+    AlignedImage image(w.Take());
+
+    SceneFixupCounts counts{};
+    ASSERT_EQ(SceneAuth_Fixup(image.data(), image.size(), &counts), S_OK);
+    EXPECT_EQ(counts.nodes, kNodes);
+    EXPECT_EQ(counts.nodeRecords, kRecords);
+    EXPECT_EQ(counts.entries, kEntries);
+    const std::uint8_t* base = image.data();
+    const auto* root = reinterpret_cast<const SceneAuthArea*>(base + 16)->root.Get();
+    ASSERT_NE(root, nullptr);
+    const SceneNodeRecord* table = root->records.Get();
+    for (std::uint32_t i = 0; i < kRecords; ++i)
+    {
+        ASSERT_EQ(static_cast<const void*>(table[i].at32.Get()), base + marker) << i;
+        ASSERT_EQ(static_cast<const void*>(table[i].at120.Get()), &table[i]) << i;
+    }
+    const SceneNodeEntry* list = root->sibling->entries.Get();
+    EXPECT_EQ(list, root->entries.Get() + kEntries / 2);
+    for (std::uint32_t i = 0; i < kEntries / 2; ++i)
+        EXPECT_EQ(static_cast<const void*>(list[i].target.Get()), base + marker) << i;
 }
 
 TEST(SceneFileRequests, TheKeyIsTheLowerCasedBaseNameAndTheAreaIsSetByTheParse)

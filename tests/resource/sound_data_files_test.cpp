@@ -1,10 +1,10 @@
 // Sound definitions in their three layouts, and the reaction, voice word and conversation tables.
 #include "block_test_support.h"
+#include "block_writer.h"
 #include "resource/sound_data_files.h"
 #include "sound_data_writer.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using btest::AlignedImage;
@@ -52,7 +52,8 @@ TEST(SoundDefinitions, EveryLayoutGivesEntriesByIdWithItsDefaults)
             {
                 EXPECT_EQ(e->subRecords[s].values[0], written.subRecords[s][0]);
                 // The second value reads 0 where the file has 0xFFFF; the others stay.
-                EXPECT_EQ(e->subRecords[s].values[1], written.subRecords[s][1] == 0xFFFF ? 0 : written.subRecords[s][1]);
+                EXPECT_EQ(e->subRecords[s].values[1],
+                          written.subRecords[s][1] == 0xFFFF ? 0 : written.subRecords[s][1]);
                 EXPECT_EQ(e->subRecords[s].values[3], written.subRecords[s][3]);
             }
         }
@@ -72,7 +73,7 @@ TEST(SoundDefinitions, CountsAndNamesOutsideTheFileFailTheParse)
         std::uint32_t value;
     };
     const Case cases[] = {
-        {"v1 count", 1, 16, 0x10000000}, {"v2 count", 2, 16, 1000}, {"v3 count", 3, 16, 0x0CCCCCCD},
+        {"v1 count", 1, 16, 0x10000000}, {"v2 count", 2, 16, 1000},      {"v3 count", 3, 16, 0x0CCCCCCD},
         {"v1 name", 1, 24, 0xFFFF0000u}, {"v3 name", 3, 28, 0x7FFFFFFF}, {"v3 sub-records", 3, 32, 0xFFFFFFF0u},
     };
     for (const Case& c : cases)
@@ -90,6 +91,55 @@ TEST(SoundDefinitions, CountsAndNamesOutsideTheFileFailTheParse)
     EXPECT_EQ(tiny.Parse(few, sizeof few), E_FAIL);
     EXPECT_EQ(SoundDef_Find(&tiny, 10), nullptr);
     tiny.Destroy(0);
+}
+
+// A hostile current-layout file: every entry names the same area of 65,535 sub-records, and every
+// other entry only its second half. Each sub-record is swapped once (not once per entry, which is
+// both quadratic and swaps a shared record back), so the parse is linear in the file.
+TEST(SoundDefinitions, EntriesSharingOneSubRecordAreaSwapEachRecordOnce)
+{
+    constexpr std::uint32_t kEntries = 2000;
+    constexpr std::uint32_t kSubRecords = 65535;
+    BlockWriter w(true);
+    w.Header("SDEF", 3);
+    w.U32(kEntries);
+    const std::size_t entries = w.Zeros(20u * kEntries);
+    const std::size_t subRecords = w.Size();
+    for (std::uint32_t i = 0; i < kSubRecords; ++i)
+    {
+        w.U16(static_cast<std::uint16_t>(i));
+        w.U16(0xFFFF);
+        w.U16(0x1234);
+        w.U16(0xABCD);
+    }
+    const std::size_t name = w.Text("se_shared");
+    for (std::uint32_t i = 0; i < kEntries; ++i)
+    {
+        const std::size_t e = entries + 20u * i;
+        const std::uint32_t skip = i % 2 == 0 ? 0 : kSubRecords / 2;
+        w.PatchU32(e, i);
+        w.PatchU32(e + 8, static_cast<std::uint32_t>(name));
+        w.PatchU32(e + 12, static_cast<std::uint32_t>(subRecords + 8u * skip));
+        w.PatchU16(e + 16, static_cast<std::uint16_t>(kSubRecords - skip));
+    }
+    AlignedImage image(w.Take());
+    SoundDefRequest request("sound/sounddef.bin");
+    ASSERT_EQ(request.Parse(image.data(), image.size()), S_OK);
+    EXPECT_EQ(request.subRecordsSwapped, kSubRecords);
+    const SoundDefEntry* first = SoundDef_Find(&request, 0);
+    const SoundDefEntry* second = SoundDef_Find(&request, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->subRecords.Get(), first->subRecords.Get() + kSubRecords / 2);
+    for (std::uint32_t i = 0; i < kSubRecords; ++i)
+    {
+        const SoundSubRecord& sub = first->subRecords.Get()[i];
+        ASSERT_EQ(sub.values[0], static_cast<std::uint16_t>(i)) << i;
+        ASSERT_EQ(sub.values[1], 0) << i;
+        ASSERT_EQ(sub.values[3], 0xABCD) << i;
+    }
+    request.buffer = nullptr;
+    request.Destroy(0);
 }
 
 std::vector<DaoRecordSpec> Conversations()
@@ -155,7 +205,7 @@ TEST(ConversationData, ListsKeepFifteenPairsAndPairsOutsideTheFileAreRefused)
     ASSERT_EQ(DaoData_Get(&request, 2, &record), 1);
     EXPECT_EQ(record.pairs[1][28], 14); // the fifteenth pair
     EXPECT_EQ(record.pairs[1][29], 114);
-    EXPECT_EQ(record.pairs[2][0], 77);  // after all seventeen of list 1
+    EXPECT_EQ(record.pairs[2][0], 77); // after all seventeen of list 1
     request.buffer = nullptr;
     request.Destroy(0);
 
