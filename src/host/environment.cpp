@@ -17,6 +17,12 @@ int Host_FrameLimit()
     return static_cast<int>(value);
 }
 
+bool Host_Unpaced()
+{
+    const char* text = std::getenv("HALVANE_UNPACED");
+    return text != nullptr && text[0] == '1' && text[1] == '\0';
+}
+
 std::string Host_HomeFolder()
 {
     if (const char* home = std::getenv("HALVANE_HOME"); home != nullptr && *home != '\0')

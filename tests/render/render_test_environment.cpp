@@ -2,6 +2,7 @@
 // user configurations are read from the working folder, where none exists), and one stand-in
 // window that the devices present to.
 #include "core/heap.h"
+#include "host/d3d9/d3d9_host.h"
 #include "platform/file_api.h"
 #include "render/render_test_support.h"
 #include "support/temp_home.h"
@@ -26,6 +27,8 @@ public:
     void SetUp() override
     {
         home_.emplace();
+        // These tests count and inspect frames; the frame rhythm is the device stand-in's own test.
+        D3D9Host_SetPresentPacing(false);
         ASSERT_EQ(Mem_InitHeaps(), S_OK);
         ASSERT_EQ(FileSystem_Init(), S_OK);
         WindowClassDesc desc{};

@@ -25,6 +25,10 @@ void D3D9Host_ClearFaults();
 // Consumes one scripted failure of `call`: its result, or S_OK when none is scripted.
 HRESULT D3D9Host_TakeFault(D3D9Call call);
 
+// Presents wait for the display's next refresh (on by default; see present_pacing.h). Tests whose
+// subject is not the frame rhythm turn it off for their process; D3D9Host_Reset leaves it as it is.
+void D3D9Host_SetPresentPacing(bool on);
+
 // The most recently created device that still exists (no reference added), or null.
 IDirect3DDevice9* D3D9Host_CurrentDevice();
 

@@ -6,6 +6,7 @@
 #include "host/d3d9/d3d9_host.h"
 #include "host/d3d9/direct3d.h"
 #include "host/d3d9/format_info.h"
+#include "host/d3d9/present_pacing.h"
 #include "host/d3d9/texture.h"
 #include "host/d3d9/vertex_declaration.h"
 
@@ -505,6 +506,13 @@ HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect, 
         const RECT all{0, 0, static_cast<std::int32_t>(store.Width()), static_cast<std::int32_t>(store.Height())};
         store.Fill(all, D3D9Texel_FromColor(kDiscardedColour), 0.0f, 0, true, false, false);
     }
+    // The frame is shown at the display's next refresh; presentation blocks until then.
+    const bool windowed = pp_.Windowed != 0;
+    std::uint32_t refreshHz = pp_.FullScreen_RefreshRateInHz;
+    D3DDISPLAYMODE desktop{};
+    if ((windowed || refreshHz == 0) && SUCCEEDED(d3d_->GetAdapterDisplayMode(adapterOrdinal_, &desktop)))
+        refreshHz = desktop.RefreshRate;
+    D3D9Present_WaitForRefresh(refreshHz, D3D9Present_RefreshesToWait(pp_.PresentationInterval, windowed));
     return S_OK;
 }
 

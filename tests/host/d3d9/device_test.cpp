@@ -1,6 +1,8 @@
 // The device: creation, presentation, scenes, lost and reset states, counters and reference rules.
 #include "d3d9_test_support.h"
+#include "host/d3d9/present_pacing.h"
 
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -411,6 +413,71 @@ TEST_F(D3D9DeviceTest, VideoMemoryBudgetLimitsDefaultPoolResources)
     EXPECT_EQ(device->GetAvailableTextureMem(), before - (4u << 20));
     target->Release();
     EXPECT_EQ(device->GetAvailableTextureMem(), before);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(D3D9PresentPacing, DeadlinesFallOnTheDisplaysRefreshes)
+{
+    struct Case
+    {
+        std::uint64_t now;
+        std::uint32_t hz;
+        std::uint32_t refreshes;
+        std::uint64_t deadline;
+    };
+    const Case cases[] = {
+        {0, 60, 1, 16666666},                        // refresh 1 of 60 Hz
+        {16666666, 60, 1, 33333333},                 // on a refresh: the next one
+        {16666667, 60, 2, 50000000},                 // two refreshes
+        {1000000000, 60, 1, 1016666666},             // a whole second in: no drift
+        {3600000000005ull, 60, 1, 3600016666666ull}, // an hour in: no drift
+        {5, 0, 1, 16666666},                         // no rate known: 60 Hz
+        {12345, 59, 1, 16949152},
+        {777, 60, 0, 777}, // immediate
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(D3D9Present_Deadline(c.now, c.hz, c.refreshes), c.deadline) << c.now << " " << c.hz;
+
+    EXPECT_EQ(D3D9Present_RefreshesToWait(D3DPRESENT_INTERVAL_IMMEDIATE, false), 0u);
+    EXPECT_EQ(D3D9Present_RefreshesToWait(D3DPRESENT_INTERVAL_DEFAULT, false), 1u);
+    EXPECT_EQ(D3D9Present_RefreshesToWait(D3DPRESENT_INTERVAL_ONE, false), 1u);
+    EXPECT_EQ(D3D9Present_RefreshesToWait(D3DPRESENT_INTERVAL_TWO, false), 2u);
+    // The compositor shows a window once per desktop refresh whatever the interval.
+    EXPECT_EQ(D3D9Present_RefreshesToWait(D3DPRESENT_INTERVAL_IMMEDIATE, true), 1u);
+}
+
+TEST(D3D9PresentPacing, OnlyABoundedRunMayGoUnpaced)
+{
+    unsetenv("HALVANE_UNPACED");
+    unsetenv("HALVANE_FRAMES");
+    EXPECT_FALSE(D3D9Present_Unpaced());
+    setenv("HALVANE_UNPACED", "1", 1);
+    EXPECT_FALSE(D3D9Present_Unpaced()) << "an endless run must not spin a processor";
+    setenv("HALVANE_FRAMES", "5", 1);
+    EXPECT_TRUE(D3D9Present_Unpaced());
+    setenv("HALVANE_UNPACED", "0", 1);
+    EXPECT_FALSE(D3D9Present_Unpaced());
+    unsetenv("HALVANE_UNPACED");
+    unsetenv("HALVANE_FRAMES");
+}
+
+// A windowed present returns no earlier than the desktop's next refresh: the idle loop of a program
+// paced by its presents sleeps instead of spinning.
+TEST_F(D3D9DeviceTest, APresentBlocksUntilTheNextRefresh)
+{
+    unsetenv("HALVANE_UNPACED");
+    D3DDISPLAYMODE desktop{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), S_OK);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        const std::uint64_t before = D3D9Present_NowNs();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_GE(D3D9Present_NowNs(), D3D9Present_Deadline(before, desktop.RefreshRate, 1)) << frame;
+    }
 }
 
 } // namespace
