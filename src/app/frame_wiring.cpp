@@ -6,6 +6,7 @@
 #include "core/frame_phase.h"
 #include "core/workers.h"
 #include "game/game_options.h"
+#include "game/save_data_thread.h"
 #include "platform/draw/builtin_textures.h"
 #include "platform/frame/frame_time.h"
 #include "platform/frame/mode_word.h"
@@ -84,11 +85,30 @@ bool LoaderExists()
     return ResourceLoader_Instance() != nullptr;
 }
 
-// Not idle: the loader runs one update before answering.
+// The idle test alone: the drain runs the update itself when the loader is busy.
 bool LoaderIdle()
 {
-    ResourceLoader* loader = ResourceLoader_Instance();
-    return loader == nullptr || ResourceLoader_IsIdle(loader);
+    return ResourceLoader_Idle(ResourceLoader_Instance());
+}
+
+// One pass of the loader with the main thread's scratch (the workers are idle during a switch).
+void LoaderUpdate()
+{
+    if (ResourceLoader* loader = ResourceLoader_Instance())
+    {
+        ResourceLoader_Update(loader, 0);
+    }
+}
+
+void InputSetPollInProgress(bool polling)
+{
+    Input_SetPollInProgress(polling);
+}
+
+// The save thread's request word: 5, 6 and 11 (writing, clearing) show the saving indicator.
+std::int32_t SaveRequestWord()
+{
+    return SaveData_Control().request.load(std::memory_order_acquire);
 }
 
 // The loader's time budget follows the current scene (the boot scenes load with a larger budget).
@@ -114,8 +134,11 @@ void FrameWiring_Install()
     services.device.shaderClock = &Constants_Time;
     services.device.resetShaderClock = &Constants_ResetTime;
     services.device.invalidateShaderConstants = &InvalidateShaderConstants;
+    services.input.setPollInProgress = &InputSetPollInProgress;
     services.loader.loaderExists = &LoaderExists;
     services.loader.loaderIdle = &LoaderIdle;
+    services.loader.loaderUpdate = &LoaderUpdate;
+    services.game.saveRequestWord = &SaveRequestWord;
     FrameServices_Set(services);
 
     BuiltinTextures_SetOps({&CreateTextureFromDds, &RenderResource_Release});

@@ -3,6 +3,7 @@
 #include "ai/rootchip/root_chip_table.h"
 #include "animation/motion_track.h"
 #include "app/app_shell.h"
+#include "app/boot_services.h"
 #include "app/frame_loop.h"
 #include "app/frame_services.h"
 #include "app/frame_time.h"
@@ -34,6 +35,7 @@
 #include "render/device/render_target_set.h"
 #include "render/particle_shader_set.h"
 #include "render/shader_module.h"
+#include "render/texture_record.h"
 #include "resource/resource_services.h"
 
 namespace
@@ -59,6 +61,13 @@ void SetDeviceFrameInterval(std::int32_t interval)
     Device_SetFrameInterval(interval);
 }
 
+// A texture request's DDS image (its own buffer, which the slot creation may patch in place).
+std::int32_t CreateTextureSlotFromDds(const char* name, void* image, std::uint32_t size, std::int32_t group)
+{
+    return TextureSlot_CreateFromDdsPatched(name, static_cast<std::uint8_t*>(image), size,
+                                            static_cast<std::uint32_t>(group));
+}
+
 // The device's share of the frame: its per-frame reset, the frame interval, the back buffer and the
 // present with the lost-device handling; and the device side of the loader's particle shaders. (The
 // bucket passes and the frame renderer's device hooks come with FrameWiring_Install.)
@@ -71,10 +80,13 @@ void WireDeviceServices()
     services.device.frameUpdate = &Device_FrameUpdate;
     FrameServices_Set(services);
 
-    // The particle shader archive that the boot loads builds its shaders on the device.
+    // The particle shader archive that the boot loads builds its shaders on the device; texture
+    // requests make and release their slots in the render layer's texture table.
     ResourceServiceHooks resource = ResourceServices_Get();
     resource.particleLoadPixelShader = &ParticleShaders_LoadPixelShader;
     resource.particleLoadVertexShader = &ParticleShaders_LoadVertexShader;
+    resource.textureSlotCreateFromDds = &CreateTextureSlotFromDds;
+    resource.textureSlotRelease = &RenderResource_Release;
     ResourceServices_Set(resource);
 }
 
@@ -135,7 +147,7 @@ HRESULT DeviceParameters(DeviceStartParams* params)
         params->windowMode = kWindowModeFullScreen;
     }
     LogWindow_Printf("start-up step 10: user configuration %dx%d %s\n", config->config.width, config->config.height,
-            config->config.windowed != 0 ? "windowed" : "full screen");
+                     config->config.windowed != 0 ? "windowed" : "full screen");
     return S_OK;
 }
 
@@ -164,7 +176,7 @@ HRESULT StartGraphics()
     Str_Format(path, "module/%s/%s", kShaderModuleFolder, kShaderModuleName);
     g_lifecycle.shaderModule = ShaderModule_Load(path);
     LogWindow_Printf("start-up step 12: shader module \"%s\" %s\n", path,
-            g_lifecycle.shaderModule != nullptr ? "loaded" : "missing");
+                     g_lifecycle.shaderModule != nullptr ? "loaded" : "missing");
 
     Device_SetFrameInterval(1);
     FrameWiring_Install();
@@ -226,7 +238,7 @@ void ApplyControlOptions()
     AppInput_ApplyControlOptions(config->config.inversion, config->config.control_layout, config->config.vibration);
     const GameOptions& options = GameOptions_Get();
     LogWindow_Printf("start-up step 20: control options (inversion %d%d, layout %d, vibration %s)\n", options.invertX,
-            options.invertY, options.controlLayout, options.vibrationOff != 0 ? "off" : "on");
+                     options.invertY, options.controlLayout, options.vibrationOff != 0 ? "off" : "on");
 }
 
 HRESULT Initialize()
@@ -250,8 +262,8 @@ HRESULT Initialize()
     LogWindow_Printf("start-up step 3: platform layer (scratch block, timers, file system)\n");
 
     LauncherConfig* config = LauncherConfig_Get();
-    const bool windowed = config != nullptr && config->loaded != nullptr && *config->loaded != 0 &&
-                          config->config.windowed != 0;
+    const bool windowed =
+        config != nullptr && config->loaded != nullptr && *config->loaded != 0 && config->config.windowed != 0;
     g_lifecycle.inputStarted = true;
     const std::int32_t controllers = AppInput_Start(shell.mainWindow, shell.instance, windowed);
     LogWindow_Printf("start-up step 5: input devices (%d controllers, keyboard and mouse)\n", controllers);
@@ -275,7 +287,8 @@ HRESULT Initialize()
     App_Invitation() = PendingInvitation{};
     const GameOptions& options = GameOptions_Get();
     LogWindow_Printf("start-up step 8: locale %d, text language %d, voice language %d, recognition %d, DaoInput %d\n",
-            LocaleState_Get()->lcid, options.textLanguage, options.voiceLanguage, options.recognitionLanguage, dao);
+                     LocaleState_Get()->lcid, options.textLanguage, options.voiceLanguage, options.recognitionLanguage,
+                     dao);
 
     g_lifecycle.mainDrawContext = DrawContext_Create();
     if (g_lifecycle.mainDrawContext != nullptr)
@@ -297,8 +310,8 @@ HRESULT Initialize()
     App_RequestScene(kSceneNone, 0);
     AppInput_CreateManager(App_InstanceIndex());
     App_RequestScene(kSceneBootFirst, 0);
-    LogWindow_Printf("start-up step 18: input manager for player %d, first scene %d \"%s\" requested\n", App_InstanceIndex(),
-            kSceneBootFirst, SceneTable_Row(kSceneBootFirst)->name);
+    LogWindow_Printf("start-up step 18: input manager for player %d, first scene %d \"%s\" requested\n",
+                     App_InstanceIndex(), kSceneBootFirst, SceneTable_Row(kSceneBootFirst)->name);
 
     if (FAILED(SaveData_StartThread()))
     {
@@ -309,6 +322,9 @@ HRESULT Initialize()
     LogWindow_Printf("start-up step 19: save-data thread, root-chip table sorted\n");
 
     ApplyControlOptions();
+
+    // The services of the first scene, in their boot-step order, before its first frame.
+    BootServices_RunFirstSteps();
     LogWindow_Printf("start-up: done\n");
     return S_OK;
 }

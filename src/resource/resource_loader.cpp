@@ -1,8 +1,8 @@
 #include "resource/resource_loader.h"
 
 #include "core/diagnostics.h"
-#include "core/render_phase_callbacks.h"
 #include "core/heap.h"
+#include "core/render_phase_callbacks.h"
 #include "core/task_registry.h"
 #include "core/thread.h"
 #include "core/timer.h"
@@ -39,12 +39,16 @@ void ThreadSleep(void*, std::uint32_t ms)
 
 void LoaderTask(void* data, std::uint32_t, std::uint64_t jobContext)
 {
-    ResourceLoader_Update(static_cast<ResourceLoader*>(data), JobContext_Worker(jobContext));
+    auto* loader = static_cast<ResourceLoader*>(data);
+    loader->framesRun.fetch_add(1, std::memory_order_relaxed);
+    ResourceLoader_Update(loader, JobContext_Worker(jobContext));
 }
 
 void CompactionCallback(void* data, std::uint32_t, std::uint64_t jobContext)
 {
-    ResourceLoader_CompactRelocatable(static_cast<ResourceLoader*>(data), JobContext_Worker(jobContext));
+    auto* loader = static_cast<ResourceLoader*>(data);
+    loader->compactionsRun.fetch_add(1, std::memory_order_relaxed);
+    ResourceLoader_CompactRelocatable(loader, JobContext_Worker(jobContext));
 }
 
 char FoldUpper(char c)
@@ -319,8 +323,8 @@ void ResourceLoader_Shutdown(ResourceLoader* loader)
     }
     for (;;)
     {
-        const bool busy = loader->active[0] != nullptr || loader->active[1] != nullptr ||
-                          loader->lists[kLoaderPending].count != 0;
+        const bool busy =
+            loader->active[0] != nullptr || loader->active[1] != nullptr || loader->lists[kLoaderPending].count != 0;
         if (!busy)
         {
             ResourceLoader_PurgeDestroyList(loader);
@@ -653,8 +657,8 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
             {
                 if (mounts < kLoaderMountMemory)
                 {
-                    loader->mounts[mounts++] = {r, static_cast<std::uint32_t>(strnlen(archive->mountName,
-                                                                                       sizeof archive->mountName))};
+                    loader->mounts[mounts++] = {
+                        r, static_cast<std::uint32_t>(strnlen(archive->mountName, sizeof archive->mountName))};
                 }
                 else if (!overflowReported)
                 {
@@ -763,6 +767,21 @@ void ResourceLoader_PurgeDestroyList(ResourceLoader* loader)
     }
 }
 
+bool ResourceLoader_Idle(ResourceLoader* loader)
+{
+    if (loader == nullptr)
+        return true;
+    RecursiveLockGuard guard(&loader->lock);
+    if (loader->active[0] != nullptr || loader->active[1] != nullptr || loader->lists[kLoaderPending].count != 0)
+        return false;
+    // A released archive that something still reads through stays until its reader goes: waiting for
+    // it would never end, so only one the next update can destroy keeps the loader busy.
+    for (FileRequest* r = loader->lists[kLoaderDestroyLater].head; r != nullptr; r = r->next)
+        if (ResourceLoader_CanDestroy(loader, r) != 0)
+            return false;
+    return true;
+}
+
 bool ResourceLoader_IsIdle(ResourceLoader* loader)
 {
     if (loader == nullptr)
@@ -868,5 +887,6 @@ FileRequest* ResourceLoader_FindByKey(const NameKey* key, ResourceLoader* loader
     if (KeyedFileRequest* found = RequestIndex_Find(key, kind, loader->requestIndex))
         return found;
     return FindIn(loader, {kLoaderPending},
-                  [&](FileRequest* r) { return r->kindWord == kind && KeyedWithFlag(r, kRequestKeyed, key) != nullptr; });
+                  [&](FileRequest* r)
+                  { return r->kindWord == kind && KeyedWithFlag(r, kRequestKeyed, key) != nullptr; });
 }

@@ -15,7 +15,8 @@
 //   each frame nothing: the loader's phase-0 task runs ResourceLoader_Update, its registry slot
 //              runs the compaction in phase 38
 //   scene switch, after deleting the old scene:
-//              do { broadphase flush; model registry update; } while (!ResourceLoader_DrainRound(loader));
+//              for (;;) { pools flush; model registry update; if (ResourceLoader_Idle(loader)) break;
+//                         ResourceLoader_Update(loader, 0); Thread_YieldWait(); }
 //   shutdown   ResourceLoader_Shutdown(loader)
 //
 // Requests are served by priority (smaller first) and, within a priority, in disk order (locator), at
@@ -69,7 +70,7 @@ inline constexpr int kLoaderMountMemory = 256;
 // The loader's time base (microseconds) and its waits; tests give their own.
 struct ResourceLoaderClock
 {
-    std::uint64_t (*nowMicroseconds)(void* context) = nullptr;       // null: the high-resolution timer
+    std::uint64_t (*nowMicroseconds)(void* context) = nullptr;            // null: the high-resolution timer
     void (*sleepMilliseconds)(void* context, std::uint32_t ms) = nullptr; // null: Thread_Sleep
     void* context = nullptr;
 };
@@ -107,6 +108,9 @@ struct alignas(128) ResourceLoader
     CompactionPair* pairs;
     std::uint32_t pairCapacity;
     bool compactionRegistered;
+    // Runs of the phase-0 task and of the phase-38 compaction (the program logs them at shutdown).
+    std::atomic<std::uint32_t> framesRun;
+    std::atomic<std::uint32_t> compactionsRun;
 };
 
 // What ResourceLoader_GetStatus reports.
@@ -147,6 +151,9 @@ void ResourceLoader_Release(FileRequest* request);
 
 // One update: budgeted selection, steps, parses and filing. threadIndex picks the worker scratch.
 void ResourceLoader_Update(ResourceLoader* loader, int threadIndex);
+// The idle test alone, for the scene switch's drain: no request active or pending, and nothing in
+// DestroyLater that an update could destroy now (true without a loader).
+bool ResourceLoader_Idle(ResourceLoader* loader);
 // True when no request is active and DestroyLater is empty; otherwise runs one update and says false.
 bool ResourceLoader_IsIdle(ResourceLoader* loader);
 // One round of the scene switch's drain: true once idle; otherwise one update and a back-off.

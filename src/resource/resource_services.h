@@ -49,8 +49,9 @@ struct ResourceServiceHooks
     HRESULT (*layoutParse)(void* image, std::uint32_t size, const char* name, void* user) = nullptr;
     // UI: the font object of a metrics request becomes ready.
     void (*fontSetReady)(void* font) = nullptr;
-    // Render: texture slots made from DDS images and their release.
-    std::int32_t (*textureSlotCreateFromDds)(const char* name, const void* image, std::uint32_t size,
+    // Render: texture slots made from DDS images (the request's own image, which may be patched in
+    // place) and their release.
+    std::int32_t (*textureSlotCreateFromDds)(const char* name, void* image, std::uint32_t size,
                                              std::int32_t group) = nullptr;
     void (*textureSlotRelease)(std::int32_t slot) = nullptr;
     // Render: shader number `index` of the particle set, from the mounted particle shader archive.
@@ -66,8 +67,8 @@ struct ResourceServiceHooks
     // Effects: the common particle data.
     HRESULT (*effectLoadCommonData)(const void* image, std::uint32_t size) = nullptr;
     // Motion events: a map for its key into a result slot; 0 when accepted. And its release.
-    HRESULT (*motionEventsLoadMap)(std::uint32_t mapKey, void* image, std::uint32_t size,
-                                   std::int32_t* resultSlot) = nullptr;
+    HRESULT (*motionEventsLoadMap)
+    (std::uint32_t mapKey, void* image, std::uint32_t size, std::int32_t* resultSlot) = nullptr;
     void (*motionEventsReleaseMap)(std::int32_t* resultSlot) = nullptr;
     // Sound kit: the cue sheet object made for a request, the image handed to it, and its release.
     void* (*cueSheetCreate)(FileRequest* request) = nullptr;

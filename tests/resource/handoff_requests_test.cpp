@@ -62,7 +62,7 @@ void MapRelease(std::int32_t* slot)
     g_got.mapReleasedSlot = *slot;
 }
 std::vector<std::string> g_textureNames;
-std::int32_t TextureCreate(const char* name, const void*, std::uint32_t size, std::int32_t group)
+std::int32_t TextureCreate(const char* name, void*, std::uint32_t size, std::int32_t group)
 {
     g_textureNames.push_back(std::string(name) + "/" + std::to_string(group));
     g_got.lastSize = size;
@@ -180,7 +180,8 @@ TEST_F(HandoffTest, MotionEventMapsKeepTheirImageAndGiveTheirSlotBack)
 TEST_F(HandoffTest, TexturesAreNamedByTheirKeyAndReleaseTheirSlot)
 {
     WriteFile("ui/tex/Logo_Main.DDS", Pattern(300, 1));
-    TextureRequest* built = FileRequest_CreateWithKeyAndEnqueue("ui/tex/Logo_Main.DDS", 2, kHeapCurrentAtCreation, nullptr);
+    TextureRequest* built =
+        FileRequest_CreateWithKeyAndEnqueue("ui/tex/Logo_Main.DDS", 2, kHeapCurrentAtCreation, nullptr);
     NameKey given;
     NameKey_FromString("given_name", &given);
     TextureRequest* keyed = FileRequest_CreateWithKeyAndEnqueue("ui/tex/Logo_Main.DDS", 3, kHeapGlobal, &given);

@@ -8,9 +8,11 @@
 #include "platform/input/pad_library.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
-namespace input_detail {
+namespace input_detail
+{
 
 // Constant-initialised: the poll reaches it many times per frame without a guard.
 constinit InputDevices g_devices;
@@ -31,12 +33,13 @@ int UsableConfiguredPads(const KeyConfig& config)
     return std::clamp(config.controllers.padCount, 0, kMaxPads);
 }
 
-}  // namespace input_detail
+} // namespace input_detail
 
 using input_detail::Devices;
 using input_detail::InputDevices;
 
-namespace {
+namespace
+{
 
 constexpr std::int32_t kAxisRangeMin = -10000;
 constexpr std::int32_t kAxisRangeMax = 10000;
@@ -118,8 +121,8 @@ struct AxisCounter
 int SetAxisRange(const DIDEVICEOBJECTINSTANCEW* object, void* context)
 {
     auto* counter = static_cast<AxisCounter*>(context);
-    DIPROPRANGE range{{sizeof(DIPROPRANGE), sizeof(DIPROPHEADER), object->type, DIPH_BYID}, kAxisRangeMin,
-                      kAxisRangeMax};
+    DIPROPRANGE range{
+        {sizeof(DIPROPRANGE), sizeof(DIPROPHEADER), object->type, DIPH_BYID}, kAxisRangeMin, kAxisRangeMax};
     if (SUCCEEDED(counter->device->SetProperty(DiProperty::Range, &range.header)))
         ++counter->count;
     return DIENUM_CONTINUE;
@@ -163,8 +166,7 @@ HRESULT SetUpControllers(HRESULT result)
     d.deviceCount = 0;
     d.xinputUserCounter = 0;
     input_detail::ClearSlots(d);
-    if (FAILED(DirectInput_Shared()->EnumDevices(DI8DEVCLASS_GAMECTRL, &StoreController, nullptr,
-                                                 DIEDFL_ATTACHEDONLY)))
+    if (FAILED(DirectInput_Shared()->EnumDevices(DI8DEVCLASS_GAMECTRL, &StoreController, nullptr, DIEDFL_ATTACHEDONLY)))
         Diag_Print("game controllers could not be enumerated\n");
     for (int s = 0; s < d.deviceCount; ++s)
     {
@@ -194,7 +196,7 @@ HRESULT SetUpControllers(HRESULT result)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT DirectInput_AddRef()
 {
@@ -337,6 +339,21 @@ void Input_Shutdown()
     d.cancelMask = 2;
     d.mouseSensitivityRead = false;
     d.menuMotionCounter = 0;
+}
+
+namespace
+{
+std::atomic<bool> g_inputPollInProgress{false};
+} // namespace
+
+void Input_SetPollInProgress(bool polling)
+{
+    g_inputPollInProgress.store(polling, std::memory_order_release);
+}
+
+bool Input_PollInProgress()
+{
+    return g_inputPollInProgress.load(std::memory_order_acquire);
 }
 
 bool Input_SetSuspended(bool suspended)

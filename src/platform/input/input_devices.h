@@ -33,12 +33,12 @@ inline constexpr int kPadSlotCount = 32;
 // hook reads as false, does nothing, or (clock) uses Timer_Read.
 struct InputHooks
 {
-    bool (*playerInCover)() = nullptr;   // the mouse does not steer while A is held in cover
-    bool (*menuInputMode)() = nullptr;   // keyboard and mouse drive menus
+    bool (*playerInCover)() = nullptr; // the mouse does not steer while A is held in cover
+    bool (*menuInputMode)() = nullptr; // keyboard and mouse drive menus
     void (*clearCursorRequest)() = nullptr;
-    void (*setActiveInputKind)(std::int32_t kind) = nullptr;  // 1 keyboard and mouse, 2 pad
+    void (*setActiveInputKind)(std::int32_t kind) = nullptr; // 1 keyboard and mouse, 2 pad
     void (*setDeviceSensitivity)(std::int32_t sensitivity) = nullptr;
-    std::uint64_t (*clock)() = nullptr;  // timer ticks, Timer_Frequency() per second
+    std::uint64_t (*clock)() = nullptr; // timer ticks, Timer_Frequency() per second
 };
 
 // One pad slot's device.
@@ -49,8 +49,8 @@ struct PadSlotDevice
     std::int32_t axisCount = 0;           // axes that accepted the range
     DirectInputEffect* constantForce = nullptr;
     DirectInputEffect* sine = nullptr;
-    std::int32_t productEntry = -1;       // index in the product-GUID table, -1 when none
-    std::uint32_t capabilityFlags = 0;    // DirectInput capability flags, read at set-up
+    std::int32_t productEntry = -1;    // index in the product-GUID table, -1 when none
+    std::uint32_t capabilityFlags = 0; // DirectInput capability flags, read at set-up
 };
 
 struct ProductGuidEntry
@@ -67,6 +67,10 @@ void Input_ReleaseDevices();
 // Input_ReleaseDevices, then the pad array is freed and every flag returns to its default.
 void Input_Shutdown();
 
+// Set by the frame around its polls of every device (step 7 of the frame); any thread may ask
+// whether a poll is running.
+void Input_SetPollInProgress(bool polling);
+bool Input_PollInProgress();
 // Returns the previous value. While suspended no device is read: every pad reads as idle.
 bool Input_SetSuspended(bool suspended);
 bool Input_IsSuspended();

@@ -1,0 +1,98 @@
+#include "app/boot_services.h"
+
+#include "app/service_slots.h"
+#include "core/render_phase_callbacks.h"
+#include "platform/log_window.h"
+#include "resource/model_worker.h"
+#include "resource/resource_loader.h"
+
+namespace
+{
+
+// The program's render-phase callbacks as the service of slot 0.
+class RenderPhaseCallbacksService final : public ServiceBase
+{
+public:
+    ~RenderPhaseCallbacksService() override { RenderPhaseCallbacks_Destroy(callbacks); }
+
+    RenderPhaseCallbacks* callbacks = nullptr;
+};
+
+// The resource loader as the service of slot 3. Its last release drains it: every request in flight
+// finishes before the loader goes.
+class ResourceLoaderService final : public ServiceBase
+{
+public:
+    ~ResourceLoaderService() override
+    {
+        if (loader == nullptr)
+            return;
+        LogWindow_Printf("shutdown: resource loader released after %u frame updates and %u compaction passes\n",
+                         loader->framesRun.load(std::memory_order_relaxed),
+                         loader->compactionsRun.load(std::memory_order_relaxed));
+        ResourceLoader_Shutdown(loader);
+    }
+
+    ResourceLoader* loader = nullptr;
+};
+
+ServiceBase* NewRenderPhaseCallbacksService()
+{
+    return new RenderPhaseCallbacksService;
+}
+
+HRESULT InitRenderPhaseCallbacksService(ServiceBase* service)
+{
+    auto* own = static_cast<RenderPhaseCallbacksService*>(service);
+    own->callbacks = RenderPhaseCallbacks_Create();
+    return own->callbacks != nullptr ? S_OK : E_FAIL;
+}
+
+ServiceBase* NewResourceLoaderService()
+{
+    return new ResourceLoaderService;
+}
+
+HRESULT InitResourceLoaderService(ServiceBase* service)
+{
+    auto* own = static_cast<ResourceLoaderService*>(service);
+    own->loader = ResourceLoader_Create();
+    return own->loader != nullptr ? S_OK : E_FAIL;
+}
+
+void LogStep(int step, const char* what, std::int32_t result)
+{
+    if (result < 0)
+        LogWindow_Printf("boot step %d: %s failed (0x%08X)\n", step, what, static_cast<unsigned>(result));
+}
+
+} // namespace
+
+std::int32_t BootStep_RenderPhaseCallbacks()
+{
+    return Services_RunBootStep(kServiceSlotRenderPhaseCallbacks, &NewRenderPhaseCallbacksService,
+                                &InitRenderPhaseCallbacksService);
+}
+
+std::int32_t BootStep_ResourceLoader()
+{
+    return Services_RunBootStep(kServiceSlotResourceLoader, &NewResourceLoaderService, &InitResourceLoaderService);
+}
+
+void BootServices_RunFirstSteps()
+{
+    std::int32_t result = BootStep_RenderPhaseCallbacks();
+    LogStep(1, "render-phase callbacks", result);
+    if (result >= 0)
+        LogWindow_Printf("boot step 1: render-phase callbacks (%d phase-38 slots)\n", kRenderPhaseCallbackSlots);
+
+    result = BootStep_ResourceLoader();
+    LogStep(4, "resource loader", result);
+    if (auto* service = static_cast<ResourceLoaderService*>(ServiceSlots_Get(kServiceSlotResourceLoader)))
+    {
+        const ResourceLoader* loader = service->loader;
+        LogWindow_Printf("boot step 4: resource loader (compaction %s, models %s)\n",
+                         loader->compactionRegistered ? "in the render phase" : "not registered",
+                         loader->worker != nullptr ? "through the mesh loader" : "not supported in this build");
+    }
+}
