@@ -3,6 +3,7 @@
 #include "app/service_slots.h"
 #include "core/render_phase_callbacks.h"
 #include "platform/log_window.h"
+#include "resource/model_resource_manager.h"
 #include "resource/model_worker.h"
 #include "resource/resource_loader.h"
 
@@ -48,6 +49,16 @@ HRESULT InitRenderPhaseCallbacksService(ServiceBase* service)
     return own->callbacks != nullptr ? S_OK : E_FAIL;
 }
 
+ServiceBase* NewModelResourceManager()
+{
+    return new ModelResourceManager;
+}
+
+HRESULT InitModelResourceManager(ServiceBase* service)
+{
+    return ModelResourceManager_Init(static_cast<ModelResourceManager*>(service));
+}
+
 ServiceBase* NewResourceLoaderService()
 {
     return new ResourceLoaderService;
@@ -74,6 +85,11 @@ std::int32_t BootStep_RenderPhaseCallbacks()
                                 &InitRenderPhaseCallbacksService);
 }
 
+std::int32_t BootStep_ModelResourceManager()
+{
+    return Services_RunBootStep(kServiceSlotModelResourceManager, &NewModelResourceManager, &InitModelResourceManager);
+}
+
 std::int32_t BootStep_ResourceLoader()
 {
     return Services_RunBootStep(kServiceSlotResourceLoader, &NewResourceLoaderService, &InitResourceLoaderService);
@@ -86,13 +102,22 @@ void BootServices_RunFirstSteps()
     if (result >= 0)
         LogWindow_Printf("boot step 1: render-phase callbacks (%d phase-38 slots)\n", kRenderPhaseCallbackSlots);
 
+    result = BootStep_ModelResourceManager();
+    LogStep(3, "model resource manager", result);
+    if (result >= 0)
+        LogWindow_Printf("boot step 3: model resource manager (its registry task in the render phase)\n");
+
     result = BootStep_ResourceLoader();
     LogStep(4, "resource loader", result);
     if (auto* service = static_cast<ResourceLoaderService*>(ServiceSlots_Get(kServiceSlotResourceLoader)))
     {
         const ResourceLoader* loader = service->loader;
-        LogWindow_Printf("boot step 4: resource loader (compaction %s, models %s)\n",
+        LogWindow_Printf("boot step 4: resource loader (compaction %s, request index %s, models %s)\n",
                          loader->compactionRegistered ? "in the render phase" : "not registered",
+                         ModelResourceManager_Instance() != nullptr &&
+                                 loader->requestIndex == &ModelResourceManager_Instance()->requestIndex
+                             ? "of the model resource manager"
+                             : "of its own",
                          loader->worker != nullptr ? "through the mesh loader" : "not supported in this build");
     }
 }

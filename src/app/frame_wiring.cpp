@@ -18,6 +18,7 @@
 #include "render/device/device_reset.h"
 #include "render/device/shader_constants.h"
 #include "render/texture_record.h"
+#include "resource/model_resource_manager.h"
 #include "resource/resource_loader.h"
 #include "resource/resource_services.h"
 
@@ -100,6 +101,12 @@ void LoaderUpdate()
     }
 }
 
+// Completion callbacks of resources that finished loading, and the countdown of delayed releases.
+void RunModelDeferredWork()
+{
+    ModelResourceManager_Update(ModelResourceManager_Instance());
+}
+
 void InputSetPollInProgress(bool polling)
 {
     Input_SetPollInProgress(polling);
@@ -138,6 +145,7 @@ void FrameWiring_Install()
     services.loader.loaderExists = &LoaderExists;
     services.loader.loaderIdle = &LoaderIdle;
     services.loader.loaderUpdate = &LoaderUpdate;
+    services.loader.runModelDeferredWork = &RunModelDeferredWork;
     services.game.saveRequestWord = &SaveRequestWord;
     FrameServices_Set(services);
 

@@ -11,6 +11,7 @@
 #include "platform/mount_tree.h"
 #include "platform/par_format.h"
 #include "resource/archive_request.h"
+#include "resource/model_resource_manager.h"
 #include "resource/model_worker.h"
 #include "resource/request_pipeline.h"
 #include "resource/resource_services.h"
@@ -281,8 +282,10 @@ ResourceLoader* ResourceLoader_Create()
     auto* loader = new (block) ResourceLoader{};
     loader->refCount = 1;
     RecursiveLock_Reset(&loader->lock);
-    loader->requestIndex = &g_ownIndex;
     std::memset(&g_ownIndex, 0, sizeof g_ownIndex);
+    // The finished-request index is storage of the model resource registry once that exists.
+    ModelResourceManager* registry = ModelResourceManager_Instance();
+    loader->requestIndex = registry != nullptr ? &registry->requestIndex : &g_ownIndex;
     loader->clock = ResourceLoaderClock{};
     if (g_workerOps.create != nullptr)
     {

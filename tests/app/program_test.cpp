@@ -45,7 +45,8 @@ protected:
 };
 
 // The first services exist before the first frame, in their boot-step order: the render-phase
-// callbacks, then the resource loader, whose compaction registers with them. Every frame runs the
+// callbacks, the model resource manager, then the resource loader, whose compaction registers with
+// the callbacks and whose finished requests go into the manager's index. Every frame runs the
 // loader's phase-0 update and its phase-38 compaction (the one frame of the first scene and the four
 // that shutdown lets settle), and shutdown releases the loader before the device and the workers go.
 TEST_F(Program, MakesTheFirstServicesAndRunsTheLoaderEveryFrame)
@@ -57,10 +58,16 @@ TEST_F(Program, MakesTheFirstServicesAndRunsTheLoaderEveryFrame)
 
     const std::size_t step20 = Find(r, "start-up step 20:");
     const std::size_t callbacks = Find(r, "boot step 1: render-phase callbacks (8 phase-38 slots)", step20);
-    const std::size_t loader = Find(r, "boot step 4: resource loader (compaction in the render phase", callbacks);
+    const std::size_t registry = Find(r, "boot step 3: model resource manager", callbacks);
+    const std::size_t loader =
+        Find(r,
+             "boot step 4: resource loader (compaction in the render phase, request index of the "
+             "model resource manager",
+             registry);
     const std::size_t done = Find(r, "start-up: done", loader);
     ASSERT_NE(step20, std::string::npos) << r.output;
     ASSERT_NE(callbacks, std::string::npos) << r.output;
+    ASSERT_NE(registry, std::string::npos) << r.output;
     ASSERT_NE(loader, std::string::npos) << r.output;
     ASSERT_NE(done, std::string::npos) << r.output;
 
