@@ -2,6 +2,7 @@
 
 #include "app/busy_indicators.h"
 #include "app/frame_services.h"
+#include "app/save_flow.h"
 #include "app/scene.h"
 #include "core/frame_phase.h"
 #include "core/workers.h"
@@ -107,6 +108,12 @@ void RunModelDeferredWork()
     ModelResourceManager_Update(ModelResourceManager_Instance());
 }
 
+// The application's save flow takes its next step (its status is read by the screens that began it).
+void PollSaveData()
+{
+    App_PollSaveData();
+}
+
 void InputSetPollInProgress(bool polling)
 {
     Input_SetPollInProgress(polling);
@@ -147,6 +154,7 @@ void FrameWiring_Install()
     services.loader.loaderUpdate = &LoaderUpdate;
     services.loader.runModelDeferredWork = &RunModelDeferredWork;
     services.game.saveRequestWord = &SaveRequestWord;
+    services.game.pollSaveData = &PollSaveData;
     FrameServices_Set(services);
 
     BuiltinTextures_SetOps({&CreateTextureFromDds, &RenderResource_Release});

@@ -35,6 +35,7 @@ TEST_F(FrameWiringTest, EveryHookOfTheFrameAndTheSwitchThatHasAnOwnerIsWired)
     EXPECT_NE(s.loader.loaderUpdate, nullptr);
     EXPECT_NE(s.loader.runModelDeferredWork, nullptr);
     EXPECT_NE(s.game.saveRequestWord, nullptr);
+    EXPECT_NE(s.game.pollSaveData, nullptr);
 
     // The poll flag is the input layer's, and the request word the save thread's.
     s.input.setPollInProgress(true);
