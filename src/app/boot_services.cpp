@@ -71,7 +71,7 @@ HRESULT InitResourceLoaderService(ServiceBase* service)
     return own->loader != nullptr ? S_OK : E_FAIL;
 }
 
-void LogStep(int step, const char* what, std::int32_t result)
+void BootServices_LogStep(int step, const char* what, std::int32_t result)
 {
     if (result < 0)
         LogWindow_Printf("boot step %d: %s failed (0x%08X)\n", step, what, static_cast<unsigned>(result));
@@ -98,17 +98,17 @@ std::int32_t BootStep_ResourceLoader()
 void BootServices_RunFirstSteps()
 {
     std::int32_t result = BootStep_RenderPhaseCallbacks();
-    LogStep(1, "render-phase callbacks", result);
+    BootServices_LogStep(1, "render-phase callbacks", result);
     if (result >= 0)
         LogWindow_Printf("boot step 1: render-phase callbacks (%d phase-38 slots)\n", kRenderPhaseCallbackSlots);
 
     result = BootStep_ModelResourceManager();
-    LogStep(3, "model resource manager", result);
+    BootServices_LogStep(3, "model resource manager", result);
     if (result >= 0)
         LogWindow_Printf("boot step 3: model resource manager (its registry task in the render phase)\n");
 
     result = BootStep_ResourceLoader();
-    LogStep(4, "resource loader", result);
+    BootServices_LogStep(4, "resource loader", result);
     if (auto* service = static_cast<ResourceLoaderService*>(ServiceSlots_Get(kServiceSlotResourceLoader)))
     {
         const ResourceLoader* loader = service->loader;

@@ -16,13 +16,13 @@ std::atomic<ModelResourceManager*> g_modelRegistry{nullptr};
 // The lock of objects released while no registry exists (before boot step 3, after shutdown).
 RecursiveLock g_orphanObjectLock;
 
-RecursiveLock* RegistryLock()
+RecursiveLock* ModelRegistry_Lock()
 {
     ModelResourceManager* manager = ModelResourceManager_Instance();
     return manager != nullptr ? &manager->lock : &g_orphanObjectLock;
 }
 
-void ObjectList_Append(ResourceObjectList* list, ResourceObject* object, std::uint16_t index)
+void ModelRegistry_ListAppend(ResourceObjectList* list, ResourceObject* object, std::uint16_t index)
 {
     object->prev = list->last;
     object->next = nullptr;
@@ -35,7 +35,7 @@ void ObjectList_Append(ResourceObjectList* list, ResourceObject* object, std::ui
     object->listIndex = index;
 }
 
-void ObjectList_Unlink(ResourceObjectList* list, ResourceObject* object)
+void ModelRegistry_ListUnlink(ResourceObjectList* list, ResourceObject* object)
 {
     if (object->prev != nullptr)
         object->prev->next = object->next;
@@ -52,46 +52,46 @@ void ObjectList_Unlink(ResourceObjectList* list, ResourceObject* object)
 }
 
 // Moves the object from whatever list holds it to `index`.
-void ObjectList_MoveTo(ModelResourceManager* manager, ResourceObject* object, std::uint16_t index)
+void ModelRegistry_ListMoveTo(ModelResourceManager* manager, ResourceObject* object, std::uint16_t index)
 {
     if (object->listIndex < kResourceListCount)
-        ObjectList_Unlink(&manager->lists[object->listIndex], object);
-    ObjectList_Append(&manager->lists[index], object, index);
+        ModelRegistry_ListUnlink(&manager->lists[object->listIndex], object);
+    ModelRegistry_ListAppend(&manager->lists[index], object, index);
 }
 
-void RegistryTask(void* data, std::uint32_t, std::uint64_t)
+void ModelRegistry_Task(void* data, std::uint32_t, std::uint64_t)
 {
     ModelResourceManager_Update(static_cast<ModelResourceManager*>(data));
 }
 
 // The phase-39 destruction of an object released inside a parallel phase.
-void DestroyFreeLater(void* data, std::uint32_t, std::uint64_t)
+void ModelRegistry_DestroyFreeLater(void* data, std::uint32_t, std::uint64_t)
 {
     auto* object = static_cast<ResourceObject*>(data);
     object->FreeContent(false);
     delete object;
 }
 
-void DestroyFreeNowLater(void* data, std::uint32_t, std::uint64_t)
+void ModelRegistry_DestroyFreeNowLater(void* data, std::uint32_t, std::uint64_t)
 {
     auto* object = static_cast<ResourceObject*>(data);
     object->FreeContent(true);
     delete object;
 }
 
-std::uint32_t DelayOf(const ResourceObject* object)
+std::uint32_t ModelRegistry_DelayOf(const ResourceObject* object)
 {
     return (object->flags & kResourceDelayMask) >> kResourceDelayShift;
 }
 
 // Counts every release-pending object down by one frame; those at 0 are freed.
-void TickReleases(ModelResourceManager* manager)
+void ModelRegistry_TickReleases(ModelResourceManager* manager)
 {
     ResourceObjectList& pending = manager->lists[kResourceReleasePending];
     for (ResourceObject* object = pending.first; object != nullptr;)
     {
         ResourceObject* next = object->next;
-        const std::uint32_t delay = DelayOf(object);
+        const std::uint32_t delay = ModelRegistry_DelayOf(object);
         const std::uint32_t left = delay > 0 ? delay - 1 : 0;
         object->flags = (object->flags & ~kResourceDelayMask) | (left << kResourceDelayShift);
         if (left == 0)
@@ -103,7 +103,7 @@ void TickReleases(ModelResourceManager* manager)
     }
 }
 
-void SettleLoading(ModelResourceManager* manager)
+void ModelRegistry_SettleLoading(ModelResourceManager* manager)
 {
     ResourceObjectList& loading = manager->lists[kResourceLoading];
     for (ResourceObject* object = loading.first; object != nullptr;)
@@ -127,7 +127,7 @@ void SettleLoading(ModelResourceManager* manager)
             // The callback may have changed the list around the object: read the link again.
             next = object->next;
         }
-        ObjectList_MoveTo(manager, object, kResourceSettled);
+        ModelRegistry_ListMoveTo(manager, object, kResourceSettled);
         object = next;
     }
 }
@@ -159,7 +159,8 @@ void ResourceObject::DestroyNowOrLater(bool immediate)
     if (ThreadingActive.load(std::memory_order_acquire) != 0)
     {
         flags |= kResourceDestroyScheduled;
-        if (PhaseJob_Add(kPhaseCleanup, immediate ? &DestroyFreeNowLater : &DestroyFreeLater, this, 0) < 0)
+        if (PhaseJob_Add(kPhaseCleanup,
+                         immediate ? &ModelRegistry_DestroyFreeNowLater : &ModelRegistry_DestroyFreeLater, this, 0) < 0)
             Diag_Print("ResourceObject: the cleanup phase is full; object %p is not freed\n", static_cast<void*>(this));
         return;
     }
@@ -174,7 +175,7 @@ void ResourceObject::OnFinalRelease()
         Discard();
         return;
     }
-    if (DelayOf(this) != 0)
+    if (ModelRegistry_DelayOf(this) != 0)
     {
         ModelResourceManager_QueueRelease(this, ModelResourceManager_Instance());
         return;
@@ -190,13 +191,13 @@ void ResourceObject::Discard()
 
 std::int32_t ResourceObject_AddRef(ResourceObject* object)
 {
-    RecursiveLockGuard guard(RegistryLock());
+    RecursiveLockGuard guard(ModelRegistry_Lock());
     return ++object->refCount;
 }
 
 std::int32_t ResourceObject_Release(ResourceObject* object)
 {
-    RecursiveLockGuard guard(RegistryLock());
+    RecursiveLockGuard guard(ModelRegistry_Lock());
     const std::int32_t count = --object->refCount;
     if (count == 0)
         object->OnFinalRelease();
@@ -205,7 +206,7 @@ std::int32_t ResourceObject_Release(ResourceObject* object)
 
 std::int32_t ResourceObject_ReleaseDiscard(ResourceObject* object)
 {
-    RecursiveLockGuard guard(RegistryLock());
+    RecursiveLockGuard guard(ModelRegistry_Lock());
     const std::int32_t count = --object->refCount;
     if (count == 0)
         object->Discard();
@@ -227,7 +228,7 @@ ModelResourceManager::~ModelResourceManager()
         RecursiveLockGuard guard(&lock);
         // Released objects wait out their delay here rather than outlive the registry.
         while (lists[kResourceReleasePending].count != 0)
-            TickReleases(this);
+            ModelRegistry_TickReleases(this);
     }
     {
         // The index is the loader's, under the loader's lock; the loader files into its own from now on.
@@ -254,7 +255,7 @@ ModelResourceManager::~ModelResourceManager()
     for (ResourceObjectList& list : lists)
     {
         while (list.first != nullptr)
-            ObjectList_Unlink(&list, list.first);
+            ModelRegistry_ListUnlink(&list, list.first);
     }
     ModelResourceManager* expected = this;
     g_modelRegistry.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
@@ -286,7 +287,7 @@ ModelResourceManager* ModelResourceManager_Create()
 HRESULT ModelResourceManager_Init(ModelResourceManager* manager)
 {
     RecursiveLock_Reset(&manager->lock);
-    TaskNode* node = TaskRegistry_Add(kPhaseRender, &RegistryTask, manager, 0);
+    TaskNode* node = TaskRegistry_Add(kPhaseRender, &ModelRegistry_Task, manager, 0);
     if (node == nullptr)
         return E_FAIL;
     node->flags |= kJobRunWhilePaused;
@@ -314,11 +315,11 @@ void ModelResourceManager_Register(ModelResourceManager* manager, ResourceObject
             ResourceObject_Release(object);
         }
         RecursiveLockGuard guard(&manager->lock);
-        ObjectList_MoveTo(manager, object, kResourceSettled);
+        ModelRegistry_ListMoveTo(manager, object, kResourceSettled);
         return;
     }
     RecursiveLockGuard guard(&manager->lock);
-    ObjectList_MoveTo(manager, object, kResourceLoading);
+    ModelRegistry_ListMoveTo(manager, object, kResourceLoading);
 }
 
 void ModelResourceManager_Unregister(ResourceObject* object, ModelResourceManager* manager)
@@ -332,7 +333,7 @@ void ModelResourceManager_Unregister(ResourceObject* object, ModelResourceManage
         return;
     }
     RecursiveLockGuard guard(&manager->lock);
-    ObjectList_Unlink(&manager->lists[object->listIndex], object);
+    ModelRegistry_ListUnlink(&manager->lists[object->listIndex], object);
 }
 
 void ModelResourceManager_QueueRelease(ResourceObject* object, ModelResourceManager* manager)
@@ -346,7 +347,7 @@ void ModelResourceManager_QueueRelease(ResourceObject* object, ModelResourceMana
         return;
     }
     RecursiveLockGuard guard(&manager->lock);
-    ObjectList_MoveTo(manager, object, kResourceReleasePending);
+    ModelRegistry_ListMoveTo(manager, object, kResourceReleasePending);
 }
 
 void ModelResourceManager_Update(ModelResourceManager* manager)
@@ -354,6 +355,6 @@ void ModelResourceManager_Update(ModelResourceManager* manager)
     if (manager == nullptr)
         return;
     RecursiveLockGuard guard(&manager->lock);
-    TickReleases(manager);
-    SettleLoading(manager);
+    ModelRegistry_TickReleases(manager);
+    ModelRegistry_SettleLoading(manager);
 }
