@@ -159,8 +159,8 @@ TEST_F(ParToolTest, FoldersWhereFilesBelongFailWithOneLineAndCodeOne)
 
 TEST_F(ParToolTest, PackRefusesWhatTheGameCannotReadBeforeWritingAnything)
 {
-    std::string deep = "deep";
-    for (int level = 1; level <= 16; ++level)
+    std::string deep = "deep"; // 16 folders: a file inside is 17 levels deep
+    for (int level = 1; level <= 15; ++level)
         deep += "/l" + std::to_string(level);
     const std::string longName(64, 'n');
     const std::string accents = [] {

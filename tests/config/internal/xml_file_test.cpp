@@ -5,16 +5,15 @@
 #include "config/user_config_writer.h"
 #include "support/temp_folder.h"
 
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
+#include <tinyxml.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-#include <tinyxml.h>
-
-#include <filesystem>
-#include <string>
-
-namespace {
+namespace
+{
 
 std::string Nested(int depth, const char* name = "a")
 {
@@ -32,7 +31,7 @@ TEST(XmlFileDepth, CountsOnlyWhatTheParserWouldOpen)
     {
         const char* what;
         std::string text;
-        bool within;  // at most 3 levels
+        bool within; // at most 3 levels
     };
     const Case cases[] = {
         {"three levels", Nested(3), true},
@@ -40,8 +39,10 @@ TEST(XmlFileDepth, CountsOnlyWhatTheParserWouldOpen)
         {"siblings do not add up", "<a><b/><b/><b></b><b x='1'/></a>" + Nested(2), true},
         {"'>' and '/>' inside quoted values", "<a x=\"/>\" y='>'><b z=\"/>\"><c><d/></c></b></a>", true},
         {"a quoted '/>' does not close the element", "<a x=\"/>\"><b x='/>'><c x=\"/>\"><d x='>'>", false},
-        {"comments, CDATA and declarations hide nothing", "<?xml version=\"1.0\"?><!-- </a></a> --><a><![CDATA[</a>]]>"
-                                                         "<b><c><d></d></c></b></a>", false},
+        {"comments, CDATA and declarations hide nothing",
+         "<?xml version=\"1.0\"?><!-- </a></a> --><a><![CDATA[</a>]]>"
+         "<b><c><d></d></c></b></a>",
+         false},
         {"markup inside a comment is not counted", "<!--" + Nested(10) + "--><a/>", true},
         {"end tags at the top do not buy depth", "</x></x></x></x>" + Nested(4), false},
         {"names starting with a non-ASCII byte open elements", "<\xC3\xA9><\xC3\xA9><\xC3\xA9><\xC3\xA9>", false},
@@ -69,14 +70,10 @@ TEST(XmlFileLoad, TellsMissingUnreadableAndInvalidApart)
         XmlFileStatus status;
     };
     const Case cases[] = {
-        {"missing.txt", XmlFileStatus::Missing},
-        {"no_folder/missing.txt", XmlFileStatus::Missing},
-        {"a_folder.txt", XmlFileStatus::Unreadable},
-        {"huge.txt", XmlFileStatus::Unreadable},
-        {"empty.txt", XmlFileStatus::Invalid},
-        {"broken.txt", XmlFileStatus::Invalid},
-        {"deep.txt", XmlFileStatus::Invalid},
-        {"deepest_allowed.txt", XmlFileStatus::Loaded},
+        {"missing.txt", XmlFileStatus::Missing},     {"no_folder/missing.txt", XmlFileStatus::Missing},
+        {"a_folder.txt", XmlFileStatus::Unreadable}, {"huge.txt", XmlFileStatus::Unreadable},
+        {"empty.txt", XmlFileStatus::Invalid},       {"broken.txt", XmlFileStatus::Invalid},
+        {"deep.txt", XmlFileStatus::Invalid},        {"deepest_allowed.txt", XmlFileStatus::Loaded},
         {"crlf.txt", XmlFileStatus::Loaded},
     };
     for (const Case& c : cases)
@@ -93,7 +90,8 @@ TEST(XmlFileLoad, UserConfigurationNestedTooDeepIsRefusedNotParsed)
 {
     TempWorkFolder folder;
     // A real setting inside 200,000 levels: the parser must never see it (it would overflow the stack).
-    folder.Write(kUserConfigPath, "<graphic><resolution width=\"1280\" height=\"720\"/>" + Nested(200000) + "</graphic>");
+    folder.Write(kUserConfigPath,
+                 "<graphic><resolution width=\"1280\" height=\"720\"/>" + Nested(200000) + "</graphic>");
     UserConfig config;
     UserConfig_Construct(&config);
     std::uint8_t read = 7;
@@ -167,4 +165,4 @@ TEST_F(UserConfigSave, ALinkedFileIsReplacedAndTheLinkKept)
     EXPECT_NE(folder_.Read("elsewhere/UserCFG.txt").find("width=\"1920\""), std::string::npos);
 }
 
-}  // namespace
+} // namespace
