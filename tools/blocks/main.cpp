@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -38,6 +39,14 @@ int BlockTool_Run(int argc, char** argv)
             options.bigEndian = true;
         else
             return Usage();
+    }
+    // A folder opens as a stream that reads nothing: it would make an empty table without a word.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(argv[2], ec))
+    {
+        std::fprintf(stderr, "halvane-block: \"%s\": %s\n", argv[2],
+                     std::filesystem::exists(argv[2], ec) ? "is not a regular file" : "no such file");
+        return 1;
     }
     std::ifstream in(argv[2], std::ios::binary);
     if (!in)
