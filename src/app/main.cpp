@@ -14,6 +14,7 @@
 #include "core/platform_init.h"
 #include "core/thread.h"
 #include "game/launcher_config.h"
+#include "host/environment.h"
 #include "host/window/window.h"
 #include "platform/file_api.h"
 #include "platform/format.h"
@@ -103,6 +104,11 @@ void InstallHooks()
 
 int main(int argc, char** argv)
 {
+    if (const std::string problem = Host_SettingsProblem(); !problem.empty())
+    {
+        std::fprintf(stderr, "Halvane: %s\n", problem.c_str());
+        return 2;
+    }
     InstallHooks();
     const std::string commandLine = CommandLine_Join(argc, argv);
     const int status = WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), kSwShowDefault);

@@ -126,7 +126,8 @@ HRESULT DeviceParameters(DeviceStartParams* params)
     LauncherConfig* config = LauncherConfig_Get();
     if (config == nullptr || config->loaded == nullptr || *config->loaded == 0)
     {
-        LogWindow_Printf("start-up step 10: no user configuration\n");
+        LogWindow_Printf("start-up step 10: no user configuration: \"%s\" %s\n", kUserConfigPath,
+                         XmlFile_StatusText(config != nullptr ? LauncherConfig_FileStatus() : XmlFileStatus::Missing));
         Message_ShowLocalized(kStringNoConfiguration, shell.mainWindow);
         return Fail(10, "user configuration", E_FAIL);
     }

@@ -2,6 +2,7 @@
 #include "config/default_configs.h"
 
 #include "config/launcher_api.h"
+#include "config/shared/xml_file.h"
 #include "config/shared/xml_values.h"
 
 #include <tinyxml.h>
@@ -64,7 +65,7 @@ void DefaultConfig_ReadDocument(const TiXmlDocument& document, std::vector<Defau
 void DefaultConfig_LoadAll(std::vector<DefaultConfig>& out)
 {
     TiXmlDocument document;
-    if (!document.LoadFile(kDefaultConfigPath))
+    if (XmlFile_Load(kDefaultConfigPath, &document) != XmlFileStatus::Loaded)
         return;
     DefaultConfig_ReadDocument(document, out);
 }

@@ -2,7 +2,7 @@
 // mappings (config/shared/key_config.h), in the layout the shared reader expects. Only the
 // configuration library writes the file; the game reads it.
 //
-//   UserConfig_Save(config);          // silent when the folder is missing or read-only
+//   UserConfig_Save(config);          // false when the folder is missing or the file read-only; the old file stays
 //   std::string text = UserConfig_BuildText(config, *KeyConfig_Get());   // the same bytes, in memory
 //
 // The text: an XML declaration, then "graphic", "audio" and "input"; one element per line,

@@ -1,10 +1,9 @@
 #include "config/xml_writer.h"
 
-#include <tinyxml.h>
-#include <unistd.h>
+#include "host/state_file.h"
 
-#include <cstdio>
 #include <memory>
+#include <tinyxml.h>
 
 std::string XmlWriter_Print(const TiXmlDocument& document)
 {
@@ -17,14 +16,5 @@ std::string XmlWriter_Print(const TiXmlDocument& document)
 
 bool XmlWriter_WriteFile(const char* path, const std::string& text)
 {
-    // A new file rather than a truncated one: file systems that flush a truncated file's data on
-    // close (to protect the usual replace-by-truncate pattern) would make every save wait for the
-    // disk. Either way the old contents are gone once the write starts.
-    unlink(path);
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
+    return path != nullptr && HostFile_WriteAtomically(path, text);
 }

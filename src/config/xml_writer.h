@@ -3,7 +3,7 @@
 // mark, empty elements closed with " />".
 //
 //   std::string text = XmlWriter_Print(document);
-//   XmlWriter_WriteFile("savedata/UserCFG.txt", text);   // false when the file cannot be written
+//   XmlWriter_WriteFile("savedata/UserCFG.txt", text);   // false, and the old file kept, when it cannot be written
 //
 // Thread contract: pure, apart from the file written.
 #pragma once
@@ -13,5 +13,6 @@
 class TiXmlDocument;
 
 std::string XmlWriter_Print(const TiXmlDocument& document);
-// Writes the whole text or nothing useful: a partial write leaves a file the readers reject.
+// Replaces the file whole through a temporary file beside it (host/state_file.h): an interrupted or
+// refused write (read-only file, folder in its place, full disk) leaves the old file as it was.
 bool XmlWriter_WriteFile(const char* path, const std::string& text);

@@ -1,24 +1,69 @@
 #include "game/launcher_config.h"
 
+#include "core/diagnostics.h"
 #include "core/heap.h"
 #include "host/display/display.h"
 #include "net/platform_state.h"
 #include "platform/text_encoding.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 LauncherConfig* g_launcherConfig = nullptr;
+XmlFileStatus g_launcherConfigFileStatus = XmlFileStatus::Missing;
 
 constexpr std::int32_t kMinRenderWidth = 640;
+constexpr std::int32_t kDefaultConfigWidth = 640;
+constexpr std::int32_t kDefaultConfigHeight = 480;
+// Without a mode list to compare with, no display is larger than this.
+constexpr std::int32_t kLargestDisplaySide = 16384;
 
 bool AcceptableWidth(std::int32_t w)
 {
     return w % 8 == 0 && (w * 9 / 16) % 8 == 0;
 }
 
+// Mode `index` of the configured display, or of the primary one when the name is unknown.
+bool LauncherConfigModeAt(const char* adapterName, std::uint32_t index, DEVMODEA* mode)
+{
+    mode->dmSize = sizeof *mode;
+    if (EnumDisplaySettingsA(adapterName, 0, mode))
+        return EnumDisplaySettingsA(adapterName, index, mode);
+    return EnumDisplaySettingsA(nullptr, index, mode);
+}
+
 }  // namespace
+
+bool LauncherConfig_SizeOffered(const UserConfig& config)
+{
+    if (config.width <= 0 || config.height <= 0)
+        return false;
+    char name[sizeof config.adapterName];
+    std::memcpy(name, config.adapterName, sizeof name);
+    name[sizeof name - 1] = '\0';
+    std::int64_t largestWidth = 0;
+    std::int64_t largestHeight = 0;
+    DEVMODEA mode{};
+    for (std::uint32_t i = 0; LauncherConfigModeAt(name, i, &mode); ++i)
+    {
+        // Full screen takes one of the display's modes; a window may be any size up to the largest.
+        if (config.windowed == 0 && static_cast<std::int64_t>(mode.dmPelsWidth) == config.width &&
+            static_cast<std::int64_t>(mode.dmPelsHeight) == config.height)
+            return true;
+        largestWidth = std::max<std::int64_t>(largestWidth, mode.dmPelsWidth);
+        largestHeight = std::max<std::int64_t>(largestHeight, mode.dmPelsHeight);
+    }
+    if (largestWidth == 0 || largestHeight == 0)
+        return config.width <= kLargestDisplaySide && config.height <= kLargestDisplaySide;
+    return config.windowed != 0 && config.width <= largestWidth && config.height <= largestHeight;
+}
+
+XmlFileStatus LauncherConfig_FileStatus()
+{
+    return g_launcherConfigFileStatus;
+}
 
 LauncherConfig* LauncherConfig_Get()
 {
@@ -41,7 +86,16 @@ void LauncherConfig_Construct(LauncherConfig* record)
     UserConfig_Construct(&record->config);
     record->loaded = static_cast<std::uint8_t*>(Mem_Alloc(1));
     if (record->loaded != nullptr)
-        UserConfig_Load(record->loaded, &record->config);
+        g_launcherConfigFileStatus = UserConfig_Load(record->loaded, &record->config);
+    if (!LauncherConfig_SizeOffered(record->config))
+    {
+        // A hand-edited size the display cannot show (negative, huge, not a mode) would make the
+        // device, the window and the derived picture sizes nonsense: the launcher's defaults instead.
+        Diag_Print("user configuration: %d x %d is not offered by the display; using %d x %d\n", record->config.width,
+                   record->config.height, kDefaultConfigWidth, kDefaultConfigHeight);
+        record->config.width = kDefaultConfigWidth;
+        record->config.height = kDefaultConfigHeight;
+    }
     record->renderWidth = record->config.width;
     record->maxTextureWidth = 512;
     record->maxTextureHeight = 512;
@@ -105,7 +159,7 @@ bool LauncherConfig_ComputeViewport(LauncherConfig* record)
         h = static_cast<float>(c.height);
     }
     if (w <= 0.0f || h <= 0.0f)
-        return true;  // no size to compare with: the picture stays as in the first step
+        return true; // no size to compare with: the picture stays as in the first step
     float ratio = 16.0f * h / w;
     if (ratio > 9.0f)
     {
@@ -152,8 +206,8 @@ std::int32_t LauncherConfig_GetShadowMapSize(const LauncherConfig* record)
     int row = w >= 2048 ? 0 : (w >= 1400 ? 1 : (w >= 800 ? 2 : 3));
     int column = record->config.shadow == 1 ? 1 : (record->config.shadow == 2 ? 2 : 0);
     std::int32_t size = kSizes[row][column];
-    std::int32_t limit = record->maxTextureWidth < record->maxTextureHeight ? record->maxTextureWidth
-                                                                            : record->maxTextureHeight;
+    std::int32_t limit =
+        record->maxTextureWidth < record->maxTextureHeight ? record->maxTextureWidth : record->maxTextureHeight;
     return size < limit ? size : limit;
 }
 
@@ -171,7 +225,7 @@ UserConfig* LauncherConfig_GetUserConfig(LauncherConfig* record)
 
 const char16_t* Text_ToWideTemp(const char* text)
 {
-    static char16_t wide[260];  // 520 bytes
+    static char16_t wide[260]; // 520 bytes
     std::memset(wide, 0, sizeof wide);
     if (text != nullptr)
         Cp1252Text_ToUtf16(wide, text, 259);

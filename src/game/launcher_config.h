@@ -18,7 +18,7 @@
 
 struct LauncherConfig
 {
-    std::uint8_t* loaded;  // the read flag: 1 when the file opened and parsed; null when not allocated
+    std::uint8_t* loaded; // the read flag: 1 when the file opened and parsed; null when not allocated
     UserConfig config;
     std::int32_t renderWidth;
     std::int32_t maxTextureWidth;
@@ -35,6 +35,13 @@ LauncherConfig* LauncherConfig_Get();
 void LauncherConfig_Construct(LauncherConfig* record);
 // Frees the read flag and the singleton.
 void LauncherConfig_Destroy();
+// How the last construction's read of the file went (missing, unreadable, invalid, loaded), for
+// the start-up log: the message box says "not found" in every case.
+XmlFileStatus LauncherConfig_FileStatus();
+// Whether the configured size is one the configured display (or the primary one) offers: a mode of
+// it for full screen, at most its largest mode for a window, positive either way. Construction
+// falls back to 640 x 480 when it is not.
+bool LauncherConfig_SizeOffered(const UserConfig& config);
 
 // Stores the device's texture limits and snaps the render width (640 .. the smaller limit) to the
 // nearest width w with w and w * 9 / 16 both multiples of 8 (ties go down). The viewport is not

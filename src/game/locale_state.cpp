@@ -1,5 +1,6 @@
 #include "game/locale_state.h"
 
+#include "core/diagnostics.h"
 #include "game/string_resources.h"
 #include "host/debug/debug_output.h"
 #include "host/registry/registry.h"
@@ -31,6 +32,14 @@ std::int32_t WideToInt(const char16_t* text, std::size_t units)
     return static_cast<std::int32_t>(value > INT32_MAX ? INT32_MAX : (value < INT32_MIN ? INT32_MIN : value));
 }
 
+// The debugger line above names nothing; the log says which value of which file was looked for.
+void LocaleStateLogMissing(const char* why)
+{
+    Diag_Print("locale: no value \"locale\" in HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvo\\Halvane of the registry file "
+               "\"%s\" (%s); the game runs in English\n",
+               HostRegistry_FilePath().c_str(), why);
+}
+
 }  // namespace
 
 bool Registry_ReadLocale(LocaleState* state)
@@ -39,6 +48,7 @@ bool Registry_ReadLocale(LocaleState* state)
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", 0, KEY_READ, &key) != ERROR_SUCCESS)
     {
         OutputDebugStringW(u"Failed to Get RegistryData\n");
+        LocaleStateLogMissing("the key is missing");
         return false;
     }
     // The value is read into a cleared buffer; the conversion never reads past it even when the
@@ -51,6 +61,7 @@ bool Registry_ReadLocale(LocaleState* state)
         ERROR_SUCCESS)
     {
         OutputDebugStringW(u"Failed to Get RegistryData\n");
+        LocaleStateLogMissing("the value is missing or longer than 2048 bytes");
         RegCloseKey(key);
         return false;
     }

@@ -4,11 +4,20 @@
 #include <climits>
 #include <cstdlib>
 
+std::string Host_SettingsProblem()
+{
+    const char* text = std::getenv("HALVANE_FRAMES");
+    if (text == nullptr || Host_FrameLimit() > 0)
+        return {};
+    return std::string("HALVANE_FRAMES=\"") + text + "\" is not a whole number of frames from 1 to " +
+           std::to_string(INT_MAX) + "; unset it for a run without a frame limit";
+}
+
 int Host_FrameLimit()
 {
     const char* text = std::getenv("HALVANE_FRAMES");
-    if (text == nullptr || *text == '\0')
-        return 0;
+    if (text == nullptr || *text < '0' || *text > '9')
+        return 0;  // unset, empty, or not starting with a digit (no blanks, no sign)
     errno = 0;
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);

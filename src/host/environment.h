@@ -2,6 +2,7 @@
 //
 //   if (int frames = Host_FrameLimit(); frames > 0) ... close the window after `frames` frames
 //   std::string home = Host_HomeFolder();   // per-user state: registry file, online service
+//   if (std::string why = Host_SettingsProblem(); !why.empty()) ... refuse to start, say why
 //
 // Thread contract: any thread; nothing is cached.
 #pragma once
@@ -14,6 +15,11 @@ int Host_FrameLimit();
 // HALVANE_UNPACED=1: presentation does not wait for the display refresh (honoured by the device
 // stand-in only in a run with a frame bound, so an endless run never spins a processor).
 bool Host_Unpaced();
+
+// Why the settings cannot be used (HALVANE_FRAMES set to anything but a positive whole number, the
+// empty text included), or empty when they can. The program refuses to start with such a setting
+// rather than run without the bound the user asked for.
+std::string Host_SettingsProblem();
 
 // HALVANE_HOME, else $XDG_CONFIG_HOME/halvane, else $HOME/.config/halvane. Never empty.
 std::string Host_HomeFolder();

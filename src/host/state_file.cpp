@@ -1,11 +1,46 @@
 #include "host/state_file.h"
 
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
+namespace state_file
+{
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes the rename itself durable: the folder's entry is flushed too.
+void SyncFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace state_file
 
 bool HostFile_MakeFolders(const std::string& path)
 {
@@ -21,17 +56,38 @@ bool HostFile_MakeFolders(const std::string& path)
 
 bool HostFile_WriteAtomically(const std::string& path, const std::string& text)
 {
-    const std::string temp = path + ".tmp" + std::to_string(getpid());
+    std::string target = path;
+    struct stat info;
+    bool exists = lstat(path.c_str(), &info) == 0;
+    if (exists && S_ISLNK(info.st_mode))
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        if (!out.flush())
-            return false;
+        // Replace what the link points at, not the link.
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr)
+            target = resolved;
+        exists = stat(target.c_str(), &info) == 0;
     }
-    if (std::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(temp.c_str());
-    return false;
+    // A read-only file stays as it is (its mode bits decide even for a user whom access() lets write
+    // anything).
+    if (exists && (!S_ISREG(info.st_mode) || (info.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
+        return false;
+
+    static std::atomic<unsigned> serial{0};
+    const std::string temp = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0)
+        return false;
+    bool ok = state_file::WriteAll(fd, text);
+    if (ok && exists)
+        ok = fchmod(fd, info.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+    {
+        unlink(temp.c_str());
+        return false;
+    }
+    state_file::SyncFolderOf(target);
+    return true;
 }

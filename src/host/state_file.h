@@ -1,4 +1,5 @@
-// Per-user state files of the stand-ins (registry hive, online-service account and statistics).
+// Files replaced whole: the stand-ins' per-user state (registry hive, online-service account and
+// statistics) and the configuration library's XML files.
 //
 //   if (HostFile_MakeFolders(folder) && HostFile_WriteAtomically(folder + "/account.txt", text)) ...
 //
@@ -11,6 +12,10 @@
 // Creates `path` and its missing parents (mode 0700). False when one cannot be created.
 bool HostFile_MakeFolders(const std::string& path);
 
-// Writes `text` to a temporary file beside `path` (named after this process) and renames it over
-// `path`. The temporary name contains ".tmp", which folder scanners skip.
+// Writes `text` to a new temporary file beside `path` (named after this process), flushes it to
+// the disk and renames it over `path`; an interrupted write leaves the old file as it was. False,
+// with `path` unchanged, when the temporary file cannot be written, when `path` exists but is not
+// a regular file or is read-only, or when the rename fails. A symbolic link at `path` is followed:
+// the file it points at is replaced and the link stays. The temporary name contains ".tmp", which
+// folder scanners skip; an existing file's permissions carry over to its replacement.
 bool HostFile_WriteAtomically(const std::string& path, const std::string& text);

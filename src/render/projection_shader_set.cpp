@@ -190,7 +190,9 @@ bool MountArchive(MountedArchive& archive)
     CloseFile(archive);
     if (archive.device == kInvalidDeviceId)
     {
-        Diag_Print("projection shaders: \"%s\" is not a usable archive\n", kProjectionArchivePath);
+        // The mount's own line names the archive by its mount name; say which file that was.
+        Diag_Print("projection shaders: \"%s\" (mounted as \"%s\") is not a usable archive\n", kProjectionArchivePath,
+                   kProjectionMountPath);
         return false;
     }
     return true;

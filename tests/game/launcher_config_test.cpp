@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -86,6 +88,74 @@ TEST_F(GameConfig, FileWithOnlyAResolution)
     EXPECT_EQ(lc->config.refresh, 59);
     EXPECT_EQ(lc->config.volume, 100);
     EXPECT_EQ(lc->renderWidth, 1280);
+}
+
+TEST_F(GameConfig, SizesTheDisplayDoesNotOfferFallBackToTheDefaults)
+{
+    // The default display offers 640 x 480 up to 1920 x 1080.
+    struct Case
+    {
+        const char* size;
+        int windowed;
+        std::int32_t width, height;  // after construction
+    } cases[] = {
+        {"width=\"1280\" height=\"720\"", 0, 1280, 720},
+        {"width=\"1000\" height=\"700\"", 1, 1000, 700},
+        {"width=\"1000\" height=\"700\"", 0, 640, 480},  // not a mode: full screen needs one
+        {"width=\"2000000000\" height=\"1125000000\"", 0, 640, 480},
+        {"width=\"2000000000\" height=\"1080\"", 1, 640, 480},
+        {"width=\"-5\" height=\"-5\"", 1, 640, 480},
+        {"width=\"0\" height=\"720\"", 1, 640, 480},
+        {"width=\"2560\" height=\"1440\"", 1, 640, 480},  // larger than any mode
+    };
+    for (const auto& c : cases)
+    {
+        folder_.Write("savedata/UserCFG.txt", std::string("<graphic><resolution ") + c.size + "/><options windowed=\"" +
+                                                  std::to_string(c.windowed) + "\"/></graphic>");
+        LauncherConfig* lc = LauncherConfig_Get();
+        ASSERT_NE(lc, nullptr);
+        EXPECT_EQ(*lc->loaded, 1);
+        EXPECT_EQ(lc->config.width, c.width) << c.size << " windowed " << c.windowed;
+        EXPECT_EQ(lc->config.height, c.height) << c.size << " windowed " << c.windowed;
+        EXPECT_EQ(lc->renderWidth, c.width);
+        EXPECT_GT(lc->viewportHeight, 0);
+        LauncherConfig_Destroy();
+    }
+}
+
+TEST_F(GameConfig, TheFileStatusSaysWhyNothingWasRead)
+{
+    struct Case
+    {
+        const char* what;
+        XmlFileStatus status;
+    } cases[] = {
+        {"missing", XmlFileStatus::Missing},
+        {"folder", XmlFileStatus::Unreadable},
+        {"empty", XmlFileStatus::Invalid},
+        {"nested", XmlFileStatus::Invalid},
+    };
+    for (const auto& c : cases)
+    {
+        std::filesystem::remove_all(folder_.Path() + "/savedata/UserCFG.txt");
+        const std::string what = c.what;
+        if (what == "folder")
+            folder_.MakeFolder("savedata/UserCFG.txt");
+        else if (what == "empty")
+            folder_.Write("savedata/UserCFG.txt", "");
+        else if (what == "nested")
+        {
+            std::string deep;
+            for (int i = 0; i < 200000; ++i)
+                deep += "<input>";
+            folder_.Write("savedata/UserCFG.txt", deep);
+        }
+        LauncherConfig* lc = LauncherConfig_Get();
+        ASSERT_NE(lc, nullptr);
+        EXPECT_EQ(*lc->loaded, 0) << c.what;
+        EXPECT_EQ(LauncherConfig_FileStatus(), c.status) << c.what;
+        LauncherConfig_Destroy();
+    }
 }
 
 TEST_F(GameConfig, RenderWidthSnapsToTheNearestUsableWidth)

@@ -1,5 +1,6 @@
 #include "game/locale_state.h"
 
+#include "core/diagnostics.h"
 #include "host/debug/debug_output.h"
 #include "host/registry/registry.h"
 #include "host/window/window.h"
@@ -65,6 +66,25 @@ TEST(LocaleRegistryKey, MissingKeyLeavesEnglish)
     LocaleState state{0, 1033};
     EXPECT_FALSE(Registry_ReadLocale(&state));
     EXPECT_EQ(state.lcid, 1033);
+    HostRegistry_SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", u"locale", u"1031");
+}
+
+std::string g_localeDiagnostics;
+
+TEST(LocaleRegistryKey, TheLogNamesTheValueAndTheRegistryFile)
+{
+    g_localeDiagnostics.clear();
+    const DiagSink previous = Diag_SetSink([](const char* text) { g_localeDiagnostics += text; });
+    LocaleState state{0, 1033};
+    ASSERT_TRUE(HostRegistry_DeleteKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo"));
+    EXPECT_FALSE(Registry_ReadLocale(&state));
+    ASSERT_TRUE(HostRegistry_SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", u"other", u"1"));
+    EXPECT_FALSE(Registry_ReadLocale(&state));
+    Diag_SetSink(previous);
+    const std::string where = "no value \"locale\" in HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvo\\Halvane of the registry file \"" +
+                              HostRegistry_FilePath() + "\"";
+    EXPECT_NE(g_localeDiagnostics.find(where + " (the key is missing)"), std::string::npos) << g_localeDiagnostics;
+    EXPECT_NE(g_localeDiagnostics.find(where + " (the value is missing"), std::string::npos) << g_localeDiagnostics;
     HostRegistry_SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", u"locale", u"1031");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -31,6 +32,21 @@ INSTANTIATE_TEST_SUITE_P(Values, FrameLimit,
                          testing::Values(FrameLimitCase{nullptr, 0}, FrameLimitCase{"", 0}, FrameLimitCase{"12", 12},
                                          FrameLimitCase{"0", 0}, FrameLimitCase{"-3", 0}, FrameLimitCase{"7x", 0},
                                          FrameLimitCase{"99999999999999", 0}));
+
+TEST(SettingsProblem, NamesAFrameLimitThatIsSetButUnusable)
+{
+    unsetenv("HALVANE_FRAMES");
+    EXPECT_EQ(Host_SettingsProblem(), "");
+    setenv("HALVANE_FRAMES", "25", 1);
+    EXPECT_EQ(Host_SettingsProblem(), "");
+    for (const char* text : {"", "0", "-1", "abc", "1e20", "99999999999", " 5", "5 "})
+    {
+        setenv("HALVANE_FRAMES", text, 1);
+        EXPECT_EQ(Host_SettingsProblem().rfind(std::string("HALVANE_FRAMES=\"") + text + "\" is not a whole number", 0), 0u)
+            << "\"" << text << "\": " << Host_SettingsProblem();
+    }
+    unsetenv("HALVANE_FRAMES");
+}
 
 TEST(HomeFolder, PrefersHalvaneHomeThenXdg)
 {

@@ -4,27 +4,32 @@
 //
 // Each line of the text file is "<id><TAB><text>"; empty lines and lines starting with '#' are
 // skipped. The text is stored as it stands (its encoding is the UI's).
+#include "../tool_main.h"
 #include "strb_writer.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace
 {
 
-int Usage()
+int Usage(std::FILE* out = stderr, int code = 2)
 {
-    std::fprintf(stderr, "usage: halvane-block strb <messages.txt> <out.stb> [--big-endian]\n");
-    return 2;
+    std::fprintf(out, "usage: halvane-block strb <messages.txt> <out.stb> [--big-endian]\n");
+    return code;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int BlockTool_Run(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (ToolMain_IsHelp(argv[i]))
+            return Usage(stdout, 0);
     if (argc < 4 || std::strcmp(argv[1], "strb") != 0)
         return Usage();
     StrbOptions options;
@@ -34,6 +39,14 @@ int main(int argc, char** argv)
             options.bigEndian = true;
         else
             return Usage();
+    }
+    // A folder opens as a stream that reads nothing: it would make an empty table without a word.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(argv[2], ec))
+    {
+        std::fprintf(stderr, "halvane-block: \"%s\": %s\n", argv[2],
+                     std::filesystem::exists(argv[2], ec) ? "is not a regular file" : "no such file");
+        return 1;
     }
     std::ifstream in(argv[2], std::ios::binary);
     if (!in)
@@ -74,4 +87,9 @@ int main(int argc, char** argv)
     }
     std::printf("%s: %zu messages, %zu bytes\n", argv[3], messages.size(), block.size());
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return ToolMain_Run("halvane-block", BlockTool_Run, argc, argv);
 }

@@ -1,7 +1,8 @@
 // Builds the demo installation folder from the project's own writers, so ./run.sh has content to
 // boot on. Usage:
 //
-//   halvane-demo OUTDIR [--dao-input N] [--adapter-description TEXT]
+//   halvane-demo OUTDIR [--dao-input N] [--adapter-description TEXT] [--locale LCID]
+//   halvane-demo --help
 //
 // What start-up reads: the user configuration ("savedata/UserCFG.txt" and the key captions), the
 // profile ("profile.ini" with "DaoInput" of "GameOption", 0 unless --dao-input says otherwise), the
@@ -12,22 +13,24 @@
 // The user configuration is written the way the outside launcher writes it: by loading the
 // configuration library and calling its exports, so the game reads exactly what a player's
 // launcher would leave behind.
+#include "../tool_main.h"
 #include "config/launcher_api.h"
 #include "host/registry/registry.h"
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
 #include "projection_shader_archive.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -147,8 +150,20 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
         settings.windowed = 1;
         saveUserConfig(settings);
         saveKeyCaps();
-        std::printf("halvane-demo: user configuration %dx%d@%d on \"%s\"\n", settings.width, settings.height,
-                    settings.refresh, settings.adapterDescription);
+        // The save reports nothing: read the file back to know it was written.
+        finalize();
+        static LauncherSettings written;
+        bool writtenRead = false;
+        loadUserConfig(&written, &writtenRead);
+        if (!writtenRead || written.width != settings.width || written.height != settings.height ||
+            std::strcmp(written.adapterDescription, settings.adapterDescription) != 0)
+        {
+            std::fprintf(stderr, "halvane-demo: cannot write %s\n", (root / "savedata" / "UserCFG.txt").c_str());
+            ok = false;
+        }
+        else
+            std::printf("halvane-demo: user configuration %dx%d@%d on \"%s\"\n", settings.width, settings.height,
+                        settings.refresh, settings.adapterDescription);
     }
     if (finalize)
         finalize();
@@ -206,45 +221,111 @@ bool WriteProjectionShaders(const fs::path& root)
     return true;
 }
 
-bool ParseOptions(int argc, char** argv, DemoOptions* options)
+constexpr const char* kDemoUsage =
+    "usage: halvane-demo OUTDIR [--dao-input N] [--adapter-description TEXT] [--locale LCID]\n";
+
+constexpr const char* kDemoHelp =
+    "\n"
+    "Writes a small installation folder that Halvane boots on: savedata/UserCFG.txt and the key\n"
+    "captions (through the configuration library, as the launcher writes them), profile.ini, the\n"
+    "shader module and the projection shader archive. OUTDIR is created when missing.\n"
+    "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
+    "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
+    "  --locale LCID               records the installation language (1031, 1033, 1036, 1040 or 3082)\n";
+
+// A whole decimal number, nothing before or after it.
+bool ParseWholeNumber(const char* text, long low, long high, long* out)
 {
-    if (argc < 2)
+    if (text == nullptr || *text == '\0')
         return false;
-    options->root = fs::absolute(argv[1]);
-    for (int i = 2; i < argc; ++i)
-    {
-        const std::string option = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const char* value = argv[++i];
-        if (option == "--dao-input")
-            options->daoInput = std::atoi(value);
-        else if (option == "--adapter-description")
-            options->adapterDescription = value;
-        else if (option == "--locale")
-            options->locale = value;
-        else
-            return false;
-    }
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high)
+        return false;
+    *out = value;
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// 0 when the options are usable, 2 after printing why they are not (or the help, with exit 0 after).
+int ParseOptions(int argc, char** argv, DemoOptions* options, bool* helpShown)
 {
-    DemoOptions options;
-    if (!ParseOptions(argc, argv, &options))
+    *helpShown = false;
+    const char* folder = nullptr;
+    for (int i = 1; i < argc; ++i)
     {
-        std::fprintf(stderr, "usage: halvane-demo OUTDIR [--dao-input N] [--adapter-description TEXT] [--locale LCID]\n");
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h")
+        {
+            std::fputs(kDemoUsage, stdout);
+            std::fputs(kDemoHelp, stdout);
+            *helpShown = true;
+            return 0;
+        }
+        if (option.empty() || option[0] != '-')
+        {
+            if (folder != nullptr)
+            {
+                std::fprintf(stderr, "halvane-demo: one output folder only (\"%s\" and \"%s\")\n", folder, argv[i]);
+                return 2;
+            }
+            folder = argv[i];
+            continue;
+        }
+        if (option != "--dao-input" && option != "--adapter-description" && option != "--locale")
+        {
+            std::fprintf(stderr, "halvane-demo: unknown option %s\n", argv[i]);
+            return 2;
+        }
+        if (i + 1 >= argc)
+        {
+            std::fprintf(stderr, "halvane-demo: %s needs a value\n", argv[i]);
+            return 2;
+        }
+        const char* value = argv[++i];
+        long number = 0;
+        if (option == "--dao-input")
+        {
+            if (!ParseWholeNumber(value, INT_MIN, INT_MAX, &number))
+            {
+                std::fprintf(stderr, "halvane-demo: --dao-input \"%s\" is not a whole number\n", value);
+                return 2;
+            }
+            options->daoInput = static_cast<int>(number);
+        }
+        else if (option == "--adapter-description")
+            options->adapterDescription = value;
+        else
+        {
+            if (!ParseWholeNumber(value, 0, INT_MAX, &number))
+            {
+                std::fprintf(stderr, "halvane-demo: --locale \"%s\" is not a number such as 1033\n", value);
+                return 2;
+            }
+            options->locale = value;
+        }
+    }
+    if (folder == nullptr)
+    {
+        std::fputs(kDemoUsage, stderr);
         return 2;
     }
+    options->root = fs::absolute(folder);
+    return 0;
+}
+
+int Run(int argc, char** argv)
+{
+    DemoOptions options;
+    bool helpShown = false;
+    if (const int usage = ParseOptions(argc, argv, &options, &helpShown); usage != 0 || helpShown)
+        return usage;
     const fs::path& root = options.root;
     std::error_code ec;
     fs::create_directories(root / "savedata", ec);
     if (ec)
     {
-        std::fprintf(stderr, "halvane-demo: cannot create %s: %s\n", root.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "halvane-demo: cannot create %s: %s\n", (root / "savedata").c_str(), ec.message().c_str());
         return 1;
     }
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) ||
@@ -253,4 +334,11 @@ int main(int argc, char** argv)
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return ToolMain_Run("halvane-demo", Run, argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "par_writer.h"
 
 #include "platform/par_format.h"
+#include "platform/path_key.h"
 #include "sllz_encoder.h"
 
 #include <cstring>
@@ -18,9 +19,17 @@ struct Dir
     std::uint32_t index = 0;
 };
 
+// Splits at '/' and '\\' and lower-cases A..Z, as the game looks names up; refuses what the game
+// cannot address (platform/path_key.h limits) or the reader would refuse.
 bool SplitPath(const std::string& path, std::vector<std::string>* parts, std::string* error)
 {
     parts->clear();
+    if (path.size() > static_cast<std::size_t>(kPathMaxChars))
+    {
+        *error = "path \"" + path + "\" is " + std::to_string(path.size()) +
+                 " bytes long; the game reads paths of at most " + std::to_string(kPathMaxChars) + " bytes";
+        return false;
+    }
     std::string current;
     auto flush = [&]() -> bool
     {
@@ -31,9 +40,16 @@ bool SplitPath(const std::string& path, std::vector<std::string>* parts, std::st
             *error = "path \"" + path + "\" has a \".\" or \"..\" component";
             return false;
         }
-        if (current.size() > 63)
+        if (current.size() > static_cast<std::size_t>(kPathKeyMaxChars))
         {
-            *error = "path \"" + path + "\" has a component longer than 63 characters";
+            *error = "name \"" + current + "\" in \"" + path + "\" is " + std::to_string(current.size()) +
+                     " bytes long; archive names hold at most " + std::to_string(kPathKeyMaxChars) +
+                     " bytes (a non-ASCII character takes 2 to 4 of them)";
+            return false;
+        }
+        if (current.find(':') != std::string::npos)
+        {
+            *error = "name \"" + current + "\" in \"" + path + "\" holds a ':', which archive names cannot";
             return false;
         }
         parts->push_back(current);
@@ -42,6 +58,11 @@ bool SplitPath(const std::string& path, std::vector<std::string>* parts, std::st
     };
     for (char c : path)
     {
+        if (c == '\0')
+        {
+            *error = "path \"" + path + "\" holds a zero byte";
+            return false;
+        }
         if (c == '/' || c == '\\')
         {
             if (!flush())
@@ -57,6 +78,12 @@ bool SplitPath(const std::string& path, std::vector<std::string>* parts, std::st
         *error = "empty path";
         return false;
     }
+    if (parts->size() > static_cast<std::size_t>(kPathMaxComponents))
+    {
+        *error = "path \"" + path + "\" is " + std::to_string(parts->size()) + " levels deep; the game reads at most " +
+                 std::to_string(kPathMaxComponents);
+        return false;
+    }
     return true;
 }
 
@@ -68,7 +95,7 @@ void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
 } // namespace
 
 bool ParWriter_Build(const std::vector<ParWriterFile>& files, const ParWriterOptions& options,
-                     std::vector<std::uint8_t>* out, std::string* error)
+                     std::vector<std::uint8_t>* out, std::string* error, const std::vector<std::string>& folders)
 {
     std::string scratchError;
     if (error == nullptr)
@@ -80,17 +107,10 @@ bool ParWriter_Build(const std::vector<ParWriterFile>& files, const ParWriterOpt
     }
     Dir root;
     std::vector<std::string> parts;
-    for (const ParWriterFile& file : files)
+    auto descend = [&](std::size_t levels) -> Dir*
     {
-        if (!SplitPath(file.path, &parts, error))
-            return false;
-        if (file.data.size() > 0x7FFFFFFFu)
-        {
-            *error = "file \"" + file.path + "\" is larger than 2 GB";
-            return false;
-        }
         Dir* dir = &root;
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+        for (std::size_t i = 0; i < levels; ++i)
         {
             std::unique_ptr<Dir>& child = dir->subdirs[parts[i]];
             if (!child)
@@ -100,9 +120,31 @@ bool ParWriter_Build(const std::vector<ParWriterFile>& files, const ParWriterOpt
             }
             dir = child.get();
         }
-        if (!dir->files.emplace(parts.back(), &file).second)
+        return dir;
+    };
+    for (const std::string& folder : folders)
+    {
+        if (!SplitPath(folder, &parts, error))
+            return false;
+        descend(parts.size());
+    }
+    for (const ParWriterFile& file : files)
+    {
+        if (!SplitPath(file.path, &parts, error))
+            return false;
+        if (file.data.size() > 0x7FFFFFFFu)
         {
-            *error = "file \"" + file.path + "\" appears twice";
+            *error = "file \"" + file.path + "\" is larger than 2 GB";
+            return false;
+        }
+        Dir* dir = descend(parts.size() - 1);
+        auto [at, added] = dir->files.emplace(parts.back(), &file);
+        if (!added)
+        {
+            *error = at->second->path == file.path
+                         ? "file \"" + file.path + "\" appears twice"
+                         : "files \"" + at->second->path + "\" and \"" + file.path +
+                               "\" have the same name in the archive, which keeps names in lower case";
             return false;
         }
     }
@@ -133,6 +175,12 @@ bool ParWriter_Build(const std::vector<ParWriterFile>& files, const ParWriterOpt
     const std::uint64_t dirTable = names + (d + f) * kParNameSize;
     const std::uint64_t fileTable = dirTable + d * kParEntrySize;
     const std::uint64_t headEnd = fileTable + f * kParEntrySize;
+    if (headEnd > 0x7FFFFFFFu)
+    {
+        *error = std::to_string(d) + " folders and " + std::to_string(f) +
+                 " files are more than the archive's tables can address";
+        return false;
+    }
 
     // Member data: stored, or one SLLZ block when that is smaller.
     std::vector<std::vector<std::uint8_t>> packed(f);

@@ -8,7 +8,9 @@
 //   std::string error;
 //   if (!ParWriter_Build(files, options, &archive, &error)) ... error says why
 //
-// Paths use '/' or '\'; components are lower-cased, 1..63 characters, never "." or "..". Directories
+// Paths use '/' or '\'; components are lower-cased, 1..63 bytes, never "." or ".." and without ':';
+// a path has at most 16 components and 259 bytes (what the game's file system can address). The
+// folders listed in `folders` are made even when no file lies in them. Directories
 // get consecutive indexes breadth first (the root is 0), each directory's subdirectories and files
 // are consecutive runs sorted by name. Data follows the tables from the next 2048-byte boundary;
 // a file of at most 2048 bytes never crosses a sector boundary, larger files start on one, and the
@@ -33,7 +35,7 @@ struct ParWriterOptions
 };
 
 bool ParWriter_Build(const std::vector<ParWriterFile>& files, const ParWriterOptions& options,
-                     std::vector<std::uint8_t>* out, std::string* error);
+                     std::vector<std::uint8_t>* out, std::string* error, const std::vector<std::string>& folders = {});
 
 // Offset of file entry `index` inside a built archive (for tests that patch entries).
 std::size_t ParWriter_FileEntryOffset(const std::vector<std::uint8_t>& archive, std::uint32_t index);

@@ -5,10 +5,11 @@
 //
 // Unicode to Shift-JIS keeps only code points that some Shift-JIS code decodes to: the converter's
 // extra one-way mappings (U+00A5 to 0x5C and the like) are not part of the code page's table.
-#include <iconv.h>
+#include "../tool_main.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <iconv.h>
 #include <map>
 #include <set>
 #include <string>
@@ -135,13 +136,20 @@ FILE* Open(const std::string& path)
 
 }  // namespace
 
-int main(int argc, char** argv)
+// Prints the usage line; `code` is the exit code to return.
+inline int SjisTablesToolUsage(std::FILE* out, int code)
 {
+    std::fputs("usage: halvane-sjis-tables <output folder>\n", out);
+    return code;
+}
+
+int SjisTablesTool_Run(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (ToolMain_IsHelp(argv[i]))
+            return SjisTablesToolUsage(stdout, 0);
     if (argc != 2)
-    {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
+        return SjisTablesToolUsage(stderr, 2);
     Converter toSjis("CP932", "UTF-16LE");
     Converter fromSjis("UTF-16LE", "CP932");
     Converter toCp1252("CP1252", "UTF-16LE");
@@ -258,4 +266,9 @@ int main(int argc, char** argv)
     std::printf("encode: %zu entries in %zu rows; decode: %zu entries in %zu rows; cp1252: %zu assigned\n", encodeCount,
                 encode.size(), decodeCount, decode.size(), cp1252Reverse.size());
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    return ToolMain_Run("halvane-sjis-tables", SjisTablesTool_Run, argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "config/shared/icon_config.h"
+#include "config/shared/xml_file.h"
 
 #include "config/shared/xml_values.h"
 
@@ -242,7 +243,7 @@ IconConfigResult* IconConfig_Load(IconConfigResult* result, IconConfig* record)
     if (record == nullptr)
         return result;
     TiXmlDocument document;
-    if (!document.LoadFile(kIconConfigPath))
+    if (XmlFile_Load(kIconConfigPath, &document) != XmlFileStatus::Loaded)
         return result;
     IconConfig_ReadDocument(document, result, record);
     return result;

@@ -1,6 +1,7 @@
 #include "config/shared/user_config.h"
 
 #include "config/shared/guid_text.h"
+#include "config/shared/xml_file.h"
 #include "config/shared/xml_values.h"
 
 #include <tinyxml.h>
@@ -152,16 +153,18 @@ void UserConfig_ReadDocument(const TiXmlDocument& document, UserConfig* config, 
     ReadInput(document.FirstChildElement("input"), keys);
 }
 
-void UserConfig_Load(std::uint8_t* readFlag, UserConfig* config)
+XmlFileStatus UserConfig_Load(std::uint8_t* readFlag, UserConfig* config)
 {
     std::uint8_t ignored = 0;
     std::uint8_t* flag = readFlag != nullptr ? readFlag : &ignored;
     *flag = 0;
     if (config == nullptr)
-        return;
+        return XmlFileStatus::Missing;
     TiXmlDocument document;
-    if (!document.LoadFile(kUserConfigPath))
-        return;
+    const XmlFileStatus status = XmlFile_Load(kUserConfigPath, &document);
+    if (status != XmlFileStatus::Loaded)
+        return status;
     *flag = 1;
     UserConfig_ReadDocument(document, config, KeyConfig_Get());
+    return status;
 }

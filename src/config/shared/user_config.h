@@ -16,6 +16,7 @@
 #pragma once
 
 #include "config/shared/key_config.h"
+#include "config/shared/xml_file.h"
 #include "host/com/com.h"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ struct UserConfig
     std::int32_t reflect;
     std::int32_t ssao;
     std::int32_t refresh;
-    std::int32_t reserved[4];  // carried by neither the file nor the launcher
+    std::int32_t reserved[4]; // carried by neither the file nor the launcher
     char adapterName[32];
     char adapterDescription[512];
     char adapterIdText[512];
@@ -62,8 +63,9 @@ static_assert(sizeof(UserConfig) == 1792);
 void UserConfig_Construct(UserConfig* config);
 
 // Reads kUserConfigPath into the record and into KeyConfig_Get(). *readFlag becomes 1 when the file
-// opened and parsed as XML, else 0 (and nothing changes).
-void UserConfig_Load(std::uint8_t* readFlag, UserConfig* config);
+// opened and parsed as XML, else 0 (and nothing changes); the status says which way it failed
+// (missing, not a readable regular file, or not a valid configuration, too deep nesting included).
+XmlFileStatus UserConfig_Load(std::uint8_t* readFlag, UserConfig* config);
 
 // The same reading over a parsed document and explicit mappings (the reader's core, also used to
 // test it on documents built in memory).

@@ -8,7 +8,13 @@
 //
 // Ownership of a mutex: an exclusive lock on its descriptor, taken by the owning thread and dropped
 // when its recursion count returns to zero or when the process dies. Within the process one object
-// per name carries the owner thread, because the descriptor lock cannot tell threads apart.
+// per name carries the owner thread, because the descriptor lock cannot tell threads apart. Every
+// process with the mutex open also holds a shared lock on a companion "presence" object.
+//
+// Names: the last holder anywhere removes the name when it closes (it can take its shared lock
+// exclusively), so clean runs leave nothing in /dev/shm. An opener that took its lock on an object
+// whose name went meanwhile opens again under the name. A process that dies leaves the names; the
+// next run opens and recovers them as above, and removes them at its own clean end.
 #include "host/environment.h"
 #include "host/process/process.h"
 #include "host/window/slot_table.h"
@@ -39,9 +45,24 @@ constexpr std::size_t kMaxNameLength = 200;
 
 thread_local std::uint32_t t_lastError = kErrorSuccess;
 
+// One open of a named object (or an unnamed one when `scopedName` is empty) with its shared lock. The
+// handle and every view of a mapping share it; the last of them to go removes the name when no other
+// holder is left anywhere.
+struct SharedDescriptor
+{
+    SharedDescriptor(int descriptor, std::string name) : fd(descriptor), scopedName(std::move(name)) {}
+    ~SharedDescriptor();
+    SharedDescriptor(const SharedDescriptor&) = delete;
+    SharedDescriptor& operator=(const SharedDescriptor&) = delete;
+
+    int fd;
+    std::string scopedName;
+};
+
 struct MutexObject
 {
     std::string scopedName;  // empty for a mutex of this process only
+    std::shared_ptr<SharedDescriptor> presence; // named mutexes: this process has it open
     int fd = -1;
     std::thread::id owner{};
     int recursion = 0;
@@ -51,7 +72,7 @@ struct MutexObject
 struct ObjectRecord
 {
     bool isMutex = false;
-    int fd = -1;  // mapping: the descriptor holding the shared lock
+    std::shared_ptr<SharedDescriptor> mapping; // the descriptor holding the shared lock
     std::uint64_t size = 0;
     bool writable = false;
     std::shared_ptr<MutexObject> mutex;
@@ -60,7 +81,7 @@ struct ObjectRecord
 struct View
 {
     std::size_t length = 0;
-    int fd = -1;  // a duplicate of the mapping's descriptor: keeps the lock while the view lives
+    std::shared_ptr<SharedDescriptor> mapping; // keeps the lock while the view lives
 };
 
 struct Registry
@@ -149,42 +170,83 @@ std::uintptr_t FromHandle(HANDLE handle)
     return reinterpret_cast<std::uintptr_t>(handle);
 }
 
+// Whether `scopedName` still names the object open on `fd` (the last holder may have removed the
+// name, and a later opener made a new object under it, between our open and our lock).
+bool StillNamed(int fd, const std::string& scopedName)
+{
+    const int again = shm_open(scopedName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (again < 0)
+        return false;
+    struct stat mine
+    {
+    };
+    struct stat named
+    {
+    };
+    const bool same = fstat(fd, &mine) == 0 && fstat(again, &named) == 0 && mine.st_dev == named.st_dev &&
+                      mine.st_ino == named.st_ino;
+    close(again);
+    return same;
+}
+
 // Opens (or creates) the shared object and takes the shared lock, starting it afresh when no other
 // holder is alive. Returns the descriptor and the object's size; -1 on failure.
 int OpenSharedObject(const std::string& scopedName, std::uint64_t size, std::uint64_t* actualSize, bool* existed)
 {
-    int fd = shm_open(scopedName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-    {
-        Fail(kErrorAccessDenied);
-        return -1;
-    }
     for (int attempt = 0; attempt < 8; ++attempt)
     {
+        int fd = shm_open(scopedName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            break;
         if (LockRetrying(fd, LOCK_EX | LOCK_NB) == 0)
         {
+            if (!StillNamed(fd, scopedName))
+            {
+                close(fd);
+                continue;
+            }
             // Alone: what the object holds was left by processes that are gone.
             if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0 || LockRetrying(fd, LOCK_SH) != 0)
+            {
+                close(fd);
                 break;
+            }
             *actualSize = size;
             *existed = false;
             return fd;
         }
         if (errno != EWOULDBLOCK || LockRetrying(fd, LOCK_SH) != 0)
+        {
+            close(fd);
             break;
+        }
         struct stat info{};
-        if (fstat(fd, &info) == 0 && info.st_size > 0)
+        if (StillNamed(fd, scopedName) && fstat(fd, &info) == 0 && info.st_size > 0)
         {
             *actualSize = static_cast<std::uint64_t>(info.st_size);
             *existed = true;
             return fd;
         }
-        // Its creator died while sizing it; try to become the one who starts it.
-        LockRetrying(fd, LOCK_UN);
+        // Its name went, or its creator died while sizing it: open again.
+        close(fd);
     }
-    close(fd);
     Fail(kErrorAccessDenied);
     return -1;
+}
+
+// The presence object of a named mutex, opened under its name with a shared lock held.
+std::shared_ptr<SharedDescriptor> OpenPresence(const std::string& scopedName)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const int fd = shm_open(scopedName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return nullptr;
+        if (LockRetrying(fd, LOCK_SH) == 0 && StillNamed(fd, scopedName))
+            return std::make_shared<SharedDescriptor>(fd, scopedName);
+        close(fd);
+    }
+    return nullptr;
 }
 
 // Tries to make the calling thread the owner. Caller holds the registry lock.
@@ -203,6 +265,14 @@ bool TryOwn(MutexObject& m)
     m.owner = self;
     m.recursion = 1;
     return true;
+}
+
+SharedDescriptor::~SharedDescriptor()
+{
+    // The exclusive lock is only to be had when no other open of the object is left anywhere.
+    if (!scopedName.empty() && LockRetrying(fd, LOCK_EX | LOCK_NB) == 0)
+        shm_unlink(scopedName.c_str());
+    close(fd);
 }
 
 }  // namespace
@@ -234,6 +304,7 @@ HANDLE CreateFileMappingA(HANDLE file, void*, std::uint32_t protect, std::uint32
     int fd = -1;
     std::uint64_t actual = size;
     bool existed = false;
+    std::string scoped;
     if (name == nullptr)
     {
         fd = memfd_create("halvane-mapping", MFD_CLOEXEC);
@@ -247,7 +318,6 @@ HANDLE CreateFileMappingA(HANDLE file, void*, std::uint32_t protect, std::uint32
     }
     else
     {
-        std::string scoped;
         if (!ScopedName("map", name, &scoped))
             return nullptr;
         fd = OpenSharedObject(scoped, size, &actual, &existed);
@@ -255,7 +325,7 @@ HANDLE CreateFileMappingA(HANDLE file, void*, std::uint32_t protect, std::uint32
             return nullptr;
     }
     ObjectRecord record;
-    record.fd = fd;
+    record.mapping = std::make_shared<SharedDescriptor>(fd, scoped);
     record.size = actual;
     record.writable = protect == kPageReadWrite;
     Registry& registry = GetRegistry();
@@ -263,7 +333,6 @@ HANDLE CreateFileMappingA(HANDLE file, void*, std::uint32_t protect, std::uint32
     std::uintptr_t handle = registry.handles.Add(std::move(record));
     if (handle == 0)
     {
-        close(fd);
         Fail(kErrorNotEnoughMemory);
         return nullptr;
     }
@@ -300,21 +369,14 @@ void* MapViewOfFile(HANDLE mapping, std::uint32_t access, std::uint32_t offsetHi
         Fail(kErrorAccessDenied);
         return nullptr;
     }
-    int viewFd = fcntl(record->fd, F_DUPFD_CLOEXEC, 0);
-    if (viewFd < 0)
-    {
-        Fail(kErrorNotEnoughMemory);
-        return nullptr;
-    }
-    void* view = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, viewFd,
+    void* view = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, record->mapping->fd,
                       static_cast<off_t>(offset));
     if (view == MAP_FAILED)
     {
-        close(viewFd);
         Fail(kErrorNotEnoughMemory);
         return nullptr;
     }
-    registry.views[view] = View{static_cast<std::size_t>(length), viewFd};
+    registry.views[view] = View{static_cast<std::size_t>(length), record->mapping};
     t_lastError = kErrorSuccess;
     return view;
 }
@@ -330,7 +392,6 @@ bool UnmapViewOfFile(const void* view)
         return false;
     }
     munmap(const_cast<void*>(view), it->second.length);
-    close(it->second.fd);
     registry.views.erase(it);
     t_lastError = kErrorSuccess;
     return true;
@@ -358,7 +419,12 @@ HANDLE CreateMutexA(void*, bool initialOwner, const char* name)
         object->scopedName = scoped;
         if (!scoped.empty())
         {
-            object->fd = shm_open(scoped.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            std::string presenceName;
+            if (!ScopedName("mutexopen", name, &presenceName))
+                return nullptr;
+            object->presence = OpenPresence(presenceName);
+            object->fd =
+                object->presence != nullptr ? shm_open(scoped.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
             if (object->fd < 0)
             {
                 Fail(kErrorAccessDenied);
@@ -454,18 +520,19 @@ bool CloseHandle(HANDLE object)
         std::shared_ptr<MutexObject> m = record->mutex;
         if (--m->handles == 0)
         {
-            // The last handle takes the object with it, and with it any ownership still held.
+            // The last handle takes the object with it, and with it any ownership still held; the
+            // last process to let go of the name removes it (the presence lock says who is last).
+            if (m->presence != nullptr && LockRetrying(m->presence->fd, LOCK_EX | LOCK_NB) == 0)
+                shm_unlink(m->scopedName.c_str());
             if (m->fd >= 0)
                 close(m->fd);
             m->fd = -1;
+            m->presence.reset();
             if (!m->scopedName.empty())
                 registry.mutexes.erase(m->scopedName);
         }
     }
-    else
-    {
-        close(record->fd);  // views hold their own duplicates
-    }
+
     registry.handles.Remove(FromHandle(object));
     t_lastError = kErrorSuccess;
     return true;

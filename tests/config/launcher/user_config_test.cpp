@@ -2,7 +2,10 @@
 // of every field and mapping.
 #include "launcher_fixture.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -314,6 +317,51 @@ TEST_F(Launcher, KeyboardMappingRoundTripsThroughTheExports)
     CALL(_FinalizeCFGs)();
     CALL(_GetKeyboardConifg)(&back);
     EXPECT_EQ(std::memcmp(&k, &back, sizeof k), 0) << "finalising keeps the mappings";
+}
+
+}  // namespace
+
+namespace {
+
+// Folders, empty files and documents nested 200,000 deep in the place of each file the library
+// reads: each reads as "no file", nothing crashes.
+TEST_F(Launcher, HostileConfigurationFilesReadAsAbsent)
+{
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<graphic>";
+    const char* const paths[] = {"savedata/UserCFG.txt", "savedata/IconCFG.txt", "DefaultCFG.txt"};
+    for (const std::string kind : {"folder", "empty", "nested"})
+    {
+        SCOPED_TRACE(kind);
+        for (const char* path : paths)
+        {
+            std::filesystem::remove_all(Folder().Path() + "/" + path);
+            if (kind == "folder")
+                Folder().MakeFolder(path);
+            else
+                Folder().Write(path, kind == "empty" ? std::string() : deep);
+        }
+        Reload();
+        bool read = true;
+        LauncherSettings s = Settings(&read);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(s.width, 640);
+        EXPECT_EQ(s.iconSet, 1);
+        EXPECT_EQ(CALL(_GetNumDefaultConfigs)(), 0);
+    }
+}
+
+TEST_F(Launcher, SaveOverAReadOnlyFileLeavesItUnchanged)
+{
+    Folder().Write("savedata/UserCFG.txt", "<graphic><resolution width=\"1280\" height=\"720\"/></graphic>");
+    const std::string path = Folder().Path() + "/savedata/UserCFG.txt";
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    CALL(_SaveAndCloseUserConfig)(FullSettings());
+    EXPECT_EQ(Folder().Read("savedata/UserCFG.txt"), "<graphic><resolution width=\"1280\" height=\"720\"/></graphic>");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    CALL(_SaveAndCloseUserConfig)(FullSettings());
+    EXPECT_NE(Folder().Read("savedata/UserCFG.txt").find("width=\"2560\""), std::string::npos);
 }
 
 }  // namespace

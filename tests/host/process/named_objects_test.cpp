@@ -224,4 +224,53 @@ TEST_F(NamedObjects, CountersOfProcessesThatAreAllGoneStartAtZero)
     EXPECT_EQ(Probe({"map-read", "kelmar_shared", "0"}), "0");
 }
 
+// What the user folder's objects leave in /dev/shm (each removal counts one name).
+int NamesLeft()
+{
+    return HostProcess_RemoveNames();
+}
+
+TEST_F(NamedObjects, TheLastHolderRemovesTheNamesAtItsClose)
+{
+    HANDLE mutex = CreateMutexA(nullptr, true, "Halvane");
+    HANDLE again = CreateMutexA(nullptr, false, "Halvane");
+    HANDLE map = MakeMapping("kelmar_shared");
+    void* view = MapViewOfFile(map, kFileMapWrite, 0, 0, 32);
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_NE(view, nullptr);
+    CloseHandle(mutex);
+    EXPECT_EQ(Probe({"mutex", "Halvane"}), "busy") << "a handle is still open here, and it owns the mutex";
+    CloseHandle(map);
+    EXPECT_EQ(Probe({"map-add", "kelmar_shared", "0", "1"}), "0") << "the view keeps the mapping";
+    EXPECT_EQ(static_cast<std::int32_t*>(view)[0], 1);
+    UnmapViewOfFile(view);
+    CloseHandle(again);
+    EXPECT_EQ(NamesLeft(), 0) << "a clean close of everything leaves no name behind";
+
+    // Another process holding the objects keeps their names; after a kill the next opener recovers
+    // them, and its own close removes them.
+    EXPECT_EQ(Probe({"mutex-and-die", "Halvane"}), "owned");
+    HANDLE recovered = CreateMutexA(nullptr, false, "Halvane");
+    EXPECT_EQ(WaitForSingleObject(recovered, 0), kWaitObject0);
+    ReleaseMutex(recovered);
+    CloseHandle(recovered);
+    EXPECT_EQ(NamesLeft(), 0);
+}
+
+TEST_F(NamedObjects, ANameRemovedWhileOpeningIsOpenedAgain)
+{
+    // Two handles of one process, the first closed after the second opened: the second must keep
+    // sharing with later openers (it holds the name, so the first close may not remove it).
+    HANDLE first = MakeMapping("kelmar_shared");
+    HANDLE second = MakeMapping("kelmar_shared");
+    CloseHandle(first);
+    auto* counters = static_cast<std::int32_t*>(MapViewOfFile(second, kFileMapWrite, 0, 0, 32));
+    ASSERT_NE(counters, nullptr);
+    counters[2] = 5;
+    EXPECT_EQ(Probe({"map-add", "kelmar_shared", "2", "1"}), "5");
+    UnmapViewOfFile(counters);
+    CloseHandle(second);
+    EXPECT_EQ(NamesLeft(), 0);
+}
+
 }  // namespace
