@@ -539,6 +539,13 @@ void FileRecord_FreeReadSlot(FileRecord* record)
     if (record == nullptr)
         return;
     FileRecord_ClearFlags(record, kFileFlagPending);
+    FileRecord_ReleaseReadSlot(record);
+}
+
+void FileRecord_ReleaseReadSlot(FileRecord* record)
+{
+    if (record == nullptr)
+        return;
     if (ValidSlot(record->readSlot))
         g_slots[record->readSlot].streamTaken.store(0, std::memory_order_release);
     record->readSlot = -1;
