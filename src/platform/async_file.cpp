@@ -450,8 +450,14 @@ FileHandle File_OpenAsyncRecord(FileRecord* record, FileCallback callback, const
     }
 }
 
-HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size, std::int32_t chunkCount,
-                       std::uint32_t chunkSize, FileCallback callback, void* context, int priority)
+namespace
+{
+
+// A read request; `position`, when given, is where the read starts, set only once the record is found
+// idle. E_PENDING when a request of the record is pending.
+HRESULT QueueRead(FileHandle handle, void* destination, std::uint32_t size, std::int32_t chunkCount,
+                  std::uint32_t chunkSize, FileCallback callback, void* context, int priority,
+                  const std::uint64_t* position)
 {
     FileRecord* r = FileRecord_FromHandle(handle);
     if (r == nullptr || !g_started)
@@ -470,8 +476,10 @@ HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size,
     {
         SpinLock_Release(&r->lock);
         Call(callback, handle, AsyncCode(kAsyncBusy, kAsyncRead), context);
-        return E_FAIL;
+        return E_PENDING;
     }
+    if (position != nullptr)
+        r->position = *position;
     r->progress = 0;
     r->destination = destination;
     r->requestedSize = size;
@@ -495,10 +503,26 @@ HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size,
     return S_OK;
 }
 
+} // namespace
+
+HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size, std::int32_t chunkCount,
+                       std::uint32_t chunkSize, FileCallback callback, void* context, int priority)
+{
+    const HRESULT hr =
+        QueueRead(handle, destination, size, chunkCount, chunkSize, callback, context, priority, nullptr);
+    return hr == E_PENDING ? E_FAIL : hr;
+}
+
 HRESULT File_ReadAsyncSimple(FileHandle handle, std::uint32_t size, int priority, void* buffer, FileCallback callback,
                              void* context)
 {
     return File_ReadAsync(handle, buffer, size, 1, 0, callback, context, priority);
+}
+
+HRESULT File_ReadAsyncAt(FileHandle handle, std::uint64_t position, std::uint32_t size, int priority, void* buffer,
+                         FileCallback callback, void* context)
+{
+    return QueueRead(handle, buffer, size, 1, 0, callback, context, priority, &position);
 }
 
 HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context, int priority)
