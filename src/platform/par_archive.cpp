@@ -14,6 +14,7 @@ namespace
 // attached without a mark in the image: every header byte a file carries is the file's own.
 SpinLock g_attachedLock = 0;
 ParArchive* g_attachedHead = nullptr;
+std::int32_t g_liveArchives = 0; // atomic access
 
 // The live archive that attached `image`, or null. Under g_attachedLock.
 const ParArchive* FindAttachedImage(const std::uint8_t* image)
@@ -471,6 +472,7 @@ void ParArchive::operator delete(void* block, const std::nothrow_t&) noexcept
 
 ParArchive::ParArchive(DeviceId id) : deviceId(id)
 {
+    __atomic_fetch_add(&g_liveArchives, 1, __ATOMIC_RELAXED);
     DeviceTable_Bind(id, this);
 }
 
@@ -481,6 +483,12 @@ ParArchive::~ParArchive()
         UnlinkAttached(this);
     }
     DeviceTable_Unbind(deviceId, this);
+    __atomic_fetch_sub(&g_liveArchives, 1, __ATOMIC_RELAXED);
+}
+
+int ParArchive_LiveCount()
+{
+    return __atomic_load_n(&g_liveArchives, __ATOMIC_RELAXED);
 }
 
 const ParFileEntry* ParArchive::FileEntry(std::int32_t index, const std::uint8_t** outData) const

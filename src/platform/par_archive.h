@@ -108,6 +108,10 @@ public:
     ParArchive* nextAttached = nullptr;
 };
 
+// Archive objects alive now, of every kind (shutdown checks: a device left behind is a leak the leak
+// checker cannot see, since devices live in the named heaps).
+int ParArchive_LiveCount();
+
 // The attach slot of the compact and the name-keeping kinds. 0, or E_FAIL (null image, wrong magic,
 // or a malformed image: nothing is changed).
 HRESULT ParArchive_Attach(ParArchive* archive, void* image, std::size_t imageSize);
