@@ -71,7 +71,8 @@ struct Job
     std::uint32_t flags; // the done bit is set by the thread that ran it (atomically)
 };
 
-// One record per phase: jobs added this frame, capacity, job array and the registered tasks.
+// One record per phase: the count of slots taken (jobs waiting or run this frame), capacity, job array
+// and the registered tasks.
 struct FramePhase
 {
     std::int32_t jobCount; // slots taken this frame; changed only by interlocked operations
