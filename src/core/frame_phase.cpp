@@ -7,6 +7,8 @@
 #include "core/worker_set.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <sched.h>
 
 namespace
@@ -29,6 +31,9 @@ Job g_jobArea[kPhaseJobTotal + kPhaseCount];
 FramePhase g_phases[kPhaseCount];
 // Phases that hold a barrier this frame: only they need the completed count kept per job.
 std::atomic<bool> g_phaseHasBarrier[kPhaseCount];
+// Slots at the end of each phase's array taken by run-at-build tasks this frame: adders stop short of
+// them (atomic access; written by the main thread while it builds the phase).
+std::int32_t g_runAtBuildSlots[kPhaseCount];
 int g_currentPhase = -1;
 
 PhaseRenderHooks g_renderHooks;
@@ -71,18 +76,37 @@ bool ValidPhase(int phase, const char* who)
 
 constexpr int kNoJobArray = -2;
 
-// Reserves `count` consecutive jobs; -1 when they do not fit (nothing is reserved then).
-int Reserve(FramePhase& record, int count)
+bool IsSerialPhase(int phase)
 {
-    std::int32_t current = record.jobCount.load(std::memory_order_relaxed);
+    return phase == kPhaseCleanup || phase == kPhaseSystemSync;
+}
+
+std::atomic_ref<std::int32_t> JobCountOf(FramePhase& record)
+{
+    return std::atomic_ref<std::int32_t>(record.jobCount);
+}
+
+// The first slot past what adders may take: run-at-build tasks hold the slots after it.
+int AddLimit(int phase)
+{
+    return g_phases[phase].capacity -
+           std::atomic_ref<std::int32_t>(g_runAtBuildSlots[phase]).load(std::memory_order_acquire);
+}
+
+// Reserves `count` consecutive jobs below `limit`; -1 when they do not fit (nothing is reserved then).
+// Every slot of a phase is taken here, by adders and by the builders alike, so no two writers share one.
+int Reserve(FramePhase& record, int count, int limit)
+{
+    std::atomic_ref<std::int32_t> jobCount = JobCountOf(record);
+    std::int32_t current = jobCount.load(std::memory_order_relaxed);
     do
     {
-        if (current + count > record.capacity)
+        if (current + count > limit)
         {
             return -1;
         }
-    } while (!record.jobCount.compare_exchange_weak(current, current + count, std::memory_order_acq_rel,
-                                                    std::memory_order_relaxed));
+    } while (!jobCount.compare_exchange_weak(current, current + count, std::memory_order_acq_rel,
+                                             std::memory_order_relaxed));
     return current;
 }
 
@@ -105,7 +129,7 @@ int ReserveJobs(int phase, int count, const char* who)
     {
         return kNoJobArray;
     }
-    const int index = Reserve(record, count);
+    const int index = Reserve(record, count, AddLimit(phase));
     if (index < 0)
     {
         ReportFull(phase, count);
@@ -142,17 +166,54 @@ void WriteBarrier(int phase, int& n, std::uint32_t openFlags, std::uint32_t wait
     }
 }
 
-// Terminates the phase's n jobs and publishes them for the threads that take jobs.
+// Terminates the phase's n jobs and publishes them for the threads that take jobs. Jobs added while the
+// phase runs may later fill the terminator slot; the run never reads past its own n jobs.
 void PublishDispatch(int phase, int n)
 {
     Job* jobs = g_phases[phase].jobs;
     StoreFlags(jobs[n], 0);
     g_dispatch.jobs = jobs;
     g_dispatch.phase = phase;
-    g_dispatch.countCompletions = g_phaseHasBarrier[phase].load(std::memory_order_relaxed);
+    // A serial phase may run barrier jobs carried from an earlier run: count completions always there.
+    g_dispatch.countCompletions = IsSerialPhase(phase) || g_phaseHasBarrier[phase].load(std::memory_order_relaxed);
     g_dispatch.next.store(0, std::memory_order_relaxed);
     g_dispatch.completed.store(0, std::memory_order_relaxed);
     g_dispatch.count.store(n, std::memory_order_release);
+}
+
+// A run consumes the jobs it ran: those added meanwhile (slots ran..count) move to the front of the
+// array for the phase's next run, with the indices they hold of each other moved along. Main thread,
+// after every thread of the run is done.
+void CarryUnrunJobs(FramePhase& record, int ran)
+{
+    const int count = FramePhase_JobCount(&record);
+    const int kept = count - ran;
+    Job* jobs = record.jobs;
+    for (int i = 0; i < kept; ++i)
+    {
+        Job job = jobs[ran + i];
+        std::uint32_t flags = LoadFlags(job);
+        if ((flags & kJobWaitForJob) != 0)
+        {
+            const int wanted = static_cast<int>((flags >> kJobWaitIndexShift) & kJobWaitIndexMask);
+            flags &= ~(kJobWaitIndexMask << kJobWaitIndexShift);
+            if (wanted >= ran)
+            {
+                flags |= static_cast<std::uint32_t>(wanted - ran) << kJobWaitIndexShift;
+            }
+            else
+            {
+                flags &= ~kJobWaitForJob; // it waited for a job that has run
+            }
+        }
+        if (job.callback == &PhaseBarrier_Open || job.callback == &PhaseBarrier_Wait)
+        {
+            const auto open = static_cast<int>(reinterpret_cast<std::intptr_t>(job.data));
+            job.data = IndexData(open >= ran ? open - ran : 0);
+        }
+        WriteJob(jobs[i], job.callback, job.data, job.value, flags);
+    }
+    JobCountOf(record).store(kept, std::memory_order_release);
 }
 
 void RunPhase(int phase)
@@ -191,6 +252,7 @@ void RunPhase(int phase)
         g_renderHooks.setJobsRunning(0);
     }
     ThreadingActive.store(0, std::memory_order_release);
+    CarryUnrunJobs(g_phases[phase], n);
     HandleTable_FlushPending();
 }
 
@@ -203,7 +265,8 @@ void Phases_AttachJobArrays(bool attach)
     {
         FramePhase& record = g_phases[p];
         record.capacity = FramePhaseTable[p].capacity;
-        record.jobCount.store(0, std::memory_order_relaxed);
+        JobCountOf(record).store(0, std::memory_order_relaxed);
+        g_runAtBuildSlots[p] = 0;
         record.jobs = attach ? &g_jobArea[offset] : nullptr;
         offset += record.capacity + 1;
     }
@@ -369,8 +432,9 @@ void Dispatch_RunJob(int index, int worker)
         return;
     }
     const int completed = g_dispatch.completed.fetch_add(1, std::memory_order_acq_rel);
-    // Every job before a barrier-open job is done: let the barrier open.
-    if ((LoadFlags(g_dispatch.jobs[completed + 1]) & kJobBarrierOpen) != 0)
+    // Every job before a barrier-open job is done: let the barrier open. Past the run's last job sit
+    // only jobs added meanwhile, whose barriers belong to a later run.
+    if (completed + 1 < count && (LoadFlags(g_dispatch.jobs[completed + 1]) & kJobBarrierOpen) != 0)
     {
         Semaphore_Release(g_workers.barrier, 1);
     }
@@ -420,9 +484,10 @@ int Phases_BuildJobs(int phase)
     }
     const int capacity = record.capacity;
     const int threads = g_workers.threadCount;
-    int n = std::min(record.jobCount.load(std::memory_order_acquire), capacity);
     const std::uint32_t required = (g_isPaused != nullptr && g_isPaused()) ? kJobRunWhilePaused : 0u;
+    std::atomic_ref<std::int32_t> atEndSlots(g_runAtBuildSlots[phase]);
     int atEnd = 0;
+    atEndSlots.store(0, std::memory_order_release);
     int refused = 0;
     for (const TaskNode* task = record.taskHead; task != nullptr; task = task->bucketNext)
     {
@@ -434,12 +499,14 @@ int Phases_BuildJobs(int phase)
         if ((flags & kJobRunAtBuild) != 0)
         {
             const int index = capacity - 1 - atEnd;
-            if (index < n)
+            if (index < FramePhase_JobCount(&record))
             {
                 refused += 1;
                 continue;
             }
+            // Claimed before the task runs: a job it adds to this phase stops short of the slot.
             atEnd += 1;
+            atEndSlots.store(atEnd, std::memory_order_release);
             Job& job = jobs[index];
             WriteJob(job, task->callback, task->data, task->value, flags);
             job.callback(job.data, job.value, JobContext_Make(static_cast<std::uint32_t>(index), 0));
@@ -448,7 +515,8 @@ int Phases_BuildJobs(int phase)
         }
         const int needed =
             1 + ((flags & kJobBarrierBefore) != 0 ? threads : 0) + ((flags & kJobBarrierAfter) != 0 ? threads : 0);
-        if (n + needed > capacity - atEnd)
+        int n = Reserve(record, needed, capacity - atEnd);
+        if (n < 0)
         {
             refused += 1;
             continue;
@@ -467,7 +535,7 @@ int Phases_BuildJobs(int phase)
     {
         ReportFull(phase, refused);
     }
-    return n;
+    return FramePhase_JobCount(&record);
 }
 
 void Phases_Reset()
@@ -475,7 +543,13 @@ void Phases_Reset()
     g_currentPhase = -1;
     for (int p = 0; p < kPhaseCount; ++p)
     {
-        g_phases[p].jobCount.store(0, std::memory_order_relaxed);
+        if (IsSerialPhase(p))
+        {
+            // What waits here was added after the phase's last run (a deferred destroy among it).
+            continue;
+        }
+        JobCountOf(g_phases[p]).store(0, std::memory_order_relaxed);
+        std::atomic_ref<std::int32_t>(g_runAtBuildSlots[p]).store(0, std::memory_order_relaxed);
         g_phaseHasBarrier[p].store(false, std::memory_order_relaxed);
     }
     if (g_renderHooks.frameReset != nullptr)
@@ -506,7 +580,7 @@ void Phases_RunDraw()
 
 void Phases_RunSerial(int phase)
 {
-    if (phase != kPhaseCleanup && phase != kPhaseSystemSync)
+    if (!IsSerialPhase(phase))
     {
         Diag_Print("Phases_RunSerial: phase %d is not a serial phase\n", phase);
         return;
@@ -518,21 +592,22 @@ void Phases_RunSerial(int phase)
     {
         return;
     }
-    int n = std::min(record.jobCount.load(std::memory_order_acquire), record.capacity);
     int refused = 0;
     for (const TaskNode* task = record.taskHead; task != nullptr; task = task->bucketNext)
     {
-        if (n == record.capacity)
+        const int index = Reserve(record, 1, record.capacity);
+        if (index < 0)
         {
             refused += 1;
             continue;
         }
-        WriteJob(record.jobs[n++], task->callback, task->data, task->value, task->flags & ~kJobDone);
+        WriteJob(record.jobs[index], task->callback, task->data, task->value, task->flags & ~kJobDone);
     }
     if (refused > 0)
     {
         ReportFull(phase, refused);
     }
+    const int n = FramePhase_JobCount(&record);
     if (n == 0)
     {
         return;
@@ -540,5 +615,5 @@ void Phases_RunSerial(int phase)
     PublishDispatch(phase, n);
     Dispatch_RunJobs(0);
     HandleTable_FlushPending();
-    record.jobCount.store(0, std::memory_order_relaxed);
+    CarryUnrunJobs(record, n);
 }

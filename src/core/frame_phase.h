@@ -21,14 +21,17 @@
 //
 // Thread contract:
 // - Phases_* run on the main thread only, between phases no worker runs.
-// - PhaseJob_Add and its variants may be called from any job; jobs added to the running phase are not
-//   seen by that run (they are dropped at the next Phases_Reset), jobs added to a later phase run there.
+// - PhaseJob_Add and its variants may be called from any job; jobs added to a later phase run there.
+//   Jobs added to the running phase take slots after every job of that run, so they never replace a
+//   job or a barrier still waiting; the run does not see them. A run consumes the jobs it ran and moves
+//   those added meanwhile to the front for the phase's next run. Phases_Reset drops what waits in a
+//   parallel phase but leaves the serial phases (39, 40) alone, so a deferred destroy queued at any
+//   time runs at the next cleanup.
 // - While a parallel phase runs, `ThreadingActive` is 1: recursive locks lock and Object_Destroy defers.
 // - Capacities are fixed by the phase table; a full phase refuses further jobs with a diagnostic
 //   (PhaseJob_Add returns -1) instead of overrunning its array.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 struct TaskNode;
@@ -68,14 +71,21 @@ struct Job
     std::uint32_t flags; // the done bit is set by the thread that ran it (atomically)
 };
 
-// One record per phase: jobs added this frame, capacity, job array and the registered tasks.
+// One record per phase: the count of slots taken (jobs waiting or run this frame), capacity, job array
+// and the registered tasks.
 struct FramePhase
 {
-    std::atomic<std::int32_t> jobCount;
+    std::int32_t jobCount; // slots taken this frame; changed only by interlocked operations
     std::int32_t capacity;
     Job* jobs;          // null until the workers start
     TaskNode* taskHead; // the phase bucket of the task registry
 };
+
+// The phase's job count, read atomically (jobs of other threads may be adding).
+inline std::int32_t FramePhase_JobCount(const FramePhase* record)
+{
+    return __atomic_load_n(&record->jobCount, __ATOMIC_ACQUIRE);
+}
 
 struct FramePhaseSpec
 {
@@ -163,7 +173,8 @@ void PhaseBarrier_Wait(void* data, std::uint32_t value, std::uint64_t context);
 // Waits until the job's done bit is set.
 void Job_WaitDone(const Job* job);
 
-// Frame start: current phase -1, every job count 0, then the render layer's reset hook.
+// Frame start: current phase -1, the job count of every parallel phase 0 (serial phases keep the jobs
+// that wait for their next run), then the render layer's reset hook.
 void Phases_Reset();
 // Phases 0..36.
 void Phases_RunParallel(int phase);
@@ -177,7 +188,8 @@ void Phases_RunSerial(int phase);
 // During phase 38 on the main thread: takes and runs the next job; false when none is left.
 bool Phases_RunNextJob();
 
-// Builds the job list of a phase from its tasks (run by the phase runners; exposed for tests).
+// Builds the job list of a phase from its tasks, taking their slots from the phase's count so that
+// jobs added later go after them (run by the phase runners; exposed for tests).
 int Phases_BuildJobs(int phase);
 
 // The render layer's part of the phases, set before the workers start.

@@ -20,17 +20,72 @@ void RunSlot(void* data, std::uint32_t slot, std::uint64_t context)
 
 } // namespace
 
+namespace render_phase_callbacks
+{
+
+struct RenderPhaseCallbackPair
+{
+    JobCallback callback;
+    void* argument;
+};
+
+// Both halves of the slot as one writer left them: read again while a change is under way or happened
+// between the two reads.
+RenderPhaseCallbackPair ReadPair(const RenderPhaseCallbackSlot& slot)
+{
+    for (;;)
+    {
+        const std::uint32_t before = __atomic_load_n(&slot.sequence, __ATOMIC_ACQUIRE);
+        if ((before & 1u) != 0)
+        {
+            __builtin_ia32_pause();
+            continue;
+        }
+        const RenderPhaseCallbackPair pair{__atomic_load_n(&slot.callback, __ATOMIC_RELAXED),
+                                           __atomic_load_n(&slot.argument, __ATOMIC_RELAXED)};
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        if (__atomic_load_n(&slot.sequence, __ATOMIC_RELAXED) == before)
+        {
+            return pair;
+        }
+    }
+}
+
+// Changes the pair; writers also exclude each other through the sequence word, since the recursive
+// lock locks only while a phase runs.
+void WritePair(RenderPhaseCallbackSlot& slot, JobCallback callback, void* argument)
+{
+    std::uint32_t sequence = __atomic_load_n(&slot.sequence, __ATOMIC_RELAXED);
+    for (;;)
+    {
+        if ((sequence & 1u) == 0 && __atomic_compare_exchange_n(&slot.sequence, &sequence, sequence + 1, true,
+                                                                __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+        {
+            break;
+        }
+        __builtin_ia32_pause();
+        sequence = __atomic_load_n(&slot.sequence, __ATOMIC_RELAXED);
+    }
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+    __atomic_store_n(&slot.callback, callback, __ATOMIC_RELAXED);
+    __atomic_store_n(&slot.argument, argument, __ATOMIC_RELAXED);
+    __atomic_store_n(&slot.sequence, sequence + 2, __ATOMIC_RELEASE);
+}
+
+} // namespace render_phase_callbacks
+
+using render_phase_callbacks::RenderPhaseCallbackPair;
+
 void RenderPhaseCallbacks_RunSlot(RenderPhaseCallbacks* service, int slot, std::uint64_t jobContext)
 {
     if (service == nullptr || slot < 0 || slot >= kRenderPhaseCallbackSlots)
     {
         return;
     }
-    const RenderPhaseCallbackSlot& entry = service->slots[slot];
-    const JobCallback callback = __atomic_load_n(&entry.callback, __ATOMIC_ACQUIRE);
-    if (callback != nullptr)
+    const RenderPhaseCallbackPair pair = render_phase_callbacks::ReadPair(service->slots[slot]);
+    if (pair.callback != nullptr)
     {
-        callback(__atomic_load_n(&entry.argument, __ATOMIC_ACQUIRE), 0, jobContext);
+        pair.callback(pair.argument, 0, jobContext);
     }
 }
 
@@ -38,7 +93,7 @@ bool RenderPhaseCallbacks_Init(RenderPhaseCallbacks* service)
 {
     for (RenderPhaseCallbackSlot& slot : service->slots)
     {
-        slot = {nullptr, nullptr};
+        slot = {nullptr, nullptr, 0};
     }
     RecursiveLock_Reset(&service->lock);
     service->taskList = nullptr;
@@ -69,10 +124,9 @@ bool RenderPhaseCallbacks_Register(RenderPhaseCallbacks* service, JobCallback ca
     RecursiveLockGuard guard(&service->lock);
     for (RenderPhaseCallbackSlot& slot : service->slots)
     {
-        if (slot.callback == nullptr)
+        if (render_phase_callbacks::ReadPair(slot).callback == nullptr)
         {
-            __atomic_store_n(&slot.argument, argument, __ATOMIC_RELEASE);
-            __atomic_store_n(&slot.callback, callback, __ATOMIC_RELEASE);
+            render_phase_callbacks::WritePair(slot, callback, argument);
             return true;
         }
     }
@@ -89,10 +143,10 @@ void RenderPhaseCallbacks_Unregister(RenderPhaseCallbacks* service, JobCallback 
     RecursiveLockGuard guard(&service->lock);
     for (RenderPhaseCallbackSlot& slot : service->slots)
     {
-        if (slot.callback == callback && slot.argument == argument)
+        const RenderPhaseCallbackPair pair = render_phase_callbacks::ReadPair(slot);
+        if (pair.callback == callback && pair.argument == argument)
         {
-            __atomic_store_n(&slot.callback, static_cast<JobCallback>(nullptr), __ATOMIC_RELEASE);
-            __atomic_store_n(&slot.argument, static_cast<void*>(nullptr), __ATOMIC_RELEASE);
+            render_phase_callbacks::WritePair(slot, nullptr, nullptr);
             return;
         }
     }

@@ -13,7 +13,9 @@
 // The task of slot i calls callback(argument, 0, job context) when the slot is filled, so
 // JobContext_Worker(context) is the running thread's worker index.
 // Thread contract: Register and Unregister take the service's recursive lock; the tasks read their
-// slot without it. Create and Destroy on the main thread between frames.
+// slot without it, yet always see a whole pair: a slot is rewritten only between two steps of its
+// sequence word (odd while written), and a reader that saw it change reads again. Create and Destroy
+// on the main thread between frames.
 #pragma once
 
 #include "core/frame_phase.h"
@@ -29,6 +31,7 @@ struct RenderPhaseCallbackSlot
 {
     JobCallback callback;
     void* argument;
+    std::uint32_t sequence; // odd while a writer changes the pair; +2 for every change
 };
 
 struct RenderPhaseCallbacks

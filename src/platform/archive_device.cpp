@@ -147,6 +147,36 @@ HRESULT Feed(FileRecord* record, SllzStream* stream, bool first, const std::uint
     return Sllz_DecodeChunk(stream, chunk, bytes);
 }
 
+// How one read-ahead ended, taken in its completion callback: once the request is no longer pending,
+// another user of the backing file may already have started the next one over the record's state.
+struct ReadAheadResult
+{
+    std::atomic<std::uint32_t> finished{0};
+    std::uint32_t code = 0;
+};
+
+void ReadAheadDone(FileHandle, std::uint32_t code, void* context)
+{
+    auto* result = static_cast<ReadAheadResult*>(context);
+    result->code = code;
+    result->finished.store(1, std::memory_order_release);
+}
+
+// Waits for the read-ahead; false when it failed or its file was closed meanwhile (no callback then).
+bool WaitReadAhead(FileHandle backing, const ReadAheadResult& result)
+{
+    while (result.finished.load(std::memory_order_acquire) == 0)
+    {
+        if (FileRecord_FromHandle(backing) == nullptr)
+            return result.finished.load(std::memory_order_acquire) != 0;
+        File_Wait(backing);
+        if (result.finished.load(std::memory_order_acquire) == 0)
+            Thread_YieldWait();
+    }
+    // The status byte, signed: negative when it failed.
+    return static_cast<std::int8_t>(result.code >> 16) >= 0;
+}
+
 // Large compressed files: decoded from one 128 KB quarter while the next is read into the other.
 std::int64_t ReadCompressedDoubleBuffered(FileRecord* record, SllzStream* stream, bool first, std::uint8_t* half,
                                           std::uint64_t offset, std::uint64_t m)
@@ -162,16 +192,23 @@ std::int64_t ReadCompressedDoubleBuffered(FileRecord* record, SllzStream* stream
 
     int current = 0;
     std::uint64_t pending = 0;
+    ReadAheadResult result;
     auto queueNext = [&]() -> bool
     {
         pending = remaining < kParScratchQuarter ? remaining : kParScratchQuarter;
-        FileRecord* backing = FileRecord_FromHandle(record->underlyingHandle);
-        if (backing == nullptr)
-            return false;
-        backing->position = next;
-        if (FAILED(File_ReadAsyncSimple(record->underlyingHandle, static_cast<std::uint32_t>(pending), 0,
-                                        quarter[1 - current], nullptr, nullptr)))
-            return false;
+        // The backing file may be busy with a request of its own: its position is set only together
+        // with queueing ours, so that request keeps reading where it meant to.
+        for (;;)
+        {
+            result.finished.store(0, std::memory_order_relaxed); // a refusal calls back too
+            const HRESULT hr = File_ReadAsyncAt(record->underlyingHandle, next, static_cast<std::uint32_t>(pending), 0,
+                                                quarter[1 - current], &ReadAheadDone, &result);
+            if (SUCCEEDED(hr))
+                break;
+            if (hr != E_PENDING)
+                return false;
+            File_Wait(record->underlyingHandle);
+        }
         next += pending;
         remaining -= pending;
         return true;
@@ -184,14 +221,11 @@ std::int64_t ReadCompressedDoubleBuffered(FileRecord* record, SllzStream* stream
     {
         if (!ok)
             return 0;
-        // The read-ahead's status byte, signed: negative when it failed.
-        File_Wait(record->underlyingHandle);
-        if (static_cast<std::int8_t>(File_GetRequestState(record->underlyingHandle) >> 16) < 0)
+        // A loose read ends well only once every byte asked for arrived (a read that finds the end
+        // of the file fails), and the member's bytes lie inside the file, as the mount checked.
+        if (!WaitReadAhead(record->underlyingHandle, result))
             return 0;
-        const FileRecord* backing = FileRecord_FromHandle(record->underlyingHandle);
-        const std::uint64_t arrived = backing != nullptr ? backing->progress : 0;
-        if (arrived == 0)
-            return 0;
+        const std::uint64_t arrived = pending;
         current = 1 - current;
         pending = 0;
         if (remaining > 0 && fed == 1)
@@ -539,6 +573,13 @@ void FileRecord_FreeReadSlot(FileRecord* record)
     if (record == nullptr)
         return;
     FileRecord_ClearFlags(record, kFileFlagPending);
+    FileRecord_ReleaseReadSlot(record);
+}
+
+void FileRecord_ReleaseReadSlot(FileRecord* record)
+{
+    if (record == nullptr)
+        return;
     if (ValidSlot(record->readSlot))
         g_slots[record->readSlot].streamTaken.store(0, std::memory_order_release);
     record->readSlot = -1;

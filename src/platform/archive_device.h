@@ -91,5 +91,9 @@ std::int64_t ParArchive_ReadCached(FileRecord* record, const ParArchive* archive
 // The read slots, their stream states and the 512 KB scratch block (file-system start and shutdown).
 bool ParReadSlots_Init();
 void ParReadSlots_Shutdown();
-// Gives a record's read slot and stream state back (request completed or cancelled).
+// Gives a record's read slot and stream state back (request completed or cancelled) and clears its
+// pending bit.
 void FileRecord_FreeReadSlot(FileRecord* record);
+// Gives the read slot and stream state back and leaves the flags alone: a record being closed stays
+// pending until it is freed.
+void FileRecord_ReleaseReadSlot(FileRecord* record);

@@ -103,6 +103,17 @@ void Requeue(AsyncFileQueue* q, AsyncRequestSlot* s)
     Semaphore_Release(q->semaphore, 1);
 }
 
+// Ends a close: everything of the record is settled while it is still pending and open, then one
+// free clears the open and pending bits together. A waiter woken by the event finds it pending until
+// the free, so it never sees the record open and idle; a record taken by a new owner after the free
+// is not touched again.
+void AsyncFile_FinishClose(FileRecord* r)
+{
+    FileRecord_ReleaseReadSlot(r);
+    Event_Set(r->event);
+    FileRecord_Free(r);
+}
+
 // Ends a request without callback (cancelled): the record's pending bits and read slot go, the slot
 // is marked done and the record's event set.
 void DropRequest(AsyncRequestSlot* s, FileRecord* r)
@@ -271,14 +282,18 @@ std::uint32_t ThreadMain(void* argument, void*)
             if (wasOpen)
             {
                 const FileCallbackSlot callback = r->callbacks[(kind - 1) % 5];
-                // A closed record is freed before anyone learns of the close, so a waiter never
-                // sees it open and idle.
                 if (kind == kAsyncClose)
-                    FileRecord_Free(r);
-                FileRecord_ClearFlags(r, kFileFlagPendingBits);
-                FileRecord_FreeReadSlot(r);
-                Call(callback.function, h, code, callback.context);
-                Event_Set(r->event);
+                {
+                    AsyncFile_FinishClose(r);
+                    Call(callback.function, h, code, callback.context);
+                }
+                else
+                {
+                    FileRecord_ClearFlags(r, kFileFlagPendingBits);
+                    FileRecord_FreeReadSlot(r);
+                    Call(callback.function, h, code, callback.context);
+                    Event_Set(r->event);
+                }
             }
         }
     nextRequest:;
@@ -435,8 +450,14 @@ FileHandle File_OpenAsyncRecord(FileRecord* record, FileCallback callback, const
     }
 }
 
-HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size, std::int32_t chunkCount,
-                       std::uint32_t chunkSize, FileCallback callback, void* context, int priority)
+namespace
+{
+
+// A read request; `position`, when given, is where the read starts, set only once the record is found
+// idle. E_PENDING when a request of the record is pending.
+HRESULT QueueRead(FileHandle handle, void* destination, std::uint32_t size, std::int32_t chunkCount,
+                  std::uint32_t chunkSize, FileCallback callback, void* context, int priority,
+                  const std::uint64_t* position)
 {
     FileRecord* r = FileRecord_FromHandle(handle);
     if (r == nullptr || !g_started)
@@ -455,8 +476,10 @@ HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size,
     {
         SpinLock_Release(&r->lock);
         Call(callback, handle, AsyncCode(kAsyncBusy, kAsyncRead), context);
-        return E_FAIL;
+        return E_PENDING;
     }
+    if (position != nullptr)
+        r->position = *position;
     r->progress = 0;
     r->destination = destination;
     r->requestedSize = size;
@@ -480,10 +503,26 @@ HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size,
     return S_OK;
 }
 
+} // namespace
+
+HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size, std::int32_t chunkCount,
+                       std::uint32_t chunkSize, FileCallback callback, void* context, int priority)
+{
+    const HRESULT hr =
+        QueueRead(handle, destination, size, chunkCount, chunkSize, callback, context, priority, nullptr);
+    return hr == E_PENDING ? E_FAIL : hr;
+}
+
 HRESULT File_ReadAsyncSimple(FileHandle handle, std::uint32_t size, int priority, void* buffer, FileCallback callback,
                              void* context)
 {
     return File_ReadAsync(handle, buffer, size, 1, 0, callback, context, priority);
+}
+
+HRESULT File_ReadAsyncAt(FileHandle handle, std::uint64_t position, std::uint32_t size, int priority, void* buffer,
+                         FileCallback callback, void* context)
+{
+    return QueueRead(handle, buffer, size, 1, 0, callback, context, priority, &position);
 }
 
 HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context, int priority)
@@ -511,12 +550,10 @@ HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context,
     r->callbacks[kAsyncClose - 1] = FileCallbackSlot{callback, context};
     if (FileRecord_InDevice(r))
     {
-        FileRecord_Free(r);
-        FileRecord_ClearFlags(r, kFileFlagPendingBits);
-        FileRecord_FreeReadSlot(r);
+        // Unlocked first: once freed, the record and its lock word belong to its next owner.
         SpinLock_Release(&r->lock);
+        AsyncFile_FinishClose(r);
         Call(callback, handle, AsyncCode(kAsyncOk, kAsyncClose), context);
-        Event_Set(r->event);
         return S_OK;
     }
     Enqueue(&g_queues[0], r, kAsyncClose, ClampPriority(priority));

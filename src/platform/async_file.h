@@ -125,6 +125,11 @@ HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size,
                        std::uint32_t chunkSize, FileCallback callback, void* context, int priority);
 HRESULT File_ReadAsyncSimple(FileHandle handle, std::uint32_t size, int priority, void* buffer, FileCallback callback,
                              void* context);
+// As File_ReadAsyncSimple from `position` of the file: the position is set in the same step that finds
+// the record idle, so it never moves under another request. E_PENDING (callback status 0x85) while a
+// request of the record is pending, E_FAIL when it is not open.
+HRESULT File_ReadAsyncAt(FileHandle handle, std::uint64_t position, std::uint32_t size, int priority, void* buffer,
+                         FileCallback callback, void* context);
 // Closes after any pending request; 0, or E_FAIL for an invalid handle (callback status 0x84).
 HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context, int priority);
 // Cancels the pending request: a queued one is dropped without callback, a running one is stopped

@@ -3,11 +3,11 @@
 #include "core/diagnostics.h"
 #include "core/merge_sort.h"
 #include "platform/file_api.h"
-#include "platform/format.h"
 #include "platform/platform_allocator.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace
@@ -366,36 +366,66 @@ std::size_t Ini_TextSize(const IniDocument* doc)
 {
     if (doc == nullptr)
         return 0;
+    // The order does not change the size: count straight from the buckets, without the sorted copies.
     std::size_t size = 0;
-    const bool ok = WalkText(doc,
-                             [&size](int what, const char* name, const char* value)
-                             {
-                                 if (what == 1)
-                                     size += std::strlen(name) + 4; // "[%s]\r\n"
-                                 else if (what == 2)
-                                     size += std::strlen(name) + std::strlen(value) + 3; // "%s=%s\r\n"
-                                 else
-                                     size += 2;
-                             });
-    return ok ? size : 0;
+    for (const IniBucket<IniSection>& sections : doc->sections)
+    {
+        for (std::int32_t i = 0; i < sections.count; ++i)
+        {
+            const IniSection* s = sections.items[i];
+            size += std::strlen(s->name) + 4 + 2; // "[%s]\r\n", then the blank line after the section
+            for (const IniBucket<IniKey>& keys : s->keys)
+                for (std::int32_t k = 0; k < keys.count; ++k)
+                    if (Writable(keys.items[k]))
+                        size += std::strlen(keys.items[k]->name) +
+                                (keys.items[k]->value != nullptr ? std::strlen(keys.items[k]->value) : 0) +
+                                3; // "%s=%s\r\n"
+        }
+    }
+    return size;
 }
 
-std::size_t Ini_FormatText(const IniDocument* doc, char* out)
+std::int64_t Ini_FormatText(const IniDocument* doc, char* out, std::size_t capacity)
 {
-    if (doc == nullptr || out == nullptr)
-        return 0;
+    if (doc == nullptr || out == nullptr || capacity == 0)
+        return -1;
     std::size_t at = 0;
-    WalkText(doc,
-             [&at, out](int what, const char* name, const char* value)
-             {
-                 if (what == 1)
-                     at += static_cast<std::size_t>(Str_Format(out + at, "[%s]\r\n", name));
-                 else if (what == 2)
-                     at += static_cast<std::size_t>(Str_Format(out + at, "%s=%s\r\n", name, value));
-                 else
-                     at += static_cast<std::size_t>(Str_Format(out + at, "\r\n"));
-             });
-    return at;
+    bool fits = true;
+    // Appends the pieces of one line when they and the final terminator fit.
+    auto append = [&](std::initializer_list<const char*> pieces)
+    {
+        std::size_t length = 0;
+        for (const char* piece : pieces)
+            length += std::strlen(piece);
+        if (!fits || length >= capacity - at)
+        {
+            fits = false;
+            return;
+        }
+        for (const char* piece : pieces)
+        {
+            const std::size_t n = std::strlen(piece);
+            std::memcpy(out + at, piece, n);
+            at += n;
+        }
+    };
+    const bool walked = WalkText(doc,
+                                 [&append](int what, const char* name, const char* value)
+                                 {
+                                     if (what == 1)
+                                         append({"[", name, "]\r\n"});
+                                     else if (what == 2)
+                                         append({name, "=", value, "\r\n"});
+                                     else
+                                         append({"\r\n"});
+                                 });
+    if (!walked || !fits)
+    {
+        out[0] = '\0';
+        return -1;
+    }
+    out[at] = '\0';
+    return static_cast<std::int64_t>(at);
 }
 
 HRESULT Ini_Write(IniDocument* doc)
@@ -404,11 +434,19 @@ HRESULT Ini_Write(IniDocument* doc)
         return E_FAIL;
     PlatformAllocator* a = doc->allocator;
     const std::size_t size = Ini_TextSize(doc);
-    // One byte more for the formatter's terminator.
     auto* text = static_cast<char*>(a->Alloc16(size + 1));
     if (text == nullptr)
-        return E_FAIL;
-    const std::size_t written = Ini_FormatText(doc, text);
+    {
+        Diag_Print("ini: out of memory writing \"%s\"; the file is left as it was\n", doc->path);
+        return E_OUTOFMEMORY;
+    }
+    const std::int64_t written = Ini_FormatText(doc, text, size + 1);
+    if (written < 0)
+    {
+        a->Free16(text);
+        Diag_Print("ini: out of memory writing \"%s\"; the file is left as it was\n", doc->path);
+        return E_OUTOFMEMORY;
+    }
     const FileHandle h = File_Create(doc->path);
     if (h == kInvalidFileHandle)
     {
@@ -419,7 +457,7 @@ HRESULT Ini_Write(IniDocument* doc)
     const std::int64_t n = written > 0 ? File_Write(h, text, static_cast<std::uint32_t>(written)) : 0;
     FileDevice_Close(h);
     a->Free16(text);
-    return n == static_cast<std::int64_t>(written) ? S_OK : E_FAIL;
+    return n == written ? S_OK : E_FAIL;
 }
 
 void Ini_Close(IniDocument* doc)

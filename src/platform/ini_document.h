@@ -78,10 +78,22 @@ void Ini_Parse(IniDocument* document, const char* text, std::size_t size);
 void Ini_Close(IniDocument* document);
 // Frees the document record itself (after Ini_Close).
 void IniDocument_Free(IniDocument* document);
+// Writes the document's text to its path. E_OUTOFMEMORY when the text cannot be formed (the file is
+// then left as it was), E_FAIL when the file cannot be written.
 HRESULT Ini_Write(IniDocument* document);
-// Measures and writes the document's text into `out` (which must hold Ini_TextSize bytes).
+// Bytes of the document's text, without a terminator; counting needs no memory, so 0 means an empty
+// (or null) document and nothing else.
 std::size_t Ini_TextSize(const IniDocument* document);
-std::size_t Ini_FormatText(const IniDocument* document, char* out);
+// Writes the text and a terminator into `out`, never past `capacity` bytes; the bytes written (without
+// the terminator), or -1 when memory ran out or the text and its terminator do not fit (`out` then
+// holds an empty text when it has room for one).
+std::int64_t Ini_FormatText(const IniDocument* document, char* out, std::size_t capacity);
+// As above for a buffer sized from Ini_TextSize (size + 1 bytes); 0 when it fails.
+inline std::size_t Ini_FormatText(const IniDocument* document, char* out)
+{
+    const std::int64_t n = Ini_FormatText(document, out, Ini_TextSize(document) + 1);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
 
 // GameOption/DaoInput as an integer; 0 when absent.
 int Ini_GetDaoInput(const IniDocument* document);

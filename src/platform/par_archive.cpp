@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "core/lock.h"
 #include "platform/text_helpers.h"
 
 #include <cstring>
@@ -9,10 +10,32 @@
 namespace
 {
 
-// Header byte 4 of an attached image: its names are in the key form (name-keeping attach) or the
-// name table has been replaced by packed tails (compact attach).
-constexpr std::uint8_t kMarkKeptNames = 0xA7;
-constexpr std::uint8_t kMarkCompact = 0xC7;
+// Every archive object holding an attached image, so that attaching an image again learns how it was
+// attached without a mark in the image: every header byte a file carries is the file's own.
+SpinLock g_attachedLock = 0;
+ParArchive* g_attachedHead = nullptr;
+std::int32_t g_liveArchives = 0; // atomic access
+
+// The live archive that attached `image`, or null. Under g_attachedLock.
+const ParArchive* FindAttachedImage(const std::uint8_t* image)
+{
+    for (const ParArchive* a = g_attachedHead; a != nullptr; a = a->nextAttached)
+        if (a->image == image)
+            return a;
+    return nullptr;
+}
+
+// Under g_attachedLock.
+void UnlinkAttached(ParArchive* archive)
+{
+    for (ParArchive** link = &g_attachedHead; *link != nullptr; link = &(*link)->nextAttached)
+        if (*link == archive)
+        {
+            *link = archive->nextAttached;
+            archive->nextAttached = nullptr;
+            return;
+        }
+}
 
 std::uint32_t ReadWord(const std::uint8_t* p, bool bigEndian)
 {
@@ -67,7 +90,7 @@ bool RangesOverlap(std::uint64_t a, std::uint64_t aSize, std::uint64_t b, std::u
 struct Layout
 {
     bool bigEndian;
-    bool keyForm; // names already in key form (image attached before with names kept)
+    bool keyForm; // names already in key form (image attached with names kept by a live archive)
     std::uint32_t dirCount;
     std::uint32_t dirOffset;
     std::uint32_t fileCount;
@@ -75,7 +98,7 @@ struct Layout
 };
 
 // Checks everything the attach and the later look-ups rely on, without changing the image.
-HRESULT CheckImage(const std::uint8_t* image, std::size_t size, bool compact, std::int64_t dataLimit,
+HRESULT CheckImage(const std::uint8_t* image, std::size_t size, bool compact, bool keyForm, std::int64_t dataLimit,
                    bool lowOffsetOnly, Layout* layout)
 {
     if (image == nullptr)
@@ -90,14 +113,9 @@ HRESULT CheckImage(const std::uint8_t* image, std::size_t size, bool compact, st
         Diag_Print("PAR: wrong magic (not \"PARC\")\n");
         return E_FAIL;
     }
-    if (image[4] == kMarkCompact)
-    {
-        Diag_Print("PAR: image was already attached in compact form\n");
-        return E_FAIL;
-    }
     const bool be = image[5] != 0;
     layout->bigEndian = be;
-    layout->keyForm = image[4] == kMarkKeptNames;
+    layout->keyForm = keyForm;
     const std::uint64_t d = ReadWord(image + 16, be);
     const std::uint64_t dirOffset = ReadWord(image + 20, be);
     const std::uint64_t f = ReadWord(image + 24, be);
@@ -214,9 +232,20 @@ HRESULT AttachImage(ParArchive* archive, void* imageArg, std::size_t size, bool 
     if (archive == nullptr)
         return E_FAIL;
     auto* image = static_cast<std::uint8_t*>(imageArg);
-    Layout layout{};
-    if (FAILED(CheckImage(image, size, compact, dataLimit, lowOffsetOnly, &layout)))
+    SpinLockGuard guard(&g_attachedLock);
+    // The same image attached again while an archive holds it: with names kept it is already in its
+    // searchable form and attaches as it is; anything else would change tables in use.
+    const ParArchive* holder = FindAttachedImage(image);
+    if (holder != nullptr && (holder->compact || compact))
+    {
+        Diag_Print("PAR: image is attached already (%s names); a %s attach would change it under that archive\n",
+                   holder->compact ? "compact" : "kept", compact ? "compact" : "name-keeping");
         return E_FAIL;
+    }
+    Layout layout{};
+    if (FAILED(CheckImage(image, size, compact, holder != nullptr, dataLimit, lowOffsetOnly, &layout)))
+        return E_FAIL;
+    UnlinkAttached(archive);
 
     const std::uint32_t d = layout.dirCount;
     const std::uint32_t f = layout.fileCount;
@@ -298,7 +327,6 @@ HRESULT AttachImage(ParArchive* archive, void* imageArg, std::size_t size, bool 
         archive->files = reinterpret_cast<ParFileEntry*>(image + cursor + static_cast<std::size_t>(d) * kParEntrySize);
         archive->nameTable = nullptr;
         archive->compactHeadSize = cursor + tableBytes;
-        image[4] = kMarkCompact;
     }
     else
     {
@@ -306,12 +334,14 @@ HRESULT AttachImage(ParArchive* archive, void* imageArg, std::size_t size, bool 
         archive->files = files;
         archive->nameTable = names;
         archive->compactHeadSize = 0;
-        image[4] = kMarkKeptNames;
     }
     archive->dirCount = d;
     archive->fileCount = f;
     archive->compact = compact;
+    // The byte order is fixed now: a second attach swaps nothing.
     image[5] = 0;
+    archive->nextAttached = g_attachedHead;
+    g_attachedHead = archive;
     return S_OK;
 }
 
@@ -353,7 +383,8 @@ int CompactNameText(const CompactName& n, char* buffer, int capacity)
 // Kept names: binary search over a sorted run of name fields in key form.
 int SearchKeptNames(const std::uint8_t* firstField, std::uint32_t n, const PathKey& key)
 {
-    return PathKey_SearchSorted(n, key, [firstField](std::uint32_t i)
+    return PathKey_SearchSorted(n, key,
+                                [firstField](std::uint32_t i)
                                 { return PathKey_FromStoredField(firstField + std::size_t{i} * kParNameSize); });
 }
 
@@ -441,12 +472,23 @@ void ParArchive::operator delete(void* block, const std::nothrow_t&) noexcept
 
 ParArchive::ParArchive(DeviceId id) : deviceId(id)
 {
+    __atomic_fetch_add(&g_liveArchives, 1, __ATOMIC_RELAXED);
     DeviceTable_Bind(id, this);
 }
 
 ParArchive::~ParArchive()
 {
+    {
+        SpinLockGuard guard(&g_attachedLock);
+        UnlinkAttached(this);
+    }
     DeviceTable_Unbind(deviceId, this);
+    __atomic_fetch_sub(&g_liveArchives, 1, __ATOMIC_RELAXED);
+}
+
+int ParArchive_LiveCount()
+{
+    return __atomic_load_n(&g_liveArchives, __ATOMIC_RELAXED);
 }
 
 const ParFileEntry* ParArchive::FileEntry(std::int32_t index, const std::uint8_t** outData) const

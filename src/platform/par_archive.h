@@ -16,7 +16,10 @@
 // it was.
 //
 // Names on disk are plain zero-padded strings in both byte orders; a name-keeping attach turns them
-// into the key form (path_key.h) and marks the image so that attaching it again changes nothing.
+// into the key form (path_key.h). No byte of the image marks it attached (every header byte is the
+// file's): the archives holding attached images are listed, so attaching an image again while an
+// archive holds it with names kept changes nothing, and any other second attach of a held image is
+// refused. An image whose archives are all gone is not attached again; the loader reads it afresh.
 //
 // Thread contract: attach before the device is published (mount calls run under the mount tree
 // lock); look-ups and name getters are read-only and may run on any thread while the device lives.
@@ -101,7 +104,13 @@ public:
     bool compact = false;
     // Compact attach: new end of the tables, counted from the image start.
     std::size_t compactHeadSize = 0;
+    // The next archive holding an attached image (the list of par_archive.cpp, under its lock).
+    ParArchive* nextAttached = nullptr;
 };
+
+// Archive objects alive now, of every kind (shutdown checks: a device left behind is a leak the leak
+// checker cannot see, since devices live in the named heaps).
+int ParArchive_LiveCount();
 
 // The attach slot of the compact and the name-keeping kinds. 0, or E_FAIL (null image, wrong magic,
 // or a malformed image: nothing is changed).

@@ -4,6 +4,7 @@
 #include "core/platform_init.h"
 #include "core/task_registry.h"
 #include "core/thread.h"
+#include "core/worker_set.h"
 #include "core/workers.h"
 #include "runtime_fixture.h"
 
@@ -57,6 +58,8 @@ void SlowRecordJob(void* data, std::uint32_t value, std::uint64_t context)
 }
 
 using Phases = WorkersTest;
+
+void Nothing(void*, std::uint32_t, std::uint64_t) {}
 
 TEST_F(Phases, ThreadCountIsTheProcessorsUpToEight)
 {
@@ -285,8 +288,8 @@ TEST_F(Phases, FullPhasesRefuseMoreJobsWithoutOverrunning)
     EXPECT_EQ(PhaseJob_Add(0, &RecordJob, &record, 99), -1);
     EXPECT_EQ(PhaseJob_AddBarriered(0, &RecordJob, &record, 99), -1);
     TaskNode* task = TaskRegistry_Add(0, &RecordJob, &record, 77);
-    EXPECT_EQ(Phases_Record(0)->jobCount.load(), 16);
-    EXPECT_EQ(Phases_Record(1)->jobCount.load(), 0);
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(0)), 16);
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(1)), 0);
     Phases_RunParallel(0);
     EXPECT_EQ(record.count.load(), 16);
     EXPECT_TRUE(capture.Contains("is full"));
@@ -298,7 +301,7 @@ TEST_F(Phases, FullPhasesRefuseMoreJobsWithoutOverrunning)
         PhaseJob_Add(0, &RecordJob, &record, 0);
     }
     EXPECT_EQ(PhaseJob_AddBarriered(0, &RecordJob, &record, 0), -1);
-    EXPECT_EQ(Phases_Record(0)->jobCount.load(), 16 - Workers_ThreadCount());
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(0)), 16 - Workers_ThreadCount());
 }
 
 TEST_F(Phases, SerialPhasesRunJobsThenTasksInOrderOnTheMainThread)
@@ -311,7 +314,7 @@ TEST_F(Phases, SerialPhasesRunJobsThenTasksInOrderOnTheMainThread)
     EXPECT_EQ(record.order, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(record.workers, std::set<int>{0});
     EXPECT_EQ(record.threading.load(), 0);
-    EXPECT_EQ(Phases_Record(kPhaseCleanup)->jobCount.load(), 0);
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(kPhaseCleanup)), 0);
     TaskNode_Free(task);
 }
 
@@ -339,6 +342,156 @@ TEST_F(Phases, WorkAddedDuringAPhaseReachesLaterPhasesOfTheFrame)
     }
     // The job added to phase 30 ran; the task freed before phase 31 began did not.
     EXPECT_EQ(record.order, std::vector<int>{30});
+}
+
+// A task of the running phase that adds jobs to that same phase.
+struct SamePhaseAdder
+{
+    Record* record;
+    int phase;
+    int adds;
+    int firstAdded = -2;
+};
+
+void AddToOwnPhase(void* data, std::uint32_t value, std::uint64_t context)
+{
+    auto* adder = static_cast<SamePhaseAdder*>(data);
+    RecordJob(adder->record, value, context);
+    for (int i = 0; i < adder->adds; ++i)
+    {
+        const int index = PhaseJob_Add(adder->phase, &RecordJob, adder->record, 100 + static_cast<std::uint32_t>(i));
+        if (i == 0)
+        {
+            adder->firstAdded = index;
+        }
+    }
+}
+
+class PhasesOnOneThread : public WorkersTest
+{
+protected:
+    int Threads() const override { return 1; }
+};
+
+TEST_F(PhasesOnOneThread, JobsAddedToTheRunningPhaseNeverTakeTheSlotOfAJobStillToRun)
+{
+    // Tasks are listed newest first: A (which adds two jobs) runs before B.
+    Record record;
+    SamePhaseAdder adder{&record, 5, 2};
+    PhaseJob_Add(5, &RecordJob, &record, 0);
+    TaskNode* b = TaskRegistry_Add(5, &RecordJob, &record, 2);
+    TaskNode* a = TaskRegistry_Add(5, &AddToOwnPhase, &adder, 1);
+    Phases_RunParallel(5);
+    EXPECT_EQ(record.order, (std::vector<int>{0, 1, 2})) << "the added jobs are not part of this run";
+    EXPECT_EQ(adder.firstAdded, 3) << "added after every job of the run";
+    // They wait for the phase's next run: after this frame's, they are all that is left.
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(5)), 2);
+    TaskNode_Free(a);
+    TaskNode_Free(b);
+    record.order.clear();
+    Phases_RunParallel(5);
+    EXPECT_EQ(record.order, (std::vector<int>{100, 101}));
+    record.order.clear();
+    Phases_RunParallel(5);
+    EXPECT_TRUE(record.order.empty()) << "a run consumes its jobs";
+}
+
+TEST_F(Phases, BuildingAPhaseTakesItsSlotsSoLaterJobsGoAfterTheBarriers)
+{
+    Record record;
+    PhaseJob_Add(12, &RecordJob, &record, 0);
+    TaskNode* around = TaskRegistry_Add(12, &RecordJob, &record, 1);
+    around->flags |= kJobBarrierBefore | kJobBarrierAfter;
+    TaskNode* early = TaskRegistry_Add(12, &RecordJob, &record, 2);
+    early->flags |= kJobRunAtBuild;
+    const int threads = Workers_ThreadCount();
+    const int n = Phases_BuildJobs(12);
+    ASSERT_EQ(n, 1 + 2 * threads + 1);
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(12)), n);
+    const Job* jobs = Phases_Record(12)->jobs;
+    std::vector<std::uint32_t> built;
+    for (int i = 0; i < n; ++i)
+    {
+        built.push_back(jobs[i].flags);
+    }
+    EXPECT_EQ(PhaseJob_Add(12, &Nothing, nullptr, 0), n);
+    for (int i = 0; i < n; ++i)
+    {
+        EXPECT_EQ(jobs[i].flags, built[i]) << "job " << i;
+    }
+    // The run-at-build task kept the last slot; adders stop short of it.
+    const int capacity = FramePhaseTable[12].capacity;
+    EXPECT_EQ(jobs[capacity - 1].callback, &RecordJob);
+    DiagCapture capture;
+    while (PhaseJob_Add(12, &Nothing, nullptr, 0) >= 0)
+    {
+    }
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(12)), capacity - 1);
+    EXPECT_EQ(jobs[capacity - 1].callback, &RecordJob);
+    TaskNode_Free(around);
+    TaskNode_Free(early);
+}
+
+struct BarrierAdder
+{
+    std::atomic<int> runs{0};
+    int phase;
+};
+
+void AddBarrieredToOwnPhase(void* data, std::uint32_t, std::uint64_t)
+{
+    auto* adder = static_cast<BarrierAdder*>(data);
+    adder->runs += 1;
+    PhaseJob_AddBarriered(adder->phase, &Nothing, nullptr, 0);
+}
+
+TEST_F(Phases, ABarrierAddedDuringTheRunDoesNotOpenAnyBarrierOfThatRun)
+{
+    // Every frame: jobs, a barriered task, and jobs that add barriered jobs to the running phase.
+    BarrierCheck check;
+    BarrierAdder adder{{0}, 14};
+    TaskNode* lone = TaskRegistry_AddKind3(14, &Barriered, &check);
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        Phases_Reset();
+        check.before = 0;
+        for (int i = 0; i < 16; ++i)
+        {
+            PhaseJob_Add(14, i % 4 == 3 ? &AddBarrieredToOwnPhase : &CountBefore,
+                         i % 4 == 3 ? static_cast<void*>(&adder) : static_cast<void*>(&check), 0);
+        }
+        Phases_RunParallel(14);
+        ASSERT_EQ(check.beforeSeenByBarriered, 12) << "frame " << frame;
+        // No release of the barrier semaphore is left over for a later barrier.
+        ASSERT_FALSE(Semaphore_WaitTimeout(g_workers.barrier, 0)) << "frame " << frame;
+    }
+    EXPECT_EQ(adder.runs.load(), 4 * 200);
+    TaskNode_Free(lone);
+}
+
+TEST_F(Phases, EveryTaskRunsEachFrameWhileTheOthersAddToTheirPhase)
+{
+    Record record;
+    std::vector<SamePhaseAdder> adders(8, SamePhaseAdder{&record, 22, 3});
+    std::vector<TaskNode*> tasks;
+    for (int i = 0; i < 8; ++i)
+    {
+        tasks.push_back(TaskRegistry_Add(22, &AddToOwnPhase, &adders[static_cast<std::size_t>(i)], 1));
+        tasks.push_back(TaskRegistry_Add(22, &SlowRecordJob, &record, 2));
+    }
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        Phases_Reset();
+        record.order.clear();
+        Phases_RunParallel(22);
+        ASSERT_EQ(std::count(record.order.begin(), record.order.end(), 1), 8) << "frame " << frame;
+        ASSERT_EQ(std::count(record.order.begin(), record.order.end(), 2), 8) << "frame " << frame;
+        ASSERT_EQ(record.order.size(), 16u) << "frame " << frame;
+    }
+    for (TaskNode* task : tasks)
+    {
+        TaskNode_Free(task);
+    }
 }
 
 struct Destroyed
@@ -386,6 +539,93 @@ TEST_F(Phases, DestroyDuringAParallelPhaseWaitsForItsEnd)
     EXPECT_EQ(destroyed.deletes, 1);
     EXPECT_EQ(HandleTable_PendingCount(), 0);
     EXPECT_EQ(HandleTable_Lookup(d.handle, kHandleTypePlain), nullptr);
+}
+
+struct DeferredDestroy
+{
+    Tracked* object;
+};
+
+void DestroyDeferredJob(void* data, std::uint32_t, std::uint64_t)
+{
+    Object_DestroyDeferred(static_cast<DeferredDestroy*>(data)->object);
+}
+
+void RunFrame()
+{
+    Phases_Reset();
+    for (int p = 0; p <= kPhaseLastParallel; ++p)
+    {
+        Phases_RunParallel(p);
+    }
+    Phases_RunDrawPrepare();
+    Phases_RunDraw();
+    Phases_RunSerial(kPhaseCleanup);
+    Phases_RunSerial(kPhaseSystemSync);
+}
+
+TEST_F(Phases, ADestroyDeferredFromTheCleanupPhaseOrAfterItIsNeverLost)
+{
+    struct Case
+    {
+        const char* name;
+        int phase; // where the deferring job runs; -1 between frames
+    };
+    for (const Case& c :
+         {Case{"cleanup job", kPhaseCleanup}, Case{"system sync job", kPhaseSystemSync}, Case{"between frames", -1}})
+    {
+        SCOPED_TRACE(c.name);
+        Destroyed destroyed;
+        DeferredDestroy d{new Tracked(&destroyed)};
+        if (c.phase >= 0)
+        {
+            PhaseJob_Add(c.phase, &DestroyDeferredJob, &d, 0);
+        }
+        RunFrame();
+        if (c.phase < 0)
+        {
+            Object_DestroyDeferred(d.object);
+        }
+        EXPECT_EQ(destroyed.deletes, 0) << "not seen by the run that queued it";
+        RunFrame();
+        EXPECT_EQ(destroyed.releases, 1);
+        EXPECT_EQ(destroyed.deletes, 1);
+        RunFrame();
+        EXPECT_EQ(destroyed.deletes, 1);
+        EXPECT_EQ(FramePhase_JobCount(Phases_Record(kPhaseCleanup)), 0);
+    }
+}
+
+struct CarriedPair
+{
+    Record* record;
+    int first = -1;
+};
+
+void AddWaitingPair(void* data, std::uint32_t, std::uint64_t)
+{
+    auto* pair = static_cast<CarriedPair*>(data);
+    pair->first = PhaseJob_Add(kPhaseCleanup, &SlowRecordJob, pair->record, 1);
+    PhaseJob_AddAfter(kPhaseCleanup, pair->first, &RecordJob, pair->record); // records 0
+    PhaseJob_AddBarriered(kPhaseCleanup, &RecordJob, pair->record, 3);
+}
+
+TEST_F(Phases, JobsAddedDuringASerialRunKeepTheirOrderAndWaitsForTheNextRun)
+{
+    Record record;
+    CarriedPair pair{&record};
+    for (int i = 0; i < 5; ++i)
+    {
+        PhaseJob_Add(kPhaseCleanup, &Nothing, nullptr, 0);
+    }
+    PhaseJob_Add(kPhaseCleanup, &AddWaitingPair, &pair, 0);
+    Phases_RunSerial(kPhaseCleanup);
+    EXPECT_TRUE(record.order.empty());
+    EXPECT_EQ(pair.first, 6);
+    Phases_Reset();
+    Phases_RunSerial(kPhaseCleanup);
+    EXPECT_EQ(record.order, (std::vector<int>{1, 0, 3}));
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(kPhaseCleanup)), 0);
 }
 
 struct DrawRun
@@ -476,8 +716,6 @@ TEST_F(Phases, RenderHooksJoinTheFrame)
     EXPECT_EQ(record.count.load(), 100);
 }
 
-void Nothing(void*, std::uint32_t, std::uint64_t) {}
-
 TEST_F(Phases, AWholeFrameWithOneJobPerThreadInEveryPhase)
 {
     Record record;
@@ -524,7 +762,7 @@ TEST_F(Phases, ScratchIsCarvedPerWorker)
 TEST(PhasesWithoutWorkers, AddingBeforeTheStartAddsNothing)
 {
     EXPECT_EQ(PhaseJob_Add(3, &Nothing, nullptr, 0), 0);
-    EXPECT_EQ(Phases_Record(3)->jobCount.load(), 0);
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(3)), 0);
     EXPECT_EQ(PhaseJob_Add(41, &Nothing, nullptr, 0), -1);
     Phases_RunParallel(3);
     Phases_RunSerial(kPhaseCleanup);

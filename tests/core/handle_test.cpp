@@ -183,7 +183,7 @@ TEST_F(HandleWithWorkers, ObjectWithoutAHandleIsDestroyedInTheCleanupPhase)
         Object_DestroyDeferred(extra); // queued once only
     }
     EXPECT_TRUE(g_events.empty());
-    EXPECT_EQ(Phases_Record(kPhaseCleanup)->jobCount.load(), 1);
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(kPhaseCleanup)), 1);
     Phases_RunSerial(kPhaseCleanup);
     EXPECT_EQ(g_events, (std::vector<std::string>{"release extra", "delete extra"}));
     for (Thing* t : things)

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -99,6 +100,57 @@ TEST_F(RenderPhaseCallbacksTest, TheProgramInstanceLivesFromCreateToDestroyAndRe
     RenderPhaseCallbacks_Destroy(service);
     EXPECT_EQ(RenderPhaseCallbacks_Instance(), nullptr);
     EXPECT_EQ(TaskRegistry_FreeCount(), before);
+}
+
+// Two owners take turns in the same slot; each callback checks that it got its own argument.
+std::atomic<int> g_mismatches{0};
+std::atomic<int> g_pairedCalls{0};
+int g_ownerA = 0;
+int g_ownerB = 0;
+
+void OwnerA(void* argument, std::uint32_t, std::uint64_t)
+{
+    g_pairedCalls += 1;
+    if (argument != &g_ownerA)
+    {
+        g_mismatches += 1;
+    }
+}
+
+void OwnerB(void* argument, std::uint32_t, std::uint64_t)
+{
+    g_pairedCalls += 1;
+    if (argument != &g_ownerB)
+    {
+        g_mismatches += 1;
+    }
+}
+
+TEST_F(RenderPhaseCallbacksTest, ASlotChangedWhileItsTaskReadsItNeverPairsOneOwnersCallbackWithAnothersArgument)
+{
+    RenderPhaseCallbacks service;
+    ASSERT_TRUE(RenderPhaseCallbacks_Init(&service));
+    std::atomic<bool> done{false};
+    std::thread owners(
+        [&]
+        {
+            for (int i = 0; i < 300000 && g_mismatches.load(std::memory_order_relaxed) == 0; ++i)
+            {
+                RenderPhaseCallbacks_Register(&service, &OwnerA, &g_ownerA);
+                RenderPhaseCallbacks_Unregister(&service, &OwnerA, &g_ownerA);
+                RenderPhaseCallbacks_Register(&service, &OwnerB, &g_ownerB);
+                RenderPhaseCallbacks_Unregister(&service, &OwnerB, &g_ownerB);
+            }
+            done = true;
+        });
+    while (!done.load(std::memory_order_relaxed))
+    {
+        RenderPhaseCallbacks_RunSlot(&service, 0, 0);
+    }
+    owners.join();
+    EXPECT_EQ(g_mismatches.load(), 0) << "of " << g_pairedCalls.load() << " calls";
+    EXPECT_GT(g_pairedCalls.load(), 0);
+    RenderPhaseCallbacks_Shutdown(&service);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "platform/file_backend.h"
 #include "sllz_encoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -291,6 +293,53 @@ TEST_F(ArchiveReadTest, SmallMemberCrossingASectorBoundaryIsReadWhole)
     ASSERT_NE(id, kInvalidDeviceId);
     EXPECT_EQ(ReadWhole("data/cross/s.bin"),
               std::vector<std::uint8_t>(big.begin() + (4090 - 2048), big.begin() + (4190 - 2048)));
+    FileDevice_Close(backing_);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ArchiveReadTest, TheReadAheadNeverMovesTheBackingFileUnderAnotherRequest)
+{
+    WriteArchive("data/a.par", false);
+    const DeviceId id = MountStreamed("data/a.par", true);
+    ASSERT_NE(id, kInvalidDeviceId);
+    const std::vector<std::uint8_t> big = Members()[5].data;
+    // The archive's owner reads its backing file at chosen places while members are read from it;
+    // both go through the backing file's one request at a time.
+    std::atomic<bool> membersDone{false};
+    std::atomic<int> badMembers{0};
+    std::thread members(
+        [&]
+        {
+            for (int i = 0; i < 12; ++i)
+                if (ReadWhole("data/a/pack/big_packed.bin") != big)
+                    badMembers += 1;
+            membersDone = true;
+        });
+    constexpr std::uint32_t kPiece = 4096;
+    std::vector<std::uint8_t> piece(kPiece);
+    int reads = 0;
+    int badReads = 0;
+    for (std::uint64_t i = 0; !membersDone.load() || reads == 0; ++i)
+    {
+        const std::uint64_t at = (i * 7919 * 13) % (archive_.size() - kPiece);
+        std::fill(piece.begin(), piece.end(), 0xEE);
+        HRESULT hr;
+        while ((hr = File_ReadAsyncAt(backing_, at, kPiece, 0, piece.data(), nullptr, nullptr)) == E_PENDING)
+            File_Wait(backing_);
+        ASSERT_EQ(hr, S_OK);
+        File_Wait(backing_);
+        reads += 1;
+        if (!std::equal(piece.begin(), piece.end(), archive_.begin() + static_cast<std::ptrdiff_t>(at)))
+            badReads += 1;
+    }
+    members.join();
+    EXPECT_EQ(badMembers.load(), 0);
+    EXPECT_EQ(badReads, 0) << "of " << reads;
+    FileSystem_Unmount(id);
     FileDevice_Close(backing_);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/archive_device.h"
 #include "platform/async_file.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -334,6 +335,66 @@ TEST_F(AsyncFileTest, ChunkListsAreFilledInOrderAndEndOfFileFailsTheRead)
     ASSERT_EQ(File_ReadAsyncSimple(h, 16, 0, storage[0].data(), &Record, &end), S_OK);
     File_Wait(h);
     EXPECT_EQ(journal_.WaitFor(2).back().code, AsyncCode(kAsyncReadFailed, kAsyncRead));
+}
+
+// Takes the record a close has just freed, from inside the close's callback, and starts a request
+// on it as a new owner would: the event reset and the pending bits set.
+struct NewOwner
+{
+    FileRecord* record = nullptr;
+    std::atomic<bool> called{false};
+
+    static void TakeFreedRecord(FileHandle, std::uint32_t, void* context)
+    {
+        auto* owner = static_cast<NewOwner*>(context);
+        owner->record = FileRecord_Alloc();
+        if (owner->record != nullptr)
+        {
+            Event_Reset(owner->record->event);
+            FileRecord_SetFlags(owner->record, kFileFlagPendingBits);
+        }
+        owner->called = true;
+    }
+};
+
+TEST_F(AsyncFileTest, ARecordReusedAsSoonAsItsCloseFreesItKeepsItsNewOwnersState)
+{
+    std::vector<std::uint8_t> image = fstest::BuildArchive({{"in.bin", Bytes("inside"), false}});
+    ASSERT_NE(ParArchive_MountInMemory("data/a.par", image.data(), image.size()), kInvalidDeviceId);
+    fstest::WriteFile("loose.bin", Bytes("loose"));
+    for (const char* path : {"loose.bin", "data/a/in.bin"})
+    {
+        SCOPED_TRACE(path);
+        const FileHandle h = File_Open(path);
+        ASSERT_NE(h, kInvalidFileHandle);
+        // Every other record is taken, so the closed one is the only record a new owner can get.
+        std::vector<FileRecord*> others;
+        while (FileRecord* r = FileRecord_Alloc())
+            others.push_back(r);
+        NewOwner owner;
+        ASSERT_EQ(File_CloseAsync(h, &NewOwner::TakeFreedRecord, &owner, 0), S_OK);
+        while (!owner.called.load())
+            Thread_YieldWait();
+        ASSERT_NE(owner.record, nullptr);
+        // One more request on the OS queue, served after the close has finished there.
+        FileRecord_Free(others.back());
+        others.pop_back();
+        Tagged marker{&journal_, "marker"};
+        const FileHandle m = File_OpenAsync("gate.bin", &Record, &marker, 0);
+        ASSERT_NE(m, kInvalidFileHandle);
+        journal_.WaitFor(1);
+        EXPECT_EQ(FileRecord_Flags(owner.record) & kFileFlagPendingBits, kFileFlagPendingBits);
+        EXPECT_FALSE(Event_IsSet(owner.record->event)) << "the new owner's request is still pending";
+        EXPECT_EQ(FileRecord_FromHandle(FileRecord_Handle(owner.record)), owner.record);
+
+        FileRecord_ClearFlags(owner.record, kFileFlagPendingBits);
+        Event_Set(owner.record->event);
+        FileRecord_Free(owner.record);
+        FileDevice_Close(m);
+        for (FileRecord* r : others)
+            FileRecord_Free(r);
+        journal_.entries.clear();
+    }
 }
 
 } // namespace

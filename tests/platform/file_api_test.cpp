@@ -4,8 +4,11 @@
 #include "platform/sllz.h"
 #include "sllz_encoder.h"
 
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -170,11 +173,47 @@ TEST_F(FileApiTest, ArchiveFilesReportTheirSizeAfterDecompressionAndTheirKind)
 TEST_F(FileApiTest, FileTimeIsTheLastWriteTime)
 {
     fstest::WriteFile("t.bin", Bytes("t"));
+    // Give the file a known modification time: 2017-03-04 05:06:07.089 local time, a Saturday.
+    std::tm local{};
+    local.tm_year = 2017 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 4;
+    local.tm_hour = 5;
+    local.tm_min = 6;
+    local.tm_sec = 7;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    ASSERT_NE(seconds, static_cast<std::time_t>(-1));
+    const timespec times[2] = {{seconds, 0}, {seconds, 89 * 1000000 + 999}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "t.bin", times, 0), 0);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(stat("t.bin", &st), 0);
+    ASSERT_EQ(st.st_mtim.tv_sec, seconds) << "the file keeps the time it was given";
+
     SystemTime t{};
     ASSERT_EQ(File_GetTime("t.bin", &t), S_OK);
-    EXPECT_GE(t.year, 2020);
-    EXPECT_GE(t.month, 1);
-    EXPECT_LE(t.month, 12);
+    EXPECT_EQ(t.year, 2017);
+    EXPECT_EQ(t.month, 3);
+    EXPECT_EQ(t.dayOfWeek, 6);
+    EXPECT_EQ(t.day, 4);
+    EXPECT_EQ(t.hour, 5);
+    EXPECT_EQ(t.minute, 6);
+    EXPECT_EQ(t.second, 7);
+    EXPECT_EQ(t.milliseconds, 89);
+    // Written now: the time follows the file.
+    fstest::WriteFile("t.bin", Bytes("again"));
+    ASSERT_EQ(stat("t.bin", &st), 0);
+    std::tm now{};
+    ASSERT_NE(localtime_r(&st.st_mtim.tv_sec, &now), nullptr);
+    ASSERT_EQ(File_GetTime("t.bin", &t), S_OK);
+    EXPECT_EQ(t.year, now.tm_year + 1900);
+    EXPECT_EQ(t.month, now.tm_mon + 1);
+    EXPECT_EQ(t.day, now.tm_mday);
+    EXPECT_EQ(t.hour, now.tm_hour);
+    EXPECT_EQ(t.minute, now.tm_min);
+    EXPECT_EQ(t.second, now.tm_sec);
     EXPECT_EQ(File_GetTime("none.bin", &t), E_FAIL);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -138,6 +139,76 @@ TEST_F(IniTest, ManySectionsAndKeysKeepTheirOrderAcrossBuckets)
     EXPECT_EQ(Text(doc), expected);
     EXPECT_EQ(doc->sectionCounter, 200u);
     Drop(doc);
+}
+
+// Serves every pair from the C library, so AddressSanitizer sees each block's exact end, and fails
+// chosen aligned requests (the sorted copies the writer makes).
+class FailingAllocator final : public PlatformAllocator
+{
+public:
+    void* Alloc(std::size_t size) override { return std::malloc(size); }
+    void Free(void* block) override { std::free(block); }
+    void* AllocAligned(std::size_t size, std::size_t alignment) override
+    {
+        if (failAligned > 0 && --failAligned == 0)
+            return nullptr;
+        return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    }
+    void FreeAligned(void* block) override { std::free(block); }
+    void* Alloc16(std::size_t size) override { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
+    void Free16(void* block) override { std::free(block); }
+    void* AllocAlignedSecond(std::size_t size, std::size_t alignment) override { return AllocAligned(size, alignment); }
+    void FreeAlignedSecond(void* block) override { std::free(block); }
+
+    int failAligned = 0; // the n-th aligned request from now fails (0: none)
+};
+
+TEST_F(IniTest, AWriteThatRunsOutOfMemoryReportsItAndLeavesTheFileAlone)
+{
+    const std::string original = "[GameOption]\nDaoInput=0\n";
+    fstest::WriteFile("profile.ini", Bytes(original));
+    FailingAllocator failing;
+    PlatformAllocator* before = PlatformAllocator_Get();
+    PlatformAllocator_Set(&failing);
+    IniDocument* doc = Ini_Load("profile.ini");
+    ASSERT_NE(doc, nullptr);
+    IniSection* video = IniDocument_AddSection(doc, "Video");
+    ASSERT_NE(IniSection_SetKey(video, "Width", "1280"), nullptr);
+    ASSERT_NE(IniSection_SetKey(video, "Height", "720"), nullptr);
+    const std::size_t size = Ini_TextSize(doc);
+    EXPECT_EQ(size,
+              std::string("[GameOption]\r\nDaoInput=0\r\n\r\n[Video]\r\nWidth=1280\r\nHeight=720\r\n\r\n").size());
+
+    // Each of the writer's requests fails once in turn: the section list and its sorting space, then
+    // each section's keys.
+    for (int failing_at = 1; failing_at <= 5; ++failing_at)
+    {
+        SCOPED_TRACE(failing_at);
+        failing.failAligned = failing_at;
+        EXPECT_EQ(Ini_Write(doc), E_OUTOFMEMORY);
+        failing.failAligned = 0;
+        FileImage* image = File_Load("profile.ini", 0);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(std::string(image->data, image->data + image->dataSize), original);
+        FileImage_Release(image);
+    }
+
+    // A buffer that cannot hold the text gets nothing past its end.
+    std::vector<char> small(10, 'x');
+    EXPECT_EQ(Ini_FormatText(doc, small.data(), small.size()), -1);
+    EXPECT_EQ(small[0], '\0');
+    std::string whole(size + 1, 'x');
+    EXPECT_EQ(Ini_FormatText(doc, whole.data(), size), -1) << "no room for the terminator";
+    EXPECT_EQ(Ini_FormatText(doc, whole.data(), whole.size()), static_cast<std::int64_t>(size));
+
+    EXPECT_EQ(Ini_Write(doc), S_OK);
+    Ini_Close(doc);
+    IniDocument_Free(doc);
+    PlatformAllocator_Set(before);
+    FileImage* image = File_Load("profile.ini", 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(std::string(image->data, image->data + image->dataSize), whole.substr(0, size));
+    FileImage_Release(image);
 }
 
 TEST(IniHash, DoublesAndAddsLowerCasedCharacters)

@@ -209,9 +209,14 @@ TEST_F(MountTreeTest, IteratingADirectoryGivesSubdirectoriesThenFiles)
 
 TEST_F(MountTreeTest, ShutdownTakesDevicesMountedTwice)
 {
-    MountArchive("data/a.par", {{"x.bin", Bytes("x"), false}});
-    MountArchive("data/a.par", {{"x.bin", Bytes("x"), false}});
-    // TearDown shuts the file system down; the leak checker sees whether the device went with it.
+    const int before = ParArchive_LiveCount();
+    ASSERT_NE(MountArchive("data/a.par", {{"x.bin", Bytes("x"), false}}), kInvalidDeviceId);
+    ASSERT_NE(MountArchive("data/a.par", {{"x.bin", Bytes("x"), false}}), kInvalidDeviceId);
+    ASSERT_NE(MountArchive("data/deep/b.par", {{"y.bin", Bytes("y"), false}}), kInvalidDeviceId);
+    EXPECT_EQ(ParArchive_LiveCount(), before + 2);
+    // Devices live in the named heaps, which the leak checker does not scan: count them instead.
+    FileSystem_Shutdown();
+    EXPECT_EQ(ParArchive_LiveCount(), before);
 }
 
 TEST_F(MountTreeTest, DirectoryPathMustNameTheDeviceItself)

@@ -95,6 +95,67 @@ TEST(ParAttach, AttachingTheSameImageAgainChangesNothing)
     }
 }
 
+TEST(ParAttach, EveryValueOfTheUnreadHeaderBytesAttachesTheSame)
+{
+    // Bytes 4, 6 and 7 of the header are the file's own, whatever they hold.
+    for (bool bigEndian : {false, true})
+        for (std::uint8_t value : {0x00, 0xA7, 0xC7, 0xFF})
+            for (bool compact : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << (bigEndian ? "big-endian" : "little-endian") << ", byte 4 = "
+                                                << int{value} << (compact ? ", compact" : ", names kept"));
+                std::vector<std::uint8_t> image = fstest::BuildArchive(SampleFiles(), bigEndian);
+                image[4] = value;
+                image[6] = value;
+                image[7] = value;
+                MemoryArchive kept(kInvalidDeviceId);
+                CompactStreamedArchive packed(kInvalidDeviceId, kInvalidFileHandle);
+                ParArchive& a = compact ? static_cast<ParArchive&>(packed) : kept;
+                ASSERT_EQ(a.Attach(image.data(), image.size()), S_OK);
+                std::int32_t index = -1;
+                EXPECT_EQ(Find(a, "models/en/e02.bin", &index), 0);
+                EXPECT_EQ(Find(a, ("sound/" + kLongName).c_str(), &index), 0);
+                char name[64];
+                EXPECT_EQ(a.FileNameAt(index, name, sizeof name), 63);
+                EXPECT_EQ(std::string(name), kLongName);
+                EXPECT_EQ(image[4], value) << "the attach keeps the file's byte";
+            }
+}
+
+TEST(ParAttach, AHeldImageIsAttachedAgainOnlyWithItsNamesKept)
+{
+    const std::vector<std::uint8_t> file = fstest::BuildArchive(SampleFiles(), true);
+    {
+        // A compact image cannot be attached a second time in either form, and stays as it is.
+        std::vector<std::uint8_t> image = file;
+        CompactStreamedArchive first(kInvalidDeviceId, kInvalidFileHandle);
+        ASSERT_EQ(first.Attach(image.data(), image.size()), S_OK);
+        const std::vector<std::uint8_t> attached = image;
+        CompactStreamedArchive again(kInvalidDeviceId, kInvalidFileHandle);
+        MemoryArchive kept(kInvalidDeviceId);
+        EXPECT_EQ(again.Attach(image.data(), image.size()), E_FAIL);
+        EXPECT_EQ(kept.Attach(image.data(), image.size()), E_FAIL);
+        EXPECT_EQ(image, attached);
+        std::int32_t index = -1;
+        EXPECT_EQ(Find(first, "models/en/e02.bin", &index), 0);
+    }
+    {
+        // Names kept: a compact attach would repack tables the first archive reads.
+        std::vector<std::uint8_t> image = file;
+        MemoryArchive first(kInvalidDeviceId);
+        ASSERT_EQ(first.Attach(image.data(), image.size()), S_OK);
+        const std::vector<std::uint8_t> attached = image;
+        CompactStreamedArchive packed(kInvalidDeviceId, kInvalidFileHandle);
+        EXPECT_EQ(packed.Attach(image.data(), image.size()), E_FAIL);
+        EXPECT_EQ(image, attached);
+        // The same archive attaching its own image again changes nothing either.
+        ASSERT_EQ(first.Attach(image.data(), image.size()), S_OK);
+        EXPECT_EQ(image, attached);
+        std::int32_t index = -1;
+        EXPECT_EQ(Find(first, "models/en/e02.bin", &index), 0);
+    }
+}
+
 TEST(ParHead, SizeFollowsTheCountsInEitherByteOrder)
 {
     for (bool bigEndian : {false, true})

@@ -58,7 +58,7 @@ bool SortJobPending(int bucket)
     const int index = g_sortJob[bucket];
     const FramePhase* phase = Phases_Record(kPhaseRender);
     // Jobs added this frame sit below the phase's job count; a slot above it is left from earlier.
-    if (index < 0 || phase->jobs == nullptr || index >= phase->jobCount.load(std::memory_order_acquire))
+    if (index < 0 || phase->jobs == nullptr || index >= FramePhase_JobCount(phase))
     {
         return false;
     }

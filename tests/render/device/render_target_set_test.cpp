@@ -171,7 +171,8 @@ TEST_F(RenderTargetTest, TargetsCopyIntoTexturesAndSurfaces)
 
 TEST_F(RenderTargetTest, ResolvingSetsCopyIntoTheirTextureWhenLeft)
 {
-    const std::int32_t slot = TextureSlot_CreateRenderTarget(-1, 0xFFFFFFFFu, 32, 32, kDepthStencilDefault, 0x200 | 0x100);
+    const std::int32_t slot =
+        TextureSlot_CreateRenderTarget(-1, 0xFFFFFFFFu, 32, 32, kDepthStencilDefault, 0x200 | 0x100);
     ASSERT_GE(slot, 0);
     const RenderTargetSet* set = TextureSlot_Record(slot)->targetSet;
     ASSERT_NE(set->resolveSurface, nullptr);
@@ -186,6 +187,7 @@ TEST_F(RenderTargetTest, ResolvingSetsCopyIntoTheirTextureWhenLeft)
 
 TEST_F(RenderTargetTest, SurfaceWrappersAndTheBinding)
 {
+    const std::uint32_t trackedBefore = DeviceObjectList_Count();
     SurfaceWrapper depth{};
     const std::uint32_t creates = Calls(D3D9Call_CreateDepthStencilSurface);
     EXPECT_EQ(DepthSurface_Create({64, 64, 0x200015, 0}, &depth), E_INVALIDARG);
@@ -244,7 +246,8 @@ TEST_F(RenderTargetTest, SurfaceWrappersAndTheBinding)
     EXPECT_EQ(w, 64u);
     Surface_Release(&colour);
     Surface_Release(&depth);
-    EXPECT_EQ(DeviceObjectList_Count(), static_cast<std::uint32_t>(DeviceObjectList_Count()));
+    // Every wrapper, view and binding made here is gone from the device's list again.
+    EXPECT_EQ(DeviceObjectList_Count(), trackedBefore);
 }
 
 } // namespace
