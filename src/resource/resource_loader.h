@@ -37,7 +37,7 @@
 #include <cstdint>
 
 struct TaskNode;
-struct CollisionObject;
+struct CollisionMeshShape;
 
 enum ResourceLoaderList : int
 {
@@ -84,7 +84,7 @@ struct CompactionPair
 {
     void* image;
     FileRequest* request;
-    CollisionObject* object;
+    CollisionMeshShape* object;
 };
 
 struct alignas(128) ResourceLoader
