@@ -1,5 +1,7 @@
 #include "core/vec4.h"
 
+#include "core/angle16.h"
+
 #include "core/math_expect.h"
 
 #include <gtest/gtest.h>
