@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DiagSink previous = Diag_SetSink(&Quiet);
     const auto bytes = static_cast<std::uint32_t>(size);
     auto* image = static_cast<std::uint8_t*>(::operator new[](bytes + 1, std::align_val_t{16}));
-    std::memcpy(image, data, bytes);
+    if (bytes != 0)
+        std::memcpy(image, data, bytes);
     if (SUCCEEDED(Gctd_Fixup(image, bytes)) && Gctd_Fixup(image, bytes) == 1)
     {
         auto* header = reinterpret_cast<GctdHeader*>(image);
