@@ -18,12 +18,15 @@ inline bool AllLessEqual3(__m128 a, __m128 b)
     return (_mm_movemask_ps(_mm_cmple_ps(a, b)) & 7) == 7;
 }
 
-inline __m128 Shuffle(__m128 v, int mask)
+// (y, z, x) and (z, x, y) of a vector: the lanes of a cross product.
+inline __m128 Yzx(__m128 v)
 {
-    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), mask));
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(3, 0, 2, 1)));
 }
-#define BOX_TESTS_YZX _MM_SHUFFLE(3, 0, 2, 1)
-#define BOX_TESTS_ZXY _MM_SHUFFLE(3, 1, 0, 2)
+inline __m128 Zxy(__m128 v)
+{
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(3, 1, 0, 2)));
+}
 
 // The separating-axis test of the segment from a to b against the box at the origin-relative centre c.
 inline int SegmentBoxSat(__m128 a, __m128 b, __m128 c, __m128 e)
@@ -36,14 +39,10 @@ inline int SegmentBoxSat(__m128 a, __m128 b, __m128 c, __m128 e)
         return 0;
     const __m128 ah = _mm_add_ps(absH, _mm_set1_ps(kGeomEpsilon));
     // c = h x d; limits (e_y a_z + e_z a_y, e_z a_x + e_x a_z, e_x a_y + e_y a_x).
-    const __m128 cross = _mm_sub_ps(_mm_mul_ps(Shuffle(h, BOX_TESTS_YZX), Shuffle(d, BOX_TESTS_ZXY)),
-                                    _mm_mul_ps(Shuffle(h, BOX_TESTS_ZXY), Shuffle(d, BOX_TESTS_YZX)));
-    const __m128 limit = _mm_add_ps(_mm_mul_ps(Shuffle(e, BOX_TESTS_YZX), Shuffle(ah, BOX_TESTS_ZXY)),
-                                    _mm_mul_ps(Shuffle(e, BOX_TESTS_ZXY), Shuffle(ah, BOX_TESTS_YZX)));
+    const __m128 cross = _mm_sub_ps(_mm_mul_ps(Yzx(h), Zxy(d)), _mm_mul_ps(Zxy(h), Yzx(d)));
+    const __m128 limit = _mm_add_ps(_mm_mul_ps(Yzx(e), Zxy(ah)), _mm_mul_ps(Zxy(e), Yzx(ah)));
     return AllLessEqual3(AbsPs(cross), limit) ? 1 : 0;
 }
-#undef BOX_TESTS_YZX
-#undef BOX_TESTS_ZXY
 
 inline float Lane(Vec4 v, int i)
 {
