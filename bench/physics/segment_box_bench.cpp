@@ -6,7 +6,6 @@
 
 #include <LinearMath/btAabbUtil2.h>
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>

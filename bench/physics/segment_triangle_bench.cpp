@@ -7,7 +7,6 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +72,8 @@ bool ClearOfTies(const double a[3], const double b[3], const double c[3], const 
         const double* v = corners[(i + 1) % 3];
         const double edge[3] = {v[0] - u[0], v[1] - u[1], v[2] - u[2]};
         const double rel[3] = {x[0] - u[0], x[1] - u[1], x[2] - u[2]};
-        const double cr[3] = {edge[1] * rel[2] - edge[2] * rel[1], edge[2] * rel[0] - edge[0] * rel[2], edge[0] * rel[1] - edge[1] * rel[0]};
+        const double cr[3] = {edge[1] * rel[2] - edge[2] * rel[1], edge[2] * rel[0] - edge[0] * rel[2],
+                              edge[0] * rel[1] - edge[1] * rel[0]};
         const double side = (cr[0] * n[0] + cr[1] * n[1] + cr[2] * n[2]) / area2;
         if (std::fabs(side) < 1e-3)
             return false;
@@ -102,7 +102,9 @@ const Inputs& Data()
             double q[3] = {p[0] + tilt(random) * 2, -sign * height(random), p[2] + tilt(random) * 2};
             if (!ClearOfTies(a, b, c, p, q))
                 continue;
-            auto v = [](const double* x) { return Vec4{static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]), 0.0f}; };
+            auto v = [](const double* x) {
+                return Vec4{static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]), 0.0f};
+            };
             const Vec4 va = v(a), vb = v(b), vc = v(c);
             const Vec4 n = Vec4_Normalize3(Vec4_Cross3(Geom_Sub(vb, va), Geom_Sub(vc, va)));
             const Triangle t{n, {Geom_WithW(va, Vec4_Dot3(n, va)), vb, vc}};
@@ -110,7 +112,8 @@ const Inputs& Data()
             TrianglePrimitive_Construct(&prim, &t);
             d.triangles.push_back(prim);
             d.segments.push_back(Segment_Make(v(p), v(q)));
-            auto bt = [](const double* x) { return btVector3(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2])); };
+            auto bt = [](const double* x)
+            { return btVector3(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2])); };
             d.bullet.push_back(BulletPair{bt(p), bt(q), {bt(a), bt(b), bt(c)}});
         }
         int hits = 0;

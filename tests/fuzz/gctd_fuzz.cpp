@@ -30,16 +30,21 @@ void Query(const CollisionPrimitive& prim)
     const Capsule capsule = Segment_Make(a, b, 0.75f);
     const Sphere sphere{Vec4{0.25f, 0.5f, 0.0f, 1.0f}};
     const Aabb box{Vec4{0.0f, 0.0f, 0.0f, 1.7320508f}, Vec4{1.0f, 1.0f, 1.0f, 0.0f}};
-    const Obb obb{Vec4{0.0f, 0.0f, 0.0f, 1.7320508f}, Vec4{1.0f, 1.0f, 1.0f, 0.0f}, Quat{0.0f, 0.38268343f, 0.0f, 0.92387953f}};
+    const Obb obb{Vec4{0.0f, 0.0f, 0.0f, 1.7320508f}, Vec4{1.0f, 1.0f, 1.0f, 0.0f},
+                  Quat{0.0f, 0.38268343f, 0.0f, 0.92387953f}};
     const Quad quad{Vec4{0.0f, 1.0f, 0.0f, 0.0f},
-                    {Vec4{-1.0f, 0.0f, 1.0f, 0.0f}, Vec4{1.0f, 0.0f, 1.0f, 0.0f}, Vec4{1.0f, 0.0f, -1.0f, 0.0f}, Vec4{-1.0f, 0.0f, -1.0f, 0.0f}}};
+                    {Vec4{-1.0f, 0.0f, 1.0f, 0.0f}, Vec4{1.0f, 0.0f, 1.0f, 0.0f}, Vec4{1.0f, 0.0f, -1.0f, 0.0f},
+                     Vec4{-1.0f, 0.0f, -1.0f, 0.0f}}};
     CollisionHit hit;
     CollisionHit_Clear(&hit);
     std::uint32_t r = 0;
     r += static_cast<std::uint32_t>(prim.SphereAny(&sphere) + prim.SweepAny(&sweep) + prim.SegmentAny(&seg));
-    r += static_cast<std::uint32_t>(prim.SphereClosest(&hit, &sphere) + prim.SweepClosest(&hit, &sweep) + prim.SegmentClosest(&hit, &seg));
-    r += static_cast<std::uint32_t>(prim.QuadOverlap(&quad) + prim.CapsuleOverlap(&capsule) + prim.SegmentOverlap(&seg));
-    r += static_cast<std::uint32_t>(prim.OrientedBoxOverlap(&obb) + prim.BoxOverlap(&box) + prim.SphereOverlap(&sphere));
+    r += static_cast<std::uint32_t>(prim.SphereClosest(&hit, &sphere) + prim.SweepClosest(&hit, &sweep) +
+                                    prim.SegmentClosest(&hit, &seg));
+    r +=
+        static_cast<std::uint32_t>(prim.QuadOverlap(&quad) + prim.CapsuleOverlap(&capsule) + prim.SegmentOverlap(&seg));
+    r +=
+        static_cast<std::uint32_t>(prim.OrientedBoxOverlap(&obb) + prim.BoxOverlap(&box) + prim.SphereOverlap(&sphere));
     Sink(r + hit.flags);
     Mat44 m{};
     m.r[0] = Vec4{0.0f, 2.0f, 0.0f, 0.0f};

@@ -109,7 +109,10 @@ struct Node
 class TreeBuilder
 {
 public:
-    TreeBuilder(const std::vector<Box>& bounds, std::uint32_t leafSize) : bounds_(bounds), leafSize_(std::max(1u, leafSize)) {}
+    TreeBuilder(const std::vector<Box>& bounds, std::uint32_t leafSize)
+        : bounds_(bounds), leafSize_(std::max(1u, leafSize))
+    {
+    }
 
     std::uint32_t NewNode()
     {
@@ -239,8 +242,8 @@ inline std::size_t Align(std::size_t v, std::size_t a)
 
 using namespace gctd_writer;
 
-GctdMeshPrimitive GctdMesh_Triangle(GctdFloat3 a, GctdFloat3 b, GctdFloat3 c, std::uint32_t attribute, std::uint32_t typeMask,
-                                    std::uint32_t part)
+GctdMeshPrimitive GctdMesh_Triangle(GctdFloat3 a, GctdFloat3 b, GctdFloat3 c, std::uint32_t attribute,
+                                    std::uint32_t typeMask, std::uint32_t part)
 {
     GctdMeshPrimitive p;
     p.kind = 1;
@@ -260,8 +263,8 @@ GctdMeshPrimitive GctdMesh_Quad(GctdFloat3 a, GctdFloat3 b, GctdFloat3 c, GctdFl
     return p;
 }
 
-GctdMeshPrimitive GctdMesh_Box(GctdFloat3 centre, GctdFloat3 halfExtents, std::uint32_t attribute, std::uint32_t typeMask,
-                               std::uint32_t part)
+GctdMeshPrimitive GctdMesh_Box(GctdFloat3 centre, GctdFloat3 halfExtents, std::uint32_t attribute,
+                               std::uint32_t typeMask, std::uint32_t part)
 {
     GctdMeshPrimitive p;
     p.kind = 3;
@@ -436,7 +439,8 @@ std::vector<std::uint8_t> GctdWriter_Build(const GctdMesh& mesh, const GctdWrite
 
     auto writeBounds = [&](std::size_t at, const Box& b, std::uint32_t mask)
     {
-        const GctdFloat3 c = b.lo.x <= b.hi.x ? b.Centre() : GctdFloat3{}, h = b.lo.x <= b.hi.x ? b.Half() : GctdFloat3{};
+        const GctdFloat3 c = b.lo.x <= b.hi.x ? b.Centre() : GctdFloat3{},
+                         h = b.lo.x <= b.hi.x ? b.Half() : GctdFloat3{};
         img.Float(at, c.x);
         img.Float(at + 4, c.y);
         img.Float(at + 8, c.z);
@@ -459,7 +463,8 @@ std::vector<std::uint8_t> GctdWriter_Build(const GctdMesh& mesh, const GctdWrite
         for (int w = 0; w < 8; ++w)
             img.Word(primsAt + 32 * i + 4 * w, records[i].words[w]);
         const GctdMeshPrimitive& src = mesh.primitives[order[i]];
-        writeBounds(boundsAt + 32 * (n + i), bounds[order[i]], options.version < 0x10004 ? src.attribute : src.typeMask);
+        writeBounds(boundsAt + 32 * (n + i), bounds[order[i]],
+                    options.version < 0x10004 ? src.attribute : src.typeMask);
     }
     for (std::size_t i = 0; i < vectors.size(); ++i)
     {

@@ -27,9 +27,9 @@ struct GctdMeshPrimitive
     std::uint32_t kind = 1; // 1 triangle, 2 quad, 3 box, 4 oriented box (others are written as given)
     std::uint32_t attribute = 0;
     std::uint32_t typeMask = 1;
-    std::uint32_t part = 0;                // 0..63
-    std::array<GctdFloat3, 4> corners{};   // polygons, in order (counter-clockwise from the front)
-    GctdFloat3 centre{};                   // boxes
+    std::uint32_t part = 0;              // 0..63
+    std::array<GctdFloat3, 4> corners{}; // polygons, in order (counter-clockwise from the front)
+    GctdFloat3 centre{};                 // boxes
     GctdFloat3 halfExtents{};
     std::array<float, 4> rotation{0, 0, 0, 1}; // oriented boxes: box frame to mesh frame
 };
@@ -37,9 +37,9 @@ struct GctdMeshPrimitive
 struct GctdMesh
 {
     std::vector<GctdMeshPrimitive> primitives;
-    std::vector<std::string> partNames;          // empty: one rigid piece
+    std::vector<std::string> partNames;              // empty: one rigid piece
     std::vector<std::array<float, 16>> partMatrices; // empty, or one per part
-    std::uint32_t typeMask = 0;                  // 0: the OR of the primitives' masks
+    std::uint32_t typeMask = 0;                      // 0: the OR of the primitives' masks
     std::string name = "mesh";
 };
 
@@ -61,7 +61,8 @@ GctdMeshPrimitive GctdMesh_OrientedBox(GctdFloat3 centre, GctdFloat3 halfExtents
 
 // The image; empty (with *error set) when the mesh cannot be written (over 64 parts, a part index
 // beyond the part names, more nodes than the part roots can name).
-std::vector<std::uint8_t> GctdWriter_Build(const GctdMesh& mesh, const GctdWriteOptions& options, std::string* error = nullptr);
+std::vector<std::uint8_t> GctdWriter_Build(const GctdMesh& mesh, const GctdWriteOptions& options,
+                                           std::string* error = nullptr);
 
 // Reads a Wavefront OBJ text: "v" lines and "f" lines (3 corners: a triangle; 4 planar convex corners:
 // a quad; otherwise a fan of triangles); "g"/"o" groups become parts. False with *error on bad input.

@@ -102,7 +102,8 @@ int Dump(int argc, char** argv)
     std::unique_ptr<std::uint8_t[]> storage(new (std::nothrow) std::uint8_t[file.size() + 16]);
     if (!storage)
         return Fail("no memory");
-    auto* image = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(storage.get()) + 15) & ~std::uintptr_t{15});
+    auto* image =
+        reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(storage.get()) + 15) & ~std::uintptr_t{15});
     std::memcpy(image, file.data(), file.size());
     const auto size = static_cast<std::uint32_t>(file.size());
     const char* reason = nullptr;
@@ -123,8 +124,8 @@ int Dump(int argc, char** argv)
     for (std::uint32_t i = 0; i < h->nodeCount; ++i)
     {
         const GctdNode& n = h->nodes[i];
-        std::printf("  node %u: primitives %u..+%u, children %u %u, mask 0x%08X\n", i, n.firstPrimitive, n.primitiveCount,
-                    n.childA, n.childB, GctdBounds_TypeMask(h->nodeBounds[i]));
+        std::printf("  node %u: primitives %u..+%u, children %u %u, mask 0x%08X\n", i, n.firstPrimitive,
+                    n.primitiveCount, n.childA, n.childB, GctdBounds_TypeMask(h->nodeBounds[i]));
     }
     static const char* const kKinds[] = {"none", "triangle", "quad", "box", "oriented box"};
     std::printf("%u primitives\n", h->primitiveCount);
@@ -159,9 +160,7 @@ int Dump(int argc, char** argv)
     return 0;
 }
 
-void Quiet(const char*)
-{
-}
+void Quiet(const char*) {}
 
 } // namespace
 

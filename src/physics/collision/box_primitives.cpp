@@ -50,7 +50,8 @@ inline Vec4 Clamp(Vec4 p, Vec4 e)
 // so an edge or a corner gets the normalised sum of its faces' normals.
 inline Vec4 FaceNormal(Vec4 c, Vec4 e)
 {
-    const float m[3] = {Float_Abs(Float_Abs(c.x) - e.x), Float_Abs(Float_Abs(c.y) - e.y), Float_Abs(Float_Abs(c.z) - e.z)};
+    const float m[3] = {Float_Abs(Float_Abs(c.x) - e.x), Float_Abs(Float_Abs(c.y) - e.y),
+                        Float_Abs(Float_Abs(c.z) - e.z)};
     const float v[3] = {c.x, c.y, c.z};
     const float smallest = Float_Min(m[0], Float_Min(m[1], m[2]));
     float n[3];
@@ -132,7 +133,8 @@ int SegmentClosest(const CollisionPrimitive* self, CollisionHit* hit, const Segm
         return 0;
     const Vec4 world = f.PointOut(e);
     SetContact(hit, world);
-    CollisionPrimitive_WriteHit(self, hit, kHitFlagHit, f.DirectionOut(n), world, Vec4_Length3(Geom_Sub(world, q->start)));
+    CollisionPrimitive_WriteHit(self, hit, kHitFlagHit, f.DirectionOut(n), world,
+                                Vec4_Length3(Geom_Sub(world, q->start)));
     return 1;
 }
 

@@ -228,7 +228,8 @@ inline constexpr int kBoxEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2},
 inline Vec4 Corner(const Aabb* b, int k)
 {
     const Vec4 c = b->centre, e = b->halfExtents;
-    return Vec4{(k & 1) ? c.x + e.x : c.x - e.x, (k & 2) ? c.y + e.y : c.y - e.y, (k & 4) ? c.z + e.z : c.z - e.z, 0.0f};
+    return Vec4{(k & 1) ? c.x + e.x : c.x - e.x, (k & 2) ? c.y + e.y : c.y - e.y, (k & 4) ? c.z + e.z : c.z - e.z,
+                0.0f};
 }
 
 int PolygonBox(Vec4 n, const Vec4* corners, int count, const Aabb* b)

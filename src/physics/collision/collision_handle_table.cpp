@@ -116,7 +116,8 @@ CollisionHandle* CollisionHandleTable_Register(CollisionShape* object, Collision
         entry.generation = generation;
         entry.object = object;
         g_table.registered += 1;
-        const CollisionHandle handle = (generation << kCollisionHandleGenerationShift) | (i & kCollisionHandleIndexMask);
+        const CollisionHandle handle =
+            (generation << kCollisionHandleGenerationShift) | (i & kCollisionHandleIndexMask);
         *out = handle;
         object->handle = handle;
         return out;

@@ -76,7 +76,8 @@ CollisionPrimitive* CollisionPrimitive::Destruct(std::uint32_t destructFlags)
     return this;
 }
 
-CollisionPrimitive* CollisionPrimitive_FromGctd(const GctdPrimitive* record, CollisionPrimitive* out, const GctdHeader* image)
+CollisionPrimitive* CollisionPrimitive_FromGctd(const GctdPrimitive* record, CollisionPrimitive* out,
+                                                const GctdHeader* image)
 {
     const GctdPrimitive* first = image->primitives.Get();
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(record);

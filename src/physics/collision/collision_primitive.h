@@ -81,8 +81,8 @@ public:
     std::uint32_t classIndex; // the class: the kind code 1..6, 0 for the base
     std::uint32_t descriptor; // kind bits 0-3, index in its shape bits 4-21, part bits 22-27
     CollisionTypeMask typeMask;
-    std::uint32_t attribute;  // reported in a hit (a surface code)
-    Aabb bounds;              // bounding radius in centre.w; the owner word in halfExtents.w
+    std::uint32_t attribute; // reported in a hit (a surface code)
+    Aabb bounds;             // bounding radius in centre.w; the owner word in halfExtents.w
     union
     {
         Triangle triangle;
@@ -118,10 +118,12 @@ public:
     CollisionPrimitive* Destruct(std::uint32_t flags);
 };
 // Gather slots and shapes' arrays hold records of exactly this size and copy them whole.
-static_assert(sizeof(CollisionPrimitive) == 128 && alignof(CollisionPrimitive) == 16, "the primitive record is one 128-byte slot");
+static_assert(sizeof(CollisionPrimitive) == 128 && alignof(CollisionPrimitive) == 16,
+              "the primitive record is one 128-byte slot");
 
 // Builds the primitive of a fixed-up GCTD record (kinds 1-4) in `out`; null for any other kind.
-CollisionPrimitive* CollisionPrimitive_FromGctd(const GctdPrimitive* record, CollisionPrimitive* out, const GctdHeader* image);
+CollisionPrimitive* CollisionPrimitive_FromGctd(const GctdPrimitive* record, CollisionPrimitive* out,
+                                                const GctdHeader* image);
 
 // Type mask 1, attribute 255, descriptor 0xF0000001.
 CollisionPrimitive* TrianglePrimitive_Construct(CollisionPrimitive* out, const Triangle* t);

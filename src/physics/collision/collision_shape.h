@@ -109,24 +109,36 @@ struct CollisionAttachment
 class CollisionShape
 {
 public:
-    virtual std::int32_t SphereAnyExcluding(const Sphere* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t SweepAnyExcluding(const MovingSphere* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t SegmentAnyExcluding(const Segment* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t SphereClosestExcluding(CollisionHit* hit, const Sphere* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t SweepClosestExcluding(CollisionHit* hit, const MovingSphere* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t SegmentClosestExcluding(CollisionHit* hit, const Segment* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
+    virtual std::int32_t SphereAnyExcluding(const Sphere* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                            CollisionTypeMask mask) = 0;
+    virtual std::int32_t SweepAnyExcluding(const MovingSphere* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                           CollisionTypeMask mask) = 0;
+    virtual std::int32_t SegmentAnyExcluding(const Segment* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                             CollisionTypeMask mask) = 0;
+    virtual std::int32_t SphereClosestExcluding(CollisionHit* hit, const Sphere* q, std::uint32_t exLow,
+                                                std::uint32_t exHigh, CollisionTypeMask mask) = 0;
+    virtual std::int32_t SweepClosestExcluding(CollisionHit* hit, const MovingSphere* q, std::uint32_t exLow,
+                                               std::uint32_t exHigh, CollisionTypeMask mask) = 0;
+    virtual std::int32_t SegmentClosestExcluding(CollisionHit* hit, const Segment* q, std::uint32_t exLow,
+                                                 std::uint32_t exHigh, CollisionTypeMask mask) = 0;
     virtual std::int32_t SphereAny(const Sphere* q, CollisionTypeMask mask) = 0;
     virtual std::int32_t SweepAny(const MovingSphere* q, CollisionTypeMask mask) = 0;
     virtual std::int32_t SegmentAny(const Segment* q, CollisionTypeMask mask) = 0;
     virtual std::int32_t SphereClosest(CollisionHit* hit, const Sphere* q, CollisionTypeMask mask) = 0;
     virtual std::int32_t SweepClosest(CollisionHit* hit, const MovingSphere* q, CollisionTypeMask mask) = 0;
     virtual std::int32_t SegmentClosest(CollisionHit* hit, const Segment* q, CollisionTypeMask mask) = 0;
-    virtual std::int32_t QuadOverlapExcluding(const Quad* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t CapsuleOverlapExcluding(const Capsule* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t SegmentOverlapExcluding(const Segment* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t OrientedBoxOverlapExcluding(const Obb* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t BoxOverlapExcluding(const Aabb* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t SphereOverlapExcluding(const Sphere* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
+    virtual std::int32_t QuadOverlapExcluding(const Quad* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                              CollisionTypeMask mask) = 0;
+    virtual std::int32_t CapsuleOverlapExcluding(const Capsule* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                                 CollisionTypeMask mask) = 0;
+    virtual std::int32_t SegmentOverlapExcluding(const Segment* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                                 CollisionTypeMask mask) = 0;
+    virtual std::int32_t OrientedBoxOverlapExcluding(const Obb* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                                     CollisionTypeMask mask) = 0;
+    virtual std::int32_t BoxOverlapExcluding(const Aabb* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                             CollisionTypeMask mask) = 0;
+    virtual std::int32_t SphereOverlapExcluding(const Sphere* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                                CollisionTypeMask mask) = 0;
     virtual std::int32_t QuadOverlap(const Quad* q, CollisionTypeMask mask) = 0;
     virtual std::int32_t CapsuleOverlap(const Capsule* q, CollisionTypeMask mask) = 0;
     virtual std::int32_t SegmentOverlap(const Segment* q, CollisionTypeMask mask) = 0;
@@ -142,12 +154,18 @@ public:
     virtual PartMotion* GetPartRecord(std::uint32_t partIndex) = 0;
     // Gathers: negative (E_FAIL) when the list ran full, else the last primitive's status (0 added,
     // 1 rejected or nothing examined). Callers test only for negative.
-    virtual std::int32_t GatherSegmentExcluding(ContactList* list, const Segment* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t GatherQuadExcluding(ContactList* list, const Quad* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t GatherCapsuleExcluding(ContactList* list, const Capsule* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t GatherOrientedBoxExcluding(ContactList* list, const Obb* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t GatherBoxExcluding(ContactList* list, const Aabb* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
-    virtual std::int32_t GatherSphereExcluding(ContactList* list, const Sphere* q, std::uint32_t exLow, std::uint32_t exHigh, CollisionTypeMask mask) = 0;
+    virtual std::int32_t GatherSegmentExcluding(ContactList* list, const Segment* q, std::uint32_t exLow,
+                                                std::uint32_t exHigh, CollisionTypeMask mask) = 0;
+    virtual std::int32_t GatherQuadExcluding(ContactList* list, const Quad* q, std::uint32_t exLow,
+                                             std::uint32_t exHigh, CollisionTypeMask mask) = 0;
+    virtual std::int32_t GatherCapsuleExcluding(ContactList* list, const Capsule* q, std::uint32_t exLow,
+                                                std::uint32_t exHigh, CollisionTypeMask mask) = 0;
+    virtual std::int32_t GatherOrientedBoxExcluding(ContactList* list, const Obb* q, std::uint32_t exLow,
+                                                    std::uint32_t exHigh, CollisionTypeMask mask) = 0;
+    virtual std::int32_t GatherBoxExcluding(ContactList* list, const Aabb* q, std::uint32_t exLow, std::uint32_t exHigh,
+                                            CollisionTypeMask mask) = 0;
+    virtual std::int32_t GatherSphereExcluding(ContactList* list, const Sphere* q, std::uint32_t exLow,
+                                               std::uint32_t exHigh, CollisionTypeMask mask) = 0;
     virtual std::int32_t GatherSegment(ContactList* list, const Segment* q, CollisionTypeMask mask) = 0;
     virtual std::int32_t GatherQuad(ContactList* list, const Quad* q, CollisionTypeMask mask) = 0;
     virtual std::int32_t GatherCapsule(ContactList* list, const Capsule* q, CollisionTypeMask mask) = 0;

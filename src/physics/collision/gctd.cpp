@@ -16,8 +16,9 @@ inline constexpr std::uint32_t kPrimitiveBoundsField = 0x24;
 inline constexpr std::uint32_t kVectorsField = 0x28;
 inline constexpr std::uint32_t kPartNamesField = 0x64;
 inline constexpr std::uint32_t kPartMatricesField = 0x68;
-inline constexpr std::uint32_t kOffsetFields[] = {kNodesField,      kPrimitivesField, kNodeBoundsField,  kPrimitiveBoundsField,
-                                                  kVectorsField,    kPartNamesField,  kPartMatricesField};
+inline constexpr std::uint32_t kOffsetFields[] = {kNodesField,           kPrimitivesField, kNodeBoundsField,
+                                                  kPrimitiveBoundsField, kVectorsField,    kPartNamesField,
+                                                  kPartMatricesField};
 
 // Reads an image in either state and order without writing to it.
 struct Reader
@@ -125,8 +126,8 @@ const char* CheckHeader(const Reader& r, std::uint32_t given, Layout* l)
         return "the part names run past the start of the data";
     Reader extent = r;
     extent.size = l->size;
-    std::uint32_t* offsets[] = {&l->nodes, &l->primitives, &l->nodeBounds, &l->primitiveBounds,
-                                &l->vectors, &l->partNames, &l->partMatrices};
+    std::uint32_t* offsets[] = {&l->nodes,   &l->primitives, &l->nodeBounds,  &l->primitiveBounds,
+                                &l->vectors, &l->partNames,  &l->partMatrices};
     for (int i = 0; i < 7; ++i)
         if (!extent.Section(kOffsetFields[i], offsets[i]))
             return "a fixed-up offset points outside the image";

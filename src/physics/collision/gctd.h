@@ -44,7 +44,7 @@ struct GctdNode
 {
     std::uint32_t primitiveCount; // 0 for a pure inner node
     std::uint32_t firstPrimitive;
-    std::uint32_t childA;         // node index, 0 = none (the root is never a child)
+    std::uint32_t childA; // node index, 0 = none (the root is never a child)
     std::uint32_t childB;
 };
 static_assert(sizeof(GctdNode) == 16, "node records are four words");
@@ -83,9 +83,9 @@ struct GctdHeader
     std::uint8_t reserved04;
     std::uint8_t bigEndian; // non-zero while the image is still big-endian
     std::uint8_t reserved06;
-    std::uint8_t fixedUp;   // 0xFF once fixed up
+    std::uint8_t fixedUp; // 0xFF once fixed up
     std::uint32_t version;
-    std::uint32_t size;     // the whole image, header included
+    std::uint32_t size; // the whole image, header included
     RelPtr<GctdNode> nodes;
     std::uint32_t nodeCount;
     RelPtr<GctdPrimitive> primitives;
@@ -97,7 +97,7 @@ struct GctdHeader
     std::uint32_t typeMask;
     std::uint32_t stackSize; // 32-bit entries a tree walk reserves, the end marker included
     std::uint32_t reserved38[2];
-    float centre[4];         // bounding-box centre, bounding-sphere radius
+    float centre[4]; // bounding-box centre, bounding-sphere radius
     float halfExtents[3];
     std::uint32_t reserved5C;
     std::uint32_t partCount; // 0..64

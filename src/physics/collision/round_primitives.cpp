@@ -62,7 +62,8 @@ int SphereClosest(const CollisionPrimitive* self, CollisionHit* hit, const Spher
     const Vec4 contact = Geom_AddScaled(core, n, RadiusOf(self));
     SetContact(hit, contact);
     CollisionPrimitive_WriteHit(self, hit, kHitFlagHit | kHitFlagStartedInContact, n,
-                                Geom_AddScaled(contact, n, p.w + kPrimitivePushOut), Vec4_Length3(Geom_Sub(contact, p)));
+                                Geom_AddScaled(contact, n, p.w + kPrimitivePushOut),
+                                Vec4_Length3(Geom_Sub(contact, p)));
     return 1;
 }
 
@@ -166,8 +167,10 @@ void CapsuleBounds(CollisionPrimitive* self)
 {
     const Capsule& c = self->capsule;
     const float r = c.start.w;
-    const Vec4 lo{Float_Min(c.start.x, c.end.x) - r, Float_Min(c.start.y, c.end.y) - r, Float_Min(c.start.z, c.end.z) - r, 0.0f};
-    const Vec4 hi{Float_Max(c.start.x, c.end.x) + r, Float_Max(c.start.y, c.end.y) + r, Float_Max(c.start.z, c.end.z) + r, 0.0f};
+    const Vec4 lo{Float_Min(c.start.x, c.end.x) - r, Float_Min(c.start.y, c.end.y) - r,
+                  Float_Min(c.start.z, c.end.z) - r, 0.0f};
+    const Vec4 hi{Float_Max(c.start.x, c.end.x) + r, Float_Max(c.start.y, c.end.y) + r,
+                  Float_Max(c.start.z, c.end.z) + r, 0.0f};
     const Vec4 centre = Geom_Scale(Geom_Add(lo, hi), 0.5f);
     const Vec4 half = Geom_Sub(hi, centre);
     self->bounds.centre = Geom_WithW(centre, Vec4_Length3(half));

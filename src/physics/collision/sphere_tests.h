@@ -36,6 +36,7 @@ int Segment_EnterSphere(const Segment* s, const Sphere* sp, Vec4* out);
 // Two spheres moving by their displacements over one step (time 0 to 1): 2 with time 0 and the start
 // centres when they overlap at the start; 1 with the time and both centres at first contact; else 0.
 // The time is written to all four lanes.
-int MovingSphere_HitMovingSphere(const MovingSphere* a, Vec4* time, Vec4* centreB, Vec4* centreA, const MovingSphere* b);
+int MovingSphere_HitMovingSphere(const MovingSphere* a, Vec4* time, Vec4* centreB, Vec4* centreA,
+                                 const MovingSphere* b);
 // The same against a sphere that stays still; only the mover's centre is written.
 int MovingSphere_HitSphere(const Sphere* still, Vec4* time, Vec4* centre, const MovingSphere* mover);

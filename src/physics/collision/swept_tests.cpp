@@ -182,7 +182,8 @@ int Capsule_HitMovingSphere(const Capsule* c, Vec4* centre, Vec4* contact, const
         const Vec4 g = Segment_ClosestPoint(c, m->start);
         const Vec4 away = Geom_Sub(m->start, g);
         const float len2 = Vec4_Dot3(away, away);
-        const Vec4 dir = len2 <= kGeomEpsilon ? Geom_Scale(m->direction, -1.0f) : Geom_Scale(away, 1.0f / Float_Sqrt(len2));
+        const Vec4 dir =
+            len2 <= kGeomEpsilon ? Geom_Scale(m->direction, -1.0f) : Geom_Scale(away, 1.0f / Float_Sqrt(len2));
         *centre = Geom_WithW(m->start, 0.0f);
         *contact = Geom_AddScaled(g, dir, rc);
         return 2;
@@ -218,7 +219,8 @@ int Aabb_HitMovingSphere(const Capsule* m, const Aabb* b, Vec4* contact, Vec4* c
     path.start.w = 0.0f;
     if (bits == 2)
     {
-        const Capsule edge = swept_tests::EdgeCapsule(swept_tests::Corner(lo, hi, u ^ 7), swept_tests::Corner(lo, hi, v), r);
+        const Capsule edge =
+            swept_tests::EdgeCapsule(swept_tests::Corner(lo, hi, u ^ 7), swept_tests::Corner(lo, hi, v), r);
         Vec4 at;
         if (!Capsule_IntersectSegment(&edge, &path, &at))
             return 0;
@@ -407,7 +409,9 @@ int ObbPolygon(const Obb* b, Vec4 normal, const Vec4* corners, int count, Vec4* 
 {
     Vec4 axes[3];
     Geom_QuatAxes(b->rotation, axes);
-    auto toBox = [&](Vec4 v) { return Vec4{Vec4_Dot3(v, axes[0]), Vec4_Dot3(v, axes[1]), Vec4_Dot3(v, axes[2]), 0.0f}; };
+    auto toBox = [&](Vec4 v) {
+        return Vec4{Vec4_Dot3(v, axes[0]), Vec4_Dot3(v, axes[1]), Vec4_Dot3(v, axes[2]), 0.0f};
+    };
     *localNormal = toBox(normal);
     for (int i = 0; i < count; ++i)
         local[i] = toBox(Geom_Sub(corners[i], b->centre));
@@ -442,10 +446,14 @@ int Quad_IntersectsQuad(const Quad* a, const Quad* b)
     Vec4 loA = a->corner[0], hiA = a->corner[0], loB = b->corner[0], hiB = b->corner[0];
     for (int i = 1; i < 4; ++i)
     {
-        loA = Vec4{Float_Min(loA.x, a->corner[i].x), Float_Min(loA.y, a->corner[i].y), Float_Min(loA.z, a->corner[i].z), 0.0f};
-        hiA = Vec4{Float_Max(hiA.x, a->corner[i].x), Float_Max(hiA.y, a->corner[i].y), Float_Max(hiA.z, a->corner[i].z), 0.0f};
-        loB = Vec4{Float_Min(loB.x, b->corner[i].x), Float_Min(loB.y, b->corner[i].y), Float_Min(loB.z, b->corner[i].z), 0.0f};
-        hiB = Vec4{Float_Max(hiB.x, b->corner[i].x), Float_Max(hiB.y, b->corner[i].y), Float_Max(hiB.z, b->corner[i].z), 0.0f};
+        loA = Vec4{Float_Min(loA.x, a->corner[i].x), Float_Min(loA.y, a->corner[i].y), Float_Min(loA.z, a->corner[i].z),
+                   0.0f};
+        hiA = Vec4{Float_Max(hiA.x, a->corner[i].x), Float_Max(hiA.y, a->corner[i].y), Float_Max(hiA.z, a->corner[i].z),
+                   0.0f};
+        loB = Vec4{Float_Min(loB.x, b->corner[i].x), Float_Min(loB.y, b->corner[i].y), Float_Min(loB.z, b->corner[i].z),
+                   0.0f};
+        hiB = Vec4{Float_Max(hiB.x, b->corner[i].x), Float_Max(hiB.y, b->corner[i].y), Float_Max(hiB.z, b->corner[i].z),
+                   0.0f};
     }
     const Aabb boxA{Geom_Scale(Geom_Add(loA, hiA), 0.5f), Geom_Scale(Geom_Sub(hiA, loA), 0.5f)};
     const Aabb boxB{Geom_Scale(Geom_Add(loB, hiB), 0.5f), Geom_Scale(Geom_Sub(hiB, loB), 0.5f)};

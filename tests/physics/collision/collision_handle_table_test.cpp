@@ -1,12 +1,10 @@
 // The collision handle table: generations that fail closed, a full table, part records by handle, key
 // and hit, the allocator switch at shutdown and the re-entrant lock.
-#include "physics/collision/collision_handle_table.h"
-
 #include "core/heap.h"
+#include "physics/collision/collision_handle_table.h"
 #include "support/test_collision_shape.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
@@ -65,9 +63,9 @@ TEST_F(CollisionHandleTableTest, StaleForeignAndNoneResolveToNothing)
     const CollisionHandle h = shape.handle;
     const std::uint32_t cases[] = {
         kCollisionHandleNone,
-        (h & 0x7FFFu) | (7u << 15),       // right entry, wrong generation
-        (1u << 15) | 4096u,               // index beyond the table
-        (1u << 15) | 5u,                  // an entry never used
+        (h & 0x7FFFu) | (7u << 15), // right entry, wrong generation
+        (1u << 15) | 4096u,         // index beyond the table
+        (1u << 15) | 5u,            // an entry never used
     };
     for (std::uint32_t handle : cases)
         EXPECT_EQ(CollisionHandle_Resolve(handle), nullptr) << std::hex << handle;

@@ -1,14 +1,12 @@
 // The six primitive classes: one-sided first-hit and closest queries, two-sided overlaps, the hits they
 // write, the constructors' records and the transforms.
-#include "physics/collision/collision_primitive.h"
-
 #include "core/math_expect.h"
 #include "geometry_builders.h"
-
-#include <gtest/gtest.h>
+#include "physics/collision/collision_primitive.h"
 
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace geomtest;
 
@@ -81,10 +79,10 @@ TEST(CollisionPrimitive, FirstHitAndOverlapAnswers)
     const Segment level = Segment_Make(P(-3, 0, 0), P(3, 0, 0));
     const MovingSphere falling = MovingSphere_Make(P(0, 3, 0), P(0, -3, 0), 0.5f);
     const MovingSphere rising = MovingSphere_Make(P(0, -3, 0), P(0, 3, 0), 0.5f);
-    const Sphere onFloor = Ball(P(0, 1, 0), 1.0f);        // exactly touching the floor from above
+    const Sphere onFloor = Ball(P(0, 1, 0), 1.0f); // exactly touching the floor from above
     const Sphere dipping = Ball(P(0, 0.9f, 0), 1.0f);
-    const Sphere inPlane = Ball(P(0, 0, 0), 1.0f);        // centre in the plane
-    const Sphere touchingBox = Ball(P(3, 0, 0), 2.0f);     // exactly touching the unit solids at x = 1
+    const Sphere inPlane = Ball(P(0, 0, 0), 1.0f);     // centre in the plane
+    const Sphere touchingBox = Ball(P(3, 0, 0), 2.0f); // exactly touching the unit solids at x = 1
     const Sphere inside = Ball(P(0.2f, 0.1f, 0), 0.3f);
     const Segment startsInside = Segment_Make(P(0.5f, 0, 0), P(5, 0, 0));
     const Segment endsOnFace = Segment_Make(P(5, 0, 0), P(1, 0, 0));
@@ -117,12 +115,43 @@ TEST(CollisionPrimitive, FirstHitAndOverlapAnswers)
         {"segment ending exactly on the sphere", [&] { return Sphere1().SegmentAny(&endsOnFace); }, 1},
         {"sweep onto the box", [&] { return Box1().SweepAny(&falling); }, 1},
         {"sweep onto the capsule", [&] { return Capsule1().SweepAny(&falling); }, 1},
-        {"sweep away from the sphere", [&] { const MovingSphere away = MovingSphere_Make(P(0, 3, 0), P(0, 9, 0), 0.5f); return Sphere1().SweepAny(&away); }, 0},
-        {"capsule overlapping the box", [&] { const Capsule c = Segment_Make(P(-5, 1.4f, 0), P(5, 1.4f, 0), 0.5f); return Box1().CapsuleOverlap(&c); }, 1},
-        {"box overlapping the turned box", [&] { const Aabb b = Box(P(2.4f, 0, 0), P(1, 1, 1)); return Obb1(AxisAngle(P(0, 0, 1), 0.78539816f)).BoxOverlap(&b); }, 1},
-        {"quad overlapping the capsule", [&] { const Quad q = FloorQuad(1.9f); return Capsule1().QuadOverlap(&q); }, 1},
+        {"sweep away from the sphere",
+         [&]
+         {
+             const MovingSphere away = MovingSphere_Make(P(0, 3, 0), P(0, 9, 0), 0.5f);
+             return Sphere1().SweepAny(&away);
+         },
+         0},
+        {"capsule overlapping the box",
+         [&]
+         {
+             const Capsule c = Segment_Make(P(-5, 1.4f, 0), P(5, 1.4f, 0), 0.5f);
+             return Box1().CapsuleOverlap(&c);
+         },
+         1},
+        {"box overlapping the turned box",
+         [&]
+         {
+             const Aabb b = Box(P(2.4f, 0, 0), P(1, 1, 1));
+             return Obb1(AxisAngle(P(0, 0, 1), 0.78539816f)).BoxOverlap(&b);
+         },
+         1},
+        {"quad overlapping the capsule",
+         [&]
+         {
+             const Quad q = FloorQuad(1.9f);
+             return Capsule1().QuadOverlap(&q);
+         },
+         1},
         // A record whose class was reset answers nothing.
-        {"destructed record", [&] { CollisionPrimitive p = Box1(); p.Destruct(0); return p.SegmentOverlap(&level); }, 0},
+        {"destructed record",
+         [&]
+         {
+             CollisionPrimitive p = Box1();
+             p.Destruct(0);
+             return p.SegmentOverlap(&level);
+         },
+         0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.run(), c.expected) << c.name;

@@ -1,14 +1,12 @@
 // The records that cross the shape interface: the cleared hit and the gather list.
-#include "physics/collision/collision_shape.h"
-
 #include "core/result.h"
 #include "geometry_builders.h"
 #include "physics/collision/collision_primitive.h"
-
-#include <gtest/gtest.h>
+#include "physics/collision/collision_shape.h"
 
 #include <bit>
 #include <cstring>
+#include <gtest/gtest.h>
 
 using namespace geomtest;
 

@@ -1,18 +1,16 @@
 // GCTD images written by the project's writer: both byte orders fix up to the same image, older versions
 // are upgraded, the type-mask rules hold, primitives come out of the records, and every way an image can
 // lie is rejected before a byte is written.
-#include "physics/collision/gctd.h"
-
 #include "core/math_expect.h"
 #include "core/result.h"
 #include "gctd_writer.h"
 #include "physics/collision/collision_primitive.h"
-
-#include <gtest/gtest.h>
+#include "physics/collision/gctd.h"
 
 #include <array>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace
@@ -24,7 +22,8 @@ struct Image
     std::vector<Vec4> storage;
     std::uint32_t size = 0;
 
-    explicit Image(const std::vector<std::uint8_t>& bytes) : storage(bytes.size() / 16 + 2), size(static_cast<std::uint32_t>(bytes.size()))
+    explicit Image(const std::vector<std::uint8_t>& bytes)
+        : storage(bytes.size() / 16 + 2), size(static_cast<std::uint32_t>(bytes.size()))
     {
         std::memcpy(storage.data(), bytes.data(), bytes.size());
     }
@@ -126,7 +125,8 @@ TEST(Gctd, OlderVersionsAreUpgraded)
         std::uint32_t version;
         bool swapped, indexFilled;
     };
-    const Case cases[] = {{0x10003, true, true}, {0x10004, false, true}, {0x10007, false, true}, {0x10008, false, false}};
+    const Case cases[] = {
+        {0x10003, true, true}, {0x10004, false, true}, {0x10007, false, true}, {0x10008, false, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.version);
@@ -164,11 +164,8 @@ TEST(Gctd, TypeMaskRules)
         std::uint32_t mask, version, expected;
     };
     const Case cases[] = {
-        {0x400, 0x10006, 0xFFF0340F},
-        {0x400, 0x10007, 0x3400},
-        {0x3001, 0x10007, 0x1},
-        {0x3001, 0x10006, 0xFFF00001},
-        {0x1, 0x10003, 0xFFF00001},
+        {0x400, 0x10006, 0xFFF0340F},  {0x400, 0x10007, 0x3400},   {0x3001, 0x10007, 0x1},
+        {0x3001, 0x10006, 0xFFF00001}, {0x1, 0x10003, 0xFFF00001},
     };
     for (const Case& c : cases)
     {
@@ -283,9 +280,12 @@ TEST(Gctd, EveryLieIsRejectedBeforeAByteIsWritten)
         {"vector read past the end", [](Image& i) { i.SetWord(i.Word(0x18) + 8, 0x7FFFFFFFu); }},
         {"part root out of range", [](Image& i) { i.Bytes()[0xA1] = 200; }},
         {"stack size too small", [](Image& i) { i.SetWord(0x34, 2); }},
-        {"fixed-up marker with a wild offset", [](Image& i) {
+        {"fixed-up marker with a wild offset",
+         [](Image& i)
+         {
              i.Bytes()[7] = 0xFF;
-             i.SetWord(0x10, 0x7FFFFFF0u); }},
+             i.SetWord(0x10, 0x7FFFFFF0u);
+         }},
     };
     for (const Case& c : cases)
     {

@@ -1,12 +1,10 @@
 // Plane, triangle and quad tests: crossings (the ends count), containment (edges count), clipping of
 // coplanar segments and polygons, and degenerate polygons that find nothing.
-#include "physics/collision/polygon_tests.h"
-
 #include "core/math_expect.h"
 #include "geometry_builders.h"
+#include "physics/collision/polygon_tests.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 
 using namespace geomtest;

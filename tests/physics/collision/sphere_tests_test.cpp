@@ -1,9 +1,8 @@
 // Sphere, capsule and segment tests: closest points, entries, the boolean overlaps (touching counts)
 // and the first contact of moving spheres.
-#include "physics/collision/sphere_tests.h"
-
 #include "core/math_expect.h"
 #include "geometry_builders.h"
+#include "physics/collision/sphere_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +81,10 @@ TEST(SphereTests, OverlapsCountTouching)
         int got, expected;
     };
     const Sphere touching = Ball(P(1.5f, 2, 0), 1.0f), apart = Ball(P(1.6f, 2, 0), 1.0f);
-    const Capsule near = Segment_Make(P(2, -1, 0), P(2, 5, 0), 1.5f), far = Segment_Make(P(2.1f, -1, 0), P(2.1f, 5, 0), 1.5f);
-    const Segment grazing = Segment_Make(P(0.5f, -1, 0), P(0.5f, 9, 0)), past = Segment_Make(P(0.6f, -1, 0), P(0.6f, 9, 0));
+    const Capsule near = Segment_Make(P(2, -1, 0), P(2, 5, 0), 1.5f),
+                  far = Segment_Make(P(2.1f, -1, 0), P(2.1f, 5, 0), 1.5f);
+    const Segment grazing = Segment_Make(P(0.5f, -1, 0), P(0.5f, 9, 0)),
+                  past = Segment_Make(P(0.6f, -1, 0), P(0.6f, 9, 0));
     const Case cases[] = {
         {"segment in sphere", Segment_IntersectsSphere(&s, &touching), 1},
         {"capsule touching sphere", Capsule_IntersectsSphere(&pole, &touching), 1},
@@ -115,13 +116,20 @@ TEST(SphereTests, MovingSpheres)
         Vec4 atA, atB;
     };
     const Case cases[] = {
-        {"overlapping at the start, both moving", P(0, 0, 0), P(5, 0, 0), 1, P(1.5f, 0, 0), P(0, 5, 0), 1, 2, 0, P(0, 0, 0), P(1.5f, 0, 0)},
-        {"overlapping at the start, still", P(0, 0, 0), P(0, 0, 0), 1, P(1.5f, 0, 0), P(1.5f, 0, 0), 1, 2, 0, P(0, 0, 0), P(1.5f, 0, 0)},
-        {"same displacement counts as still", P(0, 0, 0), P(3, 0, 0), 1, P(5, 0, 0), P(8, 0, 0), 1, 0, 0, P(0, 0, 0), P(0, 0, 0)},
-        {"head-on contact in the step", P(0, 0, 0), P(4, 0, 0), 1, P(6, 0, 0), P(2, 0, 0), 1, 1, 0.5f, P(2, 0, 0), P(4, 0, 0)},
-        {"contact exactly at the end", P(0, 0, 0), P(4, 0, 0), 1, P(6, 0, 0), P(6, 0, 0), 1, 1, 1.0f, P(4, 0, 0), P(6, 0, 0)},
-        {"separating without touching", P(0, 0, 0), P(-4, 0, 0), 1, P(3, 0, 0), P(7, 0, 0), 1, 0, 0, P(0, 0, 0), P(0, 0, 0)},
-        {"contact only after the step", P(0, 0, 0), P(1, 0, 0), 1, P(6, 0, 0), P(6, 0, 0), 1, 0, 0, P(0, 0, 0), P(0, 0, 0)},
+        {"overlapping at the start, both moving", P(0, 0, 0), P(5, 0, 0), 1, P(1.5f, 0, 0), P(0, 5, 0), 1, 2, 0,
+         P(0, 0, 0), P(1.5f, 0, 0)},
+        {"overlapping at the start, still", P(0, 0, 0), P(0, 0, 0), 1, P(1.5f, 0, 0), P(1.5f, 0, 0), 1, 2, 0,
+         P(0, 0, 0), P(1.5f, 0, 0)},
+        {"same displacement counts as still", P(0, 0, 0), P(3, 0, 0), 1, P(5, 0, 0), P(8, 0, 0), 1, 0, 0, P(0, 0, 0),
+         P(0, 0, 0)},
+        {"head-on contact in the step", P(0, 0, 0), P(4, 0, 0), 1, P(6, 0, 0), P(2, 0, 0), 1, 1, 0.5f, P(2, 0, 0),
+         P(4, 0, 0)},
+        {"contact exactly at the end", P(0, 0, 0), P(4, 0, 0), 1, P(6, 0, 0), P(6, 0, 0), 1, 1, 1.0f, P(4, 0, 0),
+         P(6, 0, 0)},
+        {"separating without touching", P(0, 0, 0), P(-4, 0, 0), 1, P(3, 0, 0), P(7, 0, 0), 1, 0, 0, P(0, 0, 0),
+         P(0, 0, 0)},
+        {"contact only after the step", P(0, 0, 0), P(1, 0, 0), 1, P(6, 0, 0), P(6, 0, 0), 1, 0, 0, P(0, 0, 0),
+         P(0, 0, 0)},
     };
     for (const Case& c : cases)
     {

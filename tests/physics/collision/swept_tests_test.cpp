@@ -1,9 +1,8 @@
 // Swept-sphere, capsule and polygon tests: the node test of the swept walks, capsule entries, first
 // contacts of moving spheres with boxes, polygons and capsules, and closest points on polygons.
-#include "physics/collision/swept_tests.h"
-
 #include "core/math_expect.h"
 #include "geometry_builders.h"
+#include "physics/collision/swept_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +135,12 @@ TEST(SweptTests, PolygonOverlapsAndClosestPoints)
         const char* name;
         int got, expected;
     };
-    const Sphere touching = Ball(P(0.5f, 1, 0), 1), above = Ball(P(0.5f, 1.01f, 0), 1), byEdge = Ball(P(1.5f, 0, 0), 0.5f);
-    const Capsule lying = Segment_Make(P(-3, 0.5f, 0), P(3, 0.5f, 0), 0.5f), hovering = Segment_Make(P(-3, 0.6f, 0), P(3, 0.6f, 0), 0.5f);
-    const Capsule through = Segment_Make(P(0, -2, 0), P(0, 2, 0), 0.1f), besideEdge = Segment_Make(P(1.4f, -2, 0), P(1.4f, 2, 0), 0.5f);
+    const Sphere touching = Ball(P(0.5f, 1, 0), 1), above = Ball(P(0.5f, 1.01f, 0), 1),
+                 byEdge = Ball(P(1.5f, 0, 0), 0.5f);
+    const Capsule lying = Segment_Make(P(-3, 0.5f, 0), P(3, 0.5f, 0), 0.5f),
+                  hovering = Segment_Make(P(-3, 0.6f, 0), P(3, 0.6f, 0), 0.5f);
+    const Capsule through = Segment_Make(P(0, -2, 0), P(0, 2, 0), 0.1f),
+                  besideEdge = Segment_Make(P(1.4f, -2, 0), P(1.4f, 2, 0), 0.5f);
     const Quad crossing = Quadr(P(0, -1, 0.5f), P(0, 1, 0.5f), P(0, 1, -0.5f), P(0, -1, -0.5f));
     const Quad coplanar = FloorQuad(0.0f, 0.5f), parallel = FloorQuad(0.5f, 0.5f);
     const Obb turned = OBox(P(0, 1.2f, 0), P(1, 1, 1), AxisAngle(P(0, 0, 1), 0.78539816f));
