@@ -45,15 +45,15 @@ struct Table
     CollisionAllocator* allocator = nullptr;
     CriticalSection lock;
 };
-Table g_table;
+Table g_collisionHandleTable;
 
 } // namespace collision_handle_table
 
-using collision_handle_table::g_table;
+using collision_handle_table::g_collisionHandleTable;
 
 CollisionAllocator* CollisionAllocator_Current()
 {
-    return g_table.allocator;
+    return g_collisionHandleTable.allocator;
 }
 
 CollisionAllocator* CollisionAllocator_Engine()
@@ -68,46 +68,46 @@ CollisionAllocator* CollisionAllocator_ProcessHeap()
 
 HRESULT CollisionHandleTable_Init()
 {
-    if (g_table.entries != nullptr)
+    if (g_collisionHandleTable.entries != nullptr)
         return 1;
-    g_table.size = kCollisionHandleTableSize;
-    g_table.allocator = CollisionAllocator_Engine();
+    g_collisionHandleTable.size = kCollisionHandleTableSize;
+    g_collisionHandleTable.allocator = CollisionAllocator_Engine();
     auto* entries = static_cast<CollisionHandleEntry*>(
-        g_table.allocator->AllocAligned(sizeof(CollisionHandleEntry) * kCollisionHandleTableSize, 128));
+        g_collisionHandleTable.allocator->AllocAligned(sizeof(CollisionHandleEntry) * kCollisionHandleTableSize, 128));
     if (entries == nullptr)
     {
         // Every shape needs a handle: without the table nothing can be found, so start-up stops here.
         Diag_Print("collision handle table: no memory for %u entries\n", kCollisionHandleTableSize);
-        g_table.size = 0;
+        g_collisionHandleTable.size = 0;
         return E_OUTOFMEMORY;
     }
     std::memset(static_cast<void*>(entries), 0, sizeof(CollisionHandleEntry) * kCollisionHandleTableSize);
-    g_table.entries = entries;
-    g_table.registered = 0;
-    CriticalSection_Init(&g_table.lock, 4096);
+    g_collisionHandleTable.entries = entries;
+    g_collisionHandleTable.registered = 0;
+    CriticalSection_Init(&g_collisionHandleTable.lock, 4096);
     return 0;
 }
 
 void CollisionHandleTable_Shutdown()
 {
-    if (g_table.entries != nullptr)
+    if (g_collisionHandleTable.entries != nullptr)
     {
-        g_table.allocator->FreeAligned(g_table.entries);
-        g_table.size = 0;
-        g_table.entries = nullptr;
-        g_table.registered = 0;
-        CriticalSection_Delete(&g_table.lock);
+        g_collisionHandleTable.allocator->FreeAligned(g_collisionHandleTable.entries);
+        g_collisionHandleTable.size = 0;
+        g_collisionHandleTable.entries = nullptr;
+        g_collisionHandleTable.registered = 0;
+        CriticalSection_Delete(&g_collisionHandleTable.lock);
     }
-    g_table.allocator = CollisionAllocator_ProcessHeap();
+    g_collisionHandleTable.allocator = CollisionAllocator_ProcessHeap();
 }
 
 CollisionHandle* CollisionHandleTable_Register(CollisionShape* object, CollisionHandle* out)
 {
     *out = kCollisionHandleNone;
-    CriticalSectionScope scope(&g_table.lock);
-    for (std::uint32_t i = 0; i < g_table.size; ++i)
+    CriticalSectionScope scope(&g_collisionHandleTable.lock);
+    for (std::uint32_t i = 0; i < g_collisionHandleTable.size; ++i)
     {
-        CollisionHandleEntry& entry = g_table.entries[i];
+        CollisionHandleEntry& entry = g_collisionHandleTable.entries[i];
         if (entry.object != nullptr)
             continue;
         std::uint32_t generation = (entry.generation + 1) & kCollisionHandleGenerationMask;
@@ -115,15 +115,15 @@ CollisionHandle* CollisionHandleTable_Register(CollisionShape* object, Collision
             generation = 1;
         entry.generation = generation;
         entry.object = object;
-        g_table.registered += 1;
+        g_collisionHandleTable.registered += 1;
         const CollisionHandle handle =
             (generation << kCollisionHandleGenerationShift) | (i & kCollisionHandleIndexMask);
         *out = handle;
         object->handle = handle;
         return out;
     }
-    if (g_table.size != 0)
-        Diag_Print("collision handle table: all %u entries are in use\n", g_table.size);
+    if (g_collisionHandleTable.size != 0)
+        Diag_Print("collision handle table: all %u entries are in use\n", g_collisionHandleTable.size);
     return out;
 }
 
@@ -131,12 +131,12 @@ void CollisionHandleTable_Unregister(CollisionShape* object)
 {
     if (object->handle != kCollisionHandleNone)
     {
-        CriticalSectionScope scope(&g_table.lock);
+        CriticalSectionScope scope(&g_collisionHandleTable.lock);
         const std::uint32_t index = object->handle & kCollisionHandleIndexMask;
-        if (index < g_table.size && g_table.entries[index].object == object)
+        if (index < g_collisionHandleTable.size && g_collisionHandleTable.entries[index].object == object)
         {
-            g_table.entries[index].object = nullptr;
-            g_table.registered -= 1;
+            g_collisionHandleTable.entries[index].object = nullptr;
+            g_collisionHandleTable.registered -= 1;
         }
     }
     object->handle = kCollisionHandleNone;
@@ -144,25 +144,25 @@ void CollisionHandleTable_Unregister(CollisionShape* object)
 
 std::uint32_t CollisionHandleTable_Registered()
 {
-    return g_table.registered;
+    return g_collisionHandleTable.registered;
 }
 
 void CollisionLock_Enter()
 {
-    CriticalSection_Enter(&g_table.lock);
+    CriticalSection_Enter(&g_collisionHandleTable.lock);
 }
 
 void CollisionLock_Leave()
 {
-    CriticalSection_Leave(&g_table.lock);
+    CriticalSection_Leave(&g_collisionHandleTable.lock);
 }
 
 CollisionShape* CollisionHandle_Resolve(std::uint32_t handle)
 {
     const std::uint32_t index = handle & kCollisionHandleIndexMask;
-    if (index >= g_table.size)
+    if (index >= g_collisionHandleTable.size)
         return nullptr;
-    const CollisionHandleEntry& entry = g_table.entries[index];
+    const CollisionHandleEntry& entry = g_collisionHandleTable.entries[index];
     if (entry.generation != ((handle >> kCollisionHandleGenerationShift) & kCollisionHandleGenerationMask))
         return nullptr;
     return entry.object;

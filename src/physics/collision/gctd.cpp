@@ -66,9 +66,8 @@ inline bool Fits(std::uint64_t offset, std::uint64_t count, std::uint64_t elemen
 
 // A section of `count` records: absent only when empty; otherwise inside the word area, aligned.
 inline const char* CheckSection(std::uint32_t offset, std::uint64_t count, std::uint32_t elementSize,
-                                std::uint32_t alignment, const Layout& l, const char* name)
+                                std::uint32_t alignment, const Layout& l)
 {
-    (void)name;
     if (count == 0)
         return nullptr;
     if (offset == 0)
@@ -131,12 +130,12 @@ const char* CheckHeader(const Reader& r, std::uint32_t given, Layout* l)
     for (int i = 0; i < 7; ++i)
         if (!extent.Section(kOffsetFields[i], offsets[i]))
             return "a fixed-up offset points outside the image";
-    if (const char* e = CheckSection(l->nodes, l->nodeCount, 16, 4, *l, "nodes"))
+    if (const char* e = CheckSection(l->nodes, l->nodeCount, 16, 4, *l))
         return e;
-    if (const char* e = CheckSection(l->primitives, l->primitiveCount, 32, 16, *l, "primitives"))
+    if (const char* e = CheckSection(l->primitives, l->primitiveCount, 32, 16, *l))
         return e;
     const std::uint64_t boundsCount = static_cast<std::uint64_t>(l->nodeCount) + l->primitiveCount;
-    if (const char* e = CheckSection(l->nodeBounds, boundsCount, 32, 16, *l, "bounds"))
+    if (const char* e = CheckSection(l->nodeBounds, boundsCount, 32, 16, *l))
         return e;
     if (l->primitiveCount != 0 && static_cast<std::uint64_t>(l->primitiveBounds) !=
                                       static_cast<std::uint64_t>(l->nodeBounds) + 32ull * l->nodeCount)
