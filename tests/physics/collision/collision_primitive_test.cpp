@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace geomtest;
@@ -155,6 +156,52 @@ TEST(CollisionPrimitive, FirstHitAndOverlapAnswers)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.run(), c.expected) << c.name;
+}
+
+// Zero-length segments, zero motion, NaN, infinity and huge coordinates find nothing in any class's
+// first-hit and closest queries, and never crash.
+TEST(CollisionPrimitive, DegenerateAndHostileQueriesFindNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const CollisionPrimitive prims[] = {Triangle1(), Quad1(), Box1(), Obb1(AxisAngle(P(0, 1, 0), 0.3f)), Sphere1(), Capsule1()};
+    const Segment segments[] = {
+        Segment_Make(P(0.2f, 3, 0.1f), P(0.2f, 3, 0.1f)), // zero length, outside
+        Segment_Make(P(nan, 3, 0), P(0, -3, 0)),
+        Segment_Make(P(0, inf, 0), P(0, -inf, 0)),
+        Segment_Make(P(1e30f, 1e30f, 1e30f), P(2e30f, 1e30f, -1e30f)),
+    };
+    const MovingSphere sweeps[] = {
+        MovingSphere_Make(P(0.2f, 3, 0.1f), P(0.2f, 3, 0.1f), 0.5f), // no motion, apart
+        MovingSphere_Make(P(nan, 3, 0), P(0, -3, 0), 0.5f),
+        MovingSphere_Make(P(0, 3, 0), P(0, -3, 0), nan),
+        MovingSphere_Make(P(1e30f, 0, 0), P(-1e30f, 1e30f, 0), 0.5f),
+    };
+    const Sphere spheres[] = {Ball(P(nan, 0, 0), 1), Ball(P(0, 5, 0), inf * 0.0f), Ball(P(1e30f, 0, 0), 1)};
+    for (const CollisionPrimitive& prim : prims)
+    {
+        SCOPED_TRACE(prim.classIndex);
+        CollisionHit hit;
+        for (const Segment& s : segments)
+        {
+            CollisionHit_Clear(&hit);
+            EXPECT_EQ(prim.SegmentAny(&s), 0);
+            EXPECT_EQ(prim.SegmentClosest(&hit, &s), 0);
+        }
+        for (const MovingSphere& m : sweeps)
+        {
+            CollisionHit_Clear(&hit);
+            EXPECT_EQ(prim.SweepAny(&m), 0);
+            EXPECT_EQ(prim.SweepClosest(&hit, &m), 0);
+        }
+        for (const Sphere& sp : spheres)
+        {
+            CollisionHit_Clear(&hit);
+            EXPECT_EQ(prim.SphereAny(&sp), 0);
+            EXPECT_EQ(prim.SphereClosest(&hit, &sp), 0);
+            EXPECT_EQ(prim.SphereOverlap(&sp), 0);
+        }
+    }
 }
 
 TEST(CollisionPrimitive, ClosestHitsOfPolygons)
