@@ -120,9 +120,9 @@ const char* CheckHeader(const Reader& r, std::uint32_t given, Layout* l)
     l->partCount = r.Word(0x60);
     if (l->partCount > kGctdMaxParts)
         return "more than 64 parts";
-    l->wordsEnd = l->size - 32 * l->partCount;
-    if (l->wordsEnd < kGctdHeaderSize)
+    if (32 * l->partCount > l->size - kGctdHeaderSize)
         return "the part names run past the start of the data";
+    l->wordsEnd = l->size - 32 * l->partCount;
     Reader extent = r;
     extent.size = l->size;
     std::uint32_t* offsets[] = {&l->nodes,   &l->primitives, &l->nodeBounds,  &l->primitiveBounds,

@@ -270,6 +270,13 @@ TEST(Gctd, EveryLieIsRejectedBeforeAByteIsWritten)
         {"primitive bounds not right after the node bounds", [](Image& i) { i.SetWord(0x24, i.Word(0x24) + 32); }},
         {"part names not last", [](Image& i) { i.SetWord(0x64, i.Word(0x64) - 32); }},
         {"over 64 parts", [](Image& i) { i.SetWord(0x60, 65); }},
+        {"part names larger than the data",
+         [](Image& i)
+         {
+             i.SetWord(0x0C, 272);
+             i.SetWord(0x60, 64);
+         },
+         272},
         {"kind outside 1-4", [](Image& i) { i.SetWord(i.Word(0x18), (i.Word(i.Word(0x18)) & ~0xFu) | 5); }},
         {"kind 0", [](Image& i) { i.SetWord(i.Word(0x18) + 32, i.Word(i.Word(0x18) + 32) & ~0xFu); }},
         {"node primitives out of range", [](Image& i) { i.SetWord(i.Word(0x10) + 4, 0xFFFFFFF0u); }},
