@@ -32,5 +32,8 @@ std::int32_t Vec_PitchAngle16(Vec4 v);
 // (int)(atan2(v.x, v.z) * 10430.378), truncated toward zero; +-pi gives +-32768.
 std::int32_t Vec_YawAngle16(Vec4 v);
 
-// Vec4_RotateY with radians = angle16 * 2 pi / 65536.
+// The axis rotations of vec4.h with radians = angle16 * 2 pi / 65536.
+Vec4 Vec4_RotateXAngle16(Vec4 v, std::int32_t angle16);
 Vec4 Vec4_RotateYAngle16(Vec4 v, std::int32_t angle16);
+Vec4 Vec4_RotateZAngle16(Vec4 v, std::int32_t angle16);
+Vec4 Vec4_RotateAxisAngle16(Vec4 v, Vec4 axis, std::int32_t angle16);

@@ -42,6 +42,31 @@ void Mat44_Copy3Rows(Mat44* dst, const Mat44* src)
         _mm_store_ps(&dst->r[i].x, Vec4_Load(src->r[i]));
 }
 
+float* Vec3Array_TransformPoints(float* out, int count, const float* in, const Mat44* m)
+{
+    for (int i = 0; i < count; ++i, in += 3, out += 3)
+    {
+        const float x = in[0], y = in[1], z = in[2];
+        out[0] = x * m->r[0].x + y * m->r[1].x + z * m->r[2].x + m->r[3].x;
+        out[1] = x * m->r[0].y + y * m->r[1].y + z * m->r[2].y + m->r[3].y;
+        out[2] = x * m->r[0].z + y * m->r[1].z + z * m->r[2].z + m->r[3].z;
+    }
+    return out;
+}
+
+void Vec3_RotateByMatrix(float* point, const Mat44* m)
+{
+    const float x = point[0], y = point[1], z = point[2];
+    point[0] = x * m->r[0].x + y * m->r[1].x + z * m->r[2].x;
+    point[1] = x * m->r[0].y + y * m->r[1].y + z * m->r[2].y;
+    point[2] = x * m->r[0].z + y * m->r[1].z + z * m->r[2].z;
+}
+
+void Vec3_TransformPoint(float* point, const Mat44* m)
+{
+    Vec3Array_TransformPoints(point, 1, point, m);
+}
+
 Vec4 Vec4_Transform(Vec4 v, const Mat44* m)
 {
     __m128 p = Vec4_Load(v);

@@ -36,6 +36,12 @@ inline float Mat44_GetRow3W(const Mat44* m)
 // v * M on all four lanes.
 Vec4 Vec4_Transform(Vec4 v, const Mat44* m);
 
+// Packed points (three floats, 12 bytes) under the rows of m: p.x row0 + p.y row1 + p.z row2 (+ row3
+// for a point). TransformPoints returns the end of the output; in and out may be the same array.
+float* Vec3Array_TransformPoints(float* out, int count, const float* in, const Mat44* m);
+void Vec3_RotateByMatrix(float* point, const Mat44* m);
+void Vec3_TransformPoint(float* point, const Mat44* m);
+
 // dst = a * b (a applied first). Inline: it sits in the innermost loops of skinning and culling.
 inline void Mat44_Multiply(Mat44* dst, const Mat44* a, const Mat44* b)
 {

@@ -19,10 +19,37 @@ Vec4 Vec_SplitAlongAxis(Vec4* out, Vec4 a, Vec4 b, Vec4 c)
     return p;
 }
 
+Vec4 Vec4_RotateX(Vec4 v, float radians)
+{
+    float s;
+    float c;
+    Float_SinCos(radians, &s, &c);
+    return Vec4{v.x, v.y * c - v.z * s, v.y * s + v.z * c, 0.0f};
+}
+
 Vec4 Vec4_RotateY(Vec4 v, float radians)
 {
     float s;
     float c;
     Float_SinCos(radians, &s, &c);
     return Vec4{v.x * c + v.z * s, v.y, -v.x * s + v.z * c, 0.0f};
+}
+
+Vec4 Vec4_RotateZ(Vec4 v, float radians)
+{
+    float s;
+    float c;
+    Float_SinCos(radians, &s, &c);
+    return Vec4{v.x * c - v.y * s, v.x * s + v.y * c, v.z, 0.0f};
+}
+
+Vec4 Vec4_RotateAxisAngle(Vec4 v, Vec4 axis, float radians)
+{
+    float s;
+    float c;
+    Float_SinCos(radians, &s, &c);
+    const float k = (1.0f - c) * Vec4_Dot3(axis, v);
+    const Vec4 cross = Vec4_Cross3(axis, v);
+    return Vec4{v.x * c + cross.x * s + axis.x * k, v.y * c + cross.y * s + axis.y * k,
+                v.z * c + cross.z * s + axis.z * k, 0.0f};
 }

@@ -143,5 +143,12 @@ inline bool Vec4_AllAbsLessEqual(Vec4 a, Vec4 b)
 // smallest normal float) stores zero and returns c unchanged.
 Vec4 Vec_SplitAlongAxis(Vec4* out, Vec4 a, Vec4 b, Vec4 c);
 
-// Rotation about +Y: (x c + z s, y, -x s + z c, 0) with c, s of the angle in radians.
+// Rotations about the axes by radians; the result's w is 0 whatever v's w was.
+// About +X: (x, y c - z s, y s + z c, 0).
+Vec4 Vec4_RotateX(Vec4 v, float radians);
+// About +Y: (x c + z s, y, -x s + z c, 0).
 Vec4 Vec4_RotateY(Vec4 v, float radians);
+// About +Z: (x c - y s, x s + y c, z, 0).
+Vec4 Vec4_RotateZ(Vec4 v, float radians);
+// Right-handed rotation about the unit axis: (cos I + sin [a]x + (1 - cos) a a^T) v, w 0.
+Vec4 Vec4_RotateAxisAngle(Vec4 v, Vec4 axis, float radians);

@@ -1,11 +1,12 @@
 // Compaction of the RELOCATABLE heap: finished collision requests keep their images there, and each
 // frame the loader moves images down into free space, lowest address first, so that the heap does not
 // fragment as stages stream. A fixed-up image holds self-relative offsets only, so moving the block
-// whole keeps it valid; the holders of its address (the collision object and the request) are updated.
+// whole keeps it valid; the holders of its address (the mesh shape and the request) are updated.
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "core/merge_sort.h"
-#include "physics/collision_object_table.h"
+#include "physics/collision/collision_handle_table.h"
+#include "physics/collision/collision_mesh_shape.h"
 #include "resource/resource_loader.h"
 
 #include <cstdint>
@@ -47,11 +48,11 @@ std::uint32_t ResourceLoader_CompactRelocatable(ResourceLoader* loader, int)
         const std::int32_t handle = keyed != nullptr ? keyed->CollisionHandle() : -1;
         if (handle == -1)
             continue;
-        CollisionObject* object = CollisionObjectTable_Find(handle);
-        // The object must hold this request's image: anything else is not ours to move.
-        if (object == nullptr || object->image == nullptr || object->image != r->buffer)
+        CollisionMeshShape* mesh = CollisionShape_AsMesh(CollisionHandle_Resolve(static_cast<std::uint32_t>(handle)));
+        // The mesh must hold this request's image: anything else is not ours to move.
+        if (mesh == nullptr || mesh->image == nullptr || mesh->image != r->buffer)
             continue;
-        loader->pairs[n++] = CompactionPair{object->image, r, object};
+        loader->pairs[n++] = CompactionPair{mesh->image, r, mesh};
     }
     StableSort(loader->pairs, static_cast<int>(n), static_cast<CompactionPair*>(nullptr),
                [](const CompactionPair& a, const CompactionPair& b)
@@ -63,7 +64,7 @@ std::uint32_t ResourceLoader_CompactRelocatable(ResourceLoader* loader, int)
         void* now = Mem_Relocate(pair.image, false);
         if (now == pair.image)
             continue;
-        pair.object->image = now;
+        pair.object->image = static_cast<GctdHeader*>(now);
         pair.request->buffer = now;
         moved += pair.request->size;
     }

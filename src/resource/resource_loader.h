@@ -38,7 +38,7 @@
 #include <cstdint>
 
 struct TaskNode;
-struct CollisionObject;
+struct CollisionMeshShape;
 
 enum ResourceLoaderList : int
 {
@@ -85,7 +85,7 @@ struct CompactionPair
 {
     void* image;
     FileRequest* request;
-    CollisionObject* object;
+    CollisionMeshShape* object;
 };
 
 struct alignas(128) ResourceLoader

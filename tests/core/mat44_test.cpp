@@ -60,6 +60,32 @@ TEST(Mat44, MultiplyAndTransformUseRowVectors)
     ExpectNear(p, expected);
 }
 
+TEST(Mat44, PackedPointsUseTheRowsAndOnlyPointsTheTranslation)
+{
+    Mat44 m;
+    m.r[0] = Vec4{0, 1, 0, 0};
+    m.r[1] = Vec4{-2, 0, 0, 0};
+    m.r[2] = Vec4{0, 0, 3, 0};
+    m.r[3] = Vec4{10, 20, 30, 1};
+    // Three packed points and a guard float that must stay untouched.
+    float in[10] = {1, 2, 3, 0, 0, 1, -1, 0, 0, 99};
+    float out[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 99};
+    EXPECT_EQ(Vec3Array_TransformPoints(out, 3, in, &m), out + 9);
+    const float expected[10] = {6, 21, 39, 10, 20, 33, 10, 19, 30, 99};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
+    float p[3] = {1, 2, 3};
+    Vec3_RotateByMatrix(p, &m);
+    EXPECT_FLOAT_EQ(p[0], -4);
+    EXPECT_FLOAT_EQ(p[1], 1);
+    EXPECT_FLOAT_EQ(p[2], 9);
+    float q[3] = {1, 2, 3};
+    Vec3_TransformPoint(q, &m);
+    EXPECT_FLOAT_EQ(q[0], 6);
+    EXPECT_FLOAT_EQ(q[1], 21);
+    EXPECT_FLOAT_EQ(q[2], 39);
+}
+
 TEST(Mat44, RotateByQuatPrependsInTheLocalFrame)
 {
     Mat44 src = Rigid(Quat_Normalize(Quat{0, 0.5f, 0, 1}), Vec4{1, 2, 3, 1});

@@ -49,6 +49,14 @@ TEST(Quat, RotateVectorFollowsTheHamiltonSandwich)
     ExpectNear(Quat_RotateVector(Vec4{1, 2, 3, 0}, twice), Vec4{4, 8, 12, 0});
 }
 
+TEST(Quat, RotateAndInverseRotateAboutY)
+{
+    const Quat q = AxisAngle(kY, 0.7f);
+    const Vec4 v{1, 2, 3, 5};
+    ExpectNear(Quat_RotateVector(v, q), Vec4{2.6975f, 2.0f, 1.65031f, 0.0f}, 1e-4f);
+    ExpectNear(Quat_InverseRotateVector(v, q), Vec4{-1.16781f, 2.0f, 2.93874f, 0.0f}, 1e-4f);
+}
+
 TEST(Quat, MulAppliesTheRightOperandFirst)
 {
     Quat a = AxisAngle(kY, 0.7f);

@@ -1,5 +1,7 @@
 #include "core/vec4.h"
 
+#include "core/angle16.h"
+
 #include "core/math_expect.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,35 @@ TEST(Vec4, RotateY)
 {
     ExpectNear(Vec4_RotateY(Vec4{1, 2, 3, 7}, 1.5707963f), Vec4{3, 2, -1, 0});
     ExpectNear(Vec4_RotateY(Vec4{0, 0, 1, 0}, 3.14159265f), Vec4{0, 0, -1, 0});
+}
+
+// Every axis rotation, by radians and by 16-bit units, drops w even for a point (w = 1).
+TEST(Vec4, AxisRotationsAreRightHandedAndDropW)
+{
+    struct Case
+    {
+        const char* name;
+        Vec4 (*turn)(Vec4);
+        Vec4 expected;
+    };
+    const Vec4 p{1, 2, 3, 1};
+    const Case cases[] = {
+        {"X quarter", [](Vec4 v) { return Vec4_RotateX(v, 1.5707963f); }, Vec4{1, -3, 2, 0}},
+        {"Z quarter", [](Vec4 v) { return Vec4_RotateZ(v, 1.5707963f); }, Vec4{-2, 1, 3, 0}},
+        {"X 16-bit", [](Vec4 v) { return Vec4_RotateXAngle16(v, 16384); }, Vec4{1, -3, 2, 0}},
+        {"Y 16-bit", [](Vec4 v) { return Vec4_RotateYAngle16(v, 16384); }, Vec4{3, 2, -1, 0}},
+        {"Z 16-bit", [](Vec4 v) { return Vec4_RotateZAngle16(v, 16384); }, Vec4{-2, 1, 3, 0}},
+        {"axis +Y", [](Vec4 v) { return Vec4_RotateAxisAngle(v, Vec4{0, 1, 0, 0}, 1.5707963f); }, Vec4{3, 2, -1, 0}},
+        {"axis diagonal third turn",
+         [](Vec4 v) { return Vec4_RotateAxisAngle16(v, Vec4{0.57735027f, 0.57735027f, 0.57735027f, 0}, 21845); },
+         Vec4{3, 1, 2, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ExpectNear(c.turn(p), c.expected, 5e-4f);
+    }
+    ExpectNear(Vec4_RotateYAngle16(Vec4{1, 0, 0, 0}, 16384), Vec4{0, 0, -1, 0});
 }
 
 }  // namespace

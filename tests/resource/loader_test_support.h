@@ -9,7 +9,7 @@
 #include "core/task_registry.h"
 #include "core/thread.h"
 #include "par_writer.h"
-#include "physics/collision_object_table.h"
+#include "physics/collision/collision_handle_table.h"
 #include "platform/file_api.h"
 #include "platform/file_backend.h"
 #include "resource/archive_request.h"
@@ -226,7 +226,7 @@ protected:
         ASSERT_NE(folder_->Path(), "/tmp"); // mkdtemp failed: never run in /tmp itself
         ASSERT_EQ(FileSystem_Init(), S_OK);
         TaskRegistry_Init();
-        ASSERT_TRUE(CollisionObjectTable_Init());
+        ASSERT_GE(CollisionHandleTable_Init(), 0);
         registry_ = RenderPhaseCallbacks_Create();
         ResourceServices_Set(ResourceServiceHooks{});
         loader_ = ResourceLoader_Create();
@@ -239,7 +239,7 @@ protected:
         ResourceServices_Set(ResourceServiceHooks{});
         ResourceLoader_SetModelWorkerOps(nullptr);
         RenderPhaseCallbacks_Destroy(registry_);
-        CollisionObjectTable_Shutdown();
+        CollisionHandleTable_Shutdown();
         FileSystem_Shutdown();
         folder_.reset();
     }

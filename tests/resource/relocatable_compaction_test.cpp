@@ -4,19 +4,21 @@
 #include "loader_test_support.h"
 #include "resource/keyed_request.h"
 #include "resource/string_table_block.h"
+#include "physics/collision/collision_mesh_shape.h"
 #include "strb_writer.h"
+#include "support/test_collision_shape.h"
 
 using namespace rtest;
 
 namespace
 {
 
-// A finished collision request as the collision layer leaves it: its image in RELOCATABLE, a
-// collision object in the table that holds the same image.
+// A finished collision request as the collision layer leaves it: its image in RELOCATABLE, a mesh
+// shape in the handle table that holds the same image.
 struct Relocatable
 {
-    RelocatableRequest* request;
-    CollisionObject object;
+    RelocatableRequest* request = nullptr;
+    TestShapeOf<CollisionMeshShape> object;
 };
 
 class CompactionTest : public LoaderTest
@@ -27,15 +29,16 @@ protected:
         r.request = Request_New<RelocatableRequest>(path);
         r.request->buffer = image;
         r.request->size = size;
-        r.object = CollisionObject{image, size, -1};
-        r.request->collisionHandle = CollisionObjectTable_Add(&r.object);
+        r.object.kind = kShapeKindMesh;
+        r.object.image = static_cast<GctdHeader*>(image);
+        r.request->collisionHandle = static_cast<std::int32_t>(r.object.handle);
         RequestList_Append(&loader_->lists[kLoaderRelocatable], r.request);
         r.request->listIndex = kLoaderRelocatable;
         r.request->SetFlags(kRequestParsed);
     }
     void Drop(Relocatable& r)
     {
-        CollisionObjectTable_Remove(r.request->collisionHandle);
+        CollisionHandleTable_Unregister(&r.object);
         ResourceLoader_Release(r.request);
     }
 };
@@ -55,7 +58,7 @@ TEST_F(CompactionTest, ImagesMoveDownAndEveryHolderSeesTheNewPlace)
     const std::uint32_t moved = ResourceLoader_CompactRelocatable(loader_, 0);
     EXPECT_EQ(moved, bytes.size());
     EXPECT_LT(r.request->buffer, image);
-    EXPECT_EQ(r.object.image, r.request->buffer);
+    EXPECT_EQ(static_cast<void*>(r.object.image), r.request->buffer);
     // The fixed-up block is valid where it now lies.
     EXPECT_STREQ(Strb_Text(static_cast<const StrbBlock*>(r.request->buffer), 42), "still here");
     EXPECT_EQ(ResourceLoader_CompactRelocatable(loader_, 0), 0u); // nothing left to move
@@ -86,7 +89,7 @@ TEST_F(CompactionTest, AFrameMovesAtMostHalfAMebibyte)
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ(static_cast<std::uint8_t*>(r[i].request->buffer)[kImage - 1], 0x40 + i);
-        EXPECT_EQ(r[i].object.image, r[i].request->buffer);
+        EXPECT_EQ(static_cast<void*>(r[i].object.image), r[i].request->buffer);
         Drop(r[i]);
     }
 }
@@ -97,14 +100,14 @@ TEST_F(CompactionTest, ImagesWithoutAMatchingObjectStayWhereTheyAre)
     void* image = Mem_AllocInHeapHigh(128, 4096, kHeapRelocatable);
     Relocatable stale;
     File(stale, image, 4096, "stale.gct");
-    CollisionObjectTable_Remove(stale.request->collisionHandle); // handle no longer names it
+    CollisionHandleTable_Unregister(&stale.object); // the handle no longer names it
     Relocatable mismatched;
     File(mismatched, other, 4096, "other.gct");
-    mismatched.object.image = image; // the object holds something else than the request
+    mismatched.object.image = static_cast<GctdHeader*>(image); // the shape holds another image
     EXPECT_EQ(ResourceLoader_CompactRelocatable(loader_, 0), 0u);
     EXPECT_EQ(stale.request->buffer, image);
     EXPECT_EQ(mismatched.request->buffer, other);
-    mismatched.object.image = other;
+    mismatched.object.image = static_cast<GctdHeader*>(other);
     ResourceLoader_Release(stale.request);
     Drop(mismatched);
 }
