@@ -3,6 +3,7 @@
 #include "ai/rootchip/root_chip_table.h"
 #include "animation/motion_track.h"
 #include "app/app_shell.h"
+#include "app/boot_steps.h"
 #include "app/frame_loop.h"
 #include "app/frame_services.h"
 #include "app/frame_time.h"
@@ -307,6 +308,10 @@ HRESULT Initialize()
     g_lifecycle.startupFinished = 1;
     RootChipTable_Sort();
     LogWindow_Printf("start-up step 19: save-data thread, root-chip table sorted\n");
+    // The entity registry's boot step runs here until the boot scene makes the services; shutdown
+    // releases it with the other boot services.
+    const std::int32_t registry = EntityRegistry_Create();
+    LogWindow_Printf("start-up: entity registry %s\n", registry >= 0 ? "ready" : "could not be made");
 
     ApplyControlOptions();
     LogWindow_Printf("start-up: done\n");
