@@ -8,29 +8,11 @@
 
 #include "entity/entity_module.h"
 #include "entity/register/module_class_ids.h"
+#include "entity/module/cover.h"
+#include "entity/module/navigator.h"
 
 static_assert(AutomataModule::kTypeId == ModuleId::AutomataModule, "the framework follows the register");
 static_assert(AutomataModule::kTypeDepth == ModuleDepth::AutomataModule, "the framework follows the register");
-
-class CharaDraw : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(CharaDraw, AutomataModule)
-};
-
-class HumanDraw : public CharaDraw
-{
-    HALVANE_MODULE_CLASS(HumanDraw, CharaDraw)
-};
-
-class RobotDraw : public CharaDraw
-{
-    HALVANE_MODULE_CLASS(RobotDraw, CharaDraw)
-};
-
-class HumanDrawHologram : public HumanDraw
-{
-    HALVANE_MODULE_CLASS(HumanDrawHologram, HumanDraw)
-};
 
 class MotionBase : public AutomataModule
 {
@@ -585,11 +567,6 @@ class Status : public AutomataModule
 class Pickup : public AutomataModule
 {
     HALVANE_MODULE_CLASS(Pickup, AutomataModule)
-};
-
-class Navigator : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(Navigator, AutomataModule)
 };
 
 class Navigator_Air : public Navigator
@@ -1280,11 +1257,6 @@ class DividePartsRagdoll : public DivideParts
 class DividePartsOrbox : public DivideParts
 {
     HALVANE_MODULE_CLASS(DividePartsOrbox, DivideParts)
-};
-
-class Cover : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(Cover, AutomataModule)
 };
 
 class Cover_Walker : public Cover

@@ -10,6 +10,9 @@
 #include "entity/entity.h"
 #include "entity/register/module_classes.h"
 #include "entity/messenger.h"
+#include "entity/module/chara_draw.h"
+#include "entity/module/cover.h"
+#include "entity/module/navigator.h"
 
 template <class Module>
 inline Module* Entity_GetModuleOfClass(const Entity* entity, std::int32_t key, std::int32_t id)
