@@ -174,10 +174,19 @@ void Entity_Destroy(Entity* entity);
 // The velocity task of moving entities (classes 1, 3, 5, 54, 64) and the path child of a placement
 // that follows a path.
 void Entity_AttachPathChild(Entity* entity);
-// The module under the id, or null.
+// The module under the id, or null: one descent of the module map that stops at the key.
 inline EntityModule* Entity_FindModule(const Entity* entity, std::int32_t id)
 {
-    return static_cast<EntityModule*>(ComponentMap_Find(&entity->modules, id));
+    for (const RBTreeLinks* at = entity->modules.links.parent; at != nullptr;)
+    {
+        const auto* node = reinterpret_cast<const ComponentMapNode*>(at);
+        if (node->key == id)
+        {
+            return static_cast<EntityModule*>(node->value);
+        }
+        at = id < node->key ? at->left : at->right;
+    }
+    return nullptr;
 }
 // The entity when it is an Automata (IsKindOf 1), else null.
 Entity* Entity_AsAutomata(Entity* entity);

@@ -36,6 +36,18 @@ bool IsLinked(const UIntMapNode& node)
 }
 
 // Name records are ordered by NameKey; equal names keep their insertion order.
+// Writers hold the bucket's spin lock around BeginWrite .. EndWrite.
+void BeginWrite(RegistryBucket* bucket)
+{
+    __atomic_store_n(&bucket->version, bucket->version + 1, __ATOMIC_RELAXED);
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+}
+
+void EndWrite(RegistryBucket* bucket)
+{
+    __atomic_store_n(&bucket->version, bucket->version + 1, __ATOMIC_RELEASE);
+}
+
 bool NameRecordLess(const EntityNameRecord& a, const EntityNameRecord& b)
 {
     return NameKey_Less(a.key, b.key);
@@ -109,20 +121,11 @@ void EntityRegistry_SetNetworkHooks(const RegistryNetworkHooks& hooks)
     entity_registry_cpp::g_network = hooks;
 }
 
-Entity* EntityRegistry_Find(EntityRegistry* registry, std::uint32_t id)
+Entity* EntityRegistry_FindLocked(EntityRegistry* registry, std::uint32_t id)
 {
-    if (registry == nullptr)
-    {
-        return nullptr;
-    }
     RegistryBucket& bucket = registry->buckets[EntityRegistry_Bucket(id)];
-    if (!SpinLock_TryAcquire(&bucket.lock))
-    {
-        SpinLock_Acquire(&bucket.lock);
-    }
-    auto* entity = static_cast<Entity*>(UIntMap_Find(&bucket.tree, id));
-    SpinLock_ReleaseStore(&bucket.lock);
-    return entity;
+    SpinLockGuard guard(&bucket.lock);
+    return static_cast<Entity*>(UIntMap_Find(&bucket.tree, id));
 }
 
 Entity* EntityRegistry_FindWeapon(std::uint32_t id)
@@ -214,7 +217,9 @@ bool EntityRegistry_RegisterWithId(EntityRegistry* registry, Entity* entity, std
     entity->bucketNode.value = entity;
     RegistryBucket& bucket = registry->buckets[EntityRegistry_Bucket(id)];
     SpinLockGuard guard(&bucket.lock);
+    entity_registry_cpp::BeginWrite(&bucket);
     UIntMap_InsertPos(&entity->bucketNode, &bucket.tree);
+    entity_registry_cpp::EndWrite(&bucket);
     return true;
 }
 
@@ -339,7 +344,9 @@ void EntityRegistry_Unregister(EntityRegistry* registry, Entity* entity)
         SpinLockGuard bucketGuard(&bucket.lock);
         if (entity_registry_cpp::IsLinked(entity->bucketNode))
         {
+            entity_registry_cpp::BeginWrite(&bucket);
             RBTree_Erase(&bucket.tree, &entity->bucketNode.links);
+            entity_registry_cpp::EndWrite(&bucket);
         }
     }
     if ((entity->flags & kEntityLayoutId) != 0)

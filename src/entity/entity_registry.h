@@ -52,13 +52,17 @@ struct EntityNameRecord
     Entity* entity;
 };
 
-// One bucket of the id lookup, alone on its cache line so that finds on different buckets never
-// contend.
+// One bucket of the id lookup, alone on its cache line. Writers change the tree under the spin lock
+// and make the version odd while they do; a find reads the tree without writing anything and keeps
+// its answer when the version was even and unchanged around its descent.
 struct alignas(64) RegistryBucket
 {
     SpinLock lock = 0;
+    std::uint32_t version = 0;
     RBTreeHeader tree;
 };
+// A red-black tree of n nodes is at most 2 log2(n + 1) deep: 64 covers every entity there can be.
+inline constexpr int kRegistryMaxDescent = 64;
 
 // Serials 0..1023 in first-freed, first-reused order. A serial is in use when its link is 0xFFFF.
 struct EntitySerialPool
@@ -99,8 +103,44 @@ constexpr std::uint32_t EntityRegistry_Bucket(std::uint32_t h)
     return ((h >> 8) * 65u + (h >> 16) * 33u + h * 97u + (h >> 24)) & 0xFFu;
 }
 
-// The entity registered under the id, or null (0xFFFFFFFF and unknown ids included).
-Entity* EntityRegistry_Find(EntityRegistry* registry, std::uint32_t id);
+// The entity registered under the id, or null (0xFFFFFFFF and unknown ids included). Looks in one
+// bucket only: an optimistic descent checked against the bucket's version, and the bucket's spin lock
+// only when a writer changed the bucket meanwhile.
+Entity* EntityRegistry_FindLocked(EntityRegistry* registry, std::uint32_t id);
+inline Entity* EntityRegistry_Find(EntityRegistry* registry, std::uint32_t id)
+{
+    if (registry == nullptr)
+    {
+        return nullptr;
+    }
+    RegistryBucket& bucket = registry->buckets[EntityRegistry_Bucket(id)];
+    const std::uint32_t before = __atomic_load_n(&bucket.version, __ATOMIC_ACQUIRE);
+    if ((before & 1) == 0)
+    {
+        void* found = nullptr;
+        const RBTreeLinks* at = __atomic_load_n(&bucket.tree.links.parent, __ATOMIC_RELAXED);
+        // A descent that meets a rotation in progress may wander; the depth bound ends it and the
+        // version check below throws its answer away.
+        for (int depth = 0; at != nullptr && depth < kRegistryMaxDescent; ++depth)
+        {
+            const auto* node = reinterpret_cast<const UIntMapNode*>(at);
+            const std::uint32_t key = __atomic_load_n(&node->key, __ATOMIC_RELAXED);
+            if (key == id)
+            {
+                found = __atomic_load_n(const_cast<void* const*>(&node->value), __ATOMIC_RELAXED);
+                break;
+            }
+            at = __atomic_load_n(id < key ? &at->left : &at->right, __ATOMIC_RELAXED);
+        }
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        if (__atomic_load_n(&bucket.version, __ATOMIC_RELAXED) == before)
+        {
+            return static_cast<Entity*>(found);
+        }
+    }
+    return EntityRegistry_FindLocked(registry, id);
+}
+
 // The entity only when it is a weapon (IsKindOf 3) / an Automata (IsKindOf 1).
 Entity* EntityRegistry_FindWeapon(std::uint32_t id);
 Entity* Entity_FindAutomataById(std::uint32_t id);

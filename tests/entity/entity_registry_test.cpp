@@ -5,6 +5,8 @@
 #include "entity_fixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -350,6 +352,60 @@ TEST_F(EntityRegistryTest, RecordPoolsHandOutTheirNodesAndRefuseWhenEmpty)
     }
     EXPECT_EQ(ReferencePool_FreeCount(registry, kPoolTimedEventNode), 128u);
     EXPECT_EQ(ReferencePool_Pop(nullptr, kPoolEntityObject), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+// Finds on four threads while the main thread keeps registering and unregistering other entities in
+// the same buckets: every stable entity is found every time, and nothing else is ever answered.
+TEST_F(EntityRegistryTest, FindsStayExactWhileOtherEntitiesComeAndGo)
+{
+    std::vector<Entity*> stable;
+    for (int i = 0; i < 200; ++i)
+    {
+        stable.push_back(Make());
+        ASSERT_TRUE(EntityRegistry_Register(stable.back(), registry));
+    }
+    std::vector<Entity*> churn;
+    for (int i = 0; i < 300; ++i)
+        churn.push_back(Make<TestWeapon>());
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+    {
+        readers.emplace_back(
+            [&, t]
+            {
+                std::uint32_t round = 0;
+                while (!stop.load())
+                {
+                    Entity* e = stable[(round * 7 + static_cast<std::uint32_t>(t)) % stable.size()];
+                    if (EntityRegistry_Find(registry, e->id) != e)
+                        wrong += 1;
+                    // An id of the churning class answers either null or the entity holding it.
+                    const std::uint32_t other = (3u << 24) | (255u << 16) | (round % 1024);
+                    Entity* found = EntityRegistry_Find(registry, other);
+                    if (found != nullptr && found->id != other)
+                        wrong += 1;
+                    round += 1;
+                }
+            });
+    }
+    for (int pass = 0; pass < 30; ++pass)
+    {
+        for (Entity* e : churn)
+            EntityRegistry_Register(e, registry);
+        for (Entity* e : churn)
+            EntityRegistry_Unregister(registry, e);
+    }
+    stop = true;
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

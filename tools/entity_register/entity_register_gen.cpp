@@ -489,7 +489,7 @@ std::string GettersHeader(const Register& reg)
          "    {\n"
          "        return nullptr;\n"
          "    }\n"
-         "    auto* module = static_cast<EntityModule*>(ComponentMap_Find(&entity->modules, key));\n"
+         "    EntityModule* module = Entity_FindModule(entity, key);\n"
          "    return module != nullptr && module->IsKindOf(id) ? static_cast<Module*>(module) : nullptr;\n"
          "}\n\n"
          "template <class SubModule>\n"

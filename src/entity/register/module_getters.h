@@ -21,7 +21,7 @@ inline Module* Entity_GetModuleOfClass(const Entity* entity, std::int32_t key, s
     {
         return nullptr;
     }
-    auto* module = static_cast<EntityModule*>(ComponentMap_Find(&entity->modules, key));
+    EntityModule* module = Entity_FindModule(entity, key);
     return module != nullptr && module->IsKindOf(id) ? static_cast<Module*>(module) : nullptr;
 }
 
