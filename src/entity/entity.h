@@ -63,7 +63,7 @@ public:                                                                         
     static constexpr std::int32_t kTypeDepth = Base::kTypeDepth + 1;                                                   \
     std::int32_t TypeId() const override                                                                               \
     {                                                                                                                  \
-        return Id;                                                                                                     \
+        return kTypeId;                                                                                                \
     }                                                                                                                  \
     const char* TypeName() const override                                                                              \
     {                                                                                                                  \
@@ -75,7 +75,7 @@ public:                                                                         
     }                                                                                                                  \
     bool IsKindOf(std::int32_t id) const override                                                                      \
     {                                                                                                                  \
-        return id == Id || Base::IsKindOf(id);                                                                         \
+        return id == kTypeId || Base::IsKindOf(id);                                                                    \
     }
 
 class Entity : public HandleObject

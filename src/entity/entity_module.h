@@ -52,7 +52,7 @@ public:                                                                         
     static_assert(Depth == Base::kTypeDepth + 1, "a class lies one level below its base");                             \
     std::int32_t TypeId() const override                                                                               \
     {                                                                                                                  \
-        return Id;                                                                                                     \
+        return kTypeId;                                                                                                \
     }                                                                                                                  \
     const char* TypeName() const override                                                                              \
     {                                                                                                                  \
@@ -60,11 +60,11 @@ public:                                                                         
     }                                                                                                                  \
     std::int32_t TypeDepth() const override                                                                            \
     {                                                                                                                  \
-        return Depth;                                                                                                  \
+        return kTypeDepth;                                                                                             \
     }                                                                                                                  \
     bool IsKindOf(std::int32_t id) const override                                                                      \
     {                                                                                                                  \
-        return id == Id || Base::IsKindOf(id);                                                                         \
+        return id == kTypeId || Base::IsKindOf(id);                                                                    \
     }
 
 #define HALVANE_MODULE_CLASS(Class, Base) HALVANE_IDENTITY_SLOTS(Class, Base, ModuleId::Class, ModuleDepth::Class)

@@ -1,8 +1,11 @@
 // The shared helpers and the small members of the module classes.
+#include "entity/module/behavior.h"
 #include "entity/module/chara_draw.h"
 #include "entity/module/cover.h"
 #include "entity/module/module_helpers.h"
 #include "entity/module/module_members.h"
+#include "entity/module/module_records.h"
+#include "entity/module/motion_base.h"
 #include "entity/module/navigator.h"
 #include "entity/module/walker_trigger.h"
 #include "entity/register/module_getters.h"
@@ -349,6 +352,71 @@ TEST_F(ModuleHelpers, NavigatorLetsGoOfItsRouteOnDetach)
     Entity_RemoveModule(entity, ModuleKey::Navigator);
     EXPECT_EQ(route.users, 1);
     Object_Destroy(entity);
+}
+
+// A robot motion that records the part-broken calls.
+class BreakingMotion : public Motion_Automata
+{
+public:
+    void OnPartBroken(std::int32_t kind, std::int32_t again) override { calls.push_back(kind * 100 + again); }
+    std::vector<int> calls;
+};
+
+TEST_F(ModuleHelpers, MotionsKeepBrokenPartKindsFromTheTop)
+{
+    auto* motion = new BreakingMotion;
+    EXPECT_FALSE(Motion_IsPartKindBroken(motion, 0));
+    Motion_MarkPartKindBroken(motion, 0);
+    Motion_MarkPartKindBroken(motion, 31);
+    Motion_MarkPartKindBroken(motion, 32);
+    Motion_MarkPartKindBroken(motion, -1);
+    EXPECT_EQ(motion->brokenPartKinds, 0x80000001u);
+    EXPECT_TRUE(Motion_IsPartKindBroken(motion, 31));
+    EXPECT_FALSE(Motion_IsPartKindBroken(motion, 32));
+    EXPECT_EQ(motion->calls, (std::vector<int>{0, 3131}));
+    auto* robot = new TestAutomata;
+    ASSERT_EQ(Entity_AttachModule(motion, robot, ModuleKey::Motion_Automata), S_OK);
+    EXPECT_EQ(Entity_GetMotionAutomata(robot), motion);
+    Object_Destroy(robot);
+}
+
+TEST_F(ModuleHelpers, BehaviorPointsWeaklyAndRecordsInitialise)
+{
+    auto* ai = new LegacyAI_ASR;
+    auto* target = new Entity;
+    ai->PointAt(target);
+    EXPECT_EQ(WeakRef_Get(&ai->pointee), target);
+    Object_Destroy(target);
+    EXPECT_EQ(WeakRef_Get(&ai->pointee), nullptr);
+    EXPECT_EQ(ai->StoredWord(), 0);
+    Object_Destroy(ai);
+
+    AcceCharaRecord acce;
+    AcceCharaRecord_Init(&acce);
+    EXPECT_EQ(acce.id, -1);
+    EXPECT_EQ(acce.vector.w, 1.0f);
+    DividePartsRecord divide;
+    DividePartsRecord_Init(&divide);
+    EXPECT_EQ(divide.part, 255);
+    CollisionQueryRecord query;
+    CollisionQuery_InitOneWord(&query, 5, Vec4{1, 2, 3, 0});
+    EXPECT_EQ(query.flags, 256u);
+    CollisionQuery_InitTwoWords(&query, 5, 6, Vec4{1, 2, 3, 0});
+    EXPECT_EQ(query.flags, 260u);
+    EXPECT_EQ(query.words[1], 6u);
+
+    auto* coli = new AttackColi;
+    EXPECT_EQ(AttackColi_AddTotal(coli, 1.5f), 1.5f);
+    EXPECT_EQ(AttackColi_AddTotal(coli, 2.0f), 3.5f);
+    Object_Destroy(coli);
+
+    const SoundTableEntry table[] = {{1, 2, 10}, {3, 4, 11}, {3, 4, 12}, {3, 4, 13}, {3, 5, 14}};
+    int run = -1;
+    EXPECT_EQ(SoundTable_FindRun(table, 5, 3, 4, &run), &table[1]);
+    EXPECT_EQ(run, 3);
+    EXPECT_EQ(SoundTable_Find(table, 5, 9, 9), nullptr);
+    EXPECT_EQ(SoundTable_FindRun(table, 5, 9, 9, &run), nullptr);
+    EXPECT_EQ(run, 0);
 }
 
 } // namespace

@@ -8,21 +8,13 @@
 
 #include "entity/entity_module.h"
 #include "entity/register/module_class_ids.h"
+#include "entity/module/behavior.h"
 #include "entity/module/cover.h"
+#include "entity/module/motion_base.h"
 #include "entity/module/navigator.h"
 
 static_assert(AutomataModule::kTypeId == ModuleId::AutomataModule, "the framework follows the register");
 static_assert(AutomataModule::kTypeDepth == ModuleDepth::AutomataModule, "the framework follows the register");
-
-class MotionBase : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(MotionBase, AutomataModule)
-};
-
-class Motion_Automata : public MotionBase
-{
-    HALVANE_MODULE_CLASS(Motion_Automata, MotionBase)
-};
 
 class Motion_Human : public MotionBase
 {
@@ -197,11 +189,6 @@ class Motion_STG : public Motion_Automata
 class Motion_ASR : public Motion_ASA
 {
     HALVANE_MODULE_CLASS(Motion_ASR, Motion_ASA)
-};
-
-class Behavior : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(Behavior, AutomataModule)
 };
 
 class LegacyAI : public Behavior
@@ -737,11 +724,6 @@ class ReactorDestructStaticSelfAnim : public ReactorDestructStatic
 class ReactorDestructPWCObstacle : public ReactorDestructStatic
 {
     HALVANE_MODULE_CLASS(ReactorDestructPWCObstacle, ReactorDestructStatic)
-};
-
-class AttackColi : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(AttackColi, AutomataModule)
 };
 
 class PlayerStatemachine : public AutomataModule
@@ -1412,11 +1394,6 @@ class ShootTarget_SPI : public ShootTarget
 class ShootTarget_JEL : public ShootTarget_SPI
 {
     HALVANE_MODULE_CLASS(ShootTarget_JEL, ShootTarget_SPI)
-};
-
-class BattleEvaluation : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(BattleEvaluation, AutomataModule)
 };
 
 class PersonalWaterCraftModule : public EntityModule

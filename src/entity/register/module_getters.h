@@ -10,8 +10,11 @@
 #include "entity/entity.h"
 #include "entity/register/module_classes.h"
 #include "entity/messenger.h"
+#include "entity/module/behavior.h"
 #include "entity/module/chara_draw.h"
 #include "entity/module/cover.h"
+#include "entity/module/module_records.h"
+#include "entity/module/motion_base.h"
 #include "entity/module/navigator.h"
 
 template <class Module>
