@@ -213,6 +213,15 @@ void RobotDraw_SortDisplayParts(RobotDisplayPart* parts)
 
 RobotDraw::~RobotDraw()
 {
+    for (RobotPartEffect** list : {&liveEffects, &freeEffects})
+    {
+        while (RobotPartEffect* node = *list)
+        {
+            *list = node->next;
+            EmitterHandle_Resolve(&node->emitter);
+            Mem_Free(node);
+        }
+    }
     for (int i = 0; i < partObjectCount; ++i)
     {
         Object_Destroy(static_cast<HandleObject*>(HandleTable_Lookup(partObjects[i], kHandleTypePartObject)));

@@ -15,8 +15,10 @@
 
 #include "core/handle_table.h"
 #include "core/lock.h"
+#include "core/mat44.h"
 #include "core/result.h"
 #include "core/vec4.h"
+#include "effect/particle_emitter.h"
 #include "entity/entity_module.h"
 #include "entity/register/module_class_ids.h"
 
@@ -106,12 +108,63 @@ class CharaDraw : public AutomataModule
 
     RecursiveLock drawLock;
     std::uint32_t drawFlags = 0;
-    const Vec4* boneMatrices = nullptr;
+    const Mat44* boneMatrices = nullptr;
+    std::int32_t boneCount = 0;
 };
+
+// Body-part effects: 46 parts of a character, each with at most 16 effect entries.
+inline constexpr int kBodyPartCount = 46;
+inline constexpr int kPartEffectsPerPart = 16;
+inline constexpr std::int32_t kNoBodyPart = 255;
+
+struct PartEffectEntry
+{
+    Vec4 offset{0, 0, 0, 1};   // local offset from the bone
+    Quat rotation{0, 0, 0, 1}; // local rotation
+    Vec4 parameters{0, 0, 0, 0};
+    EmitterHandle emitter;
+    std::int32_t present = 0;
+    float value = 0.0f;
+    std::int32_t bone = 0;
+    std::uint8_t active = 0;
+    std::uint8_t useLocalTransform = 0;
+};
+struct PartEffectList
+{
+    PartEffectEntry entries[kPartEffectsPerPart];
+    std::int32_t count = 0;
+};
+
+// The part index of a body-part name (the parameter database's part-name table); 255 for a name
+// it does not hold. Without a table every name is unknown.
+void CharaDraw_SetPartNameLookup(std::int32_t (*lookup)(const char* name));
+std::int32_t CharaDraw_PartIndexOfName(const char* name);
+// The program's global flag word: its bit 0x10 keeps flag 0x800000 off the body-part effects.
+void CharaDraw_SetGlobalFlagSource(std::uint32_t (*globalFlags)());
+inline constexpr std::uint32_t kGlobalFlagNoBodyPartEffects = 0x10;
 
 class HumanDraw : public CharaDraw
 {
     HALVANE_MODULE_CLASS(HumanDraw, CharaDraw)
+
+    ~HumanDraw() override; // every entry's emitter is released as by a stop without fade
+
+    // Present and active entries only. With a fade time above 0 each emitter gets it as its end time;
+    // otherwise its handle is resolved (stop flag unless it has an end time). The part's list empties.
+    void StopPartEffects(std::int32_t part, float fadeTime) override;
+    void ShowPartEffectsByName(const char* name, std::int32_t show) override;
+    void ShowPartEffects(std::int32_t part, std::int32_t show) override;
+    void ShowAllPartEffects(std::int32_t show) override;
+
+    // Adds an entry to a part (the list is made on first use). False when the part is out of range,
+    // its 16 entries are used, or there is no memory.
+    bool AddPartEffect(std::int32_t part, const PartEffectEntry& entry);
+    // Per frame, once the bone matrices are known: every entry's emitter follows its bone (through the
+    // entry's local transform when it has one) and gets the body-part flag unless the global flag
+    // word's bit 0x10 is set.
+    void UpdatePartEffects();
+
+    PartEffectList* partEffects = nullptr; // kBodyPartCount lists
 };
 
 // A hologram keeps its base light environment, a tint colour and the tinted environment.
@@ -158,6 +211,16 @@ public:
 
 inline constexpr int kRobotPartObjectLimit = 256;
 
+// A robot part effect: a node of the live list or of the free list.
+struct RobotPartEffect
+{
+    RobotPartEffect* next = nullptr;
+    std::int32_t part = 0;
+    std::int32_t present = 0;
+    std::uint8_t active = 0;
+    EmitterHandle emitter;
+};
+
 class RobotDraw : public CharaDraw
 {
     HALVANE_MODULE_CLASS(RobotDraw, CharaDraw)
@@ -165,6 +228,17 @@ class RobotDraw : public CharaDraw
     ~RobotDraw() override;
     // Sets the two bits, then shows or hides every part effect with `a`.
     void SetFlags28And29(std::int32_t a, std::int32_t b) override;
+    // Under the draw lock. Stopping treats each matching node as HumanDraw does and moves it to the
+    // free list.
+    void StopPartEffects(std::int32_t part, float fadeTime) override;
+    void ShowPartEffectsByName(const char* name, std::int32_t show) override;
+    void ShowPartEffects(std::int32_t part, std::int32_t show) override;
+    void ShowAllPartEffects(std::int32_t show) override;
+    // A live node for the emitter (from the free list first); false without memory.
+    bool AddPartEffect(std::int32_t part, Handle emitter);
+
+    RobotPartEffect* liveEffects = nullptr;
+    RobotPartEffect* freeEffects = nullptr;
 
     std::uint64_t partMasks[2] = {0, 0};
     std::uint32_t flagWord = 0;
