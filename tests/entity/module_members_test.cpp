@@ -1,11 +1,15 @@
 // The shared helpers and the small members of the module classes.
+#include "animation/motion_bank.h"
+#include "entity/module/ai_route_navigator.h"
 #include "entity/module/behavior.h"
+#include "entity/module/bullet_draw.h"
 #include "entity/module/chara_draw.h"
 #include "entity/module/cover.h"
 #include "entity/module/module_helpers.h"
 #include "entity/module/module_members.h"
 #include "entity/module/module_records.h"
 #include "entity/module/motion_base.h"
+#include "entity/module/motion_requests.h"
 #include "entity/module/navigator.h"
 #include "entity/module/walker_trigger.h"
 #include "entity/register/module_getters.h"
@@ -417,6 +421,66 @@ TEST_F(ModuleHelpers, BehaviorPointsWeaklyAndRecordsInitialise)
     EXPECT_EQ(SoundTable_Find(table, 5, 9, 9), nullptr);
     EXPECT_EQ(SoundTable_FindRun(table, 5, 9, 9, &run), nullptr);
     EXPECT_EQ(run, 0);
+}
+
+TEST_F(ModuleHelpers, MotionModulesHoldTheirBanksWhileAttached)
+{
+    auto* manager = new MotionManager;
+    MotionManager_Set(manager);
+    auto* walker = new Entity;
+    auto* appearance = new WalkerAppearance;
+    appearance->bankIndex = 12;
+    appearance->secondBankIndex = 13;
+    MotionBank_AcquireBank(manager, 13);
+    auto* finger = new Finger;
+    finger->motionId = 248;
+    auto* wrinkle = new AutoWrinkle;
+    wrinkle->motionId = 5;
+    ASSERT_EQ(Entity_AttachModule(appearance, walker, ModuleKey::WalkerAppearance), S_OK);
+    ASSERT_EQ(Entity_AttachModule(finger, walker, ModuleKey::Finger), S_OK);
+    ASSERT_EQ(Entity_AttachModule(wrinkle, walker, ModuleKey::AutoWrinkle), S_OK);
+    ASSERT_TRUE(AutoWrinkle_AcquireMotions(wrinkle));
+    EXPECT_EQ(MotionBank_References(manager, 12, kWholeBank), 1);
+    EXPECT_EQ(MotionBank_References(manager, 34, 248), 1);
+    EXPECT_EQ(MotionBank_References(manager, 3, 67), 1);
+    EXPECT_FALSE(MotionBank_IsLoaded(manager, 34, 248)) << "nothing loads without the motion manager's loader";
+    EXPECT_TRUE(Finger_BeginSetUp(finger));
+    EXPECT_FALSE(Finger_BeginSetUp(finger)) << "the set-up runs once";
+    finger->buffer = Mem_Alloc(64);
+    Object_Destroy(walker);
+    EXPECT_EQ(manager->count, 0) << "every request went with its module";
+    EntityDiagCapture diag;
+    MotionBank_Release(1, manager, 1);
+    EXPECT_TRUE(diag.Contains("is not held"));
+    MotionManager_Set(nullptr);
+    delete manager;
+}
+
+TEST_F(ModuleHelpers, BulletDrawBufferFollowsTheBoneCountAndRoutePointsCopyWeakly)
+{
+    auto* draw = new BulletDraw;
+    EXPECT_FALSE(draw->IsReady());
+    ASSERT_TRUE(BulletDraw_EnsureBoneBuffer(draw, 4));
+    Vec4* first = draw->boneBuffer;
+    ASSERT_TRUE(BulletDraw_EnsureBoneBuffer(draw, 4));
+    EXPECT_EQ(draw->boneBuffer, first) << "the same count keeps the buffer";
+    ASSERT_TRUE(BulletDraw_EnsureBoneBuffer(draw, 9));
+    EXPECT_EQ(draw->boneCount, 9);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(draw->boneBuffer) % 16, 0u);
+    Object_Destroy(draw);
+
+    auto* navigator = new AIRouteNavigator;
+    auto* target = new Entity;
+    AIRoutePoint point;
+    point.words[1] = 4;
+    WeakRef_Set(&point.object, target);
+    AIRoutePoint_Copy(&navigator->target, &point);
+    EXPECT_EQ(navigator->target.words[1], 4);
+    EXPECT_EQ(WeakRef_Get(&navigator->target.object), target);
+    Object_Destroy(navigator);
+    EXPECT_EQ(target->anchor.count, 1) << "only the source's reference is left";
+    WeakRef_Set(&point.object, nullptr);
+    Object_Destroy(target);
 }
 
 } // namespace

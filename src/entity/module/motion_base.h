@@ -17,8 +17,26 @@ class MotionBase : public AutomataModule
 {
     HALVANE_MODULE_CLASS(MotionBase, AutomataModule)
 
+    // Holds the module's motion bank (when it names one) while attached.
+    void OnAttach() override;
+    // The class's release, then every sub-module.
+    void OnDetach() override;
+    // Gives the bank back.
+    virtual void ReleaseSelf();
+
     // The index of the motion bank the module plays from (-1 none).
     std::int32_t bankIndex = -1;
+    std::uint8_t bankHeld = 0;
+};
+
+class Motion_Human : public MotionBase
+{
+    HALVANE_MODULE_CLASS(Motion_Human, MotionBase)
+
+    // The second bank goes first (its index becomes -1), then the base's release.
+    void OnDetach() override;
+
+    std::int32_t secondBankIndex = -1;
 };
 
 class Motion_Automata : public MotionBase

@@ -16,11 +16,6 @@
 static_assert(AutomataModule::kTypeId == ModuleId::AutomataModule, "the framework follows the register");
 static_assert(AutomataModule::kTypeDepth == ModuleDepth::AutomataModule, "the framework follows the register");
 
-class Motion_Human : public MotionBase
-{
-    HALVANE_MODULE_CLASS(Motion_Human, MotionBase)
-};
-
 class WalkerAppearance : public Motion_Human
 {
     HALVANE_MODULE_CLASS(WalkerAppearance, Motion_Human)
@@ -1206,11 +1201,6 @@ class ExpressionBlend : public AutomataModule
     HALVANE_MODULE_CLASS(ExpressionBlend, AutomataModule)
 };
 
-class BulletDraw : public EntityModule
-{
-    HALVANE_MODULE_CLASS(BulletDraw, EntityModule)
-};
-
 class ModuleRipple : public EntityModule
 {
     HALVANE_MODULE_CLASS(ModuleRipple, EntityModule)
@@ -1346,11 +1336,6 @@ class FuzzyState_USA : public FuzzyState_Base
     HALVANE_MODULE_CLASS(FuzzyState_USA, FuzzyState_Base)
 };
 
-class AutoWrinkle : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(AutoWrinkle, AutomataModule)
-};
-
 class Traits_Automata : public AutomataModule
 {
     HALVANE_MODULE_CLASS(Traits_Automata, AutomataModule)
@@ -1414,11 +1399,6 @@ class Presence_Collision : public AutomataModule
 class AcceChara : public AutomataModule
 {
     HALVANE_MODULE_CLASS(AcceChara, AutomataModule)
-};
-
-class Finger : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(Finger, AutomataModule)
 };
 
 class PWCObstacleModule : public EntityModule
@@ -1539,11 +1519,6 @@ class Reaction : public AutomataModule
 class LookAtSensor : public EntityModule
 {
     HALVANE_MODULE_CLASS(LookAtSensor, EntityModule)
-};
-
-class AIRouteNavigator : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(AIRouteNavigator, AutomataModule)
 };
 
 class HeadController : public AutomataModule

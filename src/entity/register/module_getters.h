@@ -10,11 +10,14 @@
 #include "entity/entity.h"
 #include "entity/register/module_classes.h"
 #include "entity/messenger.h"
+#include "entity/module/ai_route_navigator.h"
 #include "entity/module/behavior.h"
+#include "entity/module/bullet_draw.h"
 #include "entity/module/chara_draw.h"
 #include "entity/module/cover.h"
 #include "entity/module/module_records.h"
 #include "entity/module/motion_base.h"
+#include "entity/module/motion_requests.h"
 #include "entity/module/navigator.h"
 
 template <class Module>
