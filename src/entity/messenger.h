@@ -172,11 +172,11 @@ const MessengerRecord* Messenger_GetRecord(Messenger* messenger, std::int32_t n)
 bool Messenger_TestBit41(Messenger* messenger);
 bool Messenger_TestBit119(Messenger* messenger);
 bool Messenger_TestLadder(Messenger* messenger); // any of 60..63
-#define HALVANE_MESSENGER_FIXED_BITS(X)                                                                                \
-    X(42)                                                                                                              \
-    X(47)                                                                                                              \
-    X(48) X(69) X(86) X(99) X(134) X(146) X(147) X(148) X(149) X(191) X(196) X(198) X(219) X(248) X(269) X(270) X(271) \
-        X(272) X(274) X(275) X(276) X(278) X(279) X(280) X(283)
+// clang-format off
+#define HALVANE_MESSENGER_FIXED_BITS(X)                                                                          \
+    X(42) X(47) X(48) X(69) X(86) X(99) X(134) X(146) X(147) X(148) X(149) X(191) X(196) X(198) X(219) X(248)    \
+    X(269) X(270) X(271) X(272) X(274) X(275) X(276) X(278) X(279) X(280) X(283)
+// clang-format on
 #define HALVANE_MESSENGER_DECLARE_FIXED(n) bool Messenger_TestBit##n(Messenger* messenger);
 HALVANE_MESSENGER_FIXED_BITS(HALVANE_MESSENGER_DECLARE_FIXED)
 #undef HALVANE_MESSENGER_DECLARE_FIXED
