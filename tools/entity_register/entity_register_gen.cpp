@@ -48,9 +48,11 @@ struct Register
     std::vector<GetterRow> getters;
 };
 
+std::string g_registerPath = "module_classes.txt";
+
 [[noreturn]] void Fail(int line, const std::string& what)
 {
-    std::fprintf(stderr, "module_classes.txt:%d: %s\n", line, what.c_str());
+    std::fprintf(stderr, "%s:%d: %s\n", g_registerPath.c_str(), line, what.c_str());
     std::exit(2);
 }
 
@@ -553,6 +555,7 @@ int main(int argc, char** argv)
     }
     const std::string table = argv[check ? 2 : 1];
     const std::string folder = argv[check ? 3 : 2];
+    g_registerPath = table;
     const Register reg = Read(table);
     const std::vector<const ClassRow*> modules = Validate(reg, false);
     const std::vector<const ClassRow*> subs = Validate(reg, true);
