@@ -36,6 +36,7 @@ inline constexpr int kServiceSlotSoundManager = 4;
 inline constexpr int kServiceSlotParticleManager = 5;
 inline constexpr int kServiceSlotFontManager = 8;
 inline constexpr int kServiceSlotSequenceManager = 10;
+inline constexpr int kServiceSlotEntityRegistry = 13;
 inline constexpr int kServiceSlotAttackManager = 24;  // game-session service
 inline constexpr int kServiceSlotScoreCounter = 46;   // game-session service
 

@@ -13,7 +13,7 @@
 #include "game/save_data_thread.h"
 #include "host/window/window.h"
 #include "net/steam_wrapper.h"
-#include "physics/collision_object_table.h"
+#include "physics/collision/collision_handle_table.h"
 #include "physics/matrix_stack.h"
 #include "platform/draw/render_frame.h"
 #include "platform/input/input_manager.h"
@@ -125,7 +125,7 @@ void App_Shutdown()
     SteamEvents_Get().Shutdown();
     if (life.collisionTableStarted)
     {
-        CollisionObjectTable_Shutdown();
+        CollisionHandleTable_Shutdown();
         life.collisionTableStarted = false;
     }
     if (life.mainDrawContext != nullptr)

@@ -4,6 +4,7 @@
 #include "animation/motion_track.h"
 #include "app/app_shell.h"
 #include "app/boot_services.h"
+#include "app/boot_steps.h"
 #include "app/frame_loop.h"
 #include "app/frame_services.h"
 #include "app/frame_time.h"
@@ -26,7 +27,7 @@
 #include "host/window/window.h"
 #include "net/platform_state.h"
 #include "net/steam_wrapper.h"
-#include "physics/collision_object_table.h"
+#include "physics/collision/collision_handle_table.h"
 #include "physics/matrix_stack.h"
 #include "platform/draw/render_frame.h"
 #include "platform/format.h"
@@ -296,8 +297,16 @@ HRESULT Initialize()
     {
         Workers_SetDrawContexts(g_lifecycle.mainDrawContext, DrawContext_Ops());
     }
-    g_lifecycle.collisionTableStarted = CollisionObjectTable_Init();
-    LogWindow_Printf("start-up step 9: main draw context, collision-object table\n");
+    // Every collision shape is registered in this table; a program without it could load no stage.
+    hr = CollisionHandleTable_Init();
+    if (FAILED(hr))
+    {
+        LogWindow_Printf("start-up step 9: the collision handle table could not be allocated (0x%08X)\n",
+                         static_cast<unsigned>(hr));
+        return hr;
+    }
+    g_lifecycle.collisionTableStarted = true;
+    LogWindow_Printf("start-up step 9: main draw context, collision handle table\n");
 
     hr = StartGraphics();
     if (FAILED(hr))
@@ -321,6 +330,10 @@ HRESULT Initialize()
     g_lifecycle.startupFinished = 1;
     RootChipTable_Sort();
     LogWindow_Printf("start-up step 19: save-data thread, root-chip table sorted\n");
+    // The entity registry's boot step runs here until the boot scene makes the services; shutdown
+    // releases it with the other boot services.
+    const std::int32_t registry = EntityRegistry_Create();
+    LogWindow_Printf("start-up: entity registry %s\n", registry >= 0 ? "ready" : "could not be made");
 
     ApplyControlOptions();
 

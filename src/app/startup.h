@@ -5,7 +5,7 @@
 //
 // App_Initialize runs the start-up steps in their fixed order: id counter and heaps, clocks, the
 // platform layer, input devices, the single-instance check, the online service, the languages,
-// the main draw context and the collision-object table, the user configuration, the graphics device,
+// the main draw context and the collision handle table, the user configuration, the graphics device,
 // the shader module, the workers, the frame renderer, the projection shaders and the motion decoders,
 // the root process list, the input manager and the request for "boot_1st", the save-data thread, the
 // root-chip table and the control options. A fatal failure shows its localised message (5001 to 5004)

@@ -1,0 +1,14 @@
+#include "entity/module/cover.h"
+
+void Cover::OnDetach()
+{
+    ReleaseSelf();
+    AutomataModule::OnDetach();
+}
+
+void Cover::ReleaseSelf()
+{
+    candidates.Clear();
+    recent.Clear();
+    visited.Clear();
+}
