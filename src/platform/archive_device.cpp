@@ -290,7 +290,9 @@ DeviceId MountDevice(const char* path, void* image, std::size_t imageSize, FileH
     device->AddRef();
     if (FAILED(device->Attach(image, imageSize)) || FAILED(FileSystem_Mount(&dir, device)))
     {
-        Diag_Print("mount: \"%s\" is not a valid archive\n", path);
+        // The path is where the image would be mounted, not necessarily the file it was read from (the
+        // caller names that one).
+        Diag_Print("mount: the image to mount at \"%s\" is not a valid archive\n", path);
         device->Release();
         MountTree_Unlock();
         return kInvalidDeviceId;

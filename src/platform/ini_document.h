@@ -88,12 +88,6 @@ std::size_t Ini_TextSize(const IniDocument* document);
 // the terminator), or -1 when memory ran out or the text and its terminator do not fit (`out` then
 // holds an empty text when it has room for one).
 std::int64_t Ini_FormatText(const IniDocument* document, char* out, std::size_t capacity);
-// As above for a buffer sized from Ini_TextSize (size + 1 bytes); 0 when it fails.
-inline std::size_t Ini_FormatText(const IniDocument* document, char* out)
-{
-    const std::int64_t n = Ini_FormatText(document, out, Ini_TextSize(document) + 1);
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
-}
 
 // GameOption/DaoInput as an integer; 0 when absent.
 int Ini_GetDaoInput(const IniDocument* document);

@@ -24,7 +24,9 @@ protected:
     static std::string Text(const IniDocument* doc)
     {
         std::string out(Ini_TextSize(doc) + 1, '\0');
-        out.resize(Ini_FormatText(doc, out.data()));
+        const std::int64_t written = Ini_FormatText(doc, out.data(), out.size());
+        EXPECT_GE(written, 0);
+        out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
         return out;
     }
 

@@ -184,10 +184,15 @@ bool WriteProfile(const fs::path& root, int daoInput)
     if (ok)
     {
         std::string text(Ini_TextSize(&document) + 1, '\0');
-        text.resize(Ini_FormatText(&document, text.data()));
-        std::ofstream out(root / "profile.ini", std::ios::binary);
-        out << text;
-        ok = static_cast<bool>(out);
+        const std::int64_t written = Ini_FormatText(&document, text.data(), text.size());
+        ok = written >= 0;
+        if (ok)
+        {
+            text.resize(static_cast<std::size_t>(written));
+            std::ofstream out(root / "profile.ini", std::ios::binary);
+            out << text;
+            ok = static_cast<bool>(out);
+        }
     }
     Ini_Close(&document);
     if (!ok)
