@@ -3,11 +3,13 @@
 #include "core/diagnostics.h"
 #include "core/fixed_pool.h"
 #include "core/heap_poison.h"
+#include "core/held_block.h"
 #include "core/lock.h"
 #include "core/memory_heap.h"
 #include "core/sync.h"
 #include "core/thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -92,10 +94,35 @@ struct PoolCacheSlot
     void* blocks[kPoolCacheCapacity];
 };
 
+// Freed heap blocks of 16 to 256 payload bytes wait in the thread's cache too, one list per payload
+// size, linked through their first payload word: the next request of that size takes the last one
+// freed, with no bin work and no merging. They stay "held" in their heap (core/memory_heap.h): in use
+// for the heap, dead for the program. A thread holds at most kHeldPerClass blocks of a size and
+// 1/64 of a heap's bytes; a request its heap cannot serve first gives the thread's held blocks of
+// that heap back. Only requests the heap's small path would serve (low placement, alignment 16 or
+// less) use the lists.
+constexpr int kHeldClasses = 16;
+constexpr std::size_t kHeldLargestPayload = 256;
+constexpr std::uint32_t kHeldPerClass = 96;
+
+// One heap's held blocks, allocated on the thread's first hold in that heap.
+struct HeldStore
+{
+    std::uint32_t count[kHeldClasses];
+    void* blocks[kHeldClasses][kHeldPerClass];
+};
+
+struct HeldBlocks
+{
+    HeldStore* store;
+    std::size_t bytes; // payloads and headers
+};
+
 struct ThreadPoolCache
 {
     std::uint32_t epoch;
     PoolCacheSlot slots[kHeapCount];
+    HeldBlocks held[kHeapCount];
 };
 
 thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
@@ -103,11 +130,51 @@ std::atomic<std::uint32_t> g_poolEpoch{1};
 pthread_key_t g_poolCacheKey;
 pthread_once_t g_poolCacheKeyOnce = PTHREAD_ONCE_INIT;
 
+// Table heaps by registry slot, for a free to find its heap from the block header in one load (heap
+// null: the slot is not a heap of the table).
+struct HeldHeapOfSlot
+{
+    std::uintptr_t base;
+    std::size_t size;
+    MemoryHeap* heap;
+    int heapId;
+};
+HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
+std::size_t g_heldLimit[kHeapCount];
+
+// The held blocks of one heap go back to it for good.
+void ReleaseHeld(HeldBlocks& held, int heapId)
+{
+    MemoryHeap* heap = g_heaps[heapId];
+    for (int c = 0; c < kHeldClasses; ++c)
+    {
+        for (std::uint32_t i = 0; i < held.store->count[c]; ++i)
+        {
+            Heap_FreeHeld(heap, held.store->blocks[c][i]);
+        }
+        held.store->count[c] = 0;
+    }
+    held.bytes = 0;
+}
+
+// Drops the held blocks of heaps that are gone (nothing of them is touched).
+void DropHeld(ThreadPoolCache* cache)
+{
+    for (HeldBlocks& held : cache->held)
+    {
+        if (held.store != nullptr)
+        {
+            std::memset(held.store->count, 0, sizeof held.store->count);
+        }
+        held.bytes = 0;
+    }
+}
+
 void FlushCache(ThreadPoolCache* cache)
 {
     if (cache->epoch != g_poolEpoch.load(std::memory_order_acquire))
     {
-        return; // its pools are gone
+        return; // its pools and heaps are gone
     }
     for (int id = 0; id < kHeapCount; ++id)
     {
@@ -117,6 +184,10 @@ void FlushCache(ThreadPoolCache* cache)
             FixedPool_PushBatch(g_heapPools[id], slot.blocks, slot.count, kAllocLock);
         }
         slot.count = 0;
+        if (cache->held[id].bytes != 0 && g_heaps[id] != nullptr)
+        {
+            ReleaseHeld(cache->held[id], id);
+        }
     }
 }
 
@@ -125,6 +196,10 @@ void ReleaseThreadCache(void* raw)
     auto* cache = static_cast<ThreadPoolCache*>(raw);
     FlushCache(cache);
     t_poolCache = nullptr;
+    for (HeldBlocks& held : cache->held)
+    {
+        std::free(held.store);
+    }
     std::free(cache);
 }
 
@@ -146,6 +221,7 @@ ThreadPoolCache* ThreadCache()
             {
                 slot.count = 0;
             }
+            DropHeld(cache);
             cache->epoch = epoch;
         }
         return cache;
@@ -274,8 +350,109 @@ __attribute__((noinline)) void* PoolOrHeap(int heapId, FixedPool* pool, std::siz
     return Heap_Alloc(g_heaps[heapId], size, flags);
 }
 
-// Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself. The
-// common cases take a few loads: a pool block from the thread's cache, or a tail call into the heap.
+// A heap block: a held one of the same payload size first, then the heap; when the heap has no room,
+// this thread's held blocks of it go back and the heap is asked again.
+__attribute__((noinline)) HEAP_RAW void* HeapBlock(int heapId, std::size_t size, std::uint32_t flags)
+{
+    MemoryHeap* heap = g_heaps[heapId];
+    ThreadPoolCache* cache = t_poolCache;
+    const bool current =
+        heap != nullptr && cache != nullptr && cache->epoch == g_poolEpoch.load(std::memory_order_relaxed);
+    if (current && size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
+    {
+        HeldBlocks& held = cache->held[heapId];
+        const std::size_t c = (size - 1) >> 4;
+        if (held.store != nullptr && held.store->count[c] != 0)
+        {
+            void* block = held.store->blocks[c][--held.store->count[c]];
+            held.bytes -= (c + 1) * 16 + sizeof(BlockHeader);
+            HeldBlock_Revive(heap, block);
+            HEAP_UNPOISON(block, size);
+            return block;
+        }
+    }
+    void* block = Heap_Alloc(heap, size, flags);
+    if (block == nullptr && current && cache->held[heapId].bytes != 0)
+    {
+        ReleaseHeld(cache->held[heapId], heapId);
+        block = Heap_Alloc(heap, size, flags);
+    }
+    return block;
+}
+
+// Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 256
+// payload bytes and the thread may hold more of that size and heap. False when it was not taken (the
+// caller frees it, or reports it, the usual way).
+HEAP_RAW inline bool HoldFreed(void* pointer)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(pointer);
+    // The header is read only on the payload's own page, as Heap_FreeOwned does.
+    if ((address & 15) != 0 || (address & 4095) < sizeof(BlockHeader))
+    {
+        return false;
+    }
+    ThreadPoolCache* cache = t_poolCache;
+    if (cache == nullptr || cache->epoch != g_poolEpoch.load(std::memory_order_relaxed))
+    {
+        // No cache yet, or one from heaps that are gone (dropped as it is taken up again).
+        cache = g_ready.load(std::memory_order_relaxed) ? ThreadCache() : nullptr;
+        if (cache == nullptr)
+        {
+            return false;
+        }
+    }
+    const BlockHeader* header = static_cast<const BlockHeader*>(pointer) - 1;
+    const std::uint32_t slot = header->owner;
+    if (slot >= kHeapRegistryCapacity)
+    {
+        return false;
+    }
+    const HeldHeapOfSlot& entry = g_heldSlots[slot];
+    if (entry.heap == nullptr || address - entry.base >= entry.size)
+    {
+        return false;
+    }
+    MemoryHeap* heap = entry.heap;
+    const int heapId = entry.heapId;
+    // The size as the header tells it, to pick the list; HeldBlock_Hold checks the block for real.
+    const std::uintptr_t hint = entry.base + header->next - address;
+    HeldBlocks& held = cache->held[heapId];
+    if (hint - 1 >= kHeldLargestPayload || (hint & 15) != 0 ||
+        held.bytes + hint + sizeof(BlockHeader) > g_heldLimit[heapId])
+    {
+        return false;
+    }
+    if (held.store == nullptr)
+    {
+        held.store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
+        if (held.store == nullptr)
+        {
+            return false;
+        }
+    }
+    const std::size_t c = (hint - 1) >> 4;
+    if (held.store->count[c] >= kHeldPerClass)
+    {
+        return false;
+    }
+    const std::size_t size = HeldBlock_Hold(heap, pointer);
+    if (size == 0)
+    {
+        return false; // not a live block: reported by the usual path
+    }
+    if (size != hint)
+    {
+        Heap_FreeHeld(heap, pointer); // changed under us (impossible for a live block): no list fits
+        return true;
+    }
+    held.store->blocks[c][held.store->count[c]++] = pointer;
+    held.bytes += size + sizeof(BlockHeader);
+    return true;
+}
+
+// Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself (a
+// block the thread holds, then the heap's bins). The common case of a pool block from the thread's
+// cache takes a few loads.
 inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
 {
     if (static_cast<unsigned>(heapId) >= static_cast<unsigned>(kHeapCount))
@@ -296,7 +473,7 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         }
         return PoolOrHeap(heapId, pool, size, flags);
     }
-    return Heap_Alloc(g_heaps[heapId], size, flags);
+    return HeapBlock(heapId, size, flags);
 }
 
 // Pools registered by other subsystems (the heap pools are checked on their own, first).
@@ -362,6 +539,8 @@ HRESULT Mem_InitHeaps()
     }
     CriticalSection_Init(&g_bindingLock, 4096);
     std::memset(g_bindings, 0, sizeof g_bindings);
+    // Blocks a thread still holds from earlier heaps are dropped with the old epoch.
+    g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
     for (int id = 0; id < kHeapCount; ++id)
     {
         MemoryHeap* heap = MemoryHeap_New();
@@ -374,6 +553,12 @@ HRESULT Mem_InitHeaps()
         }
         g_heaps[id] = heap;
         g_heapPools[id] = nullptr;
+        g_heldLimit[id] = MemoryHeapTable[id].size / 64;
+        if (heap != nullptr && heap->registrySlot < kHeapRegistryCapacity)
+        {
+            g_heldSlots[heap->registrySlot] =
+                HeldHeapOfSlot{reinterpret_cast<std::uintptr_t>(heap->regionBase), heap->regionSize, heap, id};
+        }
     }
     for (MemoryContext& context : g_contexts)
     {
@@ -424,8 +609,10 @@ HRESULT Mem_ShutdownHeaps()
     {
         g_platformAllocatorHooks.restoreDefault();
     }
-    // Every thread's cached pool blocks belong to the pools going away.
+    // Every thread's cached pool blocks and held heap blocks belong to the pools and heaps going away;
+    // from here on no block is held.
     g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
+    std::fill(std::begin(g_heldSlots), std::end(g_heldSlots), HeldHeapOfSlot{});
     {
         SpinLockGuard guard(&g_poolListLock);
         for (FixedPool*& entry : g_poolList)
@@ -538,8 +725,18 @@ void* Mem_NewArray(std::size_t size)
 namespace
 {
 
-// Not a block of a heap pool: a registered pool's, a heap's, or none of ours.
-__attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer)
+// A block for the heap's own free, or a report when it is none of ours.
+__attribute__((noinline)) HEAP_RAW void FreeToHeap(void* pointer)
+{
+    if (!Heap_FreeOwned(pointer))
+    {
+        Diag_Print("Mem_Free: %p is not a block of the heaps\n", pointer);
+    }
+}
+
+// Not a block of a heap pool: a registered pool's, a heap's, or none of ours. A heap block the thread
+// can hold waits in its cache.
+HEAP_RAW inline void FreeOutsideHeapPools(void* pointer)
 {
     if (g_poolCount.load(std::memory_order_acquire) != 0)
     {
@@ -549,12 +746,11 @@ __attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer)
             return;
         }
     }
-    if (!Heap_FreeOwned(pointer))
+    if (!HoldFreed(pointer))
     {
-        Diag_Print("Mem_Free: %p is not a block of the heaps\n", pointer);
+        FreeToHeap(pointer);
     }
 }
-
 } // namespace
 
 HEAP_RAW void Mem_Free(void* pointer)

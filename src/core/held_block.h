@@ -1,0 +1,57 @@
+// Internal to the heaps: the "held" state of a heap block that waits in a thread's block cache
+// (core/heap.cpp), inline because the front end's free and allocation paths run through it.
+//
+//   if (std::size_t size = HeldBlock_Hold(heap, payload)) ... keep it ...   // live -> held
+//   HeldBlock_Revive(heap, payload);                                        // held -> live
+//   Heap_FreeHeld(heap, payload);                                           // held -> free (core/memory_heap.h)
+//
+// A held block is in use for its heap (counted in liveBlocks, never merged with a neighbour, header
+// untouched but for the tag) and dead for the program: a second free, a shrink or a relocation of it
+// is reported as for any dead pointer. Both calls take the heap's lock when it has one.
+#pragma once
+
+#include "core/heap_lock.h"
+#include "core/heap_poison.h"
+#include "core/memory_heap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The heap's own test of a live block: inside the region's blocks, 16-aligned, tagged "used" by this heap.
+HEAP_RAW inline bool HeldBlock_IsLive(const MemoryHeap* heap, const void* payload)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(payload);
+    if (heap == nullptr || heap->regionBase == nullptr || (reinterpret_cast<std::uintptr_t>(bytes) & 15) != 0 ||
+        bytes < heap->regionBase + kHeapFirstBlockOffset + sizeof(BlockHeader) ||
+        bytes >= heap->regionBase + heap->regionSize - sizeof(BlockHeader))
+    {
+        return false;
+    }
+    const BlockHeader* header = reinterpret_cast<const BlockHeader*>(bytes - sizeof(BlockHeader));
+    return header->tag == kBlockTagUsed && header->owner == heap->registrySlot;
+}
+
+// Marks a live block held and poisons its payload; its payload size, or 0 (nothing done) when the
+// pointer is not a live block of the heap.
+HEAP_RAW inline std::size_t HeldBlock_Hold(MemoryHeap* heap, void* payload)
+{
+    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
+    if (!HeldBlock_IsLive(heap, payload))
+    {
+        return 0;
+    }
+    BlockHeader* header = BlockHeader_Of(payload);
+    header->tag = kBlockTagHeld;
+    const std::size_t size = header->next -
+                             static_cast<std::uint32_t>(reinterpret_cast<std::uint8_t*>(header) - heap->regionBase) -
+                             sizeof(BlockHeader);
+    HEAP_POISON(payload, size);
+    return size;
+}
+
+// A held block is live again; the caller unpoisons what it hands out.
+HEAP_RAW inline void HeldBlock_Revive(MemoryHeap* heap, void* payload)
+{
+    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
+    BlockHeader_Of(payload)->tag = kBlockTagUsed;
+}
