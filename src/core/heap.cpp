@@ -97,8 +97,8 @@ struct PoolCacheSlot
 // Freed heap blocks of 16 to 256 payload bytes wait in the thread's cache too, one list per payload
 // size, linked through their first payload word: the next request of that size takes the last one
 // freed, with no bin work and no merging. They stay "held" in their heap (core/memory_heap.h): in use
-// for the heap, dead for the program. A thread holds at most kHeldPerClass blocks of a size and
-// 1/64 of a heap's bytes; a request its heap cannot serve first gives the thread's held blocks of
+// for the heap, dead for the program. A thread holds at most kHeldPerClass blocks of a size and,
+// over all sizes, 1/64 of a heap's bytes; a request its heap cannot serve first gives the thread's held blocks of
 // that heap back. Only requests the heap's small path would serve (low placement, alignment 16 or
 // less) use the lists.
 constexpr int kHeldClasses = 16;
@@ -115,7 +115,6 @@ struct HeldStore
 struct HeldBlocks
 {
     HeldStore* store;
-    std::size_t bytes; // payloads and headers
 };
 
 struct ThreadPoolCache
@@ -140,7 +139,8 @@ struct HeldHeapOfSlot
     int heapId;
 };
 HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
-std::size_t g_heldLimit[kHeapCount];
+// How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
+std::uint32_t g_heldCap[kHeapCount][kHeldClasses];
 
 // The held blocks of one heap go back to it for good.
 void ReleaseHeld(HeldBlocks& held, int heapId)
@@ -154,7 +154,6 @@ void ReleaseHeld(HeldBlocks& held, int heapId)
         }
         held.store->count[c] = 0;
     }
-    held.bytes = 0;
 }
 
 // Drops the held blocks of heaps that are gone (nothing of them is touched).
@@ -166,7 +165,6 @@ void DropHeld(ThreadPoolCache* cache)
         {
             std::memset(held.store->count, 0, sizeof held.store->count);
         }
-        held.bytes = 0;
     }
 }
 
@@ -184,7 +182,7 @@ void FlushCache(ThreadPoolCache* cache)
             FixedPool_PushBatch(g_heapPools[id], slot.blocks, slot.count, kAllocLock);
         }
         slot.count = 0;
-        if (cache->held[id].bytes != 0 && g_heaps[id] != nullptr)
+        if (cache->held[id].store != nullptr && g_heaps[id] != nullptr)
         {
             ReleaseHeld(cache->held[id], id);
         }
@@ -350,29 +348,15 @@ __attribute__((noinline)) void* PoolOrHeap(int heapId, FixedPool* pool, std::siz
     return Heap_Alloc(g_heaps[heapId], size, flags);
 }
 
-// A heap block: a held one of the same payload size first, then the heap; when the heap has no room,
-// this thread's held blocks of it go back and the heap is asked again.
-__attribute__((noinline)) HEAP_RAW void* HeapBlock(int heapId, std::size_t size, std::uint32_t flags)
+// A heap block from the heap's bins; when the heap has no room, this thread's held blocks of it go
+// back and the heap is asked again.
+__attribute__((noinline)) void* HeapBlock(int heapId, std::size_t size, std::uint32_t flags)
 {
     MemoryHeap* heap = g_heaps[heapId];
-    ThreadPoolCache* cache = t_poolCache;
-    const bool current =
-        heap != nullptr && cache != nullptr && cache->epoch == g_poolEpoch.load(std::memory_order_relaxed);
-    if (current && size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
-    {
-        HeldBlocks& held = cache->held[heapId];
-        const std::size_t c = (size - 1) >> 4;
-        if (held.store != nullptr && held.store->count[c] != 0)
-        {
-            void* block = held.store->blocks[c][--held.store->count[c]];
-            held.bytes -= (c + 1) * 16 + sizeof(BlockHeader);
-            HeldBlock_Revive(heap, block);
-            HEAP_UNPOISON(block, size);
-            return block;
-        }
-    }
     void* block = Heap_Alloc(heap, size, flags);
-    if (block == nullptr && current && cache->held[heapId].bytes != 0)
+    ThreadPoolCache* cache = t_poolCache;
+    if (block == nullptr && heap != nullptr && cache != nullptr &&
+        cache->epoch == g_poolEpoch.load(std::memory_order_relaxed) && cache->held[heapId].store != nullptr)
     {
         ReleaseHeld(cache->held[heapId], heapId);
         block = Heap_Alloc(heap, size, flags);
@@ -408,45 +392,36 @@ HEAP_RAW inline bool HoldFreed(void* pointer)
         return false;
     }
     const HeldHeapOfSlot& entry = g_heldSlots[slot];
-    if (entry.heap == nullptr || address - entry.base >= entry.size)
+    // Inside the heap's blocks: past the first sentinel and the first block's header, before the last
+    // sentinel. The owner slot names this heap already.
+    constexpr std::uintptr_t kLowest = kHeapFirstBlockOffset + sizeof(BlockHeader);
+    if (entry.heap == nullptr || address - entry.base - kLowest >= entry.size - kLowest - sizeof(BlockHeader))
     {
         return false;
     }
-    MemoryHeap* heap = entry.heap;
     const int heapId = entry.heapId;
-    // The size as the header tells it, to pick the list; HeldBlock_Hold checks the block for real.
-    const std::uintptr_t hint = entry.base + header->next - address;
-    HeldBlocks& held = cache->held[heapId];
-    if (hint - 1 >= kHeldLargestPayload || (hint & 15) != 0 ||
-        held.bytes + hint + sizeof(BlockHeader) > g_heldLimit[heapId])
+    // The payload size from the header (stable while the block is live, and checked to be live below).
+    const std::uintptr_t size = entry.base + header->next - address;
+    if (size - 1 >= kHeldLargestPayload || (size & 15) != 0)
     {
         return false;
     }
-    if (held.store == nullptr)
+    HeldStore* store = cache->held[heapId].store;
+    if (store == nullptr)
     {
-        held.store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
-        if (held.store == nullptr)
+        store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
+        if (store == nullptr)
         {
             return false;
         }
+        cache->held[heapId].store = store;
     }
-    const std::size_t c = (hint - 1) >> 4;
-    if (held.store->count[c] >= kHeldPerClass)
+    const std::size_t c = (size - 1) >> 4;
+    if (store->count[c] >= g_heldCap[heapId][c] || !HeldBlock_HoldPlaced(entry.heap, pointer, size))
     {
-        return false;
+        return false; // full, or not a live block (reported by the usual path)
     }
-    const std::size_t size = HeldBlock_Hold(heap, pointer);
-    if (size == 0)
-    {
-        return false; // not a live block: reported by the usual path
-    }
-    if (size != hint)
-    {
-        Heap_FreeHeld(heap, pointer); // changed under us (impossible for a live block): no list fits
-        return true;
-    }
-    held.store->blocks[c][held.store->count[c]++] = pointer;
-    held.bytes += size + sizeof(BlockHeader);
+    store->blocks[c][store->count[c]++] = pointer;
     return true;
 }
 
@@ -472,6 +447,23 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
             return block;
         }
         return PoolOrHeap(heapId, pool, size, flags);
+    }
+    // A block this thread holds, of the request's payload size.
+    if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
+    {
+        ThreadPoolCache* cache = t_poolCache;
+        if (cache != nullptr && cache->epoch == g_poolEpoch.load(std::memory_order_relaxed))
+        {
+            HeldStore* store = cache->held[heapId].store;
+            const std::size_t c = (size - 1) >> 4;
+            if (store != nullptr && store->count[c] != 0 && g_heaps[heapId] != nullptr)
+            {
+                void* block = store->blocks[c][--store->count[c]];
+                HeldBlock_Revive(g_heaps[heapId], block);
+                HEAP_UNPOISON(block, size);
+                return block;
+            }
+        }
     }
     return HeapBlock(heapId, size, flags);
 }
@@ -553,7 +545,12 @@ HRESULT Mem_InitHeaps()
         }
         g_heaps[id] = heap;
         g_heapPools[id] = nullptr;
-        g_heldLimit[id] = MemoryHeapTable[id].size / 64;
+        for (int c = 0; c < kHeldClasses; ++c)
+        {
+            const std::size_t share = MemoryHeapTable[id].size / 64 / kHeldClasses;
+            const std::size_t fits = share / ((c + 1) * 16 + sizeof(BlockHeader));
+            g_heldCap[id][c] = static_cast<std::uint32_t>(fits < kHeldPerClass ? fits : kHeldPerClass);
+        }
         if (heap != nullptr && heap->registrySlot < kHeapRegistryCapacity)
         {
             g_heldSlots[heap->registrySlot] =
@@ -736,7 +733,7 @@ __attribute__((noinline)) HEAP_RAW void FreeToHeap(void* pointer)
 
 // Not a block of a heap pool: a registered pool's, a heap's, or none of ours. A heap block the thread
 // can hold waits in its cache.
-HEAP_RAW inline void FreeOutsideHeapPools(void* pointer)
+__attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer)
 {
     if (g_poolCount.load(std::memory_order_acquire) != 0)
     {

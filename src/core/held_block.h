@@ -49,6 +49,21 @@ HEAP_RAW inline std::size_t HeldBlock_Hold(MemoryHeap* heap, void* payload)
     return size;
 }
 
+// The same for a block whose header the caller has already placed: 16-aligned, inside the heap's
+// blocks, owned by this heap, with `size` payload bytes. False (nothing done) when it is not live.
+HEAP_RAW inline bool HeldBlock_HoldPlaced(MemoryHeap* heap, void* payload, std::size_t size)
+{
+    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
+    BlockHeader* header = BlockHeader_Of(payload);
+    if (header->tag != kBlockTagUsed)
+    {
+        return false;
+    }
+    header->tag = kBlockTagHeld;
+    HEAP_POISON(payload, size);
+    return true;
+}
+
 // A held block is live again; the caller unpoisons what it hands out.
 HEAP_RAW inline void HeldBlock_Revive(MemoryHeap* heap, void* payload)
 {
