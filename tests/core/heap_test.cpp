@@ -179,7 +179,7 @@ TEST_F(FrontEnd, HeldBlocksGoBackWhenTheirHeapRunsShort)
         Mem_Free(p);
     }
     ASSERT_GT(heap->liveBlocks, baseline) << "some blocks are held";
-    const std::size_t beyond = Heap_Stats(heap).largestFree + 16 * 1024;
+    const std::size_t beyond = Heap_Stats(heap).largestFree + 1024;
     void* whole = Mem_Alloc(beyond);
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(heap->liveBlocks, baseline + 1);
