@@ -364,32 +364,34 @@ __attribute__((noinline)) void* HeapBlock(int heapId, std::size_t size, std::uin
     return block;
 }
 
+enum class HoldResult
+{
+    Held,
+    Refused,    // not a live block of a table heap of the held sizes, or no room for it
+    Unprepared, // the thread's cache, or its store for the heap, has to be made first
+};
+
 // Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 256
-// payload bytes and the thread may hold more of that size and heap. False when it was not taken (the
-// caller frees it, or reports it, the usual way).
-HEAP_RAW inline bool HoldFreed(void* pointer)
+// payload bytes and the thread may hold more of that size and heap. Makes no call, so the free path
+// that runs through it stays light; PrepareAndHold makes what is missing.
+HEAP_RAW inline HoldResult TryHold(void* pointer)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
     // The header is read only on the payload's own page, as Heap_FreeOwned does.
     if ((address & 15) != 0 || (address & 4095) < sizeof(BlockHeader))
     {
-        return false;
+        return HoldResult::Refused;
     }
     ThreadPoolCache* cache = t_poolCache;
     if (cache == nullptr || cache->epoch != g_poolEpoch.load(std::memory_order_relaxed))
     {
-        // No cache yet, or one from heaps that are gone (dropped as it is taken up again).
-        cache = g_ready.load(std::memory_order_relaxed) ? ThreadCache() : nullptr;
-        if (cache == nullptr)
-        {
-            return false;
-        }
+        return HoldResult::Unprepared;
     }
     const BlockHeader* header = static_cast<const BlockHeader*>(pointer) - 1;
     const std::uint32_t slot = header->owner;
     if (slot >= kHeapRegistryCapacity)
     {
-        return false;
+        return HoldResult::Refused;
     }
     const HeldHeapOfSlot& entry = g_heldSlots[slot];
     // Inside the heap's blocks: past the first sentinel and the first block's header, before the last
@@ -397,32 +399,54 @@ HEAP_RAW inline bool HoldFreed(void* pointer)
     constexpr std::uintptr_t kLowest = kHeapFirstBlockOffset + sizeof(BlockHeader);
     if (entry.heap == nullptr || address - entry.base - kLowest >= entry.size - kLowest - sizeof(BlockHeader))
     {
-        return false;
+        return HoldResult::Refused;
     }
     const int heapId = entry.heapId;
     // The payload size from the header (stable while the block is live, and checked to be live below).
     const std::uintptr_t size = entry.base + header->next - address;
     if (size - 1 >= kHeldLargestPayload || (size & 15) != 0)
     {
-        return false;
+        return HoldResult::Refused;
     }
     HeldStore* store = cache->held[heapId].store;
     if (store == nullptr)
     {
-        store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
-        if (store == nullptr)
-        {
-            return false;
-        }
-        cache->held[heapId].store = store;
+        return HoldResult::Unprepared;
     }
     const std::size_t c = (size - 1) >> 4;
     if (store->count[c] >= g_heldCap[heapId][c] || !HeldBlock_HoldPlaced(entry.heap, pointer, size))
     {
-        return false; // full, or not a live block (reported by the usual path)
+        return HoldResult::Refused; // full, or not a live block (reported by the usual path)
     }
     store->blocks[c][store->count[c]++] = pointer;
-    return true;
+    return HoldResult::Held;
+}
+
+// TryHold after making the thread's cache (or taking up the current heaps) and the heap's store.
+HEAP_RAW bool PrepareAndHold(void* pointer)
+{
+    HoldResult result = TryHold(pointer);
+    if (result != HoldResult::Unprepared)
+    {
+        return result == HoldResult::Held;
+    }
+    // No cache yet, or one from heaps that are gone (dropped as it is taken up again).
+    ThreadPoolCache* cache = g_ready.load(std::memory_order_relaxed) ? ThreadCache() : nullptr;
+    if (cache == nullptr)
+    {
+        return false;
+    }
+    const BlockHeader* header = static_cast<const BlockHeader*>(pointer) - 1;
+    const std::uint32_t slot = header->owner;
+    if (slot < kHeapRegistryCapacity && g_heldSlots[slot].heap != nullptr)
+    {
+        HeldBlocks& held = cache->held[g_heldSlots[slot].heapId];
+        if (held.store == nullptr)
+        {
+            held.store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
+        }
+    }
+    return TryHold(pointer) == HoldResult::Held;
 }
 
 // Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself (a
@@ -732,8 +756,8 @@ __attribute__((noinline)) HEAP_RAW void FreeToHeap(void* pointer)
 }
 
 // Not a block of a heap pool: a registered pool's, a heap's, or none of ours. A heap block the thread
-// can hold waits in its cache.
-__attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer)
+// can hold waits in its cache (`mayHold`: not refused already).
+__attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer, bool mayHold)
 {
     if (g_poolCount.load(std::memory_order_acquire) != 0)
     {
@@ -743,7 +767,7 @@ __attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer)
             return;
         }
     }
-    if (!HoldFreed(pointer))
+    if (!mayHold || !PrepareAndHold(pointer))
     {
         FreeToHeap(pointer);
     }
@@ -773,7 +797,17 @@ HEAP_RAW void Mem_Free(void* pointer)
             return;
         }
     }
-    FreeOutsideHeapPools(pointer);
+    // A heap block the thread can hold; any other pointer (a registered pool's) is found first.
+    HoldResult hold = HoldResult::Unprepared;
+    if (g_poolCount.load(std::memory_order_acquire) == 0)
+    {
+        hold = TryHold(pointer);
+        if (hold == HoldResult::Held)
+        {
+            return;
+        }
+    }
+    FreeOutsideHeapPools(pointer, hold == HoldResult::Unprepared);
 }
 
 void Mem_Delete(void* pointer)
