@@ -94,37 +94,39 @@ struct PoolCacheSlot
     void* blocks[kPoolCacheCapacity];
 };
 
-// Freed heap blocks of 16 to 256 payload bytes wait in the thread's cache too, one list per payload
-// size, linked through their first payload word: the next request of that size takes the last one
-// freed, with no bin work and no merging. They stay "held" in their heap (core/memory_heap.h): in use
-// for the heap, dead for the program. A thread holds at most kHeldPerClass blocks of a size and,
-// over all sizes, 1/64 of a heap's bytes; a request its heap cannot serve first gives the thread's held blocks of
-// that heap back. Only requests the heap's small path would serve (low placement, alignment 16 or
-// less) use the lists.
+// Freed heap blocks of 16 to 256 payload bytes wait in the thread's cache too, one stack per
+// payload size: the next request of that size takes the last one freed, with no bin work and no
+// merging. They stay "held" in their heap (core/held_block.h): in use for the heap, dead for the
+// program. A thread holds at most kHeldPerClass blocks of a size and, over all sizes, 1/64 of a
+// heap's bytes; a request its heap cannot serve first gives the thread's held blocks of that heap
+// back. Only requests the heap's small path would serve (low placement, alignment 16 or less) use
+// them.
 constexpr int kHeldClasses = 16;
 constexpr std::size_t kHeldLargestPayload = 256;
 constexpr std::uint32_t kHeldPerClass = 96;
 
-// One heap's held blocks, allocated on the thread's first hold in that heap.
+// One heap's held blocks, made on the thread's first hold in that heap. Its first line is all the
+// request and free paths read: the heaps' epoch it belongs to (a store of another epoch holds
+// nothing), the heap and its lock rule, the counts and their limits.
 struct HeldStore
 {
-    std::uint32_t count[kHeldClasses];
+    std::uint32_t epoch;
+    std::uint32_t locked; // the heap has kHeapFlagLocked
+    MemoryHeap* heap;
+    std::uint16_t count[kHeldClasses];
+    std::uint16_t cap[kHeldClasses];
     void* blocks[kHeldClasses][kHeldPerClass];
-};
-
-struct HeldBlocks
-{
-    HeldStore* store;
 };
 
 struct ThreadPoolCache
 {
     std::uint32_t epoch;
     PoolCacheSlot slots[kHeapCount];
-    HeldBlocks held[kHeapCount];
+    HeldStore* held[kHeapCount]; // owned here; t_held names the same stores
 };
 
 thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
+thread_local HeldStore* t_held[kHeapCount] __attribute__((tls_model("initial-exec"))) = {};
 std::atomic<std::uint32_t> g_poolEpoch{1};
 pthread_key_t g_poolCacheKey;
 pthread_once_t g_poolCacheKeyOnce = PTHREAD_ONCE_INIT;
@@ -140,39 +142,42 @@ struct HeldHeapOfSlot
 };
 HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
 // How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
-std::uint32_t g_heldCap[kHeapCount][kHeldClasses];
+std::uint16_t g_heldCap[kHeapCount][kHeldClasses];
 
-// The held blocks of one heap go back to it for good.
-void ReleaseHeld(HeldBlocks& held, int heapId)
+// The thread's store for a heap when it belongs to the current heaps, else null.
+inline HeldStore* CurrentStore(int heapId)
 {
-    MemoryHeap* heap = g_heaps[heapId];
-    for (int c = 0; c < kHeldClasses; ++c)
-    {
-        for (std::uint32_t i = 0; i < held.store->count[c]; ++i)
-        {
-            Heap_FreeHeld(heap, held.store->blocks[c][i]);
-        }
-        held.store->count[c] = 0;
-    }
+    HeldStore* store = t_held[heapId];
+    return store != nullptr && store->epoch == g_poolEpoch.load(std::memory_order_relaxed) ? store : nullptr;
 }
 
-// Drops the held blocks of heaps that are gone (nothing of them is touched).
-void DropHeld(ThreadPoolCache* cache)
+// The held blocks of a current store go back to its heap for good.
+void ReleaseHeld(HeldStore* store)
 {
-    for (HeldBlocks& held : cache->held)
+    for (int c = 0; c < kHeldClasses; ++c)
     {
-        if (held.store != nullptr)
+        for (std::uint32_t i = 0; i < store->count[c]; ++i)
         {
-            std::memset(held.store->count, 0, sizeof held.store->count);
+            Heap_FreeHeld(store->heap, store->blocks[c][i]);
         }
+        store->count[c] = 0;
     }
 }
 
 void FlushCache(ThreadPoolCache* cache)
 {
-    if (cache->epoch != g_poolEpoch.load(std::memory_order_acquire))
+    const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_acquire);
+    for (int id = 0; id < kHeapCount; ++id)
     {
-        return; // its pools and heaps are gone
+        HeldStore* store = cache->held[id];
+        if (store != nullptr && store->epoch == epoch && store->heap == g_heaps[id])
+        {
+            ReleaseHeld(store);
+        }
+    }
+    if (cache->epoch != epoch)
+    {
+        return; // its pools are gone
     }
     for (int id = 0; id < kHeapCount; ++id)
     {
@@ -182,10 +187,6 @@ void FlushCache(ThreadPoolCache* cache)
             FixedPool_PushBatch(g_heapPools[id], slot.blocks, slot.count, kAllocLock);
         }
         slot.count = 0;
-        if (cache->held[id].store != nullptr && g_heaps[id] != nullptr)
-        {
-            ReleaseHeld(cache->held[id], id);
-        }
     }
 }
 
@@ -194,9 +195,10 @@ void ReleaseThreadCache(void* raw)
     auto* cache = static_cast<ThreadPoolCache*>(raw);
     FlushCache(cache);
     t_poolCache = nullptr;
-    for (HeldBlocks& held : cache->held)
+    for (int id = 0; id < kHeapCount; ++id)
     {
-        std::free(held.store);
+        t_held[id] = nullptr;
+        std::free(cache->held[id]);
     }
     std::free(cache);
 }
@@ -219,7 +221,6 @@ ThreadPoolCache* ThreadCache()
             {
                 slot.count = 0;
             }
-            DropHeld(cache);
             cache->epoch = epoch;
         }
         return cache;
@@ -354,12 +355,13 @@ __attribute__((noinline)) void* HeapBlock(int heapId, std::size_t size, std::uin
 {
     MemoryHeap* heap = g_heaps[heapId];
     void* block = Heap_Alloc(heap, size, flags);
-    ThreadPoolCache* cache = t_poolCache;
-    if (block == nullptr && heap != nullptr && cache != nullptr &&
-        cache->epoch == g_poolEpoch.load(std::memory_order_relaxed) && cache->held[heapId].store != nullptr)
+    if (block == nullptr && heap != nullptr)
     {
-        ReleaseHeld(cache->held[heapId], heapId);
-        block = Heap_Alloc(heap, size, flags);
+        if (HeldStore* store = CurrentStore(heapId))
+        {
+            ReleaseHeld(store);
+            block = Heap_Alloc(heap, size, flags);
+        }
     }
     return block;
 }
@@ -382,11 +384,6 @@ HEAP_RAW inline HoldResult TryHold(void* pointer)
     {
         return HoldResult::Refused;
     }
-    ThreadPoolCache* cache = t_poolCache;
-    if (cache == nullptr || cache->epoch != g_poolEpoch.load(std::memory_order_relaxed))
-    {
-        return HoldResult::Unprepared;
-    }
     const BlockHeader* header = static_cast<const BlockHeader*>(pointer) - 1;
     const std::uint32_t slot = header->owner;
     if (slot >= kHeapRegistryCapacity)
@@ -401,20 +398,19 @@ HEAP_RAW inline HoldResult TryHold(void* pointer)
     {
         return HoldResult::Refused;
     }
-    const int heapId = entry.heapId;
     // The payload size from the header (stable while the block is live, and checked to be live below).
     const std::uintptr_t size = entry.base + header->next - address;
     if (size - 1 >= kHeldLargestPayload || (size & 15) != 0)
     {
         return HoldResult::Refused;
     }
-    HeldStore* store = cache->held[heapId].store;
+    HeldStore* store = CurrentStore(entry.heapId);
     if (store == nullptr)
     {
         return HoldResult::Unprepared;
     }
     const std::size_t c = (size - 1) >> 4;
-    if (store->count[c] >= g_heldCap[heapId][c] || !HeldBlock_HoldPlaced(entry.heap, pointer, size))
+    if (store->count[c] >= store->cap[c] || !HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
     {
         return HoldResult::Refused; // full, or not a live block (reported by the usual path)
     }
@@ -422,7 +418,8 @@ HEAP_RAW inline HoldResult TryHold(void* pointer)
     return HoldResult::Held;
 }
 
-// TryHold after making the thread's cache (or taking up the current heaps) and the heap's store.
+// TryHold after making the thread's cache and its store for the block's heap, or taking up the
+// current heaps (a store of earlier heaps is emptied without touching what it held).
 HEAP_RAW bool PrepareAndHold(void* pointer)
 {
     HoldResult result = TryHold(pointer);
@@ -430,22 +427,29 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
     {
         return result == HoldResult::Held;
     }
-    // No cache yet, or one from heaps that are gone (dropped as it is taken up again).
     ThreadPoolCache* cache = g_ready.load(std::memory_order_relaxed) ? ThreadCache() : nullptr;
     if (cache == nullptr)
     {
         return false;
     }
-    const BlockHeader* header = static_cast<const BlockHeader*>(pointer) - 1;
-    const std::uint32_t slot = header->owner;
-    if (slot < kHeapRegistryCapacity && g_heldSlots[slot].heap != nullptr)
+    const std::uint32_t slot = (static_cast<const BlockHeader*>(pointer) - 1)->owner;
+    const int heapId = g_heldSlots[slot].heapId; // TryHold has checked the slot
+    HeldStore* store = cache->held[heapId];
+    if (store == nullptr)
     {
-        HeldBlocks& held = cache->held[g_heldSlots[slot].heapId];
-        if (held.store == nullptr)
+        store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
+        if (store == nullptr)
         {
-            held.store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
+            return false;
         }
+        cache->held[heapId] = store;
     }
+    store->epoch = g_poolEpoch.load(std::memory_order_relaxed);
+    store->heap = g_heaps[heapId];
+    store->locked = (store->heap->flags & kHeapFlagLocked) != 0 ? 1 : 0;
+    std::memset(store->count, 0, sizeof store->count);
+    std::memcpy(store->cap, g_heldCap[heapId], sizeof store->cap);
+    t_held[heapId] = store;
     return TryHold(pointer) == HoldResult::Held;
 }
 
@@ -475,18 +479,14 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
     // A block this thread holds, of the request's payload size.
     if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
     {
-        ThreadPoolCache* cache = t_poolCache;
-        if (cache != nullptr && cache->epoch == g_poolEpoch.load(std::memory_order_relaxed))
+        HeldStore* store = CurrentStore(heapId);
+        const std::size_t c = (size - 1) >> 4;
+        if (store != nullptr && store->count[c] != 0)
         {
-            HeldStore* store = cache->held[heapId].store;
-            const std::size_t c = (size - 1) >> 4;
-            if (store != nullptr && store->count[c] != 0 && g_heaps[heapId] != nullptr)
-            {
-                void* block = store->blocks[c][--store->count[c]];
-                HeldBlock_Revive(g_heaps[heapId], block);
-                HEAP_UNPOISON(block, size);
-                return block;
-            }
+            void* block = store->blocks[c][--store->count[c]];
+            HeldBlock_Revive(store->heap, store->locked != 0, block);
+            HEAP_UNPOISON(block, size);
+            return block;
         }
     }
     return HeapBlock(heapId, size, flags);
@@ -573,7 +573,7 @@ HRESULT Mem_InitHeaps()
         {
             const std::size_t share = MemoryHeapTable[id].size / 64 / kHeldClasses;
             const std::size_t fits = share / ((c + 1) * 16 + sizeof(BlockHeader));
-            g_heldCap[id][c] = static_cast<std::uint32_t>(fits < kHeldPerClass ? fits : kHeldPerClass);
+            g_heldCap[id][c] = static_cast<std::uint16_t>(fits < kHeldPerClass ? fits : kHeldPerClass);
         }
         if (heap != nullptr && heap->registrySlot < kHeapRegistryCapacity)
         {

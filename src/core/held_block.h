@@ -2,7 +2,7 @@
 // (core/heap.cpp), inline because the front end's free and allocation paths run through it.
 //
 //   if (std::size_t size = HeldBlock_Hold(heap, payload)) ... keep it ...   // live -> held
-//   HeldBlock_Revive(heap, payload);                                        // held -> live
+//   HeldBlock_Revive(heap, locked, payload);                                // held -> live
 //   Heap_FreeHeld(heap, payload);                                           // held -> free (core/memory_heap.h)
 //
 // A held block is in use for its heap (counted in liveBlocks, never merged with a neighbour, header
@@ -51,9 +51,10 @@ HEAP_RAW inline std::size_t HeldBlock_Hold(MemoryHeap* heap, void* payload)
 
 // The same for a block whose header the caller has already placed: 16-aligned, inside the heap's
 // blocks, owned by this heap, with `size` payload bytes. False (nothing done) when it is not live.
-HEAP_RAW inline bool HeldBlock_HoldPlaced(MemoryHeap* heap, void* payload, std::size_t size)
+// `locked`: the heap has kHeapFlagLocked.
+HEAP_RAW inline bool HeldBlock_HoldPlaced(MemoryHeap* heap, bool locked, void* payload, std::size_t size)
 {
-    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
+    HeapLockScope lock(&heap->lock, locked);
     BlockHeader* header = BlockHeader_Of(payload);
     if (header->tag != kBlockTagUsed)
     {
@@ -64,9 +65,10 @@ HEAP_RAW inline bool HeldBlock_HoldPlaced(MemoryHeap* heap, void* payload, std::
     return true;
 }
 
-// A held block is live again; the caller unpoisons what it hands out.
-HEAP_RAW inline void HeldBlock_Revive(MemoryHeap* heap, void* payload)
+// A held block is live again; the caller unpoisons what it hands out. `locked`: the heap has
+// kHeapFlagLocked.
+HEAP_RAW inline void HeldBlock_Revive(MemoryHeap* heap, bool locked, void* payload)
 {
-    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
+    HeapLockScope lock(&heap->lock, locked);
     BlockHeader_Of(payload)->tag = kBlockTagUsed;
 }
