@@ -1,13 +1,14 @@
 // Internal to the heaps: the "held" state of a heap block that waits in a thread's block cache
 // (core/heap.cpp), inline because the front end's free and allocation paths run through it.
 //
-//   if (std::size_t size = HeldBlock_Hold(heap, payload)) ... keep it ...   // live -> held
-//   HeldBlock_Revive(heap, locked, payload);                                // held -> live
-//   Heap_FreeHeld(heap, payload);                                           // held -> free (core/memory_heap.h)
+//   if (HeldBlock_HoldPlaced(heap, locked, payload, size)) ... keep it ...   // live -> held
+//   HeldBlock_Revive(heap, locked, payload);                                  // held -> live
+//   Heap_FreeHeld(heap, payload);                                             // held -> free (memory_heap.h)
 //
 // A held block is in use for its heap (counted in liveBlocks, never merged with a neighbour, header
 // untouched but for the tag) and dead for the program: a second free, a shrink or a relocation of it
-// is reported as for any dead pointer. Both calls take the heap's lock when it has one.
+// is reported as for any dead pointer. `locked`: the heap has kHeapFlagLocked; both calls then take
+// its lock (while the process has threads).
 #pragma once
 
 #include "core/heap_lock.h"
@@ -31,27 +32,9 @@ HEAP_RAW inline bool HeldBlock_IsLive(const MemoryHeap* heap, const void* payloa
     return header->tag == kBlockTagUsed && header->owner == heap->registrySlot;
 }
 
-// Marks a live block held and poisons its payload; its payload size, or 0 (nothing done) when the
-// pointer is not a live block of the heap.
-HEAP_RAW inline std::size_t HeldBlock_Hold(MemoryHeap* heap, void* payload)
-{
-    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
-    if (!HeldBlock_IsLive(heap, payload))
-    {
-        return 0;
-    }
-    BlockHeader* header = BlockHeader_Of(payload);
-    header->tag = kBlockTagHeld;
-    const std::size_t size = header->next -
-                             static_cast<std::uint32_t>(reinterpret_cast<std::uint8_t*>(header) - heap->regionBase) -
-                             sizeof(BlockHeader);
-    HEAP_POISON(payload, size);
-    return size;
-}
-
-// The same for a block whose header the caller has already placed: 16-aligned, inside the heap's
-// blocks, owned by this heap, with `size` payload bytes. False (nothing done) when it is not live.
-// `locked`: the heap has kHeapFlagLocked.
+// Marks a live block held and poisons its payload. The caller has placed the header already:
+// 16-aligned, inside the heap's blocks, owned by this heap, with `size` payload bytes. False (nothing
+// done) when the block is not live.
 HEAP_RAW inline bool HeldBlock_HoldPlaced(MemoryHeap* heap, bool locked, void* payload, std::size_t size)
 {
     HeapLockScope lock(&heap->lock, locked);
@@ -65,8 +48,7 @@ HEAP_RAW inline bool HeldBlock_HoldPlaced(MemoryHeap* heap, bool locked, void* p
     return true;
 }
 
-// A held block is live again; the caller unpoisons what it hands out. `locked`: the heap has
-// kHeapFlagLocked.
+// A held block is live again; the caller unpoisons what it hands out.
 HEAP_RAW inline void HeldBlock_Revive(MemoryHeap* heap, bool locked, void* payload)
 {
     HeapLockScope lock(&heap->lock, locked);
