@@ -322,6 +322,20 @@ nextItem:
                 break; // the input or output ends within a few groups: the single items finish
             continue;
         }
+        if (flag == 0xFFu)
+        {
+            // Eight references (text and other repetitive data), then the next flag byte before the
+            // eighth's bytes.
+            for (int k = 0; k < 7; ++k)
+            {
+                if (!GroupRef(in, out, outStart))
+                    goto bad;
+            }
+            flag = *in++;
+            if (!GroupRef(in, out, outStart))
+                goto bad;
+            continue;
+        }
         {
             // Items 1 to 7 as runs of literals between references: each run moves as one 8-byte
             // copy (at most seven literals), found by counting the leading zero bits of the flag.
