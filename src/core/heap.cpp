@@ -131,15 +131,18 @@ std::atomic<std::uint32_t> g_poolEpoch{1};
 pthread_key_t g_poolCacheKey;
 pthread_once_t g_poolCacheKeyOnce = PTHREAD_ONCE_INIT;
 
-// Table heaps by registry slot, for a free to find its heap from the block header in one load (heap
-// null: the slot is not a heap of the table).
+// Table heaps by registry slot, for a free to find its heap from the block header in one load (span
+// 0: the slot is not a heap of the table). The span ends before the last sentinel, or below the
+// heap's pool.
 struct HeldHeapOfSlot
 {
     std::uintptr_t base;
-    std::size_t size;
+    std::size_t span; // payloads lie in [base + kHeldLowest, base + kHeldLowest + span)
     MemoryHeap* heap;
     int heapId;
 };
+// The lowest payload of a heap: past the first sentinel and the first block's header.
+constexpr std::uintptr_t kHeldLowest = kHeapFirstBlockOffset + sizeof(BlockHeader);
 HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
 // How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
 std::uint16_t g_heldCap[kHeapCount][kHeldClasses];
@@ -391,10 +394,8 @@ HEAP_RAW inline HoldResult TryHold(void* pointer)
         return HoldResult::Refused;
     }
     const HeldHeapOfSlot& entry = g_heldSlots[slot];
-    // Inside the heap's blocks: past the first sentinel and the first block's header, before the last
-    // sentinel. The owner slot names this heap already.
-    constexpr std::uintptr_t kLowest = kHeapFirstBlockOffset + sizeof(BlockHeader);
-    if (entry.heap == nullptr || address - entry.base - kLowest >= entry.size - kLowest - sizeof(BlockHeader))
+    // Inside the heap's blocks; the owner slot names this heap already.
+    if (address - entry.base - kHeldLowest >= entry.span)
     {
         return HoldResult::Refused;
     }
@@ -578,7 +579,8 @@ HRESULT Mem_InitHeaps()
         if (heap != nullptr && heap->registrySlot < kHeapRegistryCapacity)
         {
             g_heldSlots[heap->registrySlot] =
-                HeldHeapOfSlot{reinterpret_cast<std::uintptr_t>(heap->regionBase), heap->regionSize, heap, id};
+                HeldHeapOfSlot{reinterpret_cast<std::uintptr_t>(heap->regionBase),
+                               heap->regionSize - kHeldLowest - sizeof(BlockHeader), heap, id};
         }
     }
     for (MemoryContext& context : g_contexts)
@@ -611,6 +613,12 @@ HRESULT Mem_InitHeaps()
         }
         g_heapPools[id] = pool; // scanned by Mem_Free ahead of the registered pools
         SetPoolRange(id, pool);
+        // No heap block lies above the pool's memory: a pool block is never taken for a held one.
+        HeldHeapOfSlot& entry = g_heldSlots[g_heaps[id]->registrySlot];
+        if (entry.heap == g_heaps[id])
+        {
+            entry.span = reinterpret_cast<std::uintptr_t>(pool->base) - entry.base - kHeldLowest;
+        }
     }
     g_ready.store(true, std::memory_order_release);
     if (g_platformAllocatorHooks.publishHeapAllocator != nullptr)
@@ -788,22 +796,23 @@ HEAP_RAW void Mem_Free(void* pointer)
         PoolFree(kHeapGlobal, g_poolRanges[0].pool, pointer);
         return;
     }
-    for (std::size_t i = 1; i < std::size(g_poolRanges); ++i)
-    {
-        const PoolRange& range = g_poolRanges[i];
-        if (address - range.base < range.bytes)
-        {
-            PoolFree(range.heapId, range.pool, pointer);
-            return;
-        }
-    }
-    // A heap block the thread can hold; any other pointer (a registered pool's) is found first.
+    // Then a heap block the thread can hold (never a block of a heap pool, whose memory lies above
+    // every heap block); a registered pool, which may lie inside a heap, is looked for first.
     HoldResult hold = HoldResult::Unprepared;
     if (g_poolCount.load(std::memory_order_acquire) == 0)
     {
         hold = TryHold(pointer);
         if (hold == HoldResult::Held)
         {
+            return;
+        }
+    }
+    for (std::size_t i = 1; i < std::size(g_poolRanges); ++i)
+    {
+        const PoolRange& range = g_poolRanges[i];
+        if (address - range.base < range.bytes)
+        {
+            PoolFree(range.heapId, range.pool, pointer);
             return;
         }
     }
