@@ -5,12 +5,22 @@
 #   FIGURE <name> <microseconds>      median time of a benchmark that has no reference
 # Naming: a program registers "<name>/ours[/args]" beside "<name>/ref[/args]"; a second reference
 # "<name>/ref_<lib>[/args]" prints as "<name>_vs_<lib>"; "<name>/figure[/args]" prints as a FIGURE.
+# A lower bound rather than a peer (a hot page-cache read, a memcpy) is always a second reference
+# named ref_read or ref_copy, so it prints as "<name>_vs_read" or "<name>_vs_copy".
 # Usage: bench/run.sh [filter-regex-on-program-names]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/install-deps.sh
-# Reference libraries the benchmarks compare against; only benchmarks install them.
-halvane_install_deps python3 libmimalloc-dev libtbb-dev liblz4-dev libbullet-dev
+# Reference libraries the benchmarks compare against; only benchmarks install them. Every one is
+# required: a missing one stops the run here instead of dropping its comparisons from the output.
+bench_references=(libmimalloc-dev libtbb-dev liblz4-dev libeigen3-dev libsquish-dev libssl-dev libbullet-dev)
+halvane_install_deps python3 "${bench_references[@]}"
+for package in "${bench_references[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    echo "bench/run.sh: the reference library package $package is missing and could not be installed" >&2
+    exit 1
+  fi
+done
 halvane_ccache_env
 
 cmake --preset bench

@@ -1,6 +1,7 @@
 // The configuration library's hot paths.
-//   icon_pack: packing an icon six bits to a character and unpacking it again, against a plain
-//              base64 encoder and decoder written here, on the same bytes.
+//   icon_pack: packing an icon six bits to a character and unpacking it again, against OpenSSL's
+//              base64 block encoder and decoder (EVP_EncodeBlock / EVP_DecodeBlock) on the same
+//              bytes; each side's round trip must give the bytes back.
 //   user_config_load_save/figure: writing and reading back a user configuration with 32 pads
 //              (the launcher's save and the game's start-up read), in a temporary folder.
 #include "config/icon_writer.h"
@@ -11,15 +12,16 @@
 #include "support/work_folder.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <openssl/evp.h>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::uint8_t> IconBytes(std::size_t size)
 {
@@ -31,62 +33,6 @@ std::vector<std::uint8_t> IconBytes(std::size_t size)
         b = static_cast<std::uint8_t>(x >> 24);
     }
     return bytes;
-}
-
-// A straightforward base64 codec, the usual table-driven form.
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64Encode(const std::uint8_t* data, std::size_t size)
-{
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= size; i += 3)
-    {
-        std::uint32_t v = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[v >> 12 & 63];
-        out += kAlphabet[v >> 6 & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (i < size)
-    {
-        std::uint32_t v = data[i] << 16 | (i + 1 < size ? data[i + 1] << 8 : 0);
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[v >> 12 & 63];
-        out += i + 1 < size ? kAlphabet[v >> 6 & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-bool Base64Decode(const std::string& text, std::vector<std::uint8_t>& out)
-{
-    static const auto table = [] {
-        std::vector<int> t(256, -1);
-        for (int i = 0; i < 64; ++i)
-            t[static_cast<unsigned char>(kAlphabet[i])] = i;
-        return t;
-    }();
-    out.clear();
-    std::uint32_t accumulator = 0;
-    int bits = 0;
-    for (char c : text)
-    {
-        if (c == '=')
-            break;
-        int v = table[static_cast<unsigned char>(c)];
-        if (v < 0)
-            return false;
-        accumulator = accumulator << 6 | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8)
-        {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>(accumulator >> bits));
-        }
-    }
-    return true;
 }
 
 void IconPackOurs(benchmark::State& state)
@@ -105,18 +51,22 @@ void IconPackOurs(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// OpenSSL's base64 block codec: the same six bits to a character, into a text sized once and back
+// into a buffer sized once (the decoder also writes the bytes of the padding, hence the slack).
 void IconPackRef(benchmark::State& state)
 {
     auto bytes = IconBytes(static_cast<std::size_t>(state.range(0)));
-    std::vector<std::uint8_t> back;
-    back.reserve(bytes.size());
+    const int size = static_cast<int>(bytes.size());
+    std::vector<std::uint8_t> back(bytes.size() + 2);
     for (auto _ : state)
     {
-        std::string text = Base64Encode(bytes.data(), bytes.size());
-        bool ok = Base64Decode(text, back);
-        benchmark::DoNotOptimize(ok);
+        std::string text(static_cast<std::size_t>((size + 2) / 3 * 4), '\0');
+        const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), size);
+        const int decoded = EVP_DecodeBlock(back.data(), reinterpret_cast<const unsigned char*>(text.data()), length);
+        benchmark::DoNotOptimize(decoded);
         benchmark::DoNotOptimize(back.data());
     }
+    back.resize(bytes.size());
     if (back != bytes)
         state.SkipWithError("round trip failed");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
@@ -147,7 +97,8 @@ void UserConfigRoundTrip(benchmark::State& state)
     keys->controllers.padCount = kMaxPads;
     for (int n = 0; n < kMaxPads; ++n)
     {
-        keys->controllers.pads[n].productGuid = GUID{0x00060079u + static_cast<std::uint32_t>(n), 0, 0, {0, 0, 'P', 'I', 'D', 'V', 'I', 'D'}};
+        keys->controllers.pads[n].productGuid =
+            GUID{0x00060079u + static_cast<std::uint32_t>(n), 0, 0, {0, 0, 'P', 'I', 'D', 'V', 'I', 'D'}};
         for (int a = 0; a < kActionCount; ++a)
             keys->controllers.pads[n].actions[a] = PadActionInput{5, a};
     }
@@ -175,4 +126,4 @@ BENCHMARK(UserConfigRoundTrip)->Name("user_config_load_save/figure")->Arg(0)->Un
 BENCHMARK(UserConfigRoundTrip)->Name("user_config_save/figure")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(UserConfigRoundTrip)->Name("user_config_load/figure")->Arg(2)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

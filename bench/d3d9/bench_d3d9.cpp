@@ -1,13 +1,15 @@
 // The graphics-device stand-in's hot path.
-//   dxt5_decode: decoding a 2048 x 2048 DXT5 texture (4 MB of blocks) into A8R8G8B8 rows, our block
-//                decoder against a straightforward texel-by-texel decoder written here, on the same
-//                blocks; both produce the same texels (checked once before timing).
+//   dxt5_decode: decoding a 2048 x 2048 DXT5 texture (4 MB of blocks) into 32-bit rows, our block
+//                decoder (A8R8G8B8) against libsquish's DecompressImage (R8G8B8A8) on the same
+//                blocks; both produce the same texels (checked once before timing). libsquish
+//                spreads an image over OpenMP threads; it is held to one thread here, as ours runs on
+//                one, so the ratio compares the decoders and not the thread counts.
 #include "host/d3d9/dxt.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <omp.h>
+#include <squish.h>
 #include <vector>
 
 namespace
@@ -39,72 +41,37 @@ const std::vector<std::uint8_t>& Blocks()
     return blocks;
 }
 
-// The reference: every texel decoded on its own from its block, as the block layout reads.
-std::uint32_t Expand(std::uint32_t c)
+// One texel of our A8R8G8B8 rows (little-endian words) against one of libsquish's R, G, B, A bytes.
+bool SameTexel(const std::uint8_t* argb, const std::uint8_t* rgba)
 {
-    const std::uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-    return ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((b << 3) | (b >> 2));
+    return argb[0] == rgba[2] && argb[1] == rgba[1] && argb[2] == rgba[0] && argb[3] == rgba[3];
 }
 
-std::uint32_t ReferenceTexel(const std::uint8_t* block, std::uint32_t x, std::uint32_t y)
+// Empty when both decoders give the same texels for the whole texture (checked once, before any
+// timing: a faster decoder that decodes differently proves nothing).
+const char* Disagreement()
 {
-    const std::uint32_t i = y * 4 + x;
-    const std::uint32_t a0 = block[0], a1 = block[1];
-    std::uint64_t alphaBits = 0;
-    for (int k = 5; k >= 0; --k)
-        alphaBits = alphaBits << 8 | block[2 + k];
-    const std::uint32_t ai = (alphaBits >> (3 * i)) & 7;
-    std::uint32_t alpha;
-    if (ai == 0)
-        alpha = a0;
-    else if (ai == 1)
-        alpha = a1;
-    else if (a0 > a1)
-        alpha = ((8 - ai) * a0 + (ai - 1) * a1) / 7;
-    else if (ai < 6)
-        alpha = ((6 - ai) * a0 + (ai - 1) * a1) / 5;
-    else
-        alpha = ai == 6 ? 0 : 255;
-    const std::uint32_t c0 = Expand(block[8] | block[9] << 8);
-    const std::uint32_t c1 = Expand(block[10] | block[11] << 8);
-    const std::uint32_t ci = (block[12 + y] >> (2 * x)) & 3;
-    std::uint32_t colour = 0;
-    for (int shift = 0; shift <= 16; shift += 8)
+    static const char* const verdict = []() -> const char*
     {
-        const std::uint32_t p = (c0 >> shift) & 0xFF, q = (c1 >> shift) & 0xFF;
-        const std::uint32_t v = ci == 0 ? p : ci == 1 ? q : ci == 2 ? (2 * p + q) / 3 : (p + 2 * q) / 3;
-        colour |= v << shift;
-    }
-    return alpha << 24 | colour;
-}
-
-void ReferenceDecode(const std::uint8_t* blocks, std::uint8_t* out)
-{
-    for (std::uint32_t y = 0; y < kSide; ++y)
-        for (std::uint32_t x = 0; x < kSide; ++x)
-        {
-            const std::uint8_t* block = blocks + (y / 4) * kBlockPitch + (x / 4) * 16;
-            const std::uint32_t texel = ReferenceTexel(block, x % 4, y % 4);
-            std::memcpy(out + (std::size_t{y} * kSide + x) * 4, &texel, 4);
-        }
-}
-
-void CheckSameTexels()
-{
-    static bool checked = false;
-    if (checked)
-        return;
-    std::vector<std::uint8_t> a(std::size_t{kSide} * kSide * 4), b(a.size());
-    D3D9Dxt_DecodeImage(D3DFMT_DXT5, Blocks().data(), kBlockPitch, kSide, kSide, a.data(), kSide * 4);
-    ReferenceDecode(Blocks().data(), b.data());
-    if (a != b)
-        std::abort(); // a faster decoder that decodes differently proves nothing
-    checked = true;
+        omp_set_num_threads(1);
+        std::vector<std::uint8_t> ours(std::size_t{kSide} * kSide * 4), reference(ours.size());
+        D3D9Dxt_DecodeImage(D3DFMT_DXT5, Blocks().data(), kBlockPitch, kSide, kSide, ours.data(), kSide * 4);
+        squish::DecompressImage(reference.data(), kSide, kSide, kSide * 4, Blocks().data(), squish::kDxt5);
+        for (std::size_t i = 0; i < ours.size(); i += 4)
+            if (!SameTexel(&ours[i], &reference[i]))
+                return "our texels differ from libsquish's";
+        return "";
+    }();
+    return verdict;
 }
 
 void Dxt5DecodeOurs(benchmark::State& state)
 {
-    CheckSameTexels();
+    if (*Disagreement() != '\0')
+    {
+        state.SkipWithError(Disagreement());
+        return;
+    }
     std::vector<std::uint8_t> out(std::size_t{kSide} * kSide * 4);
     for (auto _ : state)
     {
@@ -117,11 +84,15 @@ void Dxt5DecodeOurs(benchmark::State& state)
 
 void Dxt5DecodeRef(benchmark::State& state)
 {
-    CheckSameTexels();
+    if (*Disagreement() != '\0')
+    {
+        state.SkipWithError(Disagreement());
+        return;
+    }
     std::vector<std::uint8_t> out(std::size_t{kSide} * kSide * 4);
     for (auto _ : state)
     {
-        ReferenceDecode(Blocks().data(), out.data());
+        squish::DecompressImage(out.data(), kSide, kSide, kSide * 4, Blocks().data(), squish::kDxt5);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

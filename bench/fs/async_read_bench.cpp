@@ -1,10 +1,10 @@
 // async_read: reading every member of one streamed archive through the asynchronous layer (all
-// requests queued, then waited for) against a plain sequential read() of the same archive file.
+// requests queued, then waited for) against a plain sequential read() of the same archive file, a
+// lower bound from the page cache (async_read_vs_read).
 #include "core/heap.h"
 #include "platform/archive_device.h"
 #include "platform/async_file.h"
 #include "platform/file_api.h"
-
 #include "support/random_archive.h"
 #include "support/sequential_read.h"
 
@@ -98,7 +98,8 @@ void Sequential(benchmark::State& state)
         state.SkipWithError("fixture not ready");
         return;
     }
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.folder.Root() / "data/pack.par")));
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::filesystem::file_size(f.folder.Root() / "data/pack.par")));
     for (auto _ : state)
     {
         Bench_ReadWholeFile((f.folder.Root() / "data/pack.par").c_str(), buffer);
@@ -108,6 +109,6 @@ void Sequential(benchmark::State& state)
 }
 
 BENCHMARK(Ours)->Name("async_read/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Sequential)->Name("async_read/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sequential)->Name("async_read/ref_read")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

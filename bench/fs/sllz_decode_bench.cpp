@@ -1,17 +1,17 @@
-// sllz_decode: whole-block SLLZ decoding against zlib's inflate (ref) and LZ4 (ref_lz4) on the same
-// 256 KB blocks of text, binary and already-compressed data.
+// sllz_decode: whole-block SLLZ decoding on the same 256 KB blocks of text, binary and already-
+// compressed data against LZ4 (sllz_decode_vs_lz4: the peer of the same kind, byte-aligned LZ77
+// without entropy coding; goal at most 1.0 on text and binary, 2.0 on already-compressed data) and,
+// for information, zlib's inflate (sllz_decode_vs_zlib: Huffman decoding and a checksum on top).
+// Every side's output is compared with the input.
 #include "bench_corpus.h"
 #include "platform/sllz.h"
 #include "sllz_encoder.h"
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
-#if defined(HALVANE_HAVE_LZ4)
 #include <lz4.h>
-#endif
-
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace
 {
@@ -66,7 +66,6 @@ void Zlib(benchmark::State& state, const Corpus* c)
     Finish(state, out, c->raw);
 }
 
-#if defined(HALVANE_HAVE_LZ4)
 void Lz4(benchmark::State& state, const Corpus* c)
 {
     std::vector<char> packed(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(c->raw.size()))));
@@ -81,7 +80,6 @@ void Lz4(benchmark::State& state, const Corpus* c)
     }
     Finish(state, out, c->raw);
 }
-#endif
 
 const bool kRegistered = []
 {
@@ -89,10 +87,8 @@ const bool kRegistered = []
     {
         const std::string suffix = std::string("/") + c.name;
         benchmark::RegisterBenchmark(("sllz_decode/ours" + suffix).c_str(), Ours, &c);
-        benchmark::RegisterBenchmark(("sllz_decode/ref" + suffix).c_str(), Zlib, &c);
-#if defined(HALVANE_HAVE_LZ4)
         benchmark::RegisterBenchmark(("sllz_decode/ref_lz4" + suffix).c_str(), Lz4, &c);
-#endif
+        benchmark::RegisterBenchmark(("sllz_decode/ref_zlib" + suffix).c_str(), Zlib, &c);
     }
     return true;
 }();

@@ -1,7 +1,8 @@
 // The graphics layer's hot paths.
 //   texture_upload: filling every level of a 1024 x 1024 A8R8G8B8 texture (11 levels, 5.6 MB) whose
 //                   locked pitch equals its row size, through Texture_Upload (lock, one copy per
-//                   level, unlock), against plain memcpy of the same bytes into one buffer.
+//                   level, unlock), against plain memcpy of the same bytes into one buffer: a
+//                   lower bound, hence texture_upload_vs_copy.
 #include "core/heap.h"
 #include "game/launcher_config.h"
 #include "host/d3d9/d3d9.h"
@@ -97,4 +98,4 @@ void TextureUploadRef(benchmark::State& state)
 } // namespace
 
 BENCHMARK(TextureUploadOurs)->Name("texture_upload/ours")->Unit(benchmark::kMicrosecond);
-BENCHMARK(TextureUploadRef)->Name("texture_upload/ref")->Unit(benchmark::kMicrosecond);
+BENCHMARK(TextureUploadRef)->Name("texture_upload/ref_copy")->Unit(benchmark::kMicrosecond);

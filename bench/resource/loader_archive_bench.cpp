@@ -1,18 +1,17 @@
 // loader_archive: loading every member of one archive through the resource loader (all requests
 // enqueued in reverse order, served in disk order, each parse reading its image) against a plain
-// sequential read() of the archive file that reads every byte once.
+// sequential read() of the archive file that reads every byte once: a lower bound from the page
+// cache, hence loader_archive_vs_read (goal at most 1.25).
 #include "core/heap.h"
 #include "core/task_registry.h"
 #include "platform/file_api.h"
 #include "resource/archive_request.h"
 #include "resource/file_request.h"
 #include "resource/resource_loader.h"
-
 #include "support/random_archive.h"
 #include "support/sequential_read.h"
 
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,7 +119,8 @@ void Sequential(benchmark::State& state)
         state.SkipWithError("fixture not ready");
         return;
     }
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::filesystem::file_size(f.folder.Root() / "pack.par")));
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::filesystem::file_size(f.folder.Root() / "pack.par")));
     for (auto _ : state)
     {
         const std::size_t done = Bench_ReadWholeFile((f.folder.Root() / "pack.par").c_str(), buffer);
@@ -133,4 +133,4 @@ void Sequential(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Ours)->Name("loader_archive/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Sequential)->Name("loader_archive/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Sequential)->Name("loader_archive/ref_read")->Unit(benchmark::kMillisecond)->UseRealTime();

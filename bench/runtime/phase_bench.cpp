@@ -1,5 +1,8 @@
-// phase_jobs: 10,000 empty jobs in one phase at 1, 2 and all threads (at most 8), against oneTBB's
-// task_group running the same empty callables in an arena of as many threads.
+// phase_jobs: 10,000 jobs of a few thousand cycles of real work each (a dependent integer mixing
+// chain whose result the job stores) in one phase at 1, 2 and all threads (at most 8), against
+// oneTBB's parallel_for over the same 10,000 indexes running the same work in an arena of as many
+// threads. The arena and the workers are started before timing; both sides' results are compared
+// once. Goal at most 1.0 at every thread count.
 // frame41: a whole frame of 41 phases with one trivial job per thread (a figure; goal under 0.2 ms
 // with 8 threads).
 #include "core/frame_phase.h"
@@ -11,17 +14,34 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
-#include <vector>
-
-#if defined(HALVANE_BENCH_TBB)
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
-#endif
+#include <vector>
 
 namespace
 {
 
 constexpr int kJobs = 10000;
+constexpr std::uint32_t kMixSteps = 700; // about four cycles a step: a few thousand cycles a job
+
+std::vector<std::uint64_t> g_results(kJobs);
+
+// The work of job `index`: a chain of multiply-xorshift steps no compiler can shorten.
+std::uint64_t Mix(std::uint32_t index)
+{
+    std::uint64_t x = 0x9E3779B97F4A7C15ull ^ index;
+    for (std::uint32_t i = 0; i < kMixSteps; ++i)
+    {
+        x ^= x >> 29;
+        x *= 0xBF58476D1CE4E5B9ull;
+    }
+    return x;
+}
+
+void WorkJob(void* data, std::uint32_t index, std::uint64_t)
+{
+    static_cast<std::uint64_t*>(data)[index] = Mix(index);
+}
 
 void EmptyJob(void* data, std::uint32_t, std::uint64_t)
 {
@@ -47,41 +67,72 @@ int AllThreads()
     return std::min(Thread_ProcessorCount(), kMaxWorkerThreads);
 }
 
+void RunOurs()
+{
+    Phases_Reset();
+    for (int i = 0; i < kJobs; ++i)
+    {
+        PhaseJob_Add(kPhaseRender, &WorkJob, g_results.data(), static_cast<std::uint32_t>(i));
+    }
+    Phases_RunDraw();
+}
+
+void RunTbb(tbb::task_arena& arena)
+{
+    arena.execute(
+        []
+        { tbb::parallel_for(0, kJobs, [](int i) { WorkJob(g_results.data(), static_cast<std::uint32_t>(i), 0); }); });
+}
+
+// Every job's result after one run of `run`; false when a job was skipped or wrong.
+template <typename Run>
+bool AllJobsDone(Run run)
+{
+    std::fill(g_results.begin(), g_results.end(), 0);
+    run();
+    for (int i = 0; i < kJobs; ++i)
+    {
+        if (g_results[static_cast<std::size_t>(i)] != Mix(static_cast<std::uint32_t>(i)))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 void PhaseJobsOurs(benchmark::State& state)
 {
     UseThreads(static_cast<int>(state.range(0)));
+    if (!AllJobsDone(&RunOurs))
+    {
+        state.SkipWithError("the phase runner left jobs undone");
+        return;
+    }
     for (auto _ : state)
     {
-        Phases_Reset();
-        for (int i = 0; i < kJobs; ++i)
-        {
-            PhaseJob_Add(kPhaseRender, &EmptyJob, nullptr, 0);
-        }
-        Phases_RunDraw();
+        RunOurs();
     }
+    benchmark::DoNotOptimize(g_results.data());
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
 
-#if defined(HALVANE_BENCH_TBB)
 void PhaseJobsTbb(benchmark::State& state)
 {
     tbb::task_arena arena(static_cast<int>(state.range(0)));
+    arena.initialize();
+    // The arena's threads join on its first work, which stays outside the timing.
+    if (!AllJobsDone([&arena] { RunTbb(arena); }))
+    {
+        state.SkipWithError("parallel_for left jobs undone");
+        return;
+    }
     for (auto _ : state)
     {
-        arena.execute(
-            []
-            {
-                tbb::task_group group;
-                for (int i = 0; i < kJobs; ++i)
-                {
-                    group.run([] { EmptyJob(nullptr, 0, 0); });
-                }
-                group.wait();
-            });
+        RunTbb(arena);
     }
+    benchmark::DoNotOptimize(g_results.data());
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
-#endif
 
 void Frame41(benchmark::State& state)
 {
@@ -119,9 +170,7 @@ const int kRegistered = []
             continue;
         }
         benchmark::RegisterBenchmark("phase_jobs/ours", PhaseJobsOurs)->Arg(threads)->UseRealTime();
-#if defined(HALVANE_BENCH_TBB)
         benchmark::RegisterBenchmark("phase_jobs/ref", PhaseJobsTbb)->Arg(threads)->UseRealTime();
-#endif
     }
     benchmark::RegisterBenchmark("frame41/figure", Frame41)
         ->Arg(AllThreads())

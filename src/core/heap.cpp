@@ -3,11 +3,13 @@
 #include "core/diagnostics.h"
 #include "core/fixed_pool.h"
 #include "core/heap_poison.h"
+#include "core/held_block.h"
 #include "core/lock.h"
 #include "core/memory_heap.h"
 #include "core/sync.h"
 #include "core/thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -92,20 +94,91 @@ struct PoolCacheSlot
     void* blocks[kPoolCacheCapacity];
 };
 
+// Freed heap blocks of 16 to 256 payload bytes wait in the thread's cache too, one stack per
+// payload size: the next request of that size takes the last one freed, with no bin work and no
+// merging. They stay "held" in their heap (core/held_block.h): in use for the heap, dead for the
+// program. A thread holds at most kHeldPerClass blocks of a size and, over all sizes, 1/64 of a
+// heap's bytes; a request its heap cannot serve first gives the thread's held blocks of that heap
+// back. Only requests the heap's small path would serve (low placement, alignment 16 or less) use
+// them.
+constexpr int kHeldClasses = 16;
+constexpr std::size_t kHeldLargestPayload = 256;
+constexpr std::uint32_t kHeldPerClass = 96;
+
+// One heap's held blocks, made on the thread's first hold in that heap. Its first line is all the
+// request and free paths read: the heaps' epoch it belongs to (a store of another epoch holds
+// nothing), the heap and its lock rule, the counts and their limits.
+struct HeldStore
+{
+    std::uint32_t epoch;
+    std::uint32_t locked; // the heap has kHeapFlagLocked
+    MemoryHeap* heap;
+    std::uint16_t count[kHeldClasses];
+    std::uint16_t cap[kHeldClasses];
+    void* blocks[kHeldClasses][kHeldPerClass];
+};
+
 struct ThreadPoolCache
 {
     std::uint32_t epoch;
     PoolCacheSlot slots[kHeapCount];
+    HeldStore* held[kHeapCount]; // owned here; t_held names the same stores
 };
 
 thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
+thread_local HeldStore* t_held[kHeapCount] __attribute__((tls_model("initial-exec"))) = {};
 std::atomic<std::uint32_t> g_poolEpoch{1};
 pthread_key_t g_poolCacheKey;
 pthread_once_t g_poolCacheKeyOnce = PTHREAD_ONCE_INIT;
 
+// Table heaps by registry slot, for a free to find its heap from the block header in one load (span
+// 0: the slot is not a heap of the table). The span ends before the last sentinel, or below the
+// heap's pool.
+struct HeldHeapOfSlot
+{
+    std::uintptr_t base;
+    std::size_t span; // payloads lie in [base + kHeldLowest, base + kHeldLowest + span)
+    MemoryHeap* heap;
+    int heapId;
+};
+// The lowest payload of a heap: past the first sentinel and the first block's header.
+constexpr std::uintptr_t kHeldLowest = kHeapFirstBlockOffset + sizeof(BlockHeader);
+HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
+// How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
+std::uint16_t g_heldCap[kHeapCount][kHeldClasses];
+
+// The thread's store for a heap when it belongs to the current heaps, else null.
+inline HeldStore* CurrentStore(int heapId)
+{
+    HeldStore* store = t_held[heapId];
+    return store != nullptr && store->epoch == g_poolEpoch.load(std::memory_order_relaxed) ? store : nullptr;
+}
+
+// The held blocks of a current store go back to its heap for good.
+void ReleaseHeld(HeldStore* store)
+{
+    for (int c = 0; c < kHeldClasses; ++c)
+    {
+        for (std::uint32_t i = 0; i < store->count[c]; ++i)
+        {
+            Heap_FreeHeld(store->heap, store->blocks[c][i]);
+        }
+        store->count[c] = 0;
+    }
+}
+
 void FlushCache(ThreadPoolCache* cache)
 {
-    if (cache->epoch != g_poolEpoch.load(std::memory_order_acquire))
+    const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_acquire);
+    for (int id = 0; id < kHeapCount; ++id)
+    {
+        HeldStore* store = cache->held[id];
+        if (store != nullptr && store->epoch == epoch && store->heap == g_heaps[id])
+        {
+            ReleaseHeld(store);
+        }
+    }
+    if (cache->epoch != epoch)
     {
         return; // its pools are gone
     }
@@ -125,6 +198,11 @@ void ReleaseThreadCache(void* raw)
     auto* cache = static_cast<ThreadPoolCache*>(raw);
     FlushCache(cache);
     t_poolCache = nullptr;
+    for (int id = 0; id < kHeapCount; ++id)
+    {
+        t_held[id] = nullptr;
+        std::free(cache->held[id]);
+    }
     std::free(cache);
 }
 
@@ -274,8 +352,111 @@ __attribute__((noinline)) void* PoolOrHeap(int heapId, FixedPool* pool, std::siz
     return Heap_Alloc(g_heaps[heapId], size, flags);
 }
 
-// Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself. The
-// common cases take a few loads: a pool block from the thread's cache, or a tail call into the heap.
+// A heap block from the heap's bins; when the heap has no room, this thread's held blocks of it go
+// back and the heap is asked again.
+__attribute__((noinline)) void* HeapBlock(int heapId, std::size_t size, std::uint32_t flags)
+{
+    MemoryHeap* heap = g_heaps[heapId];
+    void* block = Heap_Alloc(heap, size, flags);
+    if (block == nullptr && heap != nullptr)
+    {
+        if (HeldStore* store = CurrentStore(heapId))
+        {
+            ReleaseHeld(store);
+            block = Heap_Alloc(heap, size, flags);
+        }
+    }
+    return block;
+}
+
+enum class HoldResult
+{
+    Held,
+    Refused,    // not a live block of a table heap of the held sizes, or no room for it
+    Unprepared, // the thread's cache, or its store for the heap, has to be made first
+};
+
+// Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 256
+// payload bytes and the thread may hold more of that size and heap. Makes no call, so the free path
+// that runs through it stays light; PrepareAndHold makes what is missing.
+HEAP_RAW inline HoldResult TryHold(void* pointer)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(pointer);
+    // The header is read only on the payload's own page, as Heap_FreeOwned does.
+    if ((address & 15) != 0 || (address & 4095) < sizeof(BlockHeader))
+    {
+        return HoldResult::Refused;
+    }
+    const BlockHeader* header = static_cast<const BlockHeader*>(pointer) - 1;
+    const std::uint32_t slot = header->owner;
+    if (slot >= kHeapRegistryCapacity)
+    {
+        return HoldResult::Refused;
+    }
+    const HeldHeapOfSlot& entry = g_heldSlots[slot];
+    // Inside the heap's blocks; the owner slot names this heap already.
+    if (address - entry.base - kHeldLowest >= entry.span)
+    {
+        return HoldResult::Refused;
+    }
+    // The payload size from the header (stable while the block is live, and checked to be live below).
+    const std::uintptr_t size = entry.base + header->next - address;
+    if (size - 1 >= kHeldLargestPayload || (size & 15) != 0)
+    {
+        return HoldResult::Refused;
+    }
+    HeldStore* store = CurrentStore(entry.heapId);
+    if (store == nullptr)
+    {
+        return HoldResult::Unprepared;
+    }
+    const std::size_t c = (size - 1) >> 4;
+    if (store->count[c] >= store->cap[c] || !HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
+    {
+        return HoldResult::Refused; // full, or not a live block (reported by the usual path)
+    }
+    store->blocks[c][store->count[c]++] = pointer;
+    return HoldResult::Held;
+}
+
+// TryHold after making the thread's cache and its store for the block's heap, or taking up the
+// current heaps (a store of earlier heaps is emptied without touching what it held).
+HEAP_RAW bool PrepareAndHold(void* pointer)
+{
+    HoldResult result = TryHold(pointer);
+    if (result != HoldResult::Unprepared)
+    {
+        return result == HoldResult::Held;
+    }
+    ThreadPoolCache* cache = g_ready.load(std::memory_order_relaxed) ? ThreadCache() : nullptr;
+    if (cache == nullptr)
+    {
+        return false;
+    }
+    const std::uint32_t slot = (static_cast<const BlockHeader*>(pointer) - 1)->owner;
+    const int heapId = g_heldSlots[slot].heapId; // TryHold has checked the slot
+    HeldStore* store = cache->held[heapId];
+    if (store == nullptr)
+    {
+        store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
+        if (store == nullptr)
+        {
+            return false;
+        }
+        cache->held[heapId] = store;
+    }
+    store->epoch = g_poolEpoch.load(std::memory_order_relaxed);
+    store->heap = g_heaps[heapId];
+    store->locked = (store->heap->flags & kHeapFlagLocked) != 0 ? 1 : 0;
+    std::memset(store->count, 0, sizeof store->count);
+    std::memcpy(store->cap, g_heldCap[heapId], sizeof store->cap);
+    t_held[heapId] = store;
+    return TryHold(pointer) == HoldResult::Held;
+}
+
+// Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself (a
+// block the thread holds, then the heap's bins). The common case of a pool block from the thread's
+// cache takes a few loads.
 inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
 {
     if (static_cast<unsigned>(heapId) >= static_cast<unsigned>(kHeapCount))
@@ -296,7 +477,20 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         }
         return PoolOrHeap(heapId, pool, size, flags);
     }
-    return Heap_Alloc(g_heaps[heapId], size, flags);
+    // A block this thread holds, of the request's payload size.
+    if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
+    {
+        HeldStore* store = CurrentStore(heapId);
+        const std::size_t c = (size - 1) >> 4;
+        if (store != nullptr && store->count[c] != 0)
+        {
+            void* block = store->blocks[c][--store->count[c]];
+            HeldBlock_Revive(store->heap, store->locked != 0, block);
+            HEAP_UNPOISON(block, size);
+            return block;
+        }
+    }
+    return HeapBlock(heapId, size, flags);
 }
 
 // Pools registered by other subsystems (the heap pools are checked on their own, first).
@@ -362,6 +556,8 @@ HRESULT Mem_InitHeaps()
     }
     CriticalSection_Init(&g_bindingLock, 4096);
     std::memset(g_bindings, 0, sizeof g_bindings);
+    // Blocks a thread still holds from earlier heaps are dropped with the old epoch.
+    g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
     for (int id = 0; id < kHeapCount; ++id)
     {
         MemoryHeap* heap = MemoryHeap_New();
@@ -374,6 +570,18 @@ HRESULT Mem_InitHeaps()
         }
         g_heaps[id] = heap;
         g_heapPools[id] = nullptr;
+        for (int c = 0; c < kHeldClasses; ++c)
+        {
+            const std::size_t share = MemoryHeapTable[id].size / 64 / kHeldClasses;
+            const std::size_t fits = share / ((c + 1) * 16 + sizeof(BlockHeader));
+            g_heldCap[id][c] = static_cast<std::uint16_t>(fits < kHeldPerClass ? fits : kHeldPerClass);
+        }
+        if (heap != nullptr && heap->registrySlot < kHeapRegistryCapacity)
+        {
+            g_heldSlots[heap->registrySlot] =
+                HeldHeapOfSlot{reinterpret_cast<std::uintptr_t>(heap->regionBase),
+                               heap->regionSize - kHeldLowest - sizeof(BlockHeader), heap, id};
+        }
     }
     for (MemoryContext& context : g_contexts)
     {
@@ -405,6 +613,12 @@ HRESULT Mem_InitHeaps()
         }
         g_heapPools[id] = pool; // scanned by Mem_Free ahead of the registered pools
         SetPoolRange(id, pool);
+        // No heap block lies above the pool's memory: a pool block is never taken for a held one.
+        HeldHeapOfSlot& entry = g_heldSlots[g_heaps[id]->registrySlot];
+        if (entry.heap == g_heaps[id])
+        {
+            entry.span = reinterpret_cast<std::uintptr_t>(pool->base) - entry.base - kHeldLowest;
+        }
     }
     g_ready.store(true, std::memory_order_release);
     if (g_platformAllocatorHooks.publishHeapAllocator != nullptr)
@@ -424,8 +638,10 @@ HRESULT Mem_ShutdownHeaps()
     {
         g_platformAllocatorHooks.restoreDefault();
     }
-    // Every thread's cached pool blocks belong to the pools going away.
+    // Every thread's cached pool blocks and held heap blocks belong to the pools and heaps going away;
+    // from here on no block is held.
     g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
+    std::fill(std::begin(g_heldSlots), std::end(g_heldSlots), HeldHeapOfSlot{});
     {
         SpinLockGuard guard(&g_poolListLock);
         for (FixedPool*& entry : g_poolList)
@@ -538,8 +754,18 @@ void* Mem_NewArray(std::size_t size)
 namespace
 {
 
-// Not a block of a heap pool: a registered pool's, a heap's, or none of ours.
-__attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer)
+// A block for the heap's own free, or a report when it is none of ours.
+__attribute__((noinline)) HEAP_RAW void FreeToHeap(void* pointer)
+{
+    if (!Heap_FreeOwned(pointer))
+    {
+        Diag_Print("Mem_Free: %p is not a block of the heaps\n", pointer);
+    }
+}
+
+// Not a block of a heap pool: a registered pool's, a heap's, or none of ours. A heap block the thread
+// can hold waits in its cache (`mayHold`: not refused already).
+__attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer, bool mayHold)
 {
     if (g_poolCount.load(std::memory_order_acquire) != 0)
     {
@@ -549,12 +775,11 @@ __attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer)
             return;
         }
     }
-    if (!Heap_FreeOwned(pointer))
+    if (!mayHold || !PrepareAndHold(pointer))
     {
-        Diag_Print("Mem_Free: %p is not a block of the heaps\n", pointer);
+        FreeToHeap(pointer);
     }
 }
-
 } // namespace
 
 HEAP_RAW void Mem_Free(void* pointer)
@@ -571,6 +796,17 @@ HEAP_RAW void Mem_Free(void* pointer)
         PoolFree(kHeapGlobal, g_poolRanges[0].pool, pointer);
         return;
     }
+    // Then a heap block the thread can hold (never a block of a heap pool, whose memory lies above
+    // every heap block); a registered pool, which may lie inside a heap, is looked for first.
+    HoldResult hold = HoldResult::Unprepared;
+    if (g_poolCount.load(std::memory_order_acquire) == 0)
+    {
+        hold = TryHold(pointer);
+        if (hold == HoldResult::Held)
+        {
+            return;
+        }
+    }
     for (std::size_t i = 1; i < std::size(g_poolRanges); ++i)
     {
         const PoolRange& range = g_poolRanges[i];
@@ -580,7 +816,7 @@ HEAP_RAW void Mem_Free(void* pointer)
             return;
         }
     }
-    FreeOutsideHeapPools(pointer);
+    FreeOutsideHeapPools(pointer, hold == HoldResult::Unprepared);
 }
 
 void Mem_Delete(void* pointer)

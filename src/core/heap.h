@@ -20,7 +20,8 @@
 // block). Pools serve a request first when their block size is at least the size and a multiple of the
 // alignment.
 //
-// A thread keeps a few free pool blocks of its own (see Mem_FlushThreadCache).
+// A thread keeps a few free pool blocks, and freed heap blocks of up to 256 bytes, of its own (see
+// Mem_FlushThreadCache).
 //
 // Global operator new and delete are Mem_New and Mem_Free in the game program, which links the object
 // library halvane_core_operators (core/global_operators.cc); libraries, tools and tests do not.
@@ -174,8 +175,10 @@ FixedPool* Mem_HeapPool(int heapId);
 bool Mem_Owns(const void* pointer);
 // Each thread keeps a few free blocks of every heap pool for itself (taken from and given back to the
 // pool in batches, so a pool request needs no interlocked operation); those blocks count as used by
-// the pool. This gives the calling thread's back at once; a thread's cache also goes back when the
-// thread ends.
+// the pool. It also holds heap blocks of 16 to 256 payload bytes that it freed, for its next requests
+// of the same size (at most 1/64 of a heap; given back when that heap runs short): they count as live
+// blocks of their heap, but a second free of one is still reported. This gives the calling thread's
+// blocks back at once; a thread's cache also goes back when the thread ends.
 void Mem_FlushThreadCache();
 
 // Pools that Mem_Free scans besides the four heap pools (which it always checks first). Register before

@@ -4,6 +4,7 @@
 #include "core/heap.h"
 #include "core/heap_lock.h"
 #include "core/heap_poison.h"
+#include "core/held_block.h"
 #include "core/lock.h"
 
 #include <cstddef>
@@ -508,15 +509,7 @@ HEAP_INLINE void* CarveFirst(MemoryHeap* heap, int b, std::size_t size, std::siz
 
 HEAP_INLINE bool LiveBlock(const MemoryHeap* heap, const void* payload)
 {
-    const auto* bytes = static_cast<const std::uint8_t*>(payload);
-    if (heap == nullptr || heap->regionBase == nullptr || (reinterpret_cast<std::uintptr_t>(bytes) & 15) != 0 ||
-        bytes < heap->regionBase + kHeapFirstBlockOffset + sizeof(BlockHeader) ||
-        bytes >= heap->regionBase + heap->regionSize - sizeof(BlockHeader))
-    {
-        return false;
-    }
-    const BlockHeader* header = reinterpret_cast<const BlockHeader*>(bytes - sizeof(BlockHeader));
-    return header->tag == kBlockTagUsed && header->owner == heap->registrySlot;
+    return HeldBlock_IsLive(heap, payload);
 }
 
 // Frees a live block: merges it with a free block before and after it, takes those out of their bins
@@ -823,6 +816,20 @@ HEAP_RAW bool Heap_FreeOwned(void* payload)
     return true;
 }
 
+HEAP_RAW void Heap_FreeHeld(MemoryHeap* heap, void* payload)
+{
+    HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
+    BlockHeader* header = BlockHeader_Of(payload);
+    if (header->tag != kBlockTagHeld)
+    {
+        lock.Release();
+        Diag_Print("Heap_FreeHeld: %p is not a held block\n", payload);
+        return;
+    }
+    header->tag = kBlockTagUsed;
+    FreeLocked(heap, header, payload);
+}
+
 HEAP_RAW void* Heap_Shrink(MemoryHeap* heap, void* payload, std::size_t newSize)
 {
     if (heap == nullptr || payload == nullptr)
@@ -1094,7 +1101,7 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
             break;
         }
         const std::uint32_t tag = Hdr(heap, offset)->tag;
-        if (tag == kBlockTagUsed)
+        if (tag == kBlockTagUsed || tag == kBlockTagHeld)
         {
             live += 1;
             previousFree = false;

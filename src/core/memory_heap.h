@@ -33,6 +33,7 @@ inline constexpr std::uint32_t kBlockTagUsed = 0x64657375u; // "used"
 inline constexpr std::uint32_t kBlockTagFree = 0x65657266u; // "free"
 inline constexpr std::uint32_t kBlockTagSys = 0x5F737973u;  // "sys_" (the two sentinels)
 inline constexpr std::uint32_t kBlockTagVoid = 0x64696F76u; // "void" (merged away)
+inline constexpr std::uint32_t kBlockTagHeld = 0x646C6568u; // "held" (freed into a thread's block cache)
 
 inline constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu; // null offset
 inline constexpr int kHeapBinCount = 128;
@@ -98,6 +99,10 @@ void Heap_Free(BlockHeader* header, MemoryHeap* heap);
 // is not a live block is reported and ignored.
 bool Heap_FreeOwned(void* payload);
 void* Heap_Shrink(MemoryHeap* heap, void* payload, std::size_t newSize);
+
+// Frees a block held by a thread cache (core/held_block.h) for good: merged with its free neighbours
+// and binned as Heap_Free would. A block that is not held is reported and left alone.
+void Heap_FreeHeld(MemoryHeap* heap, void* payload);
 void* Heap_Relocate(MemoryHeap* heap, void* payload, std::uint32_t flags);
 
 // The header before a payload (no check).

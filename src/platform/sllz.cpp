@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
 
@@ -53,6 +57,215 @@ inline void CopyMatchFast(std::uint8_t* out, std::uint32_t distance, std::uint32
         out[i] = src[i];
 }
 
+// Input and output margins of one whole flag group: 17 input bytes at most for the group, plus the
+// slack of an 8-byte literal copy; 8 items of at most 18 bytes, plus the slack of a 24-byte copy.
+constexpr std::ptrdiff_t kGroupInputMargin = 17 + 8;
+constexpr std::ptrdiff_t kGroupOutputMargin = 7 * 18 + 24;
+
+// One back reference of a flag group while both group margins hold. False for a reference before
+// the start of the output.
+inline bool GroupRef(const std::uint8_t*& in, std::uint8_t*& out, const std::uint8_t* outStart)
+{
+    const std::uint32_t b0 = in[0];
+    const std::uint32_t b1 = in[1];
+    in += 2;
+    const std::uint32_t distance = ((b0 >> 4) | (b1 << 4)) + 1;
+    const std::uint32_t length = (b0 & 15u) + 3;
+    if (distance > static_cast<std::uint32_t>(out - outStart))
+        return false;
+    CopyMatchFast(out, distance, length);
+    out += length;
+    return true;
+}
+
+// Runs of whole literal groups (incompressible data). A group of eight literals is laid out as seven
+// literals, the next group's flag byte and the eighth literal, so output byte i of a run comes from
+// input byte i + i / 8, or one further for the eighth byte of a group. With `flag` zero at the start
+// of a group, these move several groups at once while their inner flag bytes are zero, and single
+// groups otherwise; they return at the first group with a reference (its flag byte left in `flag`)
+// or when fewer than 9 input or 8 output bytes remain (flag still zero).
+using SllzLiteralRunFn = void (*)(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out,
+                                  std::uint8_t* outEnd, std::uint32_t& flag);
+
+// One group of eight literals; false when the input or the output is too short for it.
+inline bool LiteralGroupOne(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out,
+                            const std::uint8_t* outEnd, std::uint32_t& flag)
+{
+    if (inEnd - in < 9 || outEnd - out < 8)
+        return false;
+    std::memcpy(out, in, 7);
+    flag = in[7];
+    out[7] = in[8];
+    in += 9;
+    out += 8;
+    return true;
+}
+
+// Four groups (36 input bytes, 32 output bytes) in 64-bit words: word j takes bytes 0-6 of the input
+// word at 9j and byte 7 of the one at 9j + 1.
+void LiteralRunsScalar(const std::uint8_t*& inRef, const std::uint8_t* inEnd, std::uint8_t*& outRef,
+                       std::uint8_t* outEnd, std::uint32_t& flagRef)
+{
+    constexpr std::uint64_t kHigh = 0xFF00000000000000ull;
+    const std::uint8_t* in = inRef;
+    std::uint8_t* out = outRef;
+    std::uint32_t flag = flagRef;
+    for (;;)
+    {
+        while (flag == 0 && inEnd - in >= 36 && outEnd - out >= 32 && (in[7] | in[16] | in[25]) == 0)
+        {
+            for (int j = 0; j < 4; ++j)
+            {
+                std::uint64_t low, high;
+                std::memcpy(&low, in + 9 * j, 8);
+                std::memcpy(&high, in + 9 * j + 1, 8);
+                const std::uint64_t word = (low & ~kHigh) | (high & kHigh);
+                std::memcpy(out + 8 * j, &word, 8);
+            }
+            flag = in[34];
+            in += 36;
+            out += 32;
+        }
+        if (flag != 0 || !LiteralGroupOne(in, inEnd, out, outEnd, flag))
+            break;
+    }
+    inRef = in;
+    outRef = out;
+    flagRef = flag;
+}
+
+#if defined(__x86_64__)
+#define HALVANE_SLLZ_SIMD 1
+
+// Four groups with 32-byte registers: two loads, at offsets 0 and 4, hold every byte a 16-byte lane
+// needs within that lane; one in-lane shuffle of each (a negative index gives zero) and an OR
+// assemble the 32 output bytes.
+struct SllzShuffleMasks
+{
+    alignas(32) std::int8_t fromFirst[32];
+    alignas(32) std::int8_t fromSecond[32];
+};
+
+constexpr SllzShuffleMasks MakeSllzShuffleMasks()
+{
+    SllzShuffleMasks m{};
+    for (int i = 0; i < 32; ++i)
+    {
+        const int source = i + i / 8 + (i % 8 == 7 ? 1 : 0);
+        const int lane = i / 16 * 16;
+        m.fromFirst[i] = -128;
+        m.fromSecond[i] = -128;
+        if (source - lane < 16)
+            m.fromFirst[i] = static_cast<std::int8_t>(source - lane);
+        else
+            m.fromSecond[i] = static_cast<std::int8_t>(source - lane - 4);
+    }
+    return m;
+}
+
+constexpr SllzShuffleMasks kSllzShuffle = MakeSllzShuffleMasks();
+
+__attribute__((target("avx2"))) void LiteralRunsAvx2(const std::uint8_t*& inRef, const std::uint8_t* inEnd,
+                                                     std::uint8_t*& outRef, std::uint8_t* outEnd,
+                                                     std::uint32_t& flagRef)
+{
+    const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSllzShuffle.fromFirst));
+    const __m256i second = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSllzShuffle.fromSecond));
+    const std::uint8_t* in = inRef;
+    std::uint8_t* out = outRef;
+    std::uint32_t flag = flagRef;
+    for (;;)
+    {
+        while (flag == 0 && inEnd - in >= 36 && outEnd - out >= 32 && (in[7] | in[16] | in[25]) == 0)
+        {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                _mm256_or_si256(_mm256_shuffle_epi8(a, first), _mm256_shuffle_epi8(b, second)));
+            flag = in[34];
+            in += 36;
+            out += 32;
+        }
+        if (flag != 0 || !LiteralGroupOne(in, inEnd, out, outEnd, flag))
+            break;
+    }
+    inRef = in;
+    outRef = out;
+    flagRef = flag;
+}
+
+// Eight groups (72 input bytes, 64 output bytes) with two-source byte permutes of 32-byte registers:
+// loads at offsets 0 and 4 give four groups, loads at 36 and 40 the next four. The inner flag bytes
+// 7, 16 and 25 of both halves are tested together, byte 34 in the second load.
+struct SllzPermuteIndexes
+{
+    alignas(32) std::uint8_t index[32];
+};
+
+constexpr SllzPermuteIndexes MakeSllzPermuteIndexes()
+{
+    SllzPermuteIndexes m{};
+    for (int i = 0; i < 32; ++i)
+    {
+        const int source = i + i / 8 + (i % 8 == 7 ? 1 : 0);
+        m.index[i] = static_cast<std::uint8_t>(source < 32 ? source : 32 + source - 4);
+    }
+    return m;
+}
+
+constexpr SllzPermuteIndexes kSllzPermute = MakeSllzPermuteIndexes();
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
+LiteralRunsVbmi(const std::uint8_t*& inRef, const std::uint8_t* inEnd, std::uint8_t*& outRef, std::uint8_t* outEnd,
+                std::uint32_t& flagRef)
+{
+    const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSllzPermute.index));
+    constexpr __mmask32 kInnerFlags = (1u << 7) | (1u << 16) | (1u << 25);
+    constexpr __mmask32 kMiddleFlag = 1u << 30;
+    // Locals, since every byte store could otherwise change the caller's pointers.
+    const std::uint8_t* in = inRef;
+    std::uint8_t* out = outRef;
+    std::uint32_t flag = flagRef;
+    for (;;)
+    {
+        while (flag == 0 && inEnd - in >= 72 && outEnd - out >= 64)
+        {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4));
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 36));
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 40));
+            const __m256i ac = _mm256_or_si256(a, c);
+            if ((_mm256_mask_test_epi8_mask(kInnerFlags, ac, ac) | _mm256_mask_test_epi8_mask(kMiddleFlag, b, b)) != 0)
+                break;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutex2var_epi8(a, index, b));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permutex2var_epi8(c, index, d));
+            flag = in[70];
+            in += 72;
+            out += 64;
+        }
+        if (flag != 0 || !LiteralGroupOne(in, inEnd, out, outEnd, flag))
+            break;
+    }
+    inRef = in;
+    outRef = out;
+    flagRef = flag;
+}
+#endif
+
+SllzLiteralRunFn ChooseLiteralRuns()
+{
+#if defined(HALVANE_SLLZ_SIMD)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw"))
+        return &LiteralRunsVbmi;
+    if (__builtin_cpu_supports("avx2"))
+        return &LiteralRunsAvx2;
+#endif
+    return &LiteralRunsScalar;
+}
+
+const SllzLiteralRunFn g_sllzLiteralRuns = ChooseLiteralRuns();
+
 // One engine for the whole-block and the chunked decoder. Resumes at regs.phase, consumes input
 // from in up to inEnd and writes output from out up to outEnd (the raw size).
 Run DecodeRun(Registers& regs, const std::uint8_t*& inRef, const std::uint8_t* inEnd, std::uint8_t* outStart,
@@ -100,40 +313,59 @@ nextItem:
     // Whole flag groups: at the start of a flag byte's eight items, with room for all of them (at
     // most 17 input bytes and 8 x 18 output bytes plus copy slack), no byte needs its own test. The
     // eighth item's bytes follow the next flag byte, so a group always ends with a fresh flag.
-    while (bits == 8 && inEnd - in >= 17 && outEnd - out >= 160)
+    while (bits == 8 && inEnd - in >= kGroupInputMargin && outEnd - out >= kGroupOutputMargin)
     {
         if (flag == 0)
         {
-            // Eight literals (incompressible data): seven, the next flag byte, the eighth.
-            std::memcpy(out, in, 8);
-            flag = in[7];
-            out[7] = in[8];
-            in += 9;
-            out += 8;
+            g_sllzLiteralRuns(in, inEnd, out, outEnd, flag);
+            if (flag == 0)
+                break; // the input or output ends within a few groups: the single items finish
             continue;
         }
-        for (int k = 0; k < 8; ++k)
+        if (flag == 0xFFu)
         {
-            bit = flag & 0x80u;
-            flag = (flag << 1) & 0xFFu;
-            if (k == 7)
-                flag = *in++;
-            if (bit != 0)
+            // Eight references (text and other repetitive data), then the next flag byte before the
+            // eighth's bytes.
+            for (int k = 0; k < 7; ++k)
             {
-                b0 = in[0];
-                b1 = in[1];
-                in += 2;
-                distance = ((b0 >> 4) | (b1 << 4)) + 1;
-                length = (b0 & 15u) + 3;
-                if (distance > static_cast<std::uint32_t>(out - outStart))
+                if (!GroupRef(in, out, outStart))
                     goto bad;
-                CopyMatchFast(out, distance, length);
-                out += length;
+            }
+            flag = *in++;
+            if (!GroupRef(in, out, outStart))
+                goto bad;
+            continue;
+        }
+        {
+            // Items 1 to 7 as runs of literals between references: each run moves as one 8-byte
+            // copy (at most seven literals), found by counting the leading zero bits of the flag.
+            // The low bit stands in for item 8 and ends the walk.
+            std::uint32_t walk = ((flag & 0xFEu) | 1u) << 24;
+            const std::uint32_t lastBit = flag & 1u;
+            for (;;)
+            {
+                const auto literals = static_cast<std::uint32_t>(__builtin_clz(walk));
+                if (literals != 0)
+                {
+                    std::memcpy(out, in, 8);
+                    in += literals;
+                    out += literals;
+                }
+                walk <<= literals + 1;
+                if (walk == 0)
+                    break;
+                if (!GroupRef(in, out, outStart))
+                    goto bad;
+            }
+            // The next flag byte, then item 8.
+            flag = *in++;
+            if (lastBit != 0)
+            {
+                if (!GroupRef(in, out, outStart))
+                    goto bad;
             }
             else
-            {
                 *out++ = *in++;
-            }
         }
     }
 

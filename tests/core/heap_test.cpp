@@ -128,6 +128,66 @@ TEST_F(FrontEnd, PoolBlocksWaitInTheThreadCacheUntilFlushedOrTheThreadEnds)
     EXPECT_EQ(pool->usedCount, 0u); // given back when the thread ended
 }
 
+TEST_F(FrontEnd, SmallHeapBlocksWaitInTheThreadCacheAsHeldBlocks)
+{
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    ScopedHeap scope(kHeapEntity);
+    void* a = Mem_Alloc(100);
+    void* big = Mem_Alloc(300); // above the cached sizes: freed into the heap at once
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(big, nullptr);
+    Mem_Free(big);
+    EXPECT_EQ(entity->liveBlocks, 1);
+    Mem_Free(a);
+    EXPECT_EQ(entity->liveBlocks, 1) << "the freed block is held, still in use for the heap";
+    EXPECT_EQ(Heap_OwnerOf(a), nullptr) << "but no longer a live block";
+    EXPECT_TRUE(Heap_Validate(entity));
+#if defined(HALVANE_HEAP_POISONING)
+    EXPECT_TRUE(__asan_address_is_poisoned(a));
+#endif
+    EXPECT_EQ(Mem_Alloc(97), a) << "a request of the same payload size takes it back";
+    EXPECT_EQ(Heap_OwnerOf(a), entity);
+    Mem_Free(a);
+    {
+        DiagCapture capture;
+        Mem_Shrink(a, 16);
+        Mem_Relocate(a, false);
+        EXPECT_NE(capture.text(), "") << "a held block is a dead pointer";
+    }
+    Mem_FlushThreadCache();
+    EXPECT_EQ(entity->liveBlocks, 0);
+    EXPECT_EQ(Heap_Stats(entity).freeBlocks, 1) << "flushed blocks merge like any free";
+    EXPECT_TRUE(Heap_Validate(entity));
+}
+
+TEST_F(FrontEnd, HeldBlocksGoBackWhenTheirHeapRunsShort)
+{
+    // Fill "2D" with 256-byte blocks and free them all: the thread holds the first ones freed (as many
+    // as it may), the rest merge. A request larger than the largest free block then fits only once the
+    // held blocks go back and merge too.
+    MemoryHeap* heap = Mem_Heap(kHeap2D);
+    const int baseline = heap->liveBlocks; // the pool's own blocks
+    ScopedHeap scope(kHeap2D);
+    std::vector<void*> blocks;
+    while (void* p = Mem_Alloc(256))
+    {
+        blocks.push_back(p);
+    }
+    ASSERT_GT(blocks.size(), 1000u);
+    for (void* p : blocks)
+    {
+        Mem_Free(p);
+    }
+    ASSERT_GT(heap->liveBlocks, baseline) << "some blocks are held";
+    const std::size_t beyond = Heap_Stats(heap).largestFree + 1024;
+    void* whole = Mem_Alloc(beyond);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(heap->liveBlocks, baseline + 1);
+    Mem_Free(whole);
+    EXPECT_EQ(heap->liveBlocks, baseline);
+    EXPECT_TRUE(Heap_Validate(heap));
+}
+
 TEST_F(FrontEnd, ScopesNestAndRestoreHeapAndFlags)
 {
     const std::uint32_t entityFlags = Mem_ThreadContext()->heapFlags[kHeapEntity];
@@ -323,7 +383,8 @@ TEST_F(FrontEnd, StrayPointersAreReportedNotFreed)
     Mem_Free(block + 32); // inside a block, not its start
     EXPECT_EQ(Mem_Heap(kHeapEntity)->liveBlocks, 1);
     Mem_Free(block);
-    Mem_Free(block); // a second time
+    Mem_Free(block); // a second time, while the first free waits in the thread's cache
+    Mem_FlushThreadCache();
     EXPECT_EQ(Mem_Heap(kHeapEntity)->liveBlocks, 0);
     EXPECT_TRUE(Heap_Validate(Mem_Heap(kHeapEntity)));
 #if defined(HALVANE_HEAP_POISONING)

@@ -158,6 +158,49 @@ TEST(SllzRoundTrip, TextAndBinaryActuallyShrink)
     EXPECT_LT(SllzEncoder_Encode(zeros.data(), zeros.size(), false).size(), zeros.size() / 8);
 }
 
+// Incompressible data is mostly whole groups of eight literals, which move several groups at a time;
+// every length around those steps (and a reference in the middle of a run) must decode exactly.
+TEST(SllzRoundTrip, LiteralRunsOfEveryLengthAroundTheWideSteps)
+{
+    std::vector<std::size_t> sizes;
+    for (std::size_t n = 60; n <= 220; ++n)
+        sizes.push_back(n);
+    sizes.push_back(4099);
+    for (std::size_t n : sizes)
+    {
+        std::vector<std::uint8_t> data = fstest::NoiseData(n, static_cast<std::uint32_t>(n));
+        if (n == 4099)
+            std::memcpy(data.data() + 2000, data.data() + 1000, 18); // one reference inside the run
+        const std::vector<std::uint8_t> block = SllzEncoder_Encode(data.data(), data.size(), false);
+        std::vector<std::uint8_t> whole(n);
+        ASSERT_EQ(Sllz_DecodeBlock(block.data(), block.size(), whole.data(), whole.size()),
+                  static_cast<std::int32_t>(n));
+        ASSERT_EQ(whole, data) << n << " bytes";
+    }
+}
+
+// A stream of whole literal groups, then a group whose first item refers before the output start:
+// the fast paths must refuse it as the careful path does.
+TEST(SllzDecode, ReferenceBeforeTheStartAfterALongLiteralRunIsRefused)
+{
+    constexpr int kGroups = 40;
+    std::vector<std::uint8_t> stream{0x00};
+    for (int g = 0; g < kGroups; ++g)
+    {
+        for (int i = 0; i < 7; ++i)
+            stream.push_back(static_cast<std::uint8_t>('a' + (g + i) % 26));
+        stream.push_back(g + 1 < kGroups ? 0x00 : 0x80); // the next group's flag byte
+        stream.push_back('z');
+    }
+    // Distance 4096 after 320 bytes of output, then room for the margins.
+    stream.push_back(0xF0);
+    stream.push_back(0xFF);
+    stream.insert(stream.end(), 200, 'q');
+    const std::vector<std::uint8_t> block = Block(stream, kGroups * 8 + 18 + 200 * 2);
+    std::vector<std::uint8_t> out(kGroups * 8 + 18 + 200 * 2);
+    EXPECT_EQ(Sllz_DecodeBlock(block.data(), block.size(), out.data(), out.size()), E_FAIL);
+}
+
 struct BadBlock
 {
     const char* name;
