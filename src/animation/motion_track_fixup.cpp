@@ -46,8 +46,14 @@ bool MotionTrack_Fixup(ChunkReader* reader)
         if (reader->error != nullptr)
             break;
         const float value = static_cast<float>(c) / static_cast<float>(b) + static_cast<float>(a) / 32.0f;
-        // The first 4-byte boundary after the type byte: inside the 6 bytes just read.
+        // The first 4-byte boundary after the first byte. Tracks lie at even addresses; at an address
+        // of 3 modulo 4 that boundary would fall on the type byte and change what the track is.
         const auto address = reinterpret_cast<std::uintptr_t>(reader->image + start);
+        if (((address + 4) & ~std::uintptr_t{3}) < address + 2)
+        {
+            ChunkReader_Fail(reader, "a constant track lies at an odd address");
+            break;
+        }
         std::memcpy(reinterpret_cast<std::uint8_t*>((address + 4) & ~std::uintptr_t{3}), &value, sizeof value);
         break;
     }

@@ -2,7 +2,8 @@
 // the reader moves past it, to where the next track starts. The stored layout by type:
 //
 //   ' '                 s16 a, u16 b, s16 c; the float c / b + a / 32 is written over them at the
-//                       track address + 4 rounded down to a multiple of 4
+//                       track address + 4 rounded down to a multiple of 4 (a track at an
+//                       address of 3 modulo 4, whose type byte that would overwrite, is refused)
 //   '!' '"'             u16 n, two u16, n bytes / n u16
 //   '#' '$' '(' ')'     u16 n, two u16, then key frames and values: bytes+bytes, u16+bytes,
 //                       bytes+u16, u16+u16
