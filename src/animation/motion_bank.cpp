@@ -363,6 +363,12 @@ std::uint32_t MotionBank_IndexBoneNames(const std::uint8_t* blob, const std::uin
             break;
         const std::uint32_t length = static_cast<std::uint32_t>(p[0] << 8 | p[1]);
         const std::uint32_t padded = length + (length & 1);
+        if (length == 0)
+        {
+            bank->boneNames[i] = ""; // an absent name: the bone has none
+            p += 2;
+            continue;
+        }
         if (static_cast<std::uint64_t>(end - p) < 2ull + padded ||
             !ChunkBlob_IsName(p + 2, static_cast<std::uint16_t>(length)))
             break;
