@@ -168,38 +168,55 @@ Bytes WithNames(const std::vector<std::string>& names, int bones)
 
 // Each image lies one way; each is refused with a report and leaves its slot empty.
 const BadBank kBadBanks[] = {
-    {"truncated", [] {
+    {"truncated",
+     []
+     {
          Bytes b = motionw::SampleBank(6);
          b.resize(b.size() - 10);
          return b;
      }},
-    {"map past the image", [] {
+    {"map past the image",
+     []
+     {
          ChunkWriter w;
          w.Header("MAP1", 400).Begin("NOD3").U32(0).U32(0).End();
          return w.Take();
      }},
-    {"node tables past their chunk", [] {
+    {"node tables past their chunk",
+     []
+     {
          ChunkWriter w;
          w.Begin("MAP1").Begin("NOD3").U32(4000).U32(0).U32(0).End().End();
          return w.Take();
      }},
-    {"nodes in a chunk of four bytes", [] {
+    {"nodes in a chunk of four bytes",
+     []
+     {
          ChunkWriter w;
          w.Begin("MAP1").Header("NOD3", 4).U32(1).U32(0).End();
          return w.Take();
      }},
-    {"parent after its child", [] {
+    {"parent after its child",
+     []
+     {
          BankSpec spec = Chain(3);
          spec.parents[1] = 2;
          return motionw::WriteBank(spec);
      }},
-    {"parent out of range", [] {
+    {"parent out of range",
+     []
+     {
          BankSpec spec = Chain(3);
          spec.parents[2] = 300;
          return motionw::WriteBank(spec);
      }},
-    {"more names than node entries", [] { return WithNames({"a", "b", "c", "d"}, 3); }},
-    {"name without its zero", [] {
+    {"more names than node entries",
+     [] {
+         return WithNames({"a", "b", "c", "d"}, 3);
+     }},
+    {"name without its zero",
+     []
+     {
          ChunkWriter w;
          w.Begin("MAP1");
          w.Begin("NOD3").U32(2).U32(0).U32(0).U32(0).S16(-1).S16(0).U16(0).U16(1).End();
@@ -207,7 +224,9 @@ const BadBank kBadBanks[] = {
          w.End();
          return w.Take();
      }},
-    {"names past their chunk", [] {
+    {"names past their chunk",
+     []
+     {
          ChunkWriter w;
          w.Begin("MAP1");
          w.Begin("NOD3").U32(2).U32(0).U32(0).U32(0).S16(-1).S16(0).U16(0).U16(1).End();
@@ -215,19 +234,25 @@ const BadBank kBadBanks[] = {
          w.End();
          return w.Take();
      }},
-    {"mirror count past the bones", [] {
+    {"mirror count past the bones",
+     []
+     {
          BankSpec spec = Chain(2);
          spec.mirror = BankSpec::Mirror::Codes;
          spec.mirrorBone = {1, 0, 0};
          return motionw::WriteBank(spec);
      }},
-    {"mirror bone out of range", [] {
+    {"mirror bone out of range",
+     []
+     {
          BankSpec spec = Chain(2);
          spec.mirror = BankSpec::Mirror::Plain;
          spec.mirrorBone = {1, 9};
          return motionw::WriteBank(spec);
      }},
-    {"rest offsets missing bones", [] {
+    {"rest offsets missing bones",
+     []
+     {
          ChunkWriter w;
          w.Begin("MAP1");
          w.Begin("NOD3").U32(2).U32(0).U32(0).U32(0).S16(-1).S16(0).U16(0).U16(1).End();
@@ -237,17 +262,23 @@ const BadBank kBadBanks[] = {
          w.End().End();
          return w.Take();
      }},
-    {"constraint bone out of range", [] {
+    {"constraint bone out of range",
+     []
+     {
          BankSpec spec = Chain(3);
          spec.constraints = {{5, 3, {0, 0, 0, 0}}};
          return motionw::WriteBank(spec);
      }},
-    {"constraint input out of range", [] {
+    {"constraint input out of range",
+     []
+     {
          BankSpec spec = Chain(3);
          spec.constraints = {{5, 1, {0, 7, 0, 0}}};
          return motionw::WriteBank(spec);
      }},
-    {"constraint records past their chunk", [] {
+    {"constraint records past their chunk",
+     []
+     {
          ChunkWriter w;
          w.Begin("MAP1").Begin("OPE0").U32(3).U32(0).U32(0).End().End();
          return w.Take();

@@ -1,10 +1,8 @@
 // Track tables: the three forms, their choice, look-up by index and relocation.
 #include "animation/motion_record.h"
-
 #include "core/heap.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace
