@@ -66,11 +66,6 @@ void ChunkReader_Fail(ChunkReader* reader, const char* why)
         reader->error = why;
 }
 
-std::int32_t ChunkReader_Limit(const ChunkReader* reader)
-{
-    return reader->currentEnd < reader->imageSize ? reader->currentEnd : reader->imageSize;
-}
-
 bool ChunkReader_PeekHeader(ChunkReader* reader, ChunkHeader* header)
 {
     if (reader->position < 0 || static_cast<std::int64_t>(reader->position) + 8 > reader->imageSize)

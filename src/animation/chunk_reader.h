@@ -74,7 +74,10 @@ void ChunkReader_Reset(ChunkReader* reader);
 void ChunkReader_Fail(ChunkReader* reader, const char* why);
 
 // The end of what may be read at the position: the innermost chunk's end within the image.
-std::int32_t ChunkReader_Limit(const ChunkReader* reader);
+inline std::int32_t ChunkReader_Limit(const ChunkReader* reader)
+{
+    return reader->currentEnd < reader->imageSize ? reader->currentEnd : reader->imageSize;
+}
 
 // The 8-byte header at the position, advancing by 8; false (nothing moved) when the image has no
 // 8 bytes there.

@@ -206,13 +206,7 @@ void ReadTracks(MotionParse* p, ChunkReader* r, RawState* s)
     }
     record->flags |= static_cast<std::uint16_t>(s->headerFlags & kHeaderFlagBits);
     record->nameDistance = static_cast<std::uint16_t>((first - s->nameOffset) & 0xFFFF);
-    for (std::uint32_t i = 0; i < n && r->error == nullptr; ++i)
-    {
-        if (record->trackTable != nullptr)
-            record->trackTable->offsets()[i] = static_cast<std::uint32_t>(r->position);
-        MotionTrack_Fixup(r);
-    }
-    if (r->error == nullptr)
+    if (MotionTrack_FixupTracks(r, n, record->trackTable != nullptr ? record->trackTable->offsets() : nullptr))
         MotionRecord_CompactTrackTable(record);
 }
 

@@ -72,21 +72,28 @@ void MotionRecord_CompactTrackTable(MotionRecord* record)
     const std::uint32_t n = record->trackCount;
     if (plain == nullptr || n == 0 || (record->flags & kMotionFlagTableCompact) != 0)
         return;
-    const std::uint32_t* t = plain->offsets();
-    // Distances from track 0 in 2-byte units; an odd or negative one keeps the plain form.
+    const std::uint32_t* __restrict t = plain->offsets();
+    // Distances from track 0 in 2-byte units; an odd or negative one keeps the plain form. The blocked
+    // form needs every block's first track, and every track from its block's first, within reach.
     bool even = true;
     bool blocked = true;
-    for (std::uint32_t i = 0; i < n && even; ++i)
+    std::uint32_t farthest = t[0];
+    for (std::uint32_t first = 0; first < n && even; first += kTrackBlockSize)
     {
-        if (t[i] < t[0] || ((t[i] - t[0]) & 1) != 0)
-            even = false;
-        else if (i % kTrackBlockSize == 0)
-            blocked = blocked && (t[i] - t[0]) / 2 <= kTrackBlockReach;
-        else
+        const std::uint32_t base = t[first];
+        const std::uint32_t last = first + kTrackBlockSize < n ? first + kTrackBlockSize : n;
+        std::uint32_t odd = 0;
+        std::uint32_t behind = 0;
+        std::uint32_t far = 0;
+        for (std::uint32_t i = first; i < last; ++i)
         {
-            const std::uint32_t first = t[i - i % kTrackBlockSize];
-            blocked = blocked && t[i] >= first && (t[i] - first) / 2 <= kTrackBlockReach;
+            odd |= t[i] - t[0];
+            behind |= static_cast<std::uint32_t>(t[i] < base);
+            far |= static_cast<std::uint32_t>(t[i] - base > 2 * kTrackBlockReach);
+            farthest = t[i] > farthest ? t[i] : farthest;
         }
+        even = (odd & 1) == 0 && behind == 0 && base >= t[0];
+        blocked = blocked && far == 0 && (base - t[0]) / 2 <= kTrackBlockReach;
     }
     MotionTrackTable* compact = nullptr;
     std::uint16_t form = 0;
@@ -96,26 +103,22 @@ void MotionRecord_CompactTrackTable(MotionRecord* record)
         compact = NewTable(std::size_t{blocks} * kTrackBlockWords * 2);
         if (compact != nullptr)
         {
-            std::uint16_t* w = compact->words();
+            std::uint16_t* __restrict w = compact->words();
             std::memset(w, 0, std::size_t{blocks} * kTrackBlockWords * 2);
-            for (std::uint32_t i = 0; i < n; ++i)
+            for (std::uint32_t first = 0; first < n; first += kTrackBlockSize)
             {
-                std::uint16_t* head = w + (i / kTrackBlockSize) * kTrackBlockWords;
-                const std::uint32_t j = i % kTrackBlockSize;
-                const std::uint32_t first = t[i - j];
-                if (j == 0)
-                {
-                    const std::uint32_t b = (first - t[0]) / 2;
-                    head[0] = static_cast<std::uint16_t>(b >> 16);
-                    head[1] = static_cast<std::uint16_t>(b & 0xFFFF);
-                }
-                else
-                    head[1 + j] = static_cast<std::uint16_t>((t[i] - first) / 2);
+                std::uint16_t* head = w + (first / kTrackBlockSize) * kTrackBlockWords;
+                const std::uint32_t b = (t[first] - t[0]) / 2;
+                head[0] = static_cast<std::uint16_t>(b >> 16);
+                head[1] = static_cast<std::uint16_t>(b & 0xFFFF);
+                const std::uint32_t last = first + kTrackBlockSize < n ? first + kTrackBlockSize : n;
+                for (std::uint32_t i = first + 1; i < last; ++i)
+                    head[1 + i - first] = static_cast<std::uint16_t>((t[i] - t[first]) / 2);
             }
             form = kMotionFlagTableCompact | kMotionFlagTableBlocked;
         }
     }
-    else if (even && (t[n - 1] - t[0]) / 2 < 0x10000)
+    else if (even && (farthest - t[0]) / 2 < 0x10000)
     {
         compact = NewTable(std::size_t{n} * 2);
         if (compact != nullptr)

@@ -181,7 +181,7 @@ MotionRecord* MotionSet_GetOrAddMotion(std::int32_t id, MotionSet* set)
     return slot < set->addedRecords.count ? set->addedRecords.data[slot] : nullptr;
 }
 
-MotionRecord* MotionSet_FindMotion(MotionSet* set, std::int32_t bank, std::int32_t id)
+MotionRecord* MotionSet_FindMotionFull(MotionSet* set, std::int32_t bank, std::int32_t id)
 {
     MotionRecord* record = MotionSet_GetOrAddMotion(id, set);
     // No motion stays no motion; a known one that is not resident yet is stood in for by the default.

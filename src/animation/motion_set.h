@@ -83,8 +83,20 @@ void MotionSet_Destruct(MotionSet* set);
 // without a slot, a set without a pool, or an exhausted pool).
 MotionRecord* MotionSet_GetOrAddMotion(std::int32_t id, MotionSet* set);
 // As GetOrAddMotion, but a motion that is not resident is answered with the bank's default motion
-// (mirrored when the request was) when bank b is loaded and has one.
-MotionRecord* MotionSet_FindMotion(MotionSet* set, std::int32_t bank, std::int32_t id);
+// (mirrored when the request was) when bank b is loaded and has one. A resident id of the motion
+// files is two array reads (id -> pool index -> record); everything else takes the full path.
+MotionRecord* MotionSet_FindMotionFull(MotionSet* set, std::int32_t bank, std::int32_t id);
+inline MotionRecord* MotionSet_FindMotion(MotionSet* set, std::int32_t bank, std::int32_t id)
+{
+    const auto fileId = static_cast<std::uint32_t>(id) & ~static_cast<std::uint32_t>(kMotionIdMirrored);
+    if (set != nullptr && fileId < kMotionIdCount && set->idTable != nullptr)
+    {
+        const std::uint16_t index = __atomic_load_n(&set->idTable[fileId], __ATOMIC_ACQUIRE);
+        if (index != kNoRecord && (set->recordPool[index].flags & kMotionFlagResident) != 0)
+            return &set->recordPool[index];
+    }
+    return MotionSet_FindMotionFull(set, bank, id);
+}
 int MotionSet_IsMotionLoaded(std::int32_t id, MotionSet* set);
 MotionRecord* MotionBank_FindMotion(MotionBank* bank, std::int32_t id);
 // While a file is parsed: lowers the bank's default to the id, then the id's record (added ids grow

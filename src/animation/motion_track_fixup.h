@@ -25,3 +25,5 @@
 #include "animation/chunk_reader.h"
 
 bool MotionTrack_Fixup(ChunkReader* reader);
+// `count` tracks back to back, each one's offset in the image stored in `offsets` (when given).
+bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint32_t* offsets);

@@ -31,6 +31,15 @@ public:
     float F32(std::uint64_t offset) { return Read<float>(offset); }
     const std::uint8_t* Data() const { return view_.data; }
 
+    // Reads inside a range that Has() has already accepted: the hot loops check an array once.
+    template <typename T>
+    T At(std::uint64_t offset) const
+    {
+        T value;
+        std::memcpy(&value, view_.data + offset, sizeof(T));
+        return value;
+    }
+
 private:
     template <typename T>
     T Read(std::uint64_t offset)
@@ -60,6 +69,12 @@ inline std::uint64_t ArrayBytes(std::uint32_t n, int width)
 inline std::uint32_t ArrayEntry(Reader& r, std::uint64_t base, std::uint32_t index, bool wide)
 {
     return wide ? r.U16(base + 2ull * index) : r.U8(base + index);
+}
+
+// The same inside an array that has been checked whole.
+inline std::uint32_t CheckedArrayEntry(const Reader& r, std::uint64_t base, std::uint32_t index, bool wide)
+{
+    return wide ? r.At<std::uint16_t>(base + 2ull * index) : r.At<std::uint8_t>(base + index);
 }
 
 // floor(x) as an integer (saturating far outside the frame range, so no cast overflows).

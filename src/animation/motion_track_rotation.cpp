@@ -40,10 +40,14 @@ struct PackedBox
 PackedBox ReadBox(Reader& r, std::uint64_t minima, std::uint64_t ranges)
 {
     PackedBox box{};
+    const bool whole = r.Has(minima, 8) && r.Has(ranges, 8);
     for (int c = 0; c < 4; ++c)
     {
-        box.minimum[c] = static_cast<float>(r.S16(minima + 2ull * c)) * k2Pow15Inv;
-        box.range[c] = static_cast<float>(r.U16(ranges + 2ull * c)) * k2Pow15Inv;
+        // A box that does not fit goes through the checked reads, which mark the reader bad.
+        const std::int16_t m = whole ? r.At<std::int16_t>(minima + 2ull * c) : r.S16(minima + 2ull * c);
+        const std::uint16_t range = whole ? r.At<std::uint16_t>(ranges + 2ull * c) : r.U16(ranges + 2ull * c);
+        box.minimum[c] = static_cast<float>(m) * k2Pow15Inv;
+        box.range[c] = static_cast<float>(range) * k2Pow15Inv;
     }
     return box;
 }
@@ -52,22 +56,19 @@ PackedBox ReadBox(Reader& r, std::uint64_t minima, std::uint64_t ranges)
 // negative, completes the unit length.
 Quat DecodePacked(const PackedBox& box, std::uint32_t word)
 {
+    // Lane of each component for each missing one: the stored three in increasing order, then the
+    // missing component in lane 3 (whose fraction is 0).
+    static constexpr std::uint8_t kLanes[4][4] = {{3, 0, 1, 2}, {0, 3, 1, 2}, {0, 1, 3, 2}, {0, 1, 2, 3}};
     const int missing = static_cast<int>(word & 3);
-    const float fraction[3] = {static_cast<float>((word >> 22) & 0x3FF) / 1024.0f,
+    const float fraction[4] = {static_cast<float>((word >> 22) & 0x3FF) / 1024.0f,
                                static_cast<float>((word >> 12) & 0x3FF) / 1024.0f,
-                               static_cast<float>((word >> 2) & 0x3FF) / 1024.0f};
-    float q[4] = {};
-    float sum = 0.0f;
-    int lane = 0;
+                               static_cast<float>((word >> 2) & 0x3FF) / 1024.0f, 0.0f};
+    const std::uint8_t* lanes = kLanes[missing];
+    float q[4];
     for (int c = 0; c < 4; ++c)
-    {
-        if (c == missing)
-        {
-            continue;
-        }
-        q[c] = box.minimum[c] + box.range[c] * fraction[lane++];
-        sum += q[c] * q[c];
-    }
+        q[c] = box.minimum[c] + box.range[c] * fraction[lanes[c]];
+    q[missing] = 0.0f;
+    const float sum = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
     q[missing] = std::sqrt(std::fmax(0.0f, 1.0f - sum));
     return Quat{q[0], q[1], q[2], q[3]};
 }
@@ -181,9 +182,10 @@ Quat DecodePackedKeyed(MotionTrackView track, float x)
     {
         return Quat_Identity();
     }
+    // The key frames and the words lie whole inside the view (checked above).
     return KeyedWalk(
-        n, x, [&](std::uint32_t i) { return ArrayEntry(r, 20, i, WideKeys); },
-        [&](std::uint32_t i) { return DecodePacked(box, r.U32(words + 4ull * i)); }, &Quat_Slerp);
+        n, x, [&](std::uint32_t i) { return CheckedArrayEntry(r, 20, i, WideKeys); },
+        [&](std::uint32_t i) { return DecodePacked(box, r.At<std::uint32_t>(words + 4ull * i)); }, &Quat_Slerp);
 }
 
 // 'j' byte keys, 'k' u16 keys: axis-angle values.
