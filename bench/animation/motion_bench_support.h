@@ -12,7 +12,8 @@ namespace motionbench
 
 inline bool Ready()
 {
-    static const bool ready = [] {
+    static const bool ready = []
+    {
         if (Mem_InitHeaps() != S_OK)
             return false;
         MotionDecoders_Init();
@@ -24,7 +25,8 @@ inline bool Ready()
 // A set with its record pool and a 60-bone bank in slot 0; lives for the program.
 inline MotionSet* SharedSet()
 {
-    static MotionSet* set = [] {
+    static MotionSet* set = []
+    {
         auto* s = new MotionSet;
         MotionSet_Construct(s);
         MotionSet_Init(s);

@@ -5,7 +5,6 @@
 #include "motion_bench_support.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <vector>
 
@@ -14,7 +13,8 @@ namespace
 
 const motionw::Bytes& LargeFile()
 {
-    static const motionw::Bytes file = [] {
+    static const motionw::Bytes file = []
+    {
         std::vector<motionw::MotionSpec> motions;
         for (std::uint16_t m = 0; m < 200; ++m)
             motions.push_back(motionw::PoseMotion(static_cast<std::uint16_t>(1000 + m), 60, 10, 10));

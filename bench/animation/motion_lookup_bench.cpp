@@ -3,7 +3,6 @@
 #include "motion_bench_support.h"
 
 #include <benchmark/benchmark.h>
-
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -22,7 +21,8 @@ struct LookupInput
 
 const LookupInput& Input(MotionSet* set)
 {
-    static const LookupInput input = [set] {
+    static const LookupInput input = [set]
+    {
         LookupInput in;
         std::mt19937 random(31);
         std::uniform_int_distribution<std::int32_t> id(0, static_cast<std::int32_t>(kMotionIdCount) - 1);

@@ -5,12 +5,11 @@
 #include "animation/bone_pose.h"
 #include "motion_bench_support.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace
@@ -36,7 +35,8 @@ struct GlmBone
 
 const MotionRecord* Motion()
 {
-    static const MotionRecord* record = [] {
+    static const MotionRecord* record = []
+    {
         MotionSet* set = motionbench::SharedSet();
         static const motionw::Bytes file =
             motionw::WriteMotionFile({motionw::PoseMotion(kMotionId, kBones, kMotionFrames, kKeyStep)});
@@ -49,7 +49,8 @@ const MotionRecord* Motion()
 // The same keys, decoded once by the motion decoders at their key frames.
 const std::vector<GlmBone>& GlmKeys()
 {
-    static const std::vector<GlmBone> bones = [] {
+    static const std::vector<GlmBone> bones = []
+    {
         std::vector<GlmBone> out(kBones);
         const MotionRecord* r = Motion();
         for (int b = 0; b < kBones; ++b)
@@ -60,10 +61,11 @@ const std::vector<GlmBone>& GlmKeys()
                 for (int a = 0; a < 3; ++a)
                 {
                     out[b].axis[a].frames.push_back(frame);
-                    out[b].axis[a].values.push_back(
-                        MotionTrack_SampleScalar(MotionRecord_GetTrack(static_cast<std::uint32_t>(4 * b + a), r), frame));
+                    out[b].axis[a].values.push_back(MotionTrack_SampleScalar(
+                        MotionRecord_GetTrack(static_cast<std::uint32_t>(4 * b + a), r), frame));
                 }
-                const Quat q = MotionTrack_SampleRotation(MotionRecord_GetTrack(static_cast<std::uint32_t>(4 * b + 3), r), frame);
+                const Quat q =
+                    MotionTrack_SampleRotation(MotionRecord_GetTrack(static_cast<std::uint32_t>(4 * b + 3), r), frame);
                 out[b].rotationFrames.push_back(frame);
                 out[b].rotations.push_back(glm::quat(q.w, q.x, q.y, q.z));
             }
@@ -129,7 +131,8 @@ bool SamePose()
         {
             MotionTrack_SampleBonePose(r, static_cast<std::uint32_t>(4 * b), &pose, FrameAt(f), 1.0f);
             const glm::quat& q = rotations[b];
-            const float dot = q.x * pose.rotation.x + q.y * pose.rotation.y + q.z * pose.rotation.z + q.w * pose.rotation.w;
+            const float dot =
+                q.x * pose.rotation.x + q.y * pose.rotation.y + q.z * pose.rotation.z + q.w * pose.rotation.w;
             if (std::fabs(translations[b].x - pose.translation.x) > 1e-3f ||
                 std::fabs(translations[b].z - pose.translation.z) > 1e-3f || 1.0f - std::fabs(dot) > 1e-4f)
                 return false;

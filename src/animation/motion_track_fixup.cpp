@@ -124,7 +124,8 @@ inline std::uint8_t* FixupOne(std::uint8_t* track, std::uint8_t* end, const char
     const char type = static_cast<char>(track[1]);
     switch (type)
     {
-    case ' ': {
+    case ' ':
+    {
         const auto a = static_cast<std::int16_t>(c.SwapU16());
         const std::uint16_t b = c.SwapU16();
         const auto cc = static_cast<std::int16_t>(c.SwapU16());
@@ -153,7 +154,8 @@ inline std::uint8_t* FixupOne(std::uint8_t* track, std::uint8_t* end, const char
     case '!':
     case '#':
     case '$':
-    case '(': {
+    case '(':
+    {
         const std::uint32_t n = c.SwapU16();
         c.SwapU16s(2);
         if (type == '$')
@@ -169,7 +171,8 @@ inline std::uint8_t* FixupOne(std::uint8_t* track, std::uint8_t* end, const char
     case '%':
     case '\'':
     case '*':
-    case ',': {
+    case ',':
+    {
         const std::uint32_t k = c.SwapU16();
         const std::uint32_t n = c.SwapU16();
         c.SwapU16s(2);
@@ -190,13 +193,15 @@ inline std::uint8_t* FixupOne(std::uint8_t* track, std::uint8_t* end, const char
         c.SwapU16s(4);
         break;
     case 'c':
-    case 'e': {
+    case 'e':
+    {
         const std::uint32_t n = c.PeekU16(0);
         c.SwapU16s(9ull + (type == 'e' ? n : 0));
         c.SwapU32s(n);
         break;
     }
-    case 'd': {
+    case 'd':
+    {
         const std::uint32_t n = c.SwapU16();
         c.SwapU16s(8);
         c.SkipBytes(n);
@@ -204,7 +209,8 @@ inline std::uint8_t* FixupOne(std::uint8_t* track, std::uint8_t* end, const char
         break;
     }
     case 'f':
-    case 'h': {
+    case 'h':
+    {
         const std::uint32_t k = c.SwapU16();
         const std::uint32_t n = c.SwapU16();
         c.SwapU16s(8);
@@ -218,14 +224,16 @@ inline std::uint8_t* FixupOne(std::uint8_t* track, std::uint8_t* end, const char
     case 'k':
         c.SwapU16s(6ull + 2ull * c.PeekU16(0));
         break;
-    case 'j': {
+    case 'j':
+    {
         const std::uint32_t n = c.SwapU16();
         c.SwapU16s(5);
         c.SkipBytes(n);
         c.SwapU16s(n);
         break;
     }
-    case 'l': {
+    case 'l':
+    {
         const std::uint32_t k = c.SwapU16();
         const std::uint32_t n = c.SwapU16();
         c.SwapU16s(5);

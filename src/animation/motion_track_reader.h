@@ -181,8 +181,8 @@ auto KeyedWalk(std::uint32_t n, float x, KeyAt keyAt, ValueAt valueAt, Mix mix)
 // and the next run's first; before the first run the first sample, after the last run its last sample.
 // A broken track (no room, a zero length, a sample index past n) gives `none`.
 template <int Layout, typename T, typename SampleAt, typename Mix>
-T SegmentedWalk(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t n, int sampleWidth, float x,
-                T none, SampleAt sampleAt, Mix mix)
+T SegmentedWalk(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t n, int sampleWidth, float x, T none,
+                SampleAt sampleAt, Mix mix)
 {
     constexpr bool kWideStarts = (Layout & 1) != 0;
     constexpr bool kWideIndices = (Layout & 2) != 0;
@@ -195,7 +195,8 @@ T SegmentedWalk(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t 
         return none;
     }
     auto start = [&](std::uint32_t s) { return ArrayEntry(r, arrays, s, kWideStarts); };
-    auto sample = [&](std::uint64_t index, T* out) {
+    auto sample = [&](std::uint64_t index, T* out)
+    {
         if (index >= n)
         {
             return false; // a sample index outside the track: the track is broken

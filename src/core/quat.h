@@ -10,7 +10,10 @@
 // Thread contract: pure functions.
 #pragma once
 
+#include "core/float_math.h"
 #include "core/vec4.h"
+
+#include <cmath>
 
 #include <cstdint>
 
@@ -51,4 +54,70 @@ void Mat44_FromAngles(Quat* out, const RotationAngles* angles);
 
 // Spherical interpolation from q0 toward q1 by t along the shortest arc; linear weights once the
 // two are within 2^-16 of parallel. The result is not renormalised.
-Quat Quat_Slerp(Quat q0, Quat q1, float t);
+namespace quat_slerp
+{
+
+// acos on [0, 1] as sqrt(1 - x) times a degree-7 polynomial (absolute error below 2e-8), and sine on
+// [0, pi/2] by its odd series to x^11 (error below 6e-8); both lanes of a slerp's weights at once.
+inline float ArcCosUnit(float x)
+{
+    float p = -0.0012624911f;
+    p = p * x + 0.0066700901f;
+    p = p * x - 0.0170881256f;
+    p = p * x + 0.0308918810f;
+    p = p * x - 0.0501743046f;
+    p = p * x + 0.0889789874f;
+    p = p * x - 0.2145988016f;
+    p = p * x + 1.5707963050f;
+    return Float_Sqrt(1.0f - x) * p;
+}
+
+inline __m128 SineQuarterTurn(__m128 x)
+{
+    __m128 x2 = _mm_mul_ps(x, x);
+    __m128 p = _mm_set1_ps(-2.5052108e-8f);
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(2.7557319e-6f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.9841270e-4f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(8.3333333e-3f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.6666667e-1f));
+    p = _mm_mul_ps(_mm_mul_ps(p, x2), x);
+    return _mm_add_ps(x, p);
+}
+
+} // namespace quat_slerp
+
+// Inline: the samplers call it per bone and key pair, and passing quaternions by value to a call
+// costs more than the arithmetic.
+inline Quat Quat_Slerp(Quat q0, Quat q1, float t)
+{
+    __m128 a = Vec4_Load(q0);
+    __m128 b = Vec4_Load(q1);
+    float dot = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
+    float abs = Float_Abs(dot);
+    __m128 weights;
+    if (abs < 0.9999847412109375f)
+    {
+        float s = Float_Sqrt(1.0f - abs * abs);
+        if (t >= 0.0f && t <= 1.0f)
+        {
+            // theta = atan2(s, abs) = acos(abs) lies in (0, pi/2], so both angles do too.
+            float theta = quat_slerp::ArcCosUnit(abs);
+            __m128 angles = _mm_mul_ps(_mm_setr_ps(1.0f - t, t, 0.0f, 0.0f), _mm_set1_ps(theta));
+            weights = _mm_div_ps(quat_slerp::SineQuarterTurn(angles), _mm_set1_ps(s));
+        }
+        else
+        {
+            float theta = std::atan2(s, abs);
+            weights = _mm_setr_ps(std::sin((1.0f - t) * theta) / s, std::sin(t * theta) / s, 0.0f, 0.0f);
+        }
+    }
+    else
+        weights = _mm_setr_ps(1.0f - t, t, 0.0f, 0.0f);
+    // Shortest arc: the second weight takes the sign of the dot product.
+    if (dot < 0.0f)
+        weights = _mm_xor_ps(weights, _mm_setr_ps(0.0f, -0.0f, 0.0f, 0.0f));
+    __m128 w0 = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(0, 0, 0, 0));
+    __m128 w1 = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 1, 1));
+    return Vec4_FromM128(_mm_add_ps(_mm_mul_ps(w0, a), _mm_mul_ps(w1, b)));
+}
+

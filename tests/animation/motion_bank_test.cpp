@@ -20,6 +20,13 @@ protected:
     MotionBank* Bank(std::int32_t index) { return MotionSet_Bank(&set, index); }
 };
 
+// A copy of a table entry: the tables lie unaligned inside the image and may not bind a reference.
+template <typename T>
+T Value(T v)
+{
+    return v;
+}
+
 BankSpec Chain(int bones)
 {
     BankSpec bank;
@@ -36,17 +43,17 @@ TEST_F(MotionBankTest, SampleBankFillsEveryTable)
     EXPECT_EQ(bank->bankIndex, 4);
     EXPECT_EQ(bank->refCount, 1);
     EXPECT_EQ(bank->boneCount, 5u);
-    EXPECT_EQ(bank->parents[0], -1);
-    EXPECT_EQ(bank->parents[4], 3);
-    EXPECT_EQ(bank->boneFlags[0], kBoneFlagChainRoot);
-    EXPECT_EQ(bank->boneValues2[3], 3);
+    EXPECT_EQ(Value(bank->parents[0]), -1);
+    EXPECT_EQ(Value(bank->parents[4]), 3);
+    EXPECT_EQ(Value(bank->boneFlags[0]), kBoneFlagChainRoot);
+    EXPECT_EQ(Value(bank->boneValues2[3]), 3);
     ASSERT_EQ(bank->extraCount, 3);
-    EXPECT_EQ(bank->extraTable[2], 3);
+    EXPECT_EQ(Value(bank->extraTable[2]), 3);
     EXPECT_STREQ(reinterpret_cast<const char*>(bank->headerBlob), "sample_bank");
     EXPECT_STREQ(bank->boneNames[0], "bone_0");
     EXPECT_STREQ(bank->boneNames[4], "bone_4");
-    EXPECT_EQ(bank->restOffsets[8 * 2], 200);
-    EXPECT_EQ(bank->restOffsets[8 * 2 + 2], -40);
+    EXPECT_EQ(Value(bank->restOffsets[8 * 2]), 200);
+    EXPECT_EQ(Value(bank->restOffsets[8 * 2 + 2]), -40);
     EXPECT_FLOAT_EQ(bank->restOffsetScale, 1.0f / 32767.0f);
     EXPECT_EQ(bank->mirrorBone.data[0], 4);
     EXPECT_EQ(bank->mirrorCode.data[2], 2);
