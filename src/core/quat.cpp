@@ -169,4 +169,3 @@ void Mat44_FromAngles(Quat* out, const RotationAngles* angles)
     // Only a degenerate (non-rotation) matrix reaches zero length; keep zero rather than NaN.
     *out = len > 0.0f ? Quat{q.x / len, q.y / len, q.z / len, q.w / len} : q;
 }
-

@@ -14,7 +14,6 @@
 #include "core/vec4.h"
 
 #include <cmath>
-
 #include <cstdint>
 
 inline Quat Quat_Identity()
@@ -120,4 +119,3 @@ inline Quat Quat_Slerp(Quat q0, Quat q1, float t)
     __m128 w1 = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 1, 1));
     return Vec4_FromM128(_mm_add_ps(_mm_mul_ps(w0, a), _mm_mul_ps(w1, b)));
 }
-

@@ -1,5 +1,5 @@
-#include "core/grow_array.h"
 #include "core/float_math.h"
+#include "core/grow_array.h"
 
 #include "core/runtime_fixture.h"
 
