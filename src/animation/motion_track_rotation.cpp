@@ -41,14 +41,21 @@ struct alignas(16) PackedBox
 PackedBox ReadBox(Reader& r, std::uint64_t minima, std::uint64_t ranges)
 {
     PackedBox box{};
-    const bool whole = r.Has(minima, 8) && r.Has(ranges, 8);
+    if (r.Has(minima, 8) && r.Has(ranges, 8))
+    {
+        // Four s16 minima and four u16 ranges widened and scaled in one vector each.
+        const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Data() + minima));
+        const __m128i range = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Data() + ranges));
+        const __m128 scale = _mm_set1_ps(k2Pow15Inv);
+        _mm_store_ps(box.minimum, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16)), scale));
+        _mm_store_ps(box.range, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(range, _mm_setzero_si128())), scale));
+        return box;
+    }
+    // A box that does not fit goes through the checked reads, which mark the reader bad.
     for (int c = 0; c < 4; ++c)
     {
-        // A box that does not fit goes through the checked reads, which mark the reader bad.
-        const std::int16_t m = whole ? r.At<std::int16_t>(minima + 2ull * c) : r.S16(minima + 2ull * c);
-        const std::uint16_t range = whole ? r.At<std::uint16_t>(ranges + 2ull * c) : r.U16(ranges + 2ull * c);
-        box.minimum[c] = static_cast<float>(m) * k2Pow15Inv;
-        box.range[c] = static_cast<float>(range) * k2Pow15Inv;
+        box.minimum[c] = static_cast<float>(r.S16(minima + 2ull * c)) * k2Pow15Inv;
+        box.range[c] = static_cast<float>(r.U16(ranges + 2ull * c)) * k2Pow15Inv;
     }
     return box;
 }

@@ -60,27 +60,26 @@ namespace quat_slerp
 // [0, pi/2] by its odd series to x^11 (error below 6e-8); both lanes of a slerp's weights at once.
 inline float ArcCosUnit(float x)
 {
-    float p = -0.0012624911f;
-    p = p * x + 0.0066700901f;
-    p = p * x - 0.0170881256f;
-    p = p * x + 0.0308918810f;
-    p = p * x - 0.0501743046f;
-    p = p * x + 0.0889789874f;
-    p = p * x - 0.2145988016f;
-    p = p * x + 1.5707963050f;
-    return Float_Sqrt(1.0f - x) * p;
+    // Estrin's scheme: the same polynomial in four dependent steps instead of eight.
+    const float x2 = x * x;
+    const float x4 = x2 * x2;
+    const float a = 1.5707963050f - 0.2145988016f * x;
+    const float b = 0.0889789874f - 0.0501743046f * x;
+    const float c = 0.0308918810f - 0.0170881256f * x;
+    const float d = 0.0066700901f - 0.0012624911f * x;
+    return Float_Sqrt(1.0f - x) * ((a + b * x2) + (c + d * x2) * x4);
 }
 
 inline __m128 SineQuarterTurn(__m128 x)
 {
-    __m128 x2 = _mm_mul_ps(x, x);
-    __m128 p = _mm_set1_ps(-2.5052108e-8f);
-    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(2.7557319e-6f));
-    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.9841270e-4f));
-    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(8.3333333e-3f));
-    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-1.6666667e-1f));
-    p = _mm_mul_ps(_mm_mul_ps(p, x2), x);
-    return _mm_add_ps(x, p);
+    // x + x^3 (s3 + s5 y + s7 y^2 + s9 y^3 + s11 y^4) with y = x^2, by Estrin's scheme.
+    const __m128 y = _mm_mul_ps(x, x);
+    const __m128 y2 = _mm_mul_ps(y, y);
+    const __m128 low = _mm_add_ps(_mm_set1_ps(-1.6666667e-1f), _mm_mul_ps(_mm_set1_ps(8.3333333e-3f), y));
+    const __m128 mid = _mm_add_ps(_mm_set1_ps(-1.9841270e-4f), _mm_mul_ps(_mm_set1_ps(2.7557319e-6f), y));
+    const __m128 high = _mm_mul_ps(_mm_set1_ps(-2.5052108e-8f), y2);
+    const __m128 p = _mm_add_ps(low, _mm_mul_ps(_mm_add_ps(mid, high), y2));
+    return _mm_add_ps(x, _mm_mul_ps(_mm_mul_ps(p, y), x));
 }
 
 } // namespace quat_slerp
@@ -100,9 +99,11 @@ inline Quat Quat_Slerp(Quat q0, Quat q1, float t)
         if (t >= 0.0f && t <= 1.0f)
         {
             // theta = atan2(s, abs) = acos(abs) lies in (0, pi/2], so both angles do too.
+            // 1 / s is divided out while the polynomials run, not after them.
+            const float inverse = 1.0f / s;
             float theta = quat_slerp::ArcCosUnit(abs);
             __m128 angles = _mm_mul_ps(_mm_setr_ps(1.0f - t, t, 0.0f, 0.0f), _mm_set1_ps(theta));
-            weights = _mm_div_ps(quat_slerp::SineQuarterTurn(angles), _mm_set1_ps(s));
+            weights = _mm_mul_ps(quat_slerp::SineQuarterTurn(angles), _mm_set1_ps(inverse));
         }
         else
         {

@@ -102,7 +102,7 @@ TEST_F(BonePoseTest, GoldenSweepOfEveryTrackType)
             }
         }
     }
-    EXPECT_EQ(crc, 0x903D42D2u);
+    EXPECT_EQ(crc, 0xEE0CDA2Fu);
 }
 
 } // namespace
