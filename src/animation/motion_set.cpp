@@ -408,6 +408,8 @@ MotionBank* MotionSet_Bank(MotionSet* set, std::int32_t bank)
 void MotionSet_ReturnRecord(MotionSet* set, MotionRecord* record)
 {
     MotionRecord_Reset(record);
+    if (set->recordPoolObject == nullptr)
+        return;
     RecursiveLock_Acquire(&MotionLock);
     FixedPool_Push(set->recordPoolObject, record);
     RecursiveLock_Release(&MotionLock);

@@ -283,6 +283,25 @@ TEST_F(MotionLoadingTest, FilesThatLieAreRefusedWhole)
     }
 }
 
+TEST_F(MotionLoadingTest, EmptyCountsLoadNothingToSample)
+{
+    MotionSpec empty = Simple(14);
+    empty.tracks.clear(); // "TRK2" with a count of 0
+    ASSERT_EQ(LoadFile(0, 1, motionw::WriteMotionFile({empty})), 0);
+    ASSERT_TRUE(Resident(14));
+    EXPECT_EQ(Record(14)->trackCount, 0);
+    EXPECT_EQ(MotionRecord_GetTrack(0, Record(14)).data, nullptr);
+    LocalPose pose;
+    MotionTrack_SampleBonePose(Record(14), 0, &pose, 3.0f, 1.0f);
+    EXPECT_EQ(pose.rotation.w, 1.0f);
+    EXPECT_EQ(pose.translation.x, 0.0f);
+
+    Reports reports;
+    ASSERT_EQ(LoadFile(0, 2, motionw::WriteMotionFile({Simple(15)}, 0)), 0); // "MTS0" defines no motion
+    EXPECT_FALSE(Resident(15));
+    EXPECT_TRUE(reports.Has("beyond the \"MTS0\""));
+}
+
 TEST_F(MotionLoadingTest, FilesWaitForTheirBank)
 {
     EXPECT_EQ(LoadFile(3, 1, motionw::WriteMotionFile({Simple(5)})), 0);
