@@ -111,9 +111,12 @@ void MotionRecord_CompactTrackTable(MotionRecord* record)
                 const std::uint32_t b = (t[first] - t[0]) / 2;
                 head[0] = static_cast<std::uint16_t>(b >> 16);
                 head[1] = static_cast<std::uint16_t>(b & 0xFFFF);
-                const std::uint32_t last = first + kTrackBlockSize < n ? first + kTrackBlockSize : n;
-                for (std::uint32_t i = first + 1; i < last; ++i)
-                    head[1 + i - first] = static_cast<std::uint16_t>((t[i] - t[first]) / 2);
+                const std::size_t count = (first + kTrackBlockSize < n ? first + kTrackBlockSize : n) - first;
+                const std::uint32_t* __restrict block = t + first;
+                std::uint16_t* __restrict out = head + 1;
+                const std::uint32_t start = block[0];
+                for (std::size_t j = 1; j < count; ++j)
+                    out[j] = static_cast<std::uint16_t>((block[j] - start) >> 1);
             }
             form = kMotionFlagTableCompact | kMotionFlagTableBlocked;
         }
