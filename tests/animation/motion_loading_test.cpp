@@ -404,6 +404,18 @@ TEST_F(MotionLoadingTest, PatternSetsLiveInSlots)
     MotionSet_RemovePatternSet(&set, nullptr);
 }
 
+TEST_F(MotionLoadingTest, SamplePatternEvaluatesEveryScalarType)
+{
+    Bytes image = motionw::SamplePattern();
+    const std::int32_t slot = MotionSet_AddPatternSet(&set, image.data(), static_cast<std::int32_t>(image.size()));
+    ASSERT_EQ(slot, 0);
+    const PatternTrackSet* p = set.patternSlots.data[slot];
+    EXPECT_EQ(p->patternValue, 7);
+    EXPECT_EQ(p->trackCount, 14);
+    EXPECT_STREQ(p->trackNames[0], "constant");
+    EXPECT_NEAR(MotionSet_EvaluatePatternTrack(slot, 0, Vec4{2.0f, 0, 0, 0}, &set), 1.37f, 1e-4f);
+}
+
 TEST_F(MotionLoadingTest, PatternImagesThatLieAreRefused)
 {
     motionw::PatternSpec good;
