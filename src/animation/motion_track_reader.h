@@ -31,6 +31,15 @@ public:
     float F32(std::uint64_t offset) { return Read<float>(offset); }
     const std::uint8_t* Data() const { return view_.data; }
 
+    // Reads inside a range that Has() has already accepted: the hot loops check an array once.
+    template <typename T>
+    T At(std::uint64_t offset) const
+    {
+        T value;
+        std::memcpy(&value, view_.data + offset, sizeof(T));
+        return value;
+    }
+
 private:
     template <typename T>
     T Read(std::uint64_t offset)
@@ -60,6 +69,12 @@ inline std::uint64_t ArrayBytes(std::uint32_t n, int width)
 inline std::uint32_t ArrayEntry(Reader& r, std::uint64_t base, std::uint32_t index, bool wide)
 {
     return wide ? r.U16(base + 2ull * index) : r.U8(base + index);
+}
+
+// The same inside an array that has been checked whole.
+inline std::uint32_t CheckedArrayEntry(const Reader& r, std::uint64_t base, std::uint32_t index, bool wide)
+{
+    return wide ? r.At<std::uint16_t>(base + 2ull * index) : r.At<std::uint8_t>(base + index);
 }
 
 // floor(x) as an integer (saturating far outside the frame range, so no cast overflows).
@@ -166,8 +181,8 @@ auto KeyedWalk(std::uint32_t n, float x, KeyAt keyAt, ValueAt valueAt, Mix mix)
 // and the next run's first; before the first run the first sample, after the last run its last sample.
 // A broken track (no room, a zero length, a sample index past n) gives `none`.
 template <int Layout, typename T, typename SampleAt, typename Mix>
-T SegmentedWalk(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t n, int sampleWidth, float x,
-                T none, SampleAt sampleAt, Mix mix)
+T SegmentedWalk(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t n, int sampleWidth, float x, T none,
+                SampleAt sampleAt, Mix mix)
 {
     constexpr bool kWideStarts = (Layout & 1) != 0;
     constexpr bool kWideIndices = (Layout & 2) != 0;
@@ -180,7 +195,8 @@ T SegmentedWalk(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t 
         return none;
     }
     auto start = [&](std::uint32_t s) { return ArrayEntry(r, arrays, s, kWideStarts); };
-    auto sample = [&](std::uint64_t index, T* out) {
+    auto sample = [&](std::uint64_t index, T* out)
+    {
         if (index >= n)
         {
             return false; // a sample index outside the track: the track is broken

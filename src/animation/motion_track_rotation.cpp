@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <emmintrin.h>
 #include <utility>
 
 using namespace motion_track;
@@ -31,7 +32,7 @@ Quat Normalised(Quat q)
 }
 
 // The box of a packed-quaternion track: one minimum and one range per component x, y, z, w.
-struct PackedBox
+struct alignas(16) PackedBox
 {
     float minimum[4];
     float range[4];
@@ -40,6 +41,17 @@ struct PackedBox
 PackedBox ReadBox(Reader& r, std::uint64_t minima, std::uint64_t ranges)
 {
     PackedBox box{};
+    if (r.Has(minima, 8) && r.Has(ranges, 8))
+    {
+        // Four s16 minima and four u16 ranges widened and scaled in one vector each.
+        const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Data() + minima));
+        const __m128i range = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Data() + ranges));
+        const __m128 scale = _mm_set1_ps(k2Pow15Inv);
+        _mm_store_ps(box.minimum, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16)), scale));
+        _mm_store_ps(box.range, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(range, _mm_setzero_si128())), scale));
+        return box;
+    }
+    // A box that does not fit goes through the checked reads, which mark the reader bad.
     for (int c = 0; c < 4; ++c)
     {
         box.minimum[c] = static_cast<float>(r.S16(minima + 2ull * c)) * k2Pow15Inv;
@@ -49,27 +61,41 @@ PackedBox ReadBox(Reader& r, std::uint64_t minima, std::uint64_t ranges)
 }
 
 // Three 10-bit fractions of the stored components in increasing component order; the fourth, never
-// negative, completes the unit length.
-Quat DecodePacked(const PackedBox& box, std::uint32_t word)
+// negative, completes the unit length. Worked in one vector (the fractions moved to their components
+// by the missing one's shuffle), inlined into the walks: a call would pass the quaternion through
+// memory. The square sum adds the components in order, as a scalar loop would.
+__attribute__((always_inline)) inline Quat DecodePacked(const PackedBox& box, std::uint32_t word)
 {
+    alignas(16) static constexpr std::uint32_t kMissing[4][4] = {
+        {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {0, 0, ~0u, 0}, {0, 0, 0, ~0u}};
     const int missing = static_cast<int>(word & 3);
-    const float fraction[3] = {static_cast<float>((word >> 22) & 0x3FF) / 1024.0f,
-                               static_cast<float>((word >> 12) & 0x3FF) / 1024.0f,
-                               static_cast<float>((word >> 2) & 0x3FF) / 1024.0f};
-    float q[4] = {};
-    float sum = 0.0f;
-    int lane = 0;
-    for (int c = 0; c < 4; ++c)
+    __m128 f = _mm_mul_ps(
+        _mm_cvtepi32_ps(_mm_setr_epi32(static_cast<int>((word >> 22) & 0x3FF), static_cast<int>((word >> 12) & 0x3FF),
+                                       static_cast<int>((word >> 2) & 0x3FF), 0)),
+        _mm_set1_ps(1.0f / 1024.0f));
+    switch (missing)
     {
-        if (c == missing)
-        {
-            continue;
-        }
-        q[c] = box.minimum[c] + box.range[c] * fraction[lane++];
-        sum += q[c] * q[c];
+    case 0:
+        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 1, 0, 3));
+        break;
+    case 1:
+        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 1, 3, 0));
+        break;
+    case 2:
+        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 3, 1, 0));
+        break;
+    default:
+        break;
     }
-    q[missing] = std::sqrt(std::fmax(0.0f, 1.0f - sum));
-    return Quat{q[0], q[1], q[2], q[3]};
+    const __m128 hole = _mm_load_ps(reinterpret_cast<const float*>(kMissing[missing]));
+    const __m128 q = _mm_andnot_ps(hole, _mm_add_ps(_mm_load_ps(box.minimum), _mm_mul_ps(_mm_load_ps(box.range), f)));
+    const __m128 sq = _mm_mul_ps(q, q);
+    __m128 sum = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));
+    sum = _mm_add_ss(sum, _mm_movehl_ps(sq, sq));
+    sum = _mm_add_ss(sum, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(3, 3, 3, 3)));
+    const __m128 rest = _mm_sqrt_ss(_mm_max_ss(_mm_sub_ss(_mm_set_ss(1.0f), sum), _mm_setzero_ps()));
+    const __m128 filled = _mm_or_ps(q, _mm_and_ps(hole, _mm_shuffle_ps(rest, rest, 0)));
+    return Vec4_FromM128(filled);
 }
 
 struct AxisAngle
@@ -123,22 +149,26 @@ Quat DecodeEuler(MotionTrackView track, float x)
     {
         return Quat_Identity();
     }
-    return PerFrameWalk(n, x, [&](std::uint32_t i) {
-        const std::uint64_t at = 4 + static_cast<std::uint64_t>(i) * width;
-        float half[3];
-        for (int c = 0; c < 3; ++c)
+    return PerFrameWalk(
+        n, x,
+        [&](std::uint32_t i)
         {
-            if constexpr (Radians)
+            const std::uint64_t at = 4 + static_cast<std::uint64_t>(i) * width;
+            float half[3];
+            for (int c = 0; c < 3; ++c)
             {
-                half[c] = r.F32(at + 4ull * c) * 0.5f;
+                if constexpr (Radians)
+                {
+                    half[c] = r.F32(at + 4ull * c) * 0.5f;
+                }
+                else
+                {
+                    half[c] = static_cast<float>(r.U16(at + 2ull * c) >> 1) * kAngle16ToRadians;
+                }
             }
-            else
-            {
-                half[c] = static_cast<float>(r.U16(at + 2ull * c) >> 1) * kAngle16ToRadians;
-            }
-        }
-        return Quat_FromHalfAnglesXYZ(half[0], half[1], half[2]);
-    }, &Quat_CorrectedNlerp);
+            return Quat_FromHalfAnglesXYZ(half[0], half[1], half[2]);
+        },
+        &Quat_CorrectedNlerp);
 }
 
 // 'c': per-frame packed words.
@@ -181,9 +211,10 @@ Quat DecodePackedKeyed(MotionTrackView track, float x)
     {
         return Quat_Identity();
     }
+    // The key frames and the words lie whole inside the view (checked above).
     return KeyedWalk(
-        n, x, [&](std::uint32_t i) { return ArrayEntry(r, 20, i, WideKeys); },
-        [&](std::uint32_t i) { return DecodePacked(box, r.U32(words + 4ull * i)); }, &Quat_Slerp);
+        n, x, [&](std::uint32_t i) { return CheckedArrayEntry(r, 20, i, WideKeys); },
+        [&](std::uint32_t i) { return DecodePacked(box, r.At<std::uint32_t>(words + 4ull * i)); }, &Quat_Slerp);
 }
 
 // 'j' byte keys, 'k' u16 keys: axis-angle values.

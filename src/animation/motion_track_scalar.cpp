@@ -69,7 +69,8 @@ float DecodePerFrame(MotionTrackView track, float x)
     {
         return 0.0f;
     }
-    auto value = [&](std::uint32_t i) {
+    auto value = [&](std::uint32_t i)
+    {
         const auto at = samples + static_cast<std::uint64_t>(i) * width;
         if constexpr (Kind == '!')
         {
@@ -101,15 +102,17 @@ float DecodeKeyed(MotionTrackView track, float x)
     {
         return 0.0f;
     }
-    auto key = [&](std::uint32_t i) { return ArrayEntry(r, keys, i, WideKeys); };
-    auto value = [&](std::uint32_t i) {
+    // Both arrays lie whole inside the view (checked above).
+    auto key = [&](std::uint32_t i) { return CheckedArrayEntry(r, keys, i, WideKeys); };
+    auto value = [&](std::uint32_t i)
+    {
         if constexpr (WideValues)
         {
-            return Value16(r.S16(values + 2ull * i), offset, scale);
+            return Value16(r.At<std::int16_t>(values + 2ull * i), offset, scale);
         }
         else
         {
-            return Value8(r.S8(values + i), offset, scale);
+            return Value8(r.At<std::int8_t>(values + i), offset, scale);
         }
     };
     return KeyedWalk(n, x, key, value, &Mix);

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "ai/rootchip/root_chip_table.h"
+#include "animation/motion_id_flag_table.h"
 #include "animation/motion_track.h"
 #include "app/app_shell.h"
 #include "app/boot_services.h"
@@ -225,7 +226,8 @@ HRESULT StartGraphics()
     g_lifecycle.projectionShaders = true;
     g_lifecycle.packetBuffer = SUCCEEDED(PacketBuffer_Create());
     MotionDecoders_Init();
-    LogWindow_Printf("start-up step 16: projection shaders, packet buffer, motion decoder tables\n");
+    MotionIdFlagTable_Sort();
+    LogWindow_Printf("start-up step 16: projection shaders, packet buffer, motion decoder tables, motion id flags\n");
     return S_OK;
 }
 

@@ -65,6 +65,15 @@ inline float Float_Trunc(float x)
     return static_cast<float>(Float_TruncToInt(x));
 }
 
+// x rounded to the nearest integer under the current rounding mode (ties to even by default), as a
+// float; values beyond the int32 range are already integers and come back unchanged.
+inline float Float_Round(float x)
+{
+    if (!(x > -2147483648.0f && x < 2147483648.0f))
+        return x;
+    return static_cast<float>(_mm_cvtss_si32(_mm_set_ss(x)));
+}
+
 // Floor through the integer conversion; valid inside the int32 range.
 inline float Float_Floor(float x)
 {

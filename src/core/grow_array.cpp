@@ -66,3 +66,33 @@ void Array20_RemoveFirst(Array<Record20>* array)
         std::memmove(array->data, array->data + 1, std::size_t{array->count - 1} * sizeof(Record20));
     --array->count;
 }
+
+bool Int16Array_Resize(Array<std::int16_t>* array, std::uint32_t n)
+{
+    return Array_Resize(array, n);
+}
+
+bool IntArray_Resize(Array<std::int32_t>* array, std::uint32_t n)
+{
+    return Array_Resize(array, n);
+}
+
+int Int16Array_ResizeFill(std::uint32_t n, Array<std::int16_t>* array, const std::int16_t* value)
+{
+    return Array_ResizeFill(array, n, *value) ? 1 : 0;
+}
+
+int IntArray_ResizeFill(std::uint32_t n, Array<std::int32_t>* array, const std::int32_t* value)
+{
+    return Array_ResizeFill(array, n, *value) ? 1 : 0;
+}
+
+void Int16Array_Release(Array<std::int16_t>* array)
+{
+    Array_Release(array);
+}
+
+void IntArray_Release(Array<std::int32_t>* array)
+{
+    Array_Release(array);
+}

@@ -92,6 +92,77 @@ T* Array_EraseRange(Array<T>* array, T* first, T* last)
     return first;
 }
 
+// The name the animation core uses for the same record.
+template <typename T>
+using GrowableArray = Array<T>;
+
+// Growth to n elements, the per-bone tables' rule: an array never shrinks (a count at or above n
+// stays as it was); a capacity below n starts at 1 and doubles until it holds n, and only then is a
+// new block taken (aligned for T, at least 16), the elements in use copied over and the old block
+// freed. A new block's elements from the old count on start as `initial`, or zero when it is null;
+// elements gained without a new block keep what the block held. The count becomes n. False, with
+// the array unchanged, when the block cannot be had (sizes stay within 32 bits).
+template <typename T>
+bool Array_Resize(Array<T>* array, std::uint32_t n, const std::type_identity_t<T>* initial = nullptr)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (array->count >= n)
+        return true;
+    if (array->capacity < n)
+    {
+        std::uint64_t capacity = array->capacity == 0 ? 1 : array->capacity;
+        while (capacity < n)
+            capacity *= 2;
+        const std::uint64_t bytes = capacity * sizeof(T);
+        if (bytes > 0xFFFFFFFFu)
+        {
+            Diag_Print("array: %u elements of %zu bytes exceed 32-bit sizes\n", n, sizeof(T));
+            return false;
+        }
+        constexpr std::uint32_t kAlignment = alignof(T) > 16 ? alignof(T) : 16;
+        auto* block = static_cast<T*>(Mem_AllocAligned(static_cast<std::size_t>(bytes), kAlignment));
+        if (block == nullptr)
+            return false;
+        if (initial != nullptr)
+        {
+            for (std::uint64_t i = array->count; i < capacity; ++i)
+                std::memcpy(static_cast<void*>(&block[i]), initial, sizeof(T));
+        }
+        else
+            std::memset(static_cast<void*>(block), 0, static_cast<std::size_t>(bytes));
+        if (array->data != nullptr)
+        {
+            std::memcpy(static_cast<void*>(block), array->data, std::size_t{array->count} * sizeof(T));
+            Mem_Free(array->data);
+        }
+        array->data = block;
+        array->capacity = static_cast<std::uint32_t>(capacity);
+    }
+    array->count = n;
+    return true;
+}
+
+// Array_Resize, then `value` into every element from the old count to n (the elements gained).
+template <typename T>
+bool Array_ResizeFill(Array<T>* array, std::uint32_t n, const std::type_identity_t<T>& value)
+{
+    const std::uint32_t old = array->count;
+    if (!Array_Resize(array, n))
+        return false;
+    for (std::uint32_t i = old; i < array->count; ++i)
+        array->data[i] = value;
+    return true;
+}
+
+// The int16 and int32 members of the per-bone tables. The fill forms return 1, or 0 when the block
+// cannot be had.
+bool Int16Array_Resize(Array<std::int16_t>* array, std::uint32_t n);
+bool IntArray_Resize(Array<std::int32_t>* array, std::uint32_t n);
+int Int16Array_ResizeFill(std::uint32_t n, Array<std::int16_t>* array, const std::int16_t* value);
+int IntArray_ResizeFill(std::uint32_t n, Array<std::int32_t>* array, const std::int32_t* value);
+void Int16Array_Release(Array<std::int16_t>* array);
+void IntArray_Release(Array<std::int32_t>* array);
+
 // Frees the block and empties the array.
 template <typename T>
 void Array_Release(Array<T>* array)

@@ -1,10 +1,9 @@
 // Motion track decoding through the two decoder tables, on tracks built byte by byte in the test.
 #include "animation/motion_track.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace
@@ -17,7 +16,11 @@ class Track
 {
 public:
     Track(char type, std::uint8_t flags = 0) { bytes_ = {flags, static_cast<std::uint8_t>(type)}; }
-    Track& U8(std::uint8_t v) { bytes_.push_back(v); return *this; }
+    Track& U8(std::uint8_t v)
+    {
+        bytes_.push_back(v);
+        return *this;
+    }
     Track& U16(std::uint16_t v) { return Raw(&v, 2); }
     Track& S16(std::int16_t v) { return Raw(&v, 2); }
     Track& U32(std::uint32_t v) { return Raw(&v, 4); }
@@ -102,8 +105,8 @@ Track Keyed16(std::vector<std::uint8_t> keys, std::vector<std::int16_t> values)
 }
 
 // '*' segmented, 16-bit samples, byte arrays (layout 0): starts, sample starts, lengths, samples.
-Track Segmented16(std::vector<std::uint8_t> starts, std::vector<std::uint8_t> firsts,
-                  std::vector<std::uint8_t> lengths, std::vector<std::int16_t> samples, std::uint16_t layout = 0)
+Track Segmented16(std::vector<std::uint8_t> starts, std::vector<std::uint8_t> firsts, std::vector<std::uint8_t> lengths,
+                  std::vector<std::int16_t> samples, std::uint16_t layout = 0)
 {
     Track t('*');
     t.U16(static_cast<std::uint16_t>(starts.size())).U16(static_cast<std::uint16_t>(samples.size()));
@@ -152,7 +155,7 @@ TEST_F(MotionTrackTest, KeyedTracksFindTheirKeyPair)
     {
         float frame;
         float expected;
-    } cases[] = {{0.0f, 100.0f},  {2.0f, 100.0f},  {4.0f, 150.0f}, {6.0f, 200.0f},
+    } cases[] = {{0.0f, 100.0f}, {2.0f, 100.0f},  {4.0f, 150.0f}, {6.0f, 200.0f},
                  {8.5f, 262.5f}, {10.0f, 300.0f}, {55.0f, 300.0f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(MotionTrack_SampleScalar(t.View(), c.frame), c.expected) << c.frame;
@@ -175,12 +178,12 @@ TEST_F(MotionTrackTest, SegmentedTracksBridgeGapsAndHoldTheEnds)
         float frame;
         float expected;
     } cases[] = {
-        {0.0f, 10.0f},                         // before the first segment: the first sample
-        {2.5f, 15.0f},                         // inside segment 0
-        {4.0f, 30.0f},                         // its last sample
-        {7.0f, 30.0f + 3.0f / 6.0f * 70.0f},   // across the gap towards frame 10
-        {10.5f, 105.0f},                       // inside segment 1
-        {20.0f, 110.0f},                       // beyond the last segment
+        {0.0f, 10.0f},                       // before the first segment: the first sample
+        {2.5f, 15.0f},                       // inside segment 0
+        {4.0f, 30.0f},                       // its last sample
+        {7.0f, 30.0f + 3.0f / 6.0f * 70.0f}, // across the gap towards frame 10
+        {10.5f, 105.0f},                     // inside segment 1
+        {20.0f, 110.0f},                     // beyond the last segment
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(MotionTrack_SampleScalar(t.View(), c.frame), c.expected) << c.frame;
@@ -257,8 +260,8 @@ TEST_F(MotionTrackTest, PackedQuaternionsRebuildTheMissingComponentNeverNegative
     ExpectQuat(MotionTrack_SampleRotation(identity.View(), 0.0f), 0, 0, 0, 1);
 
     // x = -1 + 2 * 512/1024 = 0 ... range 2 (65536 * 2^-15 would not fit): minima -1, range 1.999.
-    Track overflow = PackedPerFrame({-32768, -32768, -32768, 0}, {65535, 65535, 65535, 0},
-                                    {Packed(3, 1023, 1023, 1023)});
+    Track overflow =
+        PackedPerFrame({-32768, -32768, -32768, 0}, {65535, 65535, 65535, 0}, {Packed(3, 1023, 1023, 1023)});
     const Quat q = MotionTrack_SampleRotation(overflow.View(), 0.0f);
     EXPECT_GE(q.w, 0.0f);
     // Three components near 1 square-sum above 1: the missing one is 0 before the normalisation.
@@ -308,8 +311,7 @@ TEST_F(MotionTrackTest, KeyedRotationsTakeTheShortArc)
 
 TEST_F(MotionTrackTest, PerFrameRotationsHoldTheirLastRotationNormalised)
 {
-    Track t = PackedPerFrame({0, 0, 0, 0}, {32767, 32767, 32767, 32767},
-                             {Packed(3, 0, 0, 0), Packed(3, 512, 0, 0)});
+    Track t = PackedPerFrame({0, 0, 0, 0}, {32767, 32767, 32767, 32767}, {Packed(3, 0, 0, 0), Packed(3, 512, 0, 0)});
     const Quat last = MotionTrack_SampleRotation(t.View(), 1.0f);
     ExpectQuat(MotionTrack_SampleRotation(t.View(), 7.5f), last.x, last.y, last.z, last.w);
     EXPECT_NEAR(last.x * last.x + last.y * last.y + last.z * last.z + last.w * last.w, 1.0f, 1e-5f);

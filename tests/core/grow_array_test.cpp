@@ -1,3 +1,4 @@
+#include "core/float_math.h"
 #include "core/grow_array.h"
 
 #include "core/runtime_fixture.h"
@@ -130,6 +131,75 @@ TEST(GrowArray, RemoveFirstAndInitialisers)
     Init_Zero32(bytes);
     EXPECT_EQ(bytes[31], 0);
     EXPECT_EQ(bytes[32], 0xEE);
+}
+
+}  // namespace
+
+namespace {
+
+class GrowArrayResizeTest : public HeapsTest
+{
+};
+
+TEST_F(GrowArrayResizeTest, ResizeDoublesFromOneAndNeverShrinks)
+{
+    Array<std::int32_t> a{};
+    ASSERT_TRUE(IntArray_Resize(&a, 5));
+    EXPECT_EQ(a.capacity, 8u);
+    EXPECT_EQ(a.count, 5u);
+    std::int32_t* block = a.data;
+    ASSERT_TRUE(IntArray_Resize(&a, 3));
+    EXPECT_EQ(a.count, 5u);
+    ASSERT_TRUE(IntArray_Resize(&a, 7));
+    EXPECT_EQ(a.data, block); // room enough: nothing allocated
+    EXPECT_EQ(a.count, 7u);
+    ASSERT_TRUE(IntArray_Resize(&a, 9));
+    EXPECT_EQ(a.capacity, 16u);
+    IntArray_Release(&a);
+    EXPECT_EQ(a.data, nullptr);
+    EXPECT_EQ(a.capacity, 0u);
+    EXPECT_EQ(a.count, 0u);
+}
+
+TEST_F(GrowArrayResizeTest, ResizeFillWritesOnlyTheElementsGained)
+{
+    Array<std::int32_t> a{};
+    const std::int32_t first = 11;
+    ASSERT_EQ(IntArray_ResizeFill(2, &a, &first), 1);
+    a.data[0] = 1;
+    a.data[1] = 2;
+    const std::int32_t fill = -5;
+    ASSERT_EQ(IntArray_ResizeFill(4, &a, &fill), 1);
+    EXPECT_EQ(a.data[0], 1);
+    EXPECT_EQ(a.data[1], 2);
+    EXPECT_EQ(a.data[2], -5);
+    EXPECT_EQ(a.data[3], -5);
+    IntArray_Release(&a);
+
+    Array<std::int16_t> s{};
+    const std::int16_t minusOne = -1;
+    ASSERT_EQ(Int16Array_ResizeFill(3, &s, &minusOne), 1);
+    EXPECT_EQ(s.data[2], -1);
+    Int16Array_Release(&s);
+}
+
+TEST_F(GrowArrayResizeTest, ImpossibleResizeChangesNothing)
+{
+    Array<std::int32_t> a{};
+    ASSERT_TRUE(IntArray_Resize(&a, 2));
+    EXPECT_FALSE(IntArray_Resize(&a, 0x7FFFFFFFu));
+    EXPECT_EQ(a.count, 2u);
+    EXPECT_EQ(a.capacity, 2u);
+    IntArray_Release(&a);
+}
+
+TEST(FloatRound, TiesGoToEven)
+{
+    EXPECT_EQ(Float_Round(2.5f), 2.0f);
+    EXPECT_EQ(Float_Round(3.5f), 4.0f);
+    EXPECT_EQ(Float_Round(-2.5f), -2.0f);
+    EXPECT_EQ(Float_Round(2.4f), 2.0f);
+    EXPECT_EQ(Float_Round(1e20f), 1e20f);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The shared helpers and the small members of the module classes.
-#include "animation/motion_bank.h"
+#include "animation/motion_manager.h"
 #include "entity/module/ai_route_navigator.h"
 #include "entity/module/behavior.h"
 #include "entity/module/bullet_draw.h"

@@ -1,6 +1,6 @@
 #include "entity/module/motion_base.h"
 
-#include "animation/motion_bank.h"
+#include "animation/motion_manager.h"
 
 void MotionBase::OnAttach()
 {

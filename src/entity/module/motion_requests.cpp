@@ -1,6 +1,6 @@
 #include "entity/module/motion_requests.h"
 
-#include "animation/motion_bank.h"
+#include "animation/motion_manager.h"
 #include "core/heap.h"
 
 void Finger::OnAttach()

@@ -1,0 +1,175 @@
+#include "animation/motion_record.h"
+
+#include "core/heap.h"
+
+#include <cstring>
+
+namespace motion_record
+{
+
+MotionTrackView ViewAt(const MotionTrackTable* table, std::uint64_t offset)
+{
+    if (offset >= table->imageSize)
+        return MotionTrackView{nullptr, 0};
+    return MotionTrackView{table->image + offset, static_cast<std::uint32_t>(table->imageSize - offset)};
+}
+
+MotionTrackTable* NewTable(std::size_t payloadBytes)
+{
+    return static_cast<MotionTrackTable*>(Mem_Alloc(sizeof(MotionTrackTable) + payloadBytes));
+}
+
+} // namespace motion_record
+
+using namespace motion_record;
+
+MotionTrackView MotionRecord_GetTrack(std::uint32_t index, const MotionRecord* record)
+{
+    const MotionTrackTable* table = record != nullptr ? record->trackTable : nullptr;
+    if (table == nullptr || record->trackCount == 0)
+        return MotionTrackView{nullptr, 0};
+    if ((record->flags & kMotionFlagTableCompact) == 0)
+        return ViewAt(table, table->offsets()[index < record->trackCount ? index : 0]);
+    if (index >= record->trackCount)
+        return MotionTrackView{nullptr, 0};
+    const std::uint16_t* w = table->words();
+    if ((record->flags & kMotionFlagTableBlocked) == 0)
+        return ViewAt(table, table->base + 2ull * w[index]);
+    const std::uint32_t block = index / kTrackBlockSize;
+    const std::uint32_t j = index % kTrackBlockSize;
+    const std::uint16_t* head = w + block * kTrackBlockWords;
+    std::uint64_t units = static_cast<std::uint64_t>(head[0]) << 16 | head[1];
+    if (j != 0)
+        units += head[1 + j];
+    return ViewAt(table, table->base + 2 * units);
+}
+
+bool MotionRecord_AllocTrackTable(MotionRecord* record, const std::uint8_t* image, std::uint32_t imageSize,
+                                  std::uint32_t count, std::uint32_t firstOffset)
+{
+    Mem_Free(record->trackTable);
+    record->trackTable = nullptr;
+    record->flags &= static_cast<std::uint16_t>(~(kMotionFlagTableCompact | kMotionFlagTableBlocked));
+    record->trackCount = 0;
+    if (count == 0 || count > 0xFFFF)
+        return count == 0;
+    MotionTrackTable* table = NewTable(std::size_t{count} * 4);
+    if (table == nullptr)
+        return false;
+    table->image = image;
+    table->imageSize = imageSize;
+    table->base = firstOffset;
+    std::memset(table->offsets(), 0, std::size_t{count} * 4);
+    table->offsets()[0] = firstOffset;
+    record->trackTable = table;
+    record->trackCount = static_cast<std::uint16_t>(count);
+    return true;
+}
+
+void MotionRecord_CompactTrackTable(MotionRecord* record)
+{
+    MotionTrackTable* plain = record->trackTable;
+    const std::uint32_t n = record->trackCount;
+    if (plain == nullptr || n == 0 || (record->flags & kMotionFlagTableCompact) != 0)
+        return;
+    const std::uint32_t* __restrict t = plain->offsets();
+    // Distances from track 0 in 2-byte units; an odd or negative one keeps the plain form. The blocked
+    // form needs every block's first track, and every track from its block's first, within reach.
+    bool even = true;
+    bool blocked = true;
+    std::uint32_t farthest = t[0];
+    for (std::uint32_t first = 0; first < n && even; first += kTrackBlockSize)
+    {
+        const std::uint32_t base = t[first];
+        const std::uint32_t last = first + kTrackBlockSize < n ? first + kTrackBlockSize : n;
+        std::uint32_t odd = 0;
+        std::uint32_t behind = 0;
+        std::uint32_t far = 0;
+        for (std::uint32_t i = first; i < last; ++i)
+        {
+            odd |= t[i] - t[0];
+            behind |= static_cast<std::uint32_t>(t[i] < base);
+            far |= static_cast<std::uint32_t>(t[i] - base > 2 * kTrackBlockReach);
+            farthest = t[i] > farthest ? t[i] : farthest;
+        }
+        even = (odd & 1) == 0 && behind == 0 && base >= t[0];
+        blocked = blocked && far == 0 && (base - t[0]) / 2 <= kTrackBlockReach;
+    }
+    MotionTrackTable* compact = nullptr;
+    std::uint16_t form = 0;
+    if (even && blocked)
+    {
+        const std::uint32_t blocks = (n + kTrackBlockSize - 1) / kTrackBlockSize;
+        compact = NewTable(std::size_t{blocks} * kTrackBlockWords * 2);
+        if (compact != nullptr)
+        {
+            std::uint16_t* __restrict w = compact->words();
+            std::memset(w, 0, std::size_t{blocks} * kTrackBlockWords * 2);
+            for (std::uint32_t first = 0; first < n; first += kTrackBlockSize)
+            {
+                std::uint16_t* head = w + (first / kTrackBlockSize) * kTrackBlockWords;
+                const std::uint32_t b = (t[first] - t[0]) / 2;
+                head[0] = static_cast<std::uint16_t>(b >> 16);
+                head[1] = static_cast<std::uint16_t>(b & 0xFFFF);
+                const std::size_t count = (first + kTrackBlockSize < n ? first + kTrackBlockSize : n) - first;
+                const std::uint32_t* __restrict block = t + first;
+                std::uint16_t* __restrict out = head + 1;
+                const std::uint32_t start = block[0];
+                for (std::size_t j = 1; j < count; ++j)
+                    out[j] = static_cast<std::uint16_t>((block[j] - start) >> 1);
+            }
+            form = kMotionFlagTableCompact | kMotionFlagTableBlocked;
+        }
+    }
+    else if (even && (farthest - t[0]) / 2 < 0x10000)
+    {
+        compact = NewTable(std::size_t{n} * 2);
+        if (compact != nullptr)
+        {
+            for (std::uint32_t i = 0; i < n; ++i)
+                compact->words()[i] = static_cast<std::uint16_t>((t[i] - t[0]) / 2);
+            form = kMotionFlagTableCompact;
+        }
+    }
+    else
+    {
+        compact = NewTable(std::size_t{n} * 4);
+        if (compact != nullptr)
+            std::memcpy(compact->offsets(), t, std::size_t{n} * 4);
+    }
+    if (compact == nullptr)
+        return; // no memory: the loaded table serves as it is
+    compact->image = plain->image;
+    compact->imageSize = plain->imageSize;
+    compact->base = t[0];
+    Mem_Free(plain);
+    record->trackTable = compact;
+    record->flags =
+        static_cast<std::uint16_t>((record->flags & ~(kMotionFlagTableCompact | kMotionFlagTableBlocked)) | form);
+}
+
+void MotionRecord_RelocateTracks(MotionRecord* record, std::intptr_t delta)
+{
+    // Offsets count from the image in every form, so only the image address moves.
+    if (record->trackTable != nullptr)
+        record->trackTable->image = reinterpret_cast<const std::uint8_t*>(
+            reinterpret_cast<std::uintptr_t>(record->trackTable->image) + static_cast<std::uintptr_t>(delta));
+}
+
+void MotionRecord_Init(MotionRecord* record)
+{
+    std::memset(record, 0, sizeof *record);
+}
+
+void MotionRecord_Reset(MotionRecord* record)
+{
+    Mem_Free(record->trackTable);
+    MotionRecord_Init(record);
+}
+
+void MotionRecord_ResetKeepFlags(MotionRecord* record)
+{
+    const std::uint16_t keep = record->flags & kMotionFlagAttributes;
+    MotionRecord_Reset(record);
+    record->flags = keep;
+}

@@ -1,0 +1,145 @@
+// Track tables: the three forms, their choice, look-up by index and relocation.
+#include "animation/motion_record.h"
+#include "core/heap.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+
+// A record over a synthetic image whose tracks lie at the given offsets.
+class TableTest : public testing::Test
+{
+protected:
+    void Build(const std::vector<std::uint32_t>& offsets)
+    {
+        image.assign(offsets.back() + 8, 0);
+        MotionRecord_Init(&record);
+        ASSERT_TRUE(MotionRecord_AllocTrackTable(&record, image.data(), static_cast<std::uint32_t>(image.size()),
+                                                 static_cast<std::uint32_t>(offsets.size()), offsets[0]));
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            record.trackTable->offsets()[i] = offsets[i];
+        this->offsets = offsets;
+    }
+    void TearDown() override { MotionRecord_Reset(&record); }
+    std::uint16_t Form() const { return record.flags & (kMotionFlagTableCompact | kMotionFlagTableBlocked); }
+    void ExpectEveryTrack(const std::uint8_t* base)
+    {
+        for (std::uint32_t i = 0; i < offsets.size(); ++i)
+        {
+            const MotionTrackView v = MotionRecord_GetTrack(i, &record);
+            EXPECT_EQ(v.data, base + offsets[i]) << i;
+            EXPECT_EQ(v.size, image.size() - offsets[i]) << i;
+        }
+    }
+
+    std::vector<std::uint8_t> image;
+    std::vector<std::uint32_t> offsets;
+    MotionRecord record{};
+};
+
+std::vector<std::uint32_t> Spaced(std::uint32_t first, std::uint32_t count, std::uint32_t step)
+{
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t i = 0; i < count; ++i)
+        v.push_back(first + i * step);
+    return v;
+}
+
+TEST_F(TableTest, FewNearTracksMakeOneBlock)
+{
+    Build(Spaced(100, 64, 1022)); // the last one 0xFB82 units after the first
+    MotionRecord_CompactTrackTable(&record);
+    EXPECT_EQ(Form(), kMotionFlagTableCompact | kMotionFlagTableBlocked);
+    EXPECT_EQ(record.trackTable->base, 100u);
+    const std::uint16_t* w = record.trackTable->words();
+    EXPECT_EQ(w[0], 0);
+    EXPECT_EQ(w[1], 0);
+    EXPECT_EQ(w[2], 511);
+    ExpectEveryTrack(image.data());
+}
+
+TEST_F(TableTest, ManyTracksFindTheirBlock)
+{
+    Build(Spaced(16, 130, 6));
+    MotionRecord_CompactTrackTable(&record);
+    ASSERT_EQ(Form(), kMotionFlagTableCompact | kMotionFlagTableBlocked);
+    const std::uint16_t* block2 = record.trackTable->words() + 2 * kTrackBlockWords;
+    const std::uint32_t b = static_cast<std::uint32_t>(block2[0]) << 16 | block2[1];
+    EXPECT_EQ(b, 128u * 3);
+    EXPECT_EQ(MotionRecord_GetTrack(128, &record).data, image.data() + 16 + 2 * b);
+    ExpectEveryTrack(image.data());
+}
+
+TEST_F(TableTest, FarLastTrackInOneBlockGivesTheSixteenBitForm)
+{
+    Build({40, 42, 40 + 2 * 0xFFFF});
+    MotionRecord_CompactTrackTable(&record);
+    EXPECT_EQ(Form(), kMotionFlagTableCompact);
+    ExpectEveryTrack(image.data());
+}
+
+TEST_F(TableTest, TracksBeyondSixteenBitsStayPlain)
+{
+    Build({40, 42, 40 + 2 * 0x10000});
+    MotionRecord_CompactTrackTable(&record);
+    EXPECT_EQ(Form(), 0);
+    ExpectEveryTrack(image.data());
+}
+
+TEST_F(TableTest, OddDistancesStayPlain)
+{
+    Build({40, 43, 50});
+    MotionRecord_CompactTrackTable(&record);
+    EXPECT_EQ(Form(), 0);
+    ExpectEveryTrack(image.data());
+}
+
+TEST_F(TableTest, IndexPastTheCountGivesEntryZeroOrNothing)
+{
+    Build({40, 60, 80});
+    EXPECT_EQ(MotionRecord_GetTrack(3, &record).data, image.data() + 40);
+    EXPECT_EQ(MotionRecord_GetTrack(0xFFFFFFFFu, &record).data, image.data() + 40);
+    MotionRecord_CompactTrackTable(&record);
+    EXPECT_EQ(MotionRecord_GetTrack(3, &record).data, nullptr);
+    EXPECT_EQ(MotionRecord_GetTrack(70000, &record).size, 0u);
+    MotionRecord none{};
+    EXPECT_EQ(MotionRecord_GetTrack(0, &none).data, nullptr);
+    EXPECT_EQ(MotionRecord_GetTrack(0, nullptr).data, nullptr);
+}
+
+TEST_F(TableTest, RelocationMovesTheImageOnly)
+{
+    for (bool compact : {false, true})
+    {
+        Build(Spaced(24, 70, 10));
+        if (compact)
+            MotionRecord_CompactTrackTable(&record);
+        const std::vector<std::uint8_t> before(reinterpret_cast<std::uint8_t*>(record.trackTable + 1),
+                                               reinterpret_cast<std::uint8_t*>(record.trackTable + 1) + 70 * 2);
+        std::vector<std::uint8_t> moved = image;
+        MotionRecord_RelocateTracks(&record, moved.data() - image.data());
+        const std::vector<std::uint8_t> after(reinterpret_cast<std::uint8_t*>(record.trackTable + 1),
+                                              reinterpret_cast<std::uint8_t*>(record.trackTable + 1) + 70 * 2);
+        EXPECT_EQ(before, after) << compact;
+        ExpectEveryTrack(moved.data());
+        MotionRecord_Reset(&record);
+    }
+}
+
+TEST(MotionRecord, ResetKeepsOnlyTheAttributeBits)
+{
+    std::vector<std::uint8_t> image(64);
+    MotionRecord record{};
+    ASSERT_TRUE(MotionRecord_AllocTrackTable(&record, image.data(), 64, 2, 8));
+    record.flags = 0x0200 | kMotionFlagResident | kMotionFlagLoop;
+    record.frameCount = 9;
+    MotionRecord_ResetKeepFlags(&record);
+    EXPECT_EQ(record.flags, 0x0200);
+    EXPECT_EQ(record.trackTable, nullptr);
+    EXPECT_EQ(record.trackCount, 0);
+    EXPECT_EQ(record.frameCount, 0);
+}
+
+} // namespace
