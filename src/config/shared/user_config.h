@@ -16,7 +16,7 @@
 #pragma once
 
 #include "config/shared/key_config.h"
-#include "host/com/com.h"
+#include "host/com/guid.h"
 
 #include <cstdint>
 
