@@ -5,6 +5,9 @@
 #   FIGURE <name> <microseconds>      median time of a benchmark that has no reference
 # Naming: a program registers "<name>/ours[/args]" beside "<name>/ref[/args]"; a second reference
 # "<name>/ref_<lib>[/args]" prints as "<name>_vs_<lib>"; "<name>/figure[/args]" prints as a FIGURE.
+# With HALVANE_BUILD_TIME=1 it also measures a cold two-core build of the test preset
+# (tools/build_time.sh, several minutes) and prints
+#   FIGURE cold_test_build_s <seconds>
 # Usage: bench/run.sh [filter-regex-on-program-names]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,3 +32,8 @@ for program in build/bench/bench/bin/bench_*; do
     --benchmark_out="$out/$name.json" --benchmark_out_format=json
 done
 python3 bench/ratio.py "$out"/*.json
+
+if [ "${HALVANE_BUILD_TIME:-0}" = 1 ]; then
+  seconds=$(tools/build_time.sh | awk '$1 == "cold_test_build_s" { print $2 }')
+  echo "FIGURE cold_test_build_s $seconds"
+fi
