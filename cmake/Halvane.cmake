@@ -9,8 +9,8 @@
 #
 # Build cost: area libraries and test executables compile in unity batches (HALVANE_UNITY, batches of
 # HALVANE_UNITY_BATCH files, `halvane_unity`); the test executables share one precompiled header of
-# the test framework (`halvane_test_pch`); the linker is mold or lld when the compiler can use one
-# (HALVANE_LINKER). A file that cannot join a batch is named in its folder's CMakeLists.txt with
+# the test framework (`halvane_test_pch`) and compile their own sources at -O0 (HALVANE_TEST_O0); the
+# linker is mold or lld when the compiler can use one (HALVANE_LINKER). A file that cannot join a batch is named in its folder's CMakeLists.txt with
 # `halvane_unity_exclude`, with the reason.
 
 include(CheckLinkerFlag)
@@ -50,6 +50,15 @@ function(halvane_unity_exclude)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# The test executables' own sources (test bodies and the framework's templates) compile without
+# optimisation when HALVANE_TEST_O0 is on: that halves their compile time, while the libraries under
+# test keep the preset's optimisation and both sanitizers.
+function(halvane_test_flags target)
+  if(HALVANE_TEST_O0)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # The test framework as one precompiled header, built once by a tiny program of its own and reused
 # by every test executable (the flags of all test executables are the same where they matter to
 # the header: language, sanitizers, optimisation, position-independent executables).
@@ -64,6 +73,7 @@ function(halvane_test_pch target)
     target_link_libraries(halvane_test_pch PRIVATE GTest::gmock GTest::gtest)
     target_precompile_headers(halvane_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
     halvane_warnings(halvane_test_pch)
+    halvane_test_flags(halvane_test_pch)
     set_target_properties(halvane_test_pch PROPERTIES UNITY_BUILD OFF)
   endif()
   target_precompile_headers(${target} REUSE_FROM halvane_test_pch)
@@ -107,6 +117,7 @@ function(halvane_area_tests area)
   target_link_libraries(halvane_${area}_tests PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
   halvane_warnings(halvane_${area}_tests)
   halvane_unity(halvane_${area}_tests)
+  halvane_test_flags(halvane_${area}_tests)
   halvane_test_pch(halvane_${area}_tests)
   gtest_discover_tests(halvane_${area}_tests
     DISCOVERY_MODE PRE_TEST
