@@ -7,6 +7,9 @@
 # "<name>/ref_<lib>[/args]" prints as "<name>_vs_<lib>"; "<name>/figure[/args]" prints as a FIGURE.
 # A lower bound rather than a peer (a hot page-cache read, a memcpy) is always a second reference
 # named ref_read or ref_copy, so it prints as "<name>_vs_read" or "<name>_vs_copy".
+# With HALVANE_BUILD_TIME=1 it also measures a cold two-core build of the test preset
+# (tools/build_time.sh, several minutes) and prints
+#   FIGURE cold_test_build_s <seconds>
 # Usage: bench/run.sh [filter-regex-on-program-names]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,3 +42,8 @@ for program in build/bench/bench/bin/bench_*; do
     --benchmark_out="$out/$name.json" --benchmark_out_format=json
 done
 python3 bench/ratio.py "$out"/*.json
+
+if [ "${HALVANE_BUILD_TIME:-0}" = 1 ]; then
+  seconds=$(tools/build_time.sh | awk '$1 == "cold_test_build_s" { print $2 }')
+  echo "FIGURE cold_test_build_s $seconds"
+fi

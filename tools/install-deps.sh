@@ -1,7 +1,7 @@
 # Sourced by test.sh, run.sh and bench/run.sh: installs with apt-get only the Debian packages that
 # are missing. Usage: halvane_install_deps [extra packages...]
 halvane_packages=(
-  cmake ninja-build g++ ccache pkg-config
+  cmake ninja-build g++ ccache pkg-config mold clang-format-14
   liblua5.1-0-dev libtinyxml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev

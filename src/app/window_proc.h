@@ -22,7 +22,7 @@
 // Thread contract: main thread (the message loop's thread).
 #pragma once
 
-#include "host/com/com.h"
+#include "host/com/guid.h"
 #include "host/window/window.h"
 
 #include <cstdint>

@@ -19,7 +19,7 @@
 
 #include "config/export.h"
 #include "config/shared/key_config.h"
-#include "host/com/com.h"
+#include "host/com/guid.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -139,7 +139,7 @@ void PadDevice_Attach(PadDevice& pad, DirectInputDevice8* device)
     DIEFFECT effect{};
     effect.size = sizeof effect;
     effect.flags = DIEFF_CARTESIAN | DIEFF_OBJECTOFFSETS;
-    effect.duration = kInfinite;
+    effect.duration = kDiEffectInfinite;
     effect.gain = 10000;
     effect.triggerButton = DIEB_NOTRIGGER;
     effect.axisCount = static_cast<std::uint32_t>(axes);

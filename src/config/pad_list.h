@@ -9,7 +9,7 @@
 // Thread contract: the launcher's thread only.
 #pragma once
 
-#include "host/com/com.h"
+#include "host/com/guid.h"
 
 // Stores the window, clears both flags and enumerates the attached controllers (needs the
 // DirectInput interface); false when the enumeration call fails.

@@ -4,9 +4,17 @@
 #include "core/thread.h"
 #include "core/timer.h"
 
+#include <atomic>
 #include <sched.h>
 
-std::atomic<std::uint32_t> ThreadingActive{0};
+// SharedWord hands std::memory_order values straight to the __atomic built-ins.
+static_assert(static_cast<int>(std::memory_order_relaxed) == __ATOMIC_RELAXED &&
+              static_cast<int>(std::memory_order_acquire) == __ATOMIC_ACQUIRE &&
+              static_cast<int>(std::memory_order_release) == __ATOMIC_RELEASE &&
+              static_cast<int>(std::memory_order_acq_rel) == __ATOMIC_ACQ_REL &&
+              static_cast<int>(std::memory_order_seq_cst) == __ATOMIC_SEQ_CST);
+
+SharedWord ThreadingActive;
 
 namespace
 {

@@ -18,7 +18,6 @@
 // - Every busy wait of the program backs off through `Thread_YieldWait` (at least 40 microseconds).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 // 32-bit lock word: 0 free, 1 held.
@@ -36,28 +35,48 @@ inline constexpr std::int32_t kRecursiveLockFree = 8;
 inline constexpr int kSpinAttemptsBeforeYield = 128;
 inline constexpr int kYieldWaitMicroseconds = 40;
 
+// A 32-bit word shared between threads and read or written only atomically, through the same
+// load/store calls as std::atomic (orders are std::memory_order values). It keeps <atomic> out of
+// this header, which most of the program includes.
+struct SharedWord
+{
+    std::uint32_t value = 0;
+
+    std::uint32_t load() const { return __atomic_load_n(&value, __ATOMIC_SEQ_CST); }
+    template <class Order>
+    std::uint32_t load(Order order) const
+    {
+        return __atomic_load_n(&value, static_cast<int>(order));
+    }
+    void store(std::uint32_t word) { __atomic_store_n(&value, word, __ATOMIC_SEQ_CST); }
+    template <class Order>
+    void store(std::uint32_t word, Order order)
+    {
+        __atomic_store_n(&value, word, static_cast<int>(order));
+    }
+};
+
 // 1 while a frame phase runs on the worker threads, else 0 (written only by the phase runner).
-extern std::atomic<std::uint32_t> ThreadingActive;
+extern SharedWord ThreadingActive;
 
 // Returns once the word went from 0 to 1 by this thread. Never fails.
 void SpinLock_Acquire(SpinLock* word);
 // Atomic exchange with 0.
 inline void SpinLock_Release(SpinLock* word)
 {
-    std::atomic_ref<SpinLock>(*word).exchange(0, std::memory_order_release);
+    __atomic_exchange_n(word, 0u, __ATOMIC_RELEASE);
 }
 // Release by a plain store: one interlocked operation per lock/unlock pair instead of two. The heaps
 // and pools use it on their hot paths.
 inline void SpinLock_ReleaseStore(SpinLock* word)
 {
-    std::atomic_ref<SpinLock>(*word).store(0, std::memory_order_release);
+    __atomic_store_n(word, 0u, __ATOMIC_RELEASE);
 }
 // One compare-exchange; true when the lock was taken.
 inline bool SpinLock_TryAcquire(SpinLock* word)
 {
     SpinLock expected = 0;
-    return std::atomic_ref<SpinLock>(*word).compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                                                    std::memory_order_relaxed);
+    return __atomic_compare_exchange_n(word, &expected, 1u, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED);
 }
 
 // No-op while `ThreadingActive` is 0; otherwise takes the lock for the calling worker (recursion counted).

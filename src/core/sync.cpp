@@ -2,6 +2,7 @@
 
 #include "core/timer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +24,36 @@ void CpuPause()
     __builtin_ia32_pause();
 }
 
+int FutexWait(std::uint32_t* word, std::uint32_t expected, const timespec* timeout)
+{
+    return static_cast<int>(syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0));
+}
+
+void FutexWake(std::uint32_t* word, int count)
+{
+    syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
 int FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected, const timespec* timeout)
 {
-    return static_cast<int>(
-        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, timeout, nullptr, 0));
+    return FutexWait(reinterpret_cast<std::uint32_t*>(word), expected, timeout);
 }
 
 void FutexWake(std::atomic<std::uint32_t>* word, int count)
 {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+    FutexWake(reinterpret_cast<std::uint32_t*>(word), count);
+}
+
+// The critical section's words are plain in the header (it is embedded in many records); every
+// access goes through these views.
+std::atomic_ref<std::uint32_t> SectionState(CriticalSection* section)
+{
+    return std::atomic_ref<std::uint32_t>(section->state);
+}
+
+std::atomic_ref<const void*> SectionOwner(CriticalSection* section)
+{
+    return std::atomic_ref<const void*>(section->owner);
 }
 
 // Remaining time until `deadline` (in Timer_Read ticks); false when it has passed.
@@ -232,15 +254,15 @@ bool Event_Wait(EventRecord* event, std::uint32_t milliseconds)
 
 void CriticalSection_Init(CriticalSection* section, std::int32_t spinCount)
 {
-    section->state.store(0, std::memory_order_relaxed);
-    section->owner.store(nullptr, std::memory_order_relaxed);
+    SectionState(section).store(0, std::memory_order_relaxed);
+    SectionOwner(section).store(nullptr, std::memory_order_relaxed);
     section->recursion = 0;
     section->spinCount = spinCount;
 }
 
 void CriticalSection_Delete(CriticalSection* section)
 {
-    section->owner.store(nullptr, std::memory_order_relaxed);
+    SectionOwner(section).store(nullptr, std::memory_order_relaxed);
     section->recursion = 0;
 }
 
@@ -248,12 +270,13 @@ bool CriticalSection_TryEnter(CriticalSection* section)
 {
     const void* self = &t_criticalSectionMarker;
     std::uint32_t expected = 0;
-    if (section->state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+    if (SectionState(section).compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                                      std::memory_order_relaxed))
     {
-        section->owner.store(self, std::memory_order_relaxed);
+        SectionOwner(section).store(self, std::memory_order_relaxed);
         return true;
     }
-    if (section->owner.load(std::memory_order_relaxed) == self)
+    if (SectionOwner(section).load(std::memory_order_relaxed) == self)
     {
         ++section->recursion;
         return true;
@@ -272,19 +295,20 @@ void CriticalSection_Enter(CriticalSection* section)
     {
         CpuPause();
         std::uint32_t expected = 0;
-        if (section->state.load(std::memory_order_relaxed) == 0 &&
-            section->state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        if (SectionState(section).load(std::memory_order_relaxed) == 0 &&
+            SectionState(section).compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                                          std::memory_order_relaxed))
         {
-            section->owner.store(self, std::memory_order_relaxed);
+            SectionOwner(section).store(self, std::memory_order_relaxed);
             return;
         }
     }
     // Mark the lock contended so the holder wakes us when it leaves.
-    while (section->state.exchange(2, std::memory_order_acquire) != 0)
+    while (SectionState(section).exchange(2, std::memory_order_acquire) != 0)
     {
         FutexWait(&section->state, 2, nullptr);
     }
-    section->owner.store(self, std::memory_order_relaxed);
+    SectionOwner(section).store(self, std::memory_order_relaxed);
 }
 
 void CriticalSection_Leave(CriticalSection* section)
@@ -294,8 +318,8 @@ void CriticalSection_Leave(CriticalSection* section)
         --section->recursion;
         return;
     }
-    section->owner.store(nullptr, std::memory_order_relaxed);
-    if (section->state.exchange(0, std::memory_order_release) == 2)
+    SectionOwner(section).store(nullptr, std::memory_order_relaxed);
+    if (SectionState(section).exchange(0, std::memory_order_release) == 2)
     {
         FutexWake(&section->state, 1);
     }

@@ -18,7 +18,6 @@
 // sleeps, so hand-offs between phase workers do not pay a kernel round trip each time.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 inline constexpr std::int32_t kSemaphoreMaximum = 0x7FFFFFFF;
@@ -47,11 +46,12 @@ void Event_Reset(EventRecord* event);
 bool Event_Wait(EventRecord* event, std::uint32_t milliseconds = kWaitInfinite);
 bool Event_IsSet(const EventRecord* event);
 
-// Recursive mutual exclusion with a spin phase before sleeping.
+// Recursive mutual exclusion with a spin phase before sleeping. `state` and `owner` are read and
+// written only atomically, by the functions below.
 struct CriticalSection
 {
-    std::atomic<std::uint32_t> state{0}; // 0 free, 1 held, 2 held with sleepers
-    std::atomic<const void*> owner{nullptr};
+    std::uint32_t state = 0; // 0 free, 1 held, 2 held with sleepers
+    const void* owner = nullptr;
     std::int32_t recursion = 0;
     std::int32_t spinCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "host/d3d9/d3d9.h"
 #include "host/d3d9/shader_program.h"
 #include "platform/file_api.h"
 #include "platform/sllz.h"

@@ -18,7 +18,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3d9_types.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "render/shader_wrappers.h"
 
+#include "host/d3d9/d3d9.h"
 #include "platform/platform_allocator.h"
 #include "render/device/device.h"
 

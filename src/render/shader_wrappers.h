@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3d9_types.h"
 #include "host/d3d9/d3dx9.h"
 #include "render/device/device_object_list.h"
 

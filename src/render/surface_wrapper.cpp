@@ -1,5 +1,6 @@
 #include "render/surface_wrapper.h"
 
+#include "host/d3d9/d3d9.h"
 #include "render/device/device.h"
 #include "render/device/texture_object.h"
 

@@ -21,9 +21,10 @@
 #pragma once
 
 #include "core/result.h"
-#include "render/device/render_result.h"
-#include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3d9_states.h"
+#include "host/d3d9/d3d9_types.h"
 #include "render/device/device_object_list.h"
+#include "render/device/render_result.h"
 
 #include <cstdint>
 

@@ -16,7 +16,7 @@
 
 #include "core/name_key.h"
 #include "core/result.h"
-#include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3d9_types.h"
 #include "platform/file_image.h"
 #include "render/texture_record.h"
 

@@ -11,7 +11,7 @@
 // Thread contract: constant tables and pure functions.
 #pragma once
 
-#include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3d9_types.h"
 #include "host/d3d9/dds.h"
 
 #include <cstdint>

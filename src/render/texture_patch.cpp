@@ -76,6 +76,8 @@ alignas(16) std::uint8_t g_bufferNetActionBack[0x40080];
 alignas(16) std::uint8_t g_bufferNetPlayScore[0x80080];
 alignas(16) std::uint8_t g_bufferNetTop[0x40080];
 
+// The tables keep one operation, handler and entry a line.
+// clang-format off
 constexpr PatchOp kOpsThankYou[] = {
     {OpKind::Copy, nullptr, {144, 736, 1, 1, 143, 735}},
     {OpKind::Copy, nullptr, {144, 736, 1, 288, 143, 736}},
@@ -531,6 +533,7 @@ constexpr PatchEntry kEntries[] = {
     {"2d_title_menu04_s", kTitleMenu04S, 0},
     {"2d_net_map_vote", kNetMapVote, 0},
 };
+// clang-format on
 static_assert(sizeof(kEntries) / sizeof(kEntries[0]) == kTexturePatchEntries, "the patch table has 147 entries");
 
 // The symbol icons' images are 32 x 32 (indexes 0 to 4) or 64 x 32 / 32 x 64 texels with the header.

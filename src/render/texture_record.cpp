@@ -1,6 +1,7 @@
 #include "render/texture_record.h"
 
 #include "core/diagnostics.h"
+#include "host/d3d9/d3d9.h"
 #include "platform/path_key.h"
 #include "platform/platform_allocator.h"
 #include "render/device/depth_stencil.h"

@@ -1,6 +1,7 @@
 #include "render/texture_table.h"
 
 #include "core/diagnostics.h"
+#include "host/d3d9/d3d9.h"
 #include "render/device/depth_stencil.h"
 #include "render/device/device.h"
 #include "render/device/graphics_lock.h"

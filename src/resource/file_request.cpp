@@ -8,6 +8,7 @@
 #include "resource/request_index.h"
 #include "resource/resource_loader.h"
 
+#include <atomic>
 #include <cstring>
 
 HRESULT FileRequest::Parse(void*, std::uint32_t)
@@ -47,7 +48,7 @@ void* Request_AllocateBlock(std::size_t bytes)
 
 void FileResource_Init(std::uint32_t createFlags, FileRequest* request, const char* path, std::int32_t heapId)
 {
-    request->flags.store(createFlags & kCreateCopiedToFlags, std::memory_order_relaxed);
+    std::atomic_ref(request->flags).store(createFlags & kCreateCopiedToFlags, std::memory_order_relaxed);
     request->buffer = nullptr;
     request->heapId = heapId == kHeapCurrentAtCreation ? Mem_CurrentHeap() : heapId;
     request->createFlags = createFlags;
@@ -61,9 +62,9 @@ void FileResource_Init(std::uint32_t createFlags, FileRequest* request, const ch
     request->sourceDevice = -1;
     request->size = 0;
     request->locator = 0;
-    request->ioStatus.store(0, std::memory_order_relaxed);
+    std::atomic_ref(request->ioStatus).store(0, std::memory_order_relaxed);
     request->workerHeld = nullptr;
-    request->refCount.store(1, std::memory_order_relaxed);
+    std::atomic_ref(request->refCount).store(1, std::memory_order_relaxed);
     request->allocator = nullptr;
     request->priority = kDefaultRequestPriority;
     request->kindWord = -1;

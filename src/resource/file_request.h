@@ -22,7 +22,6 @@
 #include "core/name_key.h"
 #include "core/result.h"
 
-#include <atomic>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -108,13 +107,15 @@ public:
     virtual ParArchiveRequest* AsArchive() { return nullptr; }
     virtual ModelRequest* AsModel() { return nullptr; }
 
-    std::uint32_t Flags() const { return flags.load(std::memory_order_acquire); }
-    void SetFlags(std::uint32_t bits) { flags.fetch_or(bits, std::memory_order_acq_rel); }
-    void ClearFlags(std::uint32_t bits) { flags.fetch_and(~bits, std::memory_order_acq_rel); }
+    std::uint32_t Flags() const { return __atomic_load_n(&flags, __ATOMIC_ACQUIRE); }
+    void SetFlags(std::uint32_t bits) { __atomic_fetch_or(&flags, bits, __ATOMIC_ACQ_REL); }
+    void ClearFlags(std::uint32_t bits) { __atomic_fetch_and(&flags, ~bits, __ATOMIC_ACQ_REL); }
     bool IsDone() const { return (Flags() & kRequestDoneMask) != 0; }
     bool Succeeded() const { return (Flags() & kRequestDoneMask) == kRequestParsed; }
 
-    std::atomic<std::uint32_t> flags{0};
+    // `flags`, `ioStatus` and `refCount` are read and written only atomically (the accessors above,
+    // std::atomic_ref in the loader).
+    std::uint32_t flags = 0;
     void* buffer = nullptr;       // the file image (for archives, the directory image)
     std::int32_t heapId = 0;      // heap of the image
     std::uint32_t createFlags = 0;
@@ -128,9 +129,9 @@ public:
     std::int32_t sourceDevice = -1;  // archive device the file was found in, while open
     std::uint32_t size = 0;          // file size in bytes
     std::uint32_t locator = 0;       // disk position for ordering
-    std::atomic<std::uint32_t> ioStatus{0};
+    std::uint32_t ioStatus = 0;
     void* workerHeld = nullptr; // the model worker while this request owns it
-    std::atomic<std::int32_t> refCount{1};
+    std::int32_t refCount = 1;
     ImageAllocator* allocator = nullptr;
     std::uint32_t priority = kDefaultRequestPriority; // smaller is served first
     std::int32_t kindWord = -1;                       // kind number of Keyed requests

@@ -5,6 +5,7 @@
 #include "resource/file_request.h"
 #include "resource/resource_loader.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -95,7 +96,7 @@ KeyedFileRequest* RequestIndex_Find(const NameKey* key, std::int32_t kind, Reque
     {
         if (r->kindWord == kind && r->Flags() < kRequestCancelRequested && NameKey_Equal(r->key, *key))
         {
-            r->refCount.fetch_add(1, std::memory_order_acq_rel);
+            std::atomic_ref(r->refCount).fetch_add(1, std::memory_order_acq_rel);
             return r;
         }
     }

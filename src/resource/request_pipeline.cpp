@@ -13,6 +13,7 @@
 #include "resource/model_worker.h"
 #include "resource/resource_loader.h"
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -28,7 +29,7 @@ enum class Wait
 
 Wait WaitIo(const FileRequest* r)
 {
-    const std::uint32_t status = r->ioStatus.load(std::memory_order_acquire);
+    const std::uint32_t status = std::atomic_ref(r->ioStatus).load(std::memory_order_acquire);
     if ((status & 0xFF00u) != kIoComplete)
         return Wait::Pending;
     return ((status >> 16) & 0xFFu) != 0 ? Wait::Failed : Wait::Done;
@@ -36,7 +37,7 @@ Wait WaitIo(const FileRequest* r)
 
 void Issue(FileRequest* r, std::uint32_t operation)
 {
-    r->ioStatus.exchange(kIoIssued | operation, std::memory_order_acq_rel);
+    std::atomic_ref(r->ioStatus).exchange(kIoIssued | operation, std::memory_order_acq_rel);
 }
 
 // After a completed open: where the file lies (loose, or stored / packed in an archive) and its size.
@@ -224,7 +225,7 @@ int Request_IoPriority(const FileRequest* request)
 
 void ResourceLoader_OnIoComplete(std::int32_t, std::uint32_t code, void* request)
 {
-    static_cast<FileRequest*>(request)->ioStatus.exchange(code, std::memory_order_acq_rel);
+    std::atomic_ref(static_cast<FileRequest*>(request)->ioStatus).exchange(code, std::memory_order_acq_rel);
 }
 
 int ResourceLoader_MayStep(ResourceLoader* loader, FileRequest* request)
@@ -438,7 +439,7 @@ std::uint32_t ResourceLoader_Step(ResourceLoader* loader, FileRequest* r)
                 // An archive inside a mounted archive keeps the outer one alive.
                 if (FileRequest* outer = ResourceLoader_FindArchiveByDevice(loader, r->sourceDevice))
                 {
-                    outer->refCount.fetch_add(1, std::memory_order_acq_rel);
+                    std::atomic_ref(outer->refCount).fetch_add(1, std::memory_order_acq_rel);
                     r->parentArchive = outer;
                 }
             }

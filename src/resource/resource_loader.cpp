@@ -146,7 +146,7 @@ void SortList(RequestList* list)
 
 FileRequest* TakeReference(FileRequest* request)
 {
-    request->refCount.fetch_add(1, std::memory_order_acq_rel);
+    std::atomic_ref(request->refCount).fetch_add(1, std::memory_order_acq_rel);
     return request;
 }
 
@@ -420,11 +420,11 @@ void ResourceLoader_AddRef(FileRequest* request)
     ResourceLoader* loader = ResourceLoader_Instance();
     if (loader == nullptr)
     {
-        request->refCount.fetch_add(1, std::memory_order_acq_rel);
+        std::atomic_ref(request->refCount).fetch_add(1, std::memory_order_acq_rel);
         return;
     }
     RecursiveLockGuard guard(&loader->lock);
-    request->refCount.fetch_add(1, std::memory_order_acq_rel);
+    std::atomic_ref(request->refCount).fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ResourceLoader_Release(FileRequest* request)
@@ -435,18 +435,18 @@ void ResourceLoader_Release(FileRequest* request)
     if (loader == nullptr)
     {
         // After the loader's shutdown nothing is in flight: the last reference destroys.
-        const std::int32_t old = request->refCount.fetch_sub(1, std::memory_order_acq_rel);
+        const std::int32_t old = std::atomic_ref(request->refCount).fetch_sub(1, std::memory_order_acq_rel);
         if (old <= 0)
-            request->refCount.fetch_add(1, std::memory_order_acq_rel);
+            std::atomic_ref(request->refCount).fetch_add(1, std::memory_order_acq_rel);
         else if (old == 1)
             ResourceLoader_DestroyRequest(request);
         return;
     }
     RecursiveLockGuard guard(&loader->lock);
-    const std::int32_t old = request->refCount.fetch_sub(1, std::memory_order_acq_rel);
+    const std::int32_t old = std::atomic_ref(request->refCount).fetch_sub(1, std::memory_order_acq_rel);
     if (old <= 0)
     {
-        request->refCount.fetch_add(1, std::memory_order_acq_rel);
+        std::atomic_ref(request->refCount).fetch_add(1, std::memory_order_acq_rel);
         return;
     }
     if (old > 1)

@@ -3,6 +3,7 @@
 #include "resource/keyed_request.h"
 #include "resource/request_pipeline.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -188,7 +189,7 @@ TEST_F(LoaderReleaseTest, ReleasingAnUnreferencedRequestChangesNothing)
     ASSERT_TRUE(RunUntilDone(r));
     ResourceLoader_AddRef(r);
     ResourceLoader_Release(r);
-    EXPECT_EQ(r->refCount.load(), 1);
+    EXPECT_EQ(std::atomic_ref(r->refCount).load(), 1);
     ResourceLoader_Release(r);
     EXPECT_EQ(log.destroyed, 1);
 }
@@ -424,7 +425,7 @@ TEST_F(LoaderTest, KeyedRequestsAreFoundWhilePendingAndThroughTheIndexOnceFinish
     EXPECT_TRUE(r->indexed);
     FileRequest* finishedFind = ResourceLoader_FindByKey(&key, loader_, 1);
     EXPECT_EQ(finishedFind, r);
-    EXPECT_EQ(r->refCount.load(), 2);
+    EXPECT_EQ(std::atomic_ref(r->refCount).load(), 2);
     ResourceLoader_Release(finishedFind);
     ResourceLoader_Release(r);
     EXPECT_EQ(ResourceLoader_FindByKey(&key, loader_, 1), nullptr);

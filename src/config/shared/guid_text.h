@@ -9,7 +9,7 @@
 // Thread contract: pure functions.
 #pragma once
 
-#include "host/com/com.h"
+#include "host/com/guid.h"
 
 #include <cstddef>
 

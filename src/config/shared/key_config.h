@@ -10,7 +10,7 @@
 // Thread contract: one thread (the launcher's, or the game's start-up).
 #pragma once
 
-#include "host/com/com.h"
+#include "host/com/guid.h"
 
 #include <cstddef>
 #include <cstdint>

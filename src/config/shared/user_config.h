@@ -17,7 +17,7 @@
 
 #include "config/shared/key_config.h"
 #include "config/shared/xml_file.h"
-#include "host/com/com.h"
+#include "host/com/guid.h"
 
 #include <cstdint>
 

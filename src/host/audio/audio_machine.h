@@ -11,7 +11,7 @@
 // Thread contract: any thread for the queries; tests script between calls.
 #pragma once
 
-#include "host/com/com.h"
+#include "host/com/guid.h"
 
 #include <string>
 #include <vector>

@@ -8,7 +8,8 @@
 // Thread contract: any thread.
 #pragma once
 
-#include "host/com/com.h"
+#include "core/result.h"
+#include "host/com/guid.h"
 
 using DsEnumCallbackW = int (*)(const GUID* guid, const char16_t* description, const char16_t* module, void* context);
 

@@ -2,6 +2,7 @@
 
 #include "host/d3d9/d3d9_host.h"
 #include "host/d3d9/device.h"
+#include "host/d3d9/device_private.h"
 
 #include <new>
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "host/com/com.h"
+#include "host/com/guid.h"
 #include "host/window/window_types.h"
 
 #include <cstdint>
@@ -363,3 +363,20 @@ struct D3DRECT
     std::int32_t x2;
     std::int32_t y2;
 };
+
+// The device's interfaces, declared for code that only passes pointers to them. They are defined in
+// direct3d.h, device.h, surface.h, texture.h, buffer.h and vertex_declaration.h (all in d3d9.h).
+class IDirect3D9;
+class IDirect3DDevice9;
+class IDirect3DResource9;
+class IDirect3DSurface9;
+class IDirect3DVolume9;
+class IDirect3DBaseTexture9;
+class IDirect3DTexture9;
+class IDirect3DCubeTexture9;
+class IDirect3DVolumeTexture9;
+class IDirect3DVertexBuffer9;
+class IDirect3DIndexBuffer9;
+class IDirect3DVertexDeclaration9;
+class IDirect3DVertexShader9;
+class IDirect3DPixelShader9;

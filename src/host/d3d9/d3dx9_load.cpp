@@ -1,5 +1,6 @@
 #include "host/d3d9/d3d9_host.h"
 #include "host/d3d9/d3dx9_internal.h"
+#include "host/d3d9/device_private.h"
 #include "host/d3d9/format_info.h"
 
 HRESULT D3DX9_FilterKind(std::uint32_t filter, std::uint32_t fallback, std::uint32_t* kind)

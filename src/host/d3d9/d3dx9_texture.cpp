@@ -1,6 +1,7 @@
 // Textures from DDS files in memory: image information and the 2D, cube and volume creations.
 #include "host/d3d9/d3d9_host.h"
 #include "host/d3d9/d3dx9_internal.h"
+#include "host/d3d9/device_private.h"
 #include "host/d3d9/format_info.h"
 
 #include <algorithm>

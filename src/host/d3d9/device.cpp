@@ -4,6 +4,7 @@
 
 #include "host/d3d9/buffer.h"
 #include "host/d3d9/d3d9_host.h"
+#include "host/d3d9/device_private.h"
 #include "host/d3d9/direct3d.h"
 #include "host/d3d9/format_info.h"
 #include "host/d3d9/present_pacing.h"
@@ -108,17 +109,17 @@ HRESULT D3D9_CheckPresentParameters(IDirect3D9& d3d, std::uint32_t adapter, D3DP
     return S_OK;
 }
 
-IDirect3DDevice9::CallGuard::CallGuard(IDirect3DDevice9* device, D3D9Call call) : hold(device->lock_)
+IDirect3DDevice9::CallGuard::CallGuard(IDirect3DDevice9* device, D3D9Call call) : hold(device->plumbing_->lock)
 {
     device->CountCall(call);
-    if (!device->Multithreaded() && std::this_thread::get_id() != device->creatorThread_)
+    if (!device->Multithreaded() && std::this_thread::get_id() != device->plumbing_->creatorThread)
         ++device->crossThreadCalls_;
 }
 
 IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* d3d, const D3D9HostAdapter& adapter, std::uint32_t adapterOrdinal,
                                    HWND focusWindow, std::uint32_t behaviorFlags)
-    : D3D9Unknown(1), d3d_(d3d), adapter_(adapter), adapterOrdinal_(adapterOrdinal), focusWindow_(focusWindow),
-      behaviorFlags_(behaviorFlags), creatorThread_(std::this_thread::get_id())
+    : D3D9Unknown(1), plumbing_(new D3D9DevicePlumbing), d3d_(d3d), adapter_(adapter), adapterOrdinal_(adapterOrdinal),
+      focusWindow_(focusWindow), behaviorFlags_(behaviorFlags)
 {
     d3d_->AddRef();
     D3D9Host_RegisterDevice(this, true);
@@ -127,16 +128,17 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* d3d, const D3D9HostAdapter& adapt
 IDirect3DDevice9::~IDirect3DDevice9()
 {
     {
-        std::lock_guard<std::recursive_mutex> hold(lock_);
+        std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
         ReleaseBindings();
         DestroySwapChain();
         // What the application still holds outlives the device as orphans.
-        for (D3D9DeviceChild* child : children_)
+        for (D3D9DeviceChild* child : plumbing_->children)
             child->device_ = nullptr;
-        children_.clear();
+        plumbing_->children.clear();
     }
     D3D9Host_RegisterDevice(this, false);
     d3d_->Release();
+    delete plumbing_;
 }
 
 namespace
@@ -162,7 +164,7 @@ D3D9SurfaceParams SwapChainSurface(const D3DPRESENT_PARAMETERS& pp, bool depth)
 
 HRESULT IDirect3DDevice9::InitSwapChain(const D3DPRESENT_PARAMETERS& pp)
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     pp_ = pp;
     HRESULT hr = S_OK;
     for (std::uint32_t i = 0; i < pp.BackBufferCount && SUCCEEDED(hr); ++i)
@@ -210,19 +212,19 @@ void IDirect3DDevice9::ReleaseBindings()
 
 void IDirect3DDevice9::TrackChild(D3D9DeviceChild* child)
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    children_.insert(child);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
+    plumbing_->children.insert(child);
 }
 
 void IDirect3DDevice9::UntrackChild(D3D9DeviceChild* child)
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    children_.erase(child);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
+    plumbing_->children.erase(child);
 }
 
 void IDirect3DDevice9::ForgetBindings(D3D9DeviceChild* child)
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     for (IDirect3DBaseTexture9*& t : textures_)
         if (t == child)
             t = nullptr;
@@ -246,7 +248,7 @@ void IDirect3DDevice9::ForgetBindings(D3D9DeviceChild* child)
 
 bool IDirect3DDevice9::ReserveVideoMemory(std::uint64_t bytes)
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     if (bytes > adapter_.videoMemoryBytes || videoMemoryUsed_ > adapter_.videoMemoryBytes - bytes)
         return false;
     videoMemoryUsed_ += bytes;
@@ -255,7 +257,7 @@ bool IDirect3DDevice9::ReserveVideoMemory(std::uint64_t bytes)
 
 void IDirect3DDevice9::ReturnVideoMemory(std::uint64_t bytes)
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     videoMemoryUsed_ -= std::min(bytes, videoMemoryUsed_);
 }
 
@@ -296,7 +298,7 @@ void IDirect3DDevice9::CountDraw(std::uint32_t primitives)
 
 void IDirect3DDevice9::HostResetCounters()
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     current_ = {};
     last_ = {};
     current_.frame = presentCount_;
@@ -306,7 +308,7 @@ void IDirect3DDevice9::HostResetCounters()
 
 void IDirect3DDevice9::HostSetCallLog(bool on)
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     logOn_ = on;
     if (!on)
     {
@@ -317,25 +319,25 @@ void IDirect3DDevice9::HostSetCallLog(bool on)
 
 std::vector<D3D9LoggedCall> IDirect3DDevice9::HostCallLog(bool lastFrame)
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     return lastFrame ? lastLog_ : log_;
 }
 
 std::size_t IDirect3DDevice9::HostLiveChildren()
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    return children_.size();
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
+    return plumbing_->children.size();
 }
 
 void IDirect3DDevice9::HostSetCooperativeState(D3D9CooperativeState state)
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     state_ = state;
 }
 
 D3D9CooperativeState IDirect3DDevice9::HostCooperativeState()
 {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     return state_;
 }
 
@@ -421,7 +423,7 @@ std::uint32_t IDirect3DDevice9::GetNumberOfSwapChains()
 
 bool IDirect3DDevice9::DefaultPoolResourcesAlive()
 {
-    for (D3D9DeviceChild* child : children_)
+    for (D3D9DeviceChild* child : plumbing_->children)
     {
         auto* surface = dynamic_cast<IDirect3DSurface9*>(child);
         const bool swapChain = surface && (surface == autoDepth_ || std::find(backBuffers_.begin(), backBuffers_.end(),

@@ -41,22 +41,11 @@
 #include "host/d3d9/unknown.h"
 
 #include <cstdint>
-#include <mutex>
-#include <thread>
-#include <unordered_set>
 #include <vector>
 
-class IDirect3D9;
-class IDirect3DBaseTexture9;
-class IDirect3DTexture9;
-class IDirect3DCubeTexture9;
-class IDirect3DVolumeTexture9;
-class IDirect3DSurface9;
-class IDirect3DVertexBuffer9;
-class IDirect3DIndexBuffer9;
-class IDirect3DVertexDeclaration9;
-class IDirect3DVertexShader9;
-class IDirect3DPixelShader9;
+// The device's lock, creator thread and child set (device_private.h): they stay out of this header,
+// which most of the renderer includes.
+struct D3D9DevicePlumbing;
 
 // One call recorded while the call log is on (D3D9Host_SetCallLog): the kind and up to three
 // arguments as 32-bit words (states and values, stage numbers, counts, flags).
@@ -199,8 +188,7 @@ public:
 
     // ---- Below: the stand-in's own plumbing, used by its resources, D3DX and the test controls. ----
 
-    struct CallGuard; // takes the lock, counts the call, notes calls from a foreign thread
-    std::recursive_mutex& Lock() { return lock_; }
+    struct CallGuard; // takes the lock, counts the call, notes calls from a foreign thread (device_private.h)
     const D3D9HostAdapter& Adapter() const { return adapter_; }
     bool Multithreaded() const { return (behaviorFlags_ & D3DCREATE_MULTITHREADED) != 0; }
     void CountCall(D3D9Call call);
@@ -272,13 +260,12 @@ private:
         std::uint32_t frequency;
     };
 
-    std::recursive_mutex lock_;
+    D3D9DevicePlumbing* plumbing_; // owned
     IDirect3D9* d3d_;
     D3D9HostAdapter adapter_;
     std::uint32_t adapterOrdinal_;
     HWND focusWindow_;
     std::uint32_t behaviorFlags_;
-    std::thread::id creatorThread_;
     std::uint32_t crossThreadCalls_ = 0;
 
     D3DPRESENT_PARAMETERS pp_{};
@@ -321,7 +308,6 @@ private:
     std::vector<D3D9LoggedCall> log_;
     std::vector<D3D9LoggedCall> lastLog_;
 
-    std::unordered_set<D3D9DeviceChild*> children_;
     std::uint64_t videoMemoryUsed_ = 0;
 };
 
@@ -330,10 +316,3 @@ private:
 // D3DERR_INVALIDCALL for anything the adapter cannot present, D3DERR_NOTAVAILABLE for a format pair
 // the adapter does not support.
 HRESULT D3D9_CheckPresentParameters(IDirect3D9& d3d, std::uint32_t adapter, D3DPRESENT_PARAMETERS* pp);
-
-// Holds the device lock for one call and counts it.
-struct IDirect3DDevice9::CallGuard
-{
-    CallGuard(IDirect3DDevice9* device, D3D9Call call);
-    std::lock_guard<std::recursive_mutex> hold;
-};

@@ -3,6 +3,7 @@
 // with scaling, filtering and format conversion).
 #include "host/d3d9/d3d9_host.h"
 #include "host/d3d9/device.h"
+#include "host/d3d9/device_private.h"
 #include "host/d3d9/format_info.h"
 #include "host/d3d9/image.h"
 #include "host/d3d9/texture.h"

@@ -3,6 +3,7 @@
 #include "host/d3d9/buffer.h"
 #include "host/d3d9/d3d9_host.h"
 #include "host/d3d9/device.h"
+#include "host/d3d9/device_private.h"
 #include "host/d3d9/direct3d.h"
 #include "host/d3d9/format_info.h"
 #include "host/d3d9/texture.h"

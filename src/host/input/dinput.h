@@ -220,7 +220,8 @@ inline constexpr std::uint32_t DIEFF_OBJECTOFFSETS = 0x2;
 inline constexpr std::uint32_t DIEFF_CARTESIAN = 0x10;
 inline constexpr std::uint32_t DIEFF_POLAR = 0x20;
 inline constexpr std::uint32_t DIEB_NOTRIGGER = 0xFFFFFFFF;
-inline constexpr std::uint32_t kInfinite = 0xFFFFFFFF;
+// An effect duration that never ends.
+inline constexpr std::uint32_t kDiEffectInfinite = 0xFFFFFFFF;
 inline constexpr std::uint32_t DIEP_GAIN = 0x4;
 inline constexpr std::uint32_t DIEP_TYPESPECIFICPARAMS = 0x100;
 inline constexpr std::uint32_t DIJOFS_X = 0;

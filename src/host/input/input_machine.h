@@ -14,7 +14,8 @@
 // Thread contract: any thread; one lock guards the machine. Tests script it between calls.
 #pragma once
 
-#include "host/com/com.h"
+#include "core/result.h"
+#include "host/com/guid.h"
 
 #include <cstdint>
 #include <string>

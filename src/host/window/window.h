@@ -24,7 +24,7 @@
 // any lock of the stand-in held, so they may call back into it.
 #pragma once
 
-#include "host/com/com.h"
+#include "host/com/guid.h"
 #include "host/window/window_types.h"
 
 #include <cstdint>

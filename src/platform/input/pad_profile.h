@@ -9,7 +9,7 @@
 // user n, 2000 + p pad-library port p. Thread contract: main thread; the tables are constant.
 #pragma once
 
-#include "host/com/com.h"
+#include "host/com/guid.h"
 #include "host/input/dinput.h"
 #include "platform/input/pad_state.h"
 

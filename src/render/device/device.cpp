@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "game/launcher_config.h"
+#include "host/d3d9/d3d9.h"
 #include "host/window/window.h"
 #include "render/device/device_object_list.h"
 #include "render/device/render_state_cache.h"

@@ -19,7 +19,8 @@
 #pragma once
 
 #include "core/result.h"
-#include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3d9_caps.h"
+#include "host/d3d9/d3d9_types.h"
 #include "render/device/render_result.h"
 #include "render/surface_wrapper.h"
 

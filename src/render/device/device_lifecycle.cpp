@@ -4,6 +4,7 @@
 #include "core/name_key.h"
 #include "core/timer.h"
 #include "game/launcher_config.h"
+#include "host/d3d9/d3d9.h"
 #include "host/window/window.h"
 #include "platform/platform_allocator.h"
 #include "render/builtin_shaders.h"

@@ -1,6 +1,7 @@
 #include "render/device/device_reset.h"
 
 #include "core/diagnostics.h"
+#include "host/d3d9/d3d9.h"
 #include "render/device/device.h"
 #include "render/device/render_state_cache.h"
 #include "render/device/render_target_set.h"

@@ -1,5 +1,6 @@
 #include "render/device/render_state_cache.h"
 
+#include "host/d3d9/d3d9.h"
 #include "render/device/device.h"
 #include "render/device/texture_object.h"
 #include "render/texture_table.h"

@@ -16,7 +16,8 @@
 #pragma once
 
 #include "core/result.h"
-#include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3d9_states.h"
+#include "host/d3d9/d3d9_types.h"
 
 #include <cstdint>
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3d9_types.h"
 #include "render/surface_wrapper.h"
 
 #include <cstdint>

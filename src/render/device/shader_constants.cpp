@@ -1,6 +1,7 @@
 #include "render/device/shader_constants.h"
 
 #include "core/half_float.h"
+#include "host/d3d9/d3d9.h"
 #include "render/device/device.h"
 #include "render/device/render_target_set.h"
 

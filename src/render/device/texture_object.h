@@ -18,7 +18,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3d9_types.h"
 #include "render/device/device_object_list.h"
 #include "render/device/render_result.h"
 #include "render/device/render_state_cache.h"

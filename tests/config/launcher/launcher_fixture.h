@@ -8,15 +8,15 @@
 
 #include "config/launcher_api.h"
 #include "host/audio/audio_machine.h"
+#include "host/com/com.h"
 #include "host/d3d9/adapter.h"
 #include "host/display/display.h"
 #include "host/input/input_machine.h"
 #include "support/temp_folder.h"
 
+#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-
-#include <cstring>
 #include <memory>
 #include <string>
 

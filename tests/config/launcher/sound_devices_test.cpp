@@ -1,7 +1,7 @@
 // Sound output and capture device lists through the exports.
-#include "launcher_fixture.h"
-
+#include "host/com/com.h"
 #include "host/debug/debug_output.h"
+#include "launcher_fixture.h"
 
 namespace {
 
