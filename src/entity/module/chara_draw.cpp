@@ -5,6 +5,7 @@
 #include "core/task_registry.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace chara_draw_cpp
 {
