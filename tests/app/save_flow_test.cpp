@@ -13,7 +13,7 @@
 namespace
 {
 
-std::vector<std::string>& Log()
+std::vector<std::string>& SaveFlowLog()
 {
     static std::vector<std::string> log;
     return log;
@@ -25,7 +25,7 @@ std::int32_t g_operationResult = 0;
 template <std::int32_t Code>
 void Operation(SaveDataControl* control)
 {
-    Log().push_back("thread " + std::to_string(Code));
+    SaveFlowLog().push_back("thread " + std::to_string(Code));
     control->result.store(g_operationResult);
     control->request.store(Code == kSaveRequestWriteSystem || Code == kSaveRequestWritePlay ? kSaveRequestWriteDone
                                                                                             : kSaveRequestReadDone);
@@ -36,18 +36,18 @@ SaveFlowGameHooks GameHooks()
     SaveFlowGameHooks hooks;
     hooks.buildSystemBlock = []() -> HRESULT
     {
-        Log().push_back("build system");
+        SaveFlowLog().push_back("build system");
         return S_OK;
     };
     hooks.buildPlayBlock = [](std::int32_t slot) -> std::int32_t
     {
-        Log().push_back("build play " + std::to_string(slot));
+        SaveFlowLog().push_back("build play " + std::to_string(slot));
         SaveData_Post(kSaveRequestWritePlay);
         return 0;
     };
-    hooks.applySystemBlock = [] { Log().push_back("apply system"); };
-    hooks.applyPlayBlock = [] { Log().push_back("apply play"); };
-    hooks.clearSaveRequested = [] { Log().push_back("clear requested"); };
+    hooks.applySystemBlock = [] { SaveFlowLog().push_back("apply system"); };
+    hooks.applyPlayBlock = [] { SaveFlowLog().push_back("apply play"); };
+    hooks.clearSaveRequested = [] { SaveFlowLog().push_back("clear requested"); };
     static std::uint8_t buffer[16];
     hooks.playBuffer = []() -> void* { return buffer; };
     return hooks;
@@ -70,7 +70,7 @@ protected:
         SaveFlow_SetGameHooks(GameHooks());
         SaveFlow_Get() = SaveFlowState{};
         SaveFlow_SetEnabled(true);
-        Log().clear();
+        SaveFlowLog().clear();
         g_operationResult = 0;
     }
     void TearDown() override
@@ -106,7 +106,7 @@ TEST_F(SaveFlowTest, WritingThePlaySlotThenTheSystemBlockRunsAcrossFrames)
     ASSERT_EQ(App_SaveBegin(kSaveFlowWritePlay, 4), 0);
     EXPECT_EQ(App_SaveBegin(kSaveFlowWriteSystem, 0), 1) << "one flow at a time";
     EXPECT_GE(PollToTheEnd(), 1);
-    EXPECT_EQ(Log(),
+    EXPECT_EQ(SaveFlowLog(),
               (std::vector<std::string>{"build play 4", "thread 6", "clear requested", "build system", "thread 5"}));
     EXPECT_EQ(SaveFlow_Get().kind, kSaveFlowIdle);
 }
@@ -118,14 +118,14 @@ TEST_F(SaveFlowTest, ReadsApplyWhatWasReadOnlyWhenTheThreadSucceeded)
     SaveData_Control().state.store(4);
     ASSERT_EQ(App_SaveBegin(kSaveFlowReadSystem, 0), 0);
     PollToTheEnd();
-    EXPECT_EQ(Log(), (std::vector<std::string>{"thread 3", "apply system"}));
+    EXPECT_EQ(SaveFlowLog(), (std::vector<std::string>{"thread 3", "apply system"}));
 
-    Log().clear();
+    SaveFlowLog().clear();
     g_operationResult = E_FAIL;
     ASSERT_EQ(App_SaveBegin(kSaveFlowReadPlay, 7), 0);
     EXPECT_EQ(SaveData_Control().currentSlot.load(), 7);
     PollToTheEnd();
-    EXPECT_EQ(Log(), (std::vector<std::string>{"thread 4", "clear requested"})) << "a failed read applies nothing";
+    EXPECT_EQ(SaveFlowLog(), (std::vector<std::string>{"thread 4", "clear requested"})) << "a failed read applies nothing";
     SaveData_Control().state.store(0);
 }
 
@@ -138,7 +138,7 @@ TEST_F(SaveFlowTest, NothingBeginsWhileSavingIsDisabledOrTheGameStateCannotBuild
     EXPECT_EQ(App_SaveBegin(kSaveFlowWriteSystem, 0), 1);
     EXPECT_EQ(App_SaveBegin(kSaveFlowWritePlay, 0), 1);
     EXPECT_EQ(App_PollSaveData(), kSaveFlowIdle);
-    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(SaveFlowLog().empty());
 }
 
 } // namespace

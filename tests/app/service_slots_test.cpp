@@ -10,7 +10,7 @@
 namespace
 {
 
-std::vector<std::string>& Log()
+std::vector<std::string>& SlotLog()
 {
     static std::vector<std::string> log;
     return log;
@@ -20,9 +20,9 @@ class LoggingService : public ServiceBase
 {
 public:
     explicit LoggingService(int slot) : slot_(slot) {}
-    ~LoggingService() override { Log().push_back("delete " + std::to_string(slot_)); }
-    void Shutdown() override { Log().push_back("shutdown " + std::to_string(slot_)); }
-    void OnCreated() override { Log().push_back("created " + std::to_string(slot_)); }
+    ~LoggingService() override { SlotLog().push_back("delete " + std::to_string(slot_)); }
+    void Shutdown() override { SlotLog().push_back("shutdown " + std::to_string(slot_)); }
+    void OnCreated() override { SlotLog().push_back("created " + std::to_string(slot_)); }
 
 private:
     int slot_;
@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(Mem_InitHeaps(), S_OK);
-        Log().clear();
+        SlotLog().clear();
     }
     void TearDown() override
     {
@@ -84,14 +84,14 @@ TEST_F(ServiceSlotsTest, BootStepCreatesOnceThenCountsReferences)
     EXPECT_EQ(Services_Release(7), 0);
     EXPECT_EQ(ServiceSlots_Get(7), nullptr);
     const std::vector<std::string> expected = {"created 7", "delete 7"};
-    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(SlotLog(), expected);
 }
 
 TEST_F(ServiceSlotsTest, FailedCreationLeavesTheSlotEmptyAndTheNextStepTriesAgain)
 {
     EXPECT_EQ(Boot(12, &FailInit), static_cast<HRESULT>(0x80070057u));
     EXPECT_EQ(ServiceSlots_Get(12), nullptr);
-    EXPECT_EQ(Log(), std::vector<std::string>{"delete 12"});
+    EXPECT_EQ(SlotLog(), std::vector<std::string>{"delete 12"});
     EXPECT_EQ(Services_RunBootStep(12, &CreateNothing, nullptr), E_FAIL);
     EXPECT_EQ(Boot(12), 0);
     EXPECT_NE(ServiceSlots_Get(12), nullptr);
@@ -122,7 +122,7 @@ TEST_F(ServiceSlotsTest, ReleaseAllFollowsTheFixedOrder)
     static bool fontsReleased = false;
     BootServices_Holds().fontsAcquired = true;
     BootServices_Holds().releaseFonts = [] { fontsReleased = true; };
-    Log().clear();
+    SlotLog().clear();
 
     BootServices_ReleaseAll();
 
@@ -139,7 +139,7 @@ TEST_F(ServiceSlotsTest, ReleaseAllFollowsTheFixedOrder)
         expected.push_back("shutdown " + std::to_string(slot));
         expected.push_back("delete " + std::to_string(slot));
     }
-    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(SlotLog(), expected);
     EXPECT_TRUE(fontsReleased);
     EXPECT_FALSE(BootServices_Holds().fontsAcquired);
     ASSERT_NE(ServiceSlots_Get(9), nullptr);
