@@ -9,10 +9,10 @@
 #include "platform/input/pad_poll.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 
-namespace {
+namespace
+{
 
 enum Setup
 {
@@ -47,7 +47,7 @@ void PadPoll(benchmark::State& state, Setup setup)
     for (auto _ : state)
     {
         down = !down;
-        HostInput_SetKey(0x39, down);  // a new press every other frame: the current pad changes
+        HostInput_SetKey(0x39, down); // a new press every other frame: the current pad changes
         Mouse_ReadAll();
         Keyboard_ReadAll();
         Pad_PollAll();
@@ -60,7 +60,7 @@ void PadPoll(benchmark::State& state, Setup setup)
     HostInput_Reset();
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(PadPoll, keyboard, kKeyboardOnly)->Name("pad_poll/figure/keyboard")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PadPoll, xinput4, kFourXInput)->Name("pad_poll/figure/xinput4")->Unit(benchmark::kMicrosecond);

@@ -2,14 +2,14 @@
 // the same shuffled order, looked up in one fixed random order (hits and misses).
 #include "core/keyed_map.h"
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <map>
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Keys
 {
@@ -22,10 +22,10 @@ Keys MakeKeys(int n)
     Keys keys;
     std::mt19937 random(777);
     for (int i = 0; i < n; ++i)
-        keys.inserted.push_back(static_cast<uint32_t>(i) * 2u);  // even keys present
+        keys.inserted.push_back(static_cast<uint32_t>(i) * 2u); // even keys present
     std::shuffle(keys.inserted.begin(), keys.inserted.end(), random);
     for (int i = 0; i < 4096; ++i)
-        keys.lookups.push_back(static_cast<uint32_t>(random() % (2u * n)));  // odd keys miss
+        keys.lookups.push_back(static_cast<uint32_t>(random() % (2u * n))); // odd keys miss
     return keys;
 }
 
@@ -68,7 +68,7 @@ void Reference(benchmark::State& state)
     }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(Ours)->Name("tree_find/ours")->Arg(1000)->Arg(100000);
 BENCHMARK(Reference)->Name("tree_find/ref")->Arg(1000)->Arg(100000);

@@ -18,8 +18,7 @@
 // Writes `path` (parent folders created) as an archive of `count` members "m<firstNumber + i>.bin"
 // of `size` random bytes each, from `seed`. Gives the member names in order and the archive image.
 inline bool Bench_WriteRandomArchive(const std::string& path, int count, std::size_t size, unsigned seed,
-                                     int firstNumber, std::vector<std::string>* names,
-                                     std::vector<std::uint8_t>* image)
+                                     int firstNumber, std::vector<std::string>* names, std::vector<std::uint8_t>* image)
 {
     std::vector<ParWriterFile> files;
     std::mt19937 rng(seed);

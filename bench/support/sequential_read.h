@@ -2,11 +2,10 @@
 // close — what a program without an archive layer would do for the same bytes.
 #pragma once
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 // Reads the whole file into `buffer` (already sized to the file) and returns the bytes read.

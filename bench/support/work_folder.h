@@ -3,11 +3,10 @@
 //   BenchWorkFolder folder("config");   // cwd is /tmp/halvane_bench_config_XXXXXX until it goes
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 // A fresh folder under /tmp that is the working folder while the object lives; removed with it.
 class BenchWorkFolder

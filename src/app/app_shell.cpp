@@ -1,11 +1,12 @@
 #include "app/app_shell.h"
 
-namespace {
+namespace
+{
 
 AppShellHooks g_hooks;
 AppShellState g_shell;
 
-}  // namespace
+} // namespace
 
 void App_SetShellHooks(const AppShellHooks& hooks)
 {

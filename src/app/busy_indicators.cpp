@@ -173,11 +173,20 @@ void BusyIndicators_TextTextures(std::int32_t textLanguage, std::int32_t* first,
     std::int32_t base = 2; // Japanese and English
     switch (textLanguage)
     {
-    case 2: base = 6; break;  // German
-    case 3: base = 4; break;  // French
-    case 4: base = 10; break; // Spanish
-    case 5: base = 8; break;  // Italian
-    default: break;
+    case 2:
+        base = 6;
+        break; // German
+    case 3:
+        base = 4;
+        break; // French
+    case 4:
+        base = 10;
+        break; // Spanish
+    case 5:
+        base = 8;
+        break; // Italian
+    default:
+        break;
     }
     *first = base;
     *second = base + 1;

@@ -17,18 +17,18 @@
 
 struct BusyIndicator
 {
-    float alpha;                  // A: 0..1.1, B: 0..1
+    float alpha; // A: 0..1.1, B: 0..1
     std::int32_t shownLastFrame;
-    std::uint64_t showStart;      // performance counter when the current showing began
-    std::int32_t everShown;       // showStart is meaningful
+    std::uint64_t showStart; // performance counter when the current showing began
+    std::int32_t everShown;  // showStart is meaningful
 };
 
 struct BusyIndicators
 {
     BusyIndicator loading;
     BusyIndicator saving;
-    std::int32_t angles[3];       // the loading icon's three rotating parts, 16-bit angle units
-    std::uint32_t realTickClock;  // 23-bit counter of real time in 1/3000 s ticks
+    std::int32_t angles[3];      // the loading icon's three rotating parts, 16-bit angle units
+    std::uint32_t realTickClock; // 23-bit counter of real time in 1/3000 s ticks
 };
 
 BusyIndicators& BusyIndicators_Get();
@@ -48,7 +48,7 @@ static_assert(sizeof(BusyQuadVertex) == 24, "the 2D vertex format: position, col
 
 struct BusyQuad
 {
-    std::int32_t texture;      // built-in texture index
+    std::int32_t texture;       // built-in texture index
     BusyQuadVertex vertices[4]; // top-left, bottom-left, bottom-right, top-right
 };
 inline constexpr int kBusyQuadsMax = 7;

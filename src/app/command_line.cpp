@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr char kMultiInstance[] = "-multi_instance";
 constexpr char kPlayerId[] = "-player_id";
 constexpr char kConnectLobby[] = "+connect_lobby";
-constexpr std::size_t kLobbyTextBytes = 500;  // the id text is looked at through a 500-byte buffer
+constexpr std::size_t kLobbyTextBytes = 500; // the id text is looked at through a 500-byte buffer
 
 // Decimal digits after leading blanks, up to the first other character. False when there are no
 // digits or the value does not fit 64 bits.
@@ -33,7 +34,7 @@ bool ParseLobbyId(const char* text, std::uint64_t* id)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CommandLineOptions CommandLine_Parse(const char* commandLine)
 {

@@ -114,8 +114,8 @@ void UpdateBusyFrame(PlatformState& platform)
         const bool sequence = game.sequenceManagerExists != nullptr && game.sequenceManagerExists();
         if (sequence)
         {
-            busy = (game.sequenceFrozenOrFading != nullptr && game.sequenceFrozenOrFading()) ||
-                   ModeWord_Test(kModePaused);
+            busy =
+                (game.sequenceFrozenOrFading != nullptr && game.sequenceFrozenOrFading()) || ModeWord_Test(kModePaused);
         }
         if (!busy)
         {

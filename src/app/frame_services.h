@@ -16,49 +16,49 @@
 
 struct FrameDeviceServices
 {
-    bool (*isLost)() = nullptr;                     // false
-    void (*frameReset)() = nullptr;                 // rewinds the packet buffer, clears counters
+    bool (*isLost)() = nullptr;                       // false
+    void (*frameReset)() = nullptr;                   // rewinds the packet buffer, clears counters
     void (*setFrameInterval)(std::int32_t) = nullptr; // the device clamps to 1..10
-    void (*setBackBufferTarget)() = nullptr;        // Device_SetRenderTarget(0)
-    void (*frameUpdate)() = nullptr;                // ends the scene and presents (resets a lost device)
+    void (*setBackBufferTarget)() = nullptr;          // Device_SetRenderTarget(0)
+    void (*frameUpdate)() = nullptr;                  // ends the scene and presents (resets a lost device)
     void (*advanceShaderClock)(float dt) = nullptr;
-    float (*shaderClock)() = nullptr;               // 0
-    void (*resetShaderClock)() = nullptr;           // the clock to 0
-    void (*invalidateShaderConstants)() = nullptr;  // the 32-entry constant cache to -1
+    float (*shaderClock)() = nullptr;              // 0
+    void (*resetShaderClock)() = nullptr;          // the clock to 0
+    void (*invalidateShaderConstants)() = nullptr; // the 32-entry constant cache to -1
 };
 
 struct FrameInputServices
 {
     void (*setPollInProgress)(bool) = nullptr;
-    void (*setBlocked)(bool) = nullptr;             // overlay shown or window inactive
+    void (*setBlocked)(bool) = nullptr; // overlay shown or window inactive
     void (*mouseReadAll)() = nullptr;
     void (*keyboardReadAll)() = nullptr;
     void (*padPollAll)() = nullptr;
-    void (*managerUpdate)() = nullptr;              // only while the input manager exists
+    void (*managerUpdate)() = nullptr; // only while the input manager exists
     void (*managerLateUpdate)() = nullptr;
 };
 
 // The scene switch's drain of pending loading work.
 struct FrameLoaderServices
 {
-    void (*flushObjectPools)() = nullptr;           // flushes queued operations when there are any
-    void (*runModelDeferredWork)() = nullptr;       // completion callbacks, delayed releases
-    bool (*loaderExists)() = nullptr;               // false
-    bool (*loaderIdle)() = nullptr;                 // true
-    void (*loaderUpdate)() = nullptr;               // one pass, no time limit
+    void (*flushObjectPools)() = nullptr;     // flushes queued operations when there are any
+    void (*runModelDeferredWork)() = nullptr; // completion callbacks, delayed releases
+    bool (*loaderExists)() = nullptr;         // false
+    bool (*loaderIdle)() = nullptr;           // true
+    void (*loaderUpdate)() = nullptr;         // one pass, no time limit
 };
 
 struct FrameGameServices
 {
-    bool (*sequenceManagerExists)() = nullptr;      // false
-    bool (*sequenceFrozenOrFading)() = nullptr;     // false
-    std::int32_t (*sequenceModeKind)() = nullptr;   // 0x7FFFFFFF: no mode yet
+    bool (*sequenceManagerExists)() = nullptr;    // false
+    bool (*sequenceFrozenOrFading)() = nullptr;   // false
+    std::int32_t (*sequenceModeKind)() = nullptr; // 0x7FFFFFFF: no mode yet
     void (*postModeCommand)(const char* text, std::int32_t kind) = nullptr;
-    std::int32_t (*gameStateInGame)() = nullptr;    // -1: no game state; else its in-game flag
-    bool (*layoutHasPendingWork)() = nullptr;       // false
-    std::int32_t (*hudScreenState)() = nullptr;     // 0
+    std::int32_t (*gameStateInGame)() = nullptr; // -1: no game state; else its in-game flag
+    bool (*layoutHasPendingWork)() = nullptr;    // false
+    std::int32_t (*hudScreenState)() = nullptr;  // 0
     void (*pollSaveData)() = nullptr;
-    std::int32_t (*saveRequestWord)() = nullptr;    // 0
+    std::int32_t (*saveRequestWord)() = nullptr; // 0
 };
 
 struct FrameServices

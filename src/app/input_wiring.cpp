@@ -47,8 +47,7 @@ void PollPads()
 void CopyInputOptions(InputOptions* options)
 {
     const GameOptions& game = GameOptions_Get();
-    *options = InputOptions_FromSettings((game.invertX != 0 ? 1 : 0) | (game.invertY != 0 ? 2 : 0),
-                                         game.controlLayout);
+    *options = InputOptions_FromSettings((game.invertX != 0 ? 1 : 0) | (game.invertY != 0 ? 2 : 0), game.controlLayout);
 }
 
 bool g_started = false;

@@ -15,7 +15,7 @@
 // What the application shell's hooks call into the input layer.
 struct AppInputHooks
 {
-    void (*padPollAll)();   // the pads with the platform state's suspension
+    void (*padPollAll)(); // the pads with the platform state's suspension
     void (*reenumerate)();
     void (*setKeyboardEnabled)(bool enabled);
 };

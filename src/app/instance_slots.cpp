@@ -8,7 +8,8 @@
 // only this process sees.
 static_assert(std::atomic_ref<std::int32_t>::is_always_lock_free);
 
-namespace {
+namespace
+{
 
 void ReleaseMapping(InstanceSlots* slots)
 {
@@ -20,7 +21,7 @@ void ReleaseMapping(InstanceSlots* slots)
     slots->mapping = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool InstanceSlots_Claim(InstanceSlots* slots)
 {
@@ -28,7 +29,8 @@ bool InstanceSlots_Claim(InstanceSlots* slots)
     slots->mapping = CreateFileMappingA(kInvalidHandleValue, nullptr, kPageReadWrite, 0, kInstanceMappingBytes,
                                         kInstanceMappingName);
     if (slots->mapping != nullptr)
-        slots->counters = static_cast<std::int32_t*>(MapViewOfFile(slots->mapping, kFileMapWrite, 0, 0, kInstanceMappingBytes));
+        slots->counters =
+            static_cast<std::int32_t*>(MapViewOfFile(slots->mapping, kFileMapWrite, 0, 0, kInstanceMappingBytes));
     if (slots->counters == nullptr)
     {
         Diag_Print("instance slots: the shared memory \"%s\" cannot be mapped (error %u)\n", kInstanceMappingName,

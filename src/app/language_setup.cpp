@@ -28,9 +28,9 @@ constexpr const char* kVoiceSuffixes[] = {"JP", "EN", "GE", "FR", "SP", "IT"};
 constexpr int kEnglish = 1;
 constexpr int kJapanese = 0;
 
-constexpr const char* kEuropeanCountries[] = {"AT", "BE", "BG", "CY", "CZ", "DK", "EE", "FI", "FR", "DE",
-                                              "GR", "HU", "IE", "IT", "LV", "LT", "LU", "MT", "NL", "PL",
-                                              "PT", "RO", "SK", "SI", "ES", "SE", "GB"};
+constexpr const char* kEuropeanCountries[] = {"AT", "BE", "BG", "CY", "CZ", "DK", "EE", "FI", "FR",
+                                              "DE", "GR", "HU", "IE", "IT", "LV", "LT", "LU", "MT",
+                                              "NL", "PL", "PT", "RO", "SK", "SI", "ES", "SE", "GB"};
 
 constexpr std::uint16_t kRecognitionTableA[kRecognitionLanguageCount] = {61, 45, 39, 35, 61, 50, 61};
 constexpr std::int16_t kRecognitionTableB[kRecognitionLanguageCount] = {68, 44, 43, 33, 70, 30, 67};

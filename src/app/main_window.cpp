@@ -4,7 +4,8 @@
 
 #include <iterator>
 
-namespace {
+namespace
+{
 
 // Accelerator table 102: only these two chords have an effect in the window procedure.
 constexpr AcceleratorEntry kAccelerators[] = {
@@ -12,7 +13,7 @@ constexpr AcceleratorEntry kAccelerators[] = {
     {static_cast<std::uint8_t>(kFVirtKey | kFAlt), kVkReturn, kCommandToggleBorderless},
 };
 
-}  // namespace
+} // namespace
 
 std::uint16_t App_RegisterWindowClass(HINSTANCE instance)
 {

@@ -23,8 +23,8 @@ inline constexpr int kBlackBrush = 4;
 inline constexpr int kMainWindowInitialSize = 100;
 
 // Commands of the accelerator table that the window procedure acts on.
-inline constexpr std::uint16_t kCommandClientSize = 40001;        // Ctrl+Home
-inline constexpr std::uint16_t kCommandToggleBorderless = 40015;  // Alt+Enter
+inline constexpr std::uint16_t kCommandClientSize = 40001;       // Ctrl+Home
+inline constexpr std::uint16_t kCommandToggleBorderless = 40015; // Alt+Enter
 
 // The class atom, 0 on failure.
 std::uint16_t App_RegisterWindowClass(HINSTANCE instance);

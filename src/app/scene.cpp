@@ -7,8 +7,8 @@
 #include "core/process_list.h"
 #include "core/task_registry.h"
 #include "platform/format.h"
-#include "platform/log_window.h"
 #include "platform/frame/mode_word.h"
+#include "platform/log_window.h"
 
 namespace
 {
@@ -26,8 +26,8 @@ struct SceneSwitchState
 SceneSwitchState g_scenes;
 
 SceneTableRow g_sceneTable[kSceneCount] = {
-    {"quit", nullptr},     {"boot_1st", nullptr}, {"gamedata_install", nullptr},
-    {"boot", nullptr},     {"selector", nullptr}, {"sequence", nullptr},
+    {"quit", nullptr}, {"boot_1st", nullptr}, {"gamedata_install", nullptr},
+    {"boot", nullptr}, {"selector", nullptr}, {"sequence", nullptr},
 };
 
 void DeleteScene(Scene* scene)

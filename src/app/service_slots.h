@@ -37,8 +37,8 @@ inline constexpr int kServiceSlotParticleManager = 5;
 inline constexpr int kServiceSlotFontManager = 8;
 inline constexpr int kServiceSlotSequenceManager = 10;
 inline constexpr int kServiceSlotEntityRegistry = 13;
-inline constexpr int kServiceSlotAttackManager = 24;  // game-session service
-inline constexpr int kServiceSlotScoreCounter = 46;   // game-session service
+inline constexpr int kServiceSlotAttackManager = 24; // game-session service
+inline constexpr int kServiceSlotScoreCounter = 46;  // game-session service
 
 // The service in the slot, or null (not made yet, failed, released, or a slot outside 0..50).
 ServiceBase* ServiceSlots_Get(int slot);
@@ -62,7 +62,7 @@ std::int32_t Services_Release(int slot);
 struct BootServiceHolds
 {
     bool fontsAcquired = false;
-    void (*releaseFonts)() = nullptr;  // the font manager's release of the two boot fonts
+    void (*releaseFonts)() = nullptr; // the font manager's release of the two boot fonts
     FileRequest* charaMount = nullptr;
 };
 BootServiceHolds& BootServices_Holds();

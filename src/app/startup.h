@@ -33,18 +33,18 @@ inline constexpr char kSingleInstanceMutexName[] = "Halvane";
 // What start-up made that shutdown gives back.
 struct AppLifecycle
 {
-    bool started = false;              // App_Initialize ran (shutdown has something to do)
-    bool platformStarted = false;      // Platform_Init ran
-    bool inputStarted = false;         // the input devices were set up
+    bool started = false;         // App_Initialize ran (shutdown has something to do)
+    bool platformStarted = false; // Platform_Init ran
+    bool inputStarted = false;    // the input devices were set up
     MatrixStack* mainDrawContext = nullptr;
     bool collisionTableStarted = false;
-    ShaderModule* shaderModule = nullptr;  // null when the module could not be loaded
+    ShaderModule* shaderModule = nullptr; // null when the module could not be loaded
     bool nodePoolStarted = false;
     bool projectionShaders = false;
     bool packetBuffer = false;
     bool renderTexturePool = false;
     bool renderFrame = false;
-    std::int32_t startupFinished = 0;  // 1 once the save-data thread was started
+    std::int32_t startupFinished = 0; // 1 once the save-data thread was started
 };
 AppLifecycle& AppLifecycle_Get();
 

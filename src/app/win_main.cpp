@@ -6,7 +6,8 @@
 #include "net/platform_state.h"
 #include "net/steam_wrapper.h"
 
-namespace {
+namespace
+{
 
 constexpr std::int32_t kQuitScene = 0;
 
@@ -49,7 +50,7 @@ bool RunMessageLoop()
         }
         if (hooks.idleStep == nullptr)
         {
-            SleepEx(1, true);  // nothing to run between messages yet
+            SleepEx(1, true); // nothing to run between messages yet
             continue;
         }
         bool frameRan = false;
@@ -61,7 +62,7 @@ bool RunMessageLoop()
     }
 }
 
-}  // namespace
+} // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
 {
@@ -78,12 +79,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
         if (!InstanceSlots_Claim(&shell.slots))
         {
             shell.instanceIndex = 0;
-            return 0;  // every slot is taken: no window, no message
+            return 0; // every slot is taken: no window, no message
         }
         shell.instanceIndex = shell.slots.takenSlot;
     }
     if (options.hasPlayerIndex)
-        shell.instanceIndex = options.playerIndex;  // the taken slot stays what is given back
+        shell.instanceIndex = options.playerIndex; // the taken slot stays what is given back
     shell.instance = instance;
     shell.fullscreen = 1;
     if (options.connectLobby)
@@ -112,7 +113,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int)
             if (hooks.requestScene != nullptr)
                 hooks.requestScene(kQuitScene, 0);
             if (hooks.frame != nullptr)
-                hooks.frame();  // lets the scene switch to "quit" run; its result does not matter
+                hooks.frame(); // lets the scene switch to "quit" run; its result does not matter
         }
         if (hooks.shutdown != nullptr)
             hooks.shutdown();

@@ -6,7 +6,8 @@
 #include "net/platform_state.h"
 #include "net/session_query.h"
 
-namespace {
+namespace
+{
 
 constexpr int kPadPollsOnDeactivate = 4;
 
@@ -62,7 +63,8 @@ void OnCommand(HWND window, WPARAM wParam)
     const AppShellHooks& hooks = App_ShellHooks();
     switch (LoWord(wParam))
     {
-    case kCommandClientSize: {
+    case kCommandClientSize:
+    {
         int width = 0;
         int height = 0;
         if (hooks.configClientSize != nullptr && hooks.configClientSize(&width, &height))
@@ -78,7 +80,7 @@ void OnCommand(HWND window, WPARAM wParam)
     }
 }
 
-}  // namespace
+} // namespace
 
 LRESULT App_WindowProc(HWND window, std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
@@ -103,11 +105,12 @@ LRESULT App_WindowProc(HWND window, std::uint32_t message, WPARAM wParam, LPARAM
     case kWmSysKeyDown:
         if (wParam == static_cast<WPARAM>(kVkF4))
             SendMessageA(shell.mainWindow, kWmClose, 0, 0);
-        return 0;  // every system key is swallowed: no window menu from Alt, F10 or Alt+Space
+        return 0; // every system key is swallowed: no window menu from Alt, F10 or Alt+Space
     case kWmCommand:
         OnCommand(window, wParam);
         break;
-    case kWmSysCommand: {
+    case kWmSysCommand:
+    {
         std::uint32_t command = static_cast<std::uint32_t>(wParam) & 0xFFF0;
         if ((command == kScScreenSave || command == kScMonitorPower) && shell.windowActive != 0)
             return 0;

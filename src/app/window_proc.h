@@ -31,7 +31,8 @@ inline constexpr std::uint32_t kWmShowAndSize = kWmApp + 1;
 static_assert(kWmShowAndSize == 0x8001);
 
 // {A5DCBF10-6530-11D2-901F-00C04FB951ED}: every USB device.
-inline constexpr GUID kGuidDevInterfaceUsbDevice = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+inline constexpr GUID kGuidDevInterfaceUsbDevice = {
+    0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
 
 LRESULT App_WindowProc(HWND window, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 

@@ -9,14 +9,15 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t kMaxModes = 250;
 constexpr D3DFORMAT kDisplayFormat = D3DFMT_X8R8G8B8;
 constexpr std::uint32_t kIntelDevices[] = {0x102, 0x106, 0x10A, 0x112, 0x116, 0x122, 0x126,
                                            0x152, 0x156, 0x15A, 0x15E, 0x162, 0x166, 0x16A};
 
-std::vector<AdapterInfo>* g_adapters = nullptr;  // built by the first adapter export, freed at unload
+std::vector<AdapterInfo>* g_adapters = nullptr; // built by the first adapter export, freed at unload
 
 std::vector<AdapterInfo>& TheAdapters()
 {
@@ -64,9 +65,9 @@ void ListMultiSampleTypes(IDirect3D9* d3d, std::uint32_t ordinal, AdapterInfo& i
         bool supported = true;
         for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_D24X8, D3DFMT_R5G6B5, D3DFMT_D24X8})
             for (std::int32_t windowed : {1, 0})
-                supported = supported && SUCCEEDED(d3d->CheckDeviceMultiSampleType(
-                                             ordinal, D3DDEVTYPE_HAL, format, windowed,
-                                             static_cast<D3DMULTISAMPLE_TYPE>(type), nullptr));
+                supported = supported &&
+                            SUCCEEDED(d3d->CheckDeviceMultiSampleType(ordinal, D3DDEVTYPE_HAL, format, windowed,
+                                                                      static_cast<D3DMULTISAMPLE_TYPE>(type), nullptr));
         if (supported && type != 1 && info.multiSampleCount < 16)
             info.multiSampleTypes[info.multiSampleCount++] = static_cast<std::int32_t>(type);
     }
@@ -84,13 +85,15 @@ void ListModes(IDirect3D9* d3d, std::uint32_t ordinal, AdapterInfo& info)
             continue;
         info.modes[stored++] = AdapterDisplayMode{mode.Width, mode.Height, mode.RefreshRate};
     }
-    std::sort(info.modes, info.modes + stored, [](const AdapterDisplayMode& a, const AdapterDisplayMode& b) {
-        if (a.width != b.width)
-            return a.width > b.width;
-        if (a.height != b.height)
-            return a.height > b.height;
-        return a.refresh > b.refresh;
-    });
+    std::sort(info.modes, info.modes + stored,
+              [](const AdapterDisplayMode& a, const AdapterDisplayMode& b)
+              {
+                  if (a.width != b.width)
+                      return a.width > b.width;
+                  if (a.height != b.height)
+                      return a.height > b.height;
+                  return a.refresh > b.refresh;
+              });
     info.modeCount = stored;
 }
 
@@ -157,7 +160,7 @@ bool AdapterList_Enumerate()
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void AdapterList_Shutdown()
 {

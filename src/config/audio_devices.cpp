@@ -10,7 +10,8 @@
 #include <iterator>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct AudioDeviceLists
 {
@@ -19,7 +20,7 @@ struct AudioDeviceLists
     std::vector<CaptureDeviceInfo> captures;
 };
 
-AudioDeviceLists* g_lists = nullptr;  // built by the first sound export, freed at unload
+AudioDeviceLists* g_lists = nullptr; // built by the first sound export, freed at unload
 
 AudioDeviceLists& TheLists()
 {
@@ -80,7 +81,7 @@ bool InRange(int index, std::size_t count)
     return static_cast<unsigned>(index) < count;
 }
 
-}  // namespace
+} // namespace
 
 void AudioDeviceLists_Shutdown()
 {

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t kFlagsLinear = 0x81007;
 constexpr std::uint32_t kFlagsPitch = 0x100F;
@@ -21,7 +22,7 @@ std::uint32_t Get(const std::uint8_t* p, std::size_t offset)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::uint8_t> Dds_BuildArgb(std::uint32_t width, std::uint32_t height)
 {
@@ -33,14 +34,14 @@ std::vector<std::uint8_t> Dds_BuildArgb(std::uint32_t width, std::uint32_t heigh
     Put(p, 12, height);
     Put(p, 16, width);
     Put(p, 20, width * height * 4);
-    Put(p, 76, 32);  // pixel-format block size
+    Put(p, 76, 32); // pixel-format block size
     Put(p, 80, kPixelFormatFlags);
     Put(p, 88, 32);
     Put(p, 92, 0x00FF0000);
     Put(p, 96, 0x0000FF00);
     Put(p, 100, 0x000000FF);
     Put(p, 104, 0xFF000000);
-    Put(p, 108, 0x1000);  // a plain texture
+    Put(p, 108, 0x1000); // a plain texture
     return image;
 }
 

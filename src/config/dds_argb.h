@@ -20,8 +20,8 @@ struct DdsArgbView
 {
     std::uint32_t width;
     std::uint32_t height;
-    std::uint32_t pitch;    // bytes from one row to the next
-    std::uint8_t* pixels;   // at byte 128 of the image
+    std::uint32_t pitch;  // bytes from one row to the next
+    std::uint8_t* pixels; // at byte 128 of the image
 };
 
 // A zeroed image of that size with its header.

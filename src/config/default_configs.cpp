@@ -5,12 +5,12 @@
 #include "config/shared/xml_file.h"
 #include "config/shared/xml_values.h"
 
-#include <tinyxml.h>
-
 #include <cstring>
+#include <tinyxml.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A plain pointer: the unload step frees the list itself, after static destructors may have run.
 std::vector<DefaultConfig>*& TheList()
@@ -30,7 +30,7 @@ std::vector<DefaultConfig>& GetList()
     return *list;
 }
 
-}  // namespace
+} // namespace
 
 void DefaultConfig_ReadDocument(const TiXmlDocument& document, std::vector<DefaultConfig>& out)
 {

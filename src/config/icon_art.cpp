@@ -7,7 +7,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace
+{
 
 struct Colour
 {
@@ -47,7 +48,8 @@ private:
         std::uint8_t* p = pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_ + x * 4;
         float dstA = p[3] / 255.0f;
         float outA = a + dstA * (1.0f - a);
-        auto mix = [&](std::uint8_t src, std::uint8_t dst) {
+        auto mix = [&](std::uint8_t src, std::uint8_t dst)
+        {
             if (outA <= 0.0f)
                 return std::uint8_t{0};
             float v = (src * a + dst * dstA * (1.0f - a)) / outA;
@@ -105,7 +107,8 @@ void PaintPlate(Canvas& c, Colour body, Colour rim, float radius)
     float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
     c.Fill(rim, 1.0f, [&](float x, float y) { return RoundRect(x, y, 0.5f, 0.5f, w - 0.5f, h - 0.5f, radius); });
     c.Fill(body, 1.0f,
-           [&](float x, float y) { return RoundRect(x, y, 2.0f, 2.0f, w - 2.0f, h - 2.0f, std::max(radius - 1.5f, 0.5f)); });
+           [&](float x, float y)
+           { return RoundRect(x, y, 2.0f, 2.0f, w - 2.0f, h - 2.0f, std::max(radius - 1.5f, 0.5f)); });
 }
 
 void PaintHalo(Canvas& c, Colour glow)
@@ -114,9 +117,9 @@ void PaintHalo(Canvas& c, Colour glow)
     for (int ring = 0; ring < 6; ++ring)
     {
         float shrink = static_cast<float>(ring) * 2.5f;
-        c.Fill(glow, 0.18f, [&](float x, float y) {
-            return Ellipse(x, y, w / 2, h / 2, w / 2 - 0.5f - shrink, h / 2 - 0.5f - shrink);
-        });
+        c.Fill(glow, 0.18f,
+               [&](float x, float y)
+               { return Ellipse(x, y, w / 2, h / 2, w / 2 - 0.5f - shrink, h / 2 - 0.5f - shrink); });
     }
 }
 
@@ -156,7 +159,9 @@ void PaintTemplate(IconTemplate which, Canvas& c)
 {
     switch (which)
     {
-    case IconTemplate::FaceButton: PaintButton(c, kDark, kRim); break;
+    case IconTemplate::FaceButton:
+        PaintButton(c, kDark, kRim);
+        break;
     case IconTemplate::VoTalk:
     {
         PaintPlate(c, Colour{240, 240, 240}, Colour{90, 90, 90}, 6.0f);
@@ -166,38 +171,83 @@ void PaintTemplate(IconTemplate which, Canvas& c)
         PaintPlate(c, kDark, kRim, 8.0f);
         PaintArrows(c, kAmber, false);
         break;
-    case IconTemplate::PauseButton: PaintButton(c, Colour{48, 44, 40}, Colour{190, 180, 160}); break;
-    case IconTemplate::PauseShoulder: PaintPlate(c, Colour{48, 44, 40}, Colour{190, 180, 160}, 5.0f); break;
-    case IconTemplate::BigButtonDown: PaintButton(c, Colour{28, 30, 36}, Colour{110, 116, 128}); break;
-    case IconTemplate::BigButtonUp: PaintButton(c, Colour{44, 48, 56}, Colour{200, 206, 218}); break;
-    case IconTemplate::SmallButtonDown: PaintButton(c, Colour{28, 30, 36}, Colour{120, 126, 138}); break;
-    case IconTemplate::SmallButtonUp: PaintButton(c, Colour{44, 48, 56}, Colour{210, 214, 224}); break;
+    case IconTemplate::PauseButton:
+        PaintButton(c, Colour{48, 44, 40}, Colour{190, 180, 160});
+        break;
+    case IconTemplate::PauseShoulder:
+        PaintPlate(c, Colour{48, 44, 40}, Colour{190, 180, 160}, 5.0f);
+        break;
+    case IconTemplate::BigButtonDown:
+        PaintButton(c, Colour{28, 30, 36}, Colour{110, 116, 128});
+        break;
+    case IconTemplate::BigButtonUp:
+        PaintButton(c, Colour{44, 48, 56}, Colour{200, 206, 218});
+        break;
+    case IconTemplate::SmallButtonDown:
+        PaintButton(c, Colour{28, 30, 36}, Colour{120, 126, 138});
+        break;
+    case IconTemplate::SmallButtonUp:
+        PaintButton(c, Colour{44, 48, 56}, Colour{210, 214, 224});
+        break;
     case IconTemplate::GlowButton:
         PaintHalo(c, kGlow);
         break;
     case IconTemplate::ShoulderGlow:
-    case IconTemplate::TriggerGlow: PaintHalo(c, kGlow); break;
+    case IconTemplate::TriggerGlow:
+        PaintHalo(c, kGlow);
+        break;
     case IconTemplate::ThumbHalo:
-    case IconTemplate::MouseHalo: PaintHalo(c, Colour{255, 230, 150}); break;
-    case IconTemplate::SmallMainButton: PaintButton(c, Colour{36, 40, 46}, Colour{170, 176, 188}); break;
-    case IconTemplate::LargeMainButton: PaintButton(c, Colour{36, 40, 46}, Colour{180, 186, 198}); break;
-    case IconTemplate::ShoulderDown: PaintPlate(c, Colour{30, 32, 38}, Colour{120, 124, 136}, 7.0f); break;
-    case IconTemplate::ShoulderUp: PaintPlate(c, Colour{46, 50, 58}, Colour{205, 210, 222}, 8.0f); break;
-    case IconTemplate::TriggerDown: PaintPlate(c, Colour{30, 32, 38}, Colour{120, 124, 136}, 10.0f); break;
-    case IconTemplate::TriggerUp: PaintPlate(c, Colour{46, 50, 58}, Colour{205, 210, 222}, 11.0f); break;
-    case IconTemplate::StickPad: PaintStick(c, kRim, Colour{70, 74, 84}); break;
-    case IconTemplate::ThumbRight: PaintStick(c, Colour{170, 150, 120}, Colour{84, 74, 70}); break;
-    case IconTemplate::KigouSquare: PaintPlate(c, Colour{24, 26, 30}, Colour{230, 230, 230}, 4.0f); break;
-    case IconTemplate::KigouWide: PaintPlate(c, Colour{24, 26, 30}, Colour{230, 230, 230}, 6.0f); break;
-    case IconTemplate::LookButton: PaintPlate(c, Colour{40, 42, 50}, Colour{160, 200, 160}, 9.0f); break;
+    case IconTemplate::MouseHalo:
+        PaintHalo(c, Colour{255, 230, 150});
+        break;
+    case IconTemplate::SmallMainButton:
+        PaintButton(c, Colour{36, 40, 46}, Colour{170, 176, 188});
+        break;
+    case IconTemplate::LargeMainButton:
+        PaintButton(c, Colour{36, 40, 46}, Colour{180, 186, 198});
+        break;
+    case IconTemplate::ShoulderDown:
+        PaintPlate(c, Colour{30, 32, 38}, Colour{120, 124, 136}, 7.0f);
+        break;
+    case IconTemplate::ShoulderUp:
+        PaintPlate(c, Colour{46, 50, 58}, Colour{205, 210, 222}, 8.0f);
+        break;
+    case IconTemplate::TriggerDown:
+        PaintPlate(c, Colour{30, 32, 38}, Colour{120, 124, 136}, 10.0f);
+        break;
+    case IconTemplate::TriggerUp:
+        PaintPlate(c, Colour{46, 50, 58}, Colour{205, 210, 222}, 11.0f);
+        break;
+    case IconTemplate::StickPad:
+        PaintStick(c, kRim, Colour{70, 74, 84});
+        break;
+    case IconTemplate::ThumbRight:
+        PaintStick(c, Colour{170, 150, 120}, Colour{84, 74, 70});
+        break;
+    case IconTemplate::KigouSquare:
+        PaintPlate(c, Colour{24, 26, 30}, Colour{230, 230, 230}, 4.0f);
+        break;
+    case IconTemplate::KigouWide:
+        PaintPlate(c, Colour{24, 26, 30}, Colour{230, 230, 230}, 6.0f);
+        break;
+    case IconTemplate::LookButton:
+        PaintPlate(c, Colour{40, 42, 50}, Colour{160, 200, 160}, 9.0f);
+        break;
     case IconTemplate::DirStick:
         PaintStick(c, kRim, Colour{60, 64, 72});
         PaintArrows(c, kAmber, true);
         break;
-    case IconTemplate::QuickChat: PaintButton(c, Colour{60, 62, 70}, Colour{230, 230, 230}); break;
-    case IconTemplate::NetPoint: PaintPlate(c, kDark, kAmber, 11.0f); break;
-    case IconTemplate::NetPointHalo: PaintHalo(c, kAmber); break;
-    case IconTemplate::Count: break;
+    case IconTemplate::QuickChat:
+        PaintButton(c, Colour{60, 62, 70}, Colour{230, 230, 230});
+        break;
+    case IconTemplate::NetPoint:
+        PaintPlate(c, kDark, kAmber, 11.0f);
+        break;
+    case IconTemplate::NetPointHalo:
+        PaintHalo(c, kAmber);
+        break;
+    case IconTemplate::Count:
+        break;
     }
 }
 
@@ -208,20 +258,20 @@ struct Glyph
     std::uint8_t rows[5];
 };
 constexpr Glyph kFont[] = {
-    {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}}, {'E', {7, 4, 6, 4, 7}},
-    {'F', {7, 4, 6, 4, 4}}, {'L', {4, 4, 4, 4, 7}}, {'N', {6, 5, 5, 5, 5}}, {'S', {3, 4, 2, 1, 6}},
-    {'T', {7, 2, 2, 2, 2}},
+    {'A', {2, 5, 7, 5, 5}}, {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}},
+    {'E', {7, 4, 6, 4, 7}}, {'F', {7, 4, 6, 4, 4}}, {'L', {4, 4, 4, 4, 7}},
+    {'N', {6, 5, 5, 5, 5}}, {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}},
 };
 
 struct StockKeySet
 {
-    const char* label;  // null: an arrow or a bar
-    int arrow;          // -1 none, else direction 0 up, 1 right, 2 down, 3 left
-    bool bar;           // the space bar's mark
+    const char* label; // null: an arrow or a bar
+    int arrow;         // -1 none, else direction 0 up, 1 right, 2 down, 3 left
+    bool bar;          // the space bar's mark
 };
 constexpr StockKeySet kStockSets[] = {
-    {"ESC", -1, false}, {"BS", -1, false},  {"TAB", -1, false}, {"ENT", -1, false},
-    {"CTL", -1, false}, {"SFT", -1, false}, {"ALT", -1, false}, {nullptr, -1, true},
+    {"ESC", -1, false},  {"BS", -1, false},   {"TAB", -1, false},  {"ENT", -1, false},
+    {"CTL", -1, false},  {"SFT", -1, false},  {"ALT", -1, false},  {nullptr, -1, true},
     {nullptr, 0, false}, {nullptr, 3, false}, {nullptr, 1, false}, {nullptr, 2, false},
 };
 
@@ -253,7 +303,7 @@ void PutLabel(std::uint8_t* pixels, int width, int height, const char* label)
     }
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<std::uint8_t>& IconArt_Template(IconTemplate which)
 {
@@ -281,19 +331,35 @@ int IconArt_StockSetForKey(std::int32_t keyCode)
 {
     switch (keyCode)
     {
-    case 1: return 0;
-    case 14: return 1;
-    case 15: return 2;
-    case 28: return 3;
-    case 29: case 157: return 4;
-    case 42: case 54: return 5;
-    case 56: case 184: return 6;
-    case 57: return 7;
-    case 200: return 8;
-    case 203: return 9;
-    case 205: return 10;
-    case 208: return 11;
-    default: return -1;
+    case 1:
+        return 0;
+    case 14:
+        return 1;
+    case 15:
+        return 2;
+    case 28:
+        return 3;
+    case 29:
+    case 157:
+        return 4;
+    case 42:
+    case 54:
+        return 5;
+    case 56:
+    case 184:
+        return 6;
+    case 57:
+        return 7;
+    case 200:
+        return 8;
+    case 203:
+        return 9;
+    case 205:
+        return 10;
+    case 208:
+        return 11;
+    default:
+        return -1;
     }
 }
 
@@ -301,13 +367,20 @@ bool IconArt_IsStockSize(std::int32_t width, std::int32_t height)
 {
     switch (width)
     {
-    case 10: return height == 9 || height == 10;
-    case 12: return height == 12 || height == 14;
-    case 16: return height == 14 || height == 16;
-    case 18: return height == 18 || height == 20;
-    case 24: return height == 24;
-    case 26: return height == 26;
-    default: return false;
+    case 10:
+        return height == 9 || height == 10;
+    case 12:
+        return height == 12 || height == 14;
+    case 16:
+        return height == 14 || height == 16;
+    case 18:
+        return height == 18 || height == 20;
+    case 24:
+        return height == 24;
+    case 26:
+        return height == 26;
+    default:
+        return false;
     }
 }
 

@@ -15,35 +15,35 @@
 
 enum class IconTemplate
 {
-    FaceButton,        // 22 x 22: "VO_A".."VO_Y", "B_JMPMETER", "NETVOTE_LB", "NETVOTE_RB"
-    VoTalk,            // 36 x 18
-    ClimbUp,           // 40 x 36: "E3_UP"
-    PauseButton,       // 18 x 20: "PAUSE_A".."PAUSE_Y", "PAUSE_BACK", "Y_KANSEN"
-    PauseShoulder,     // 24 x 16: "PAUSE_LB", "PAUSE_RB", "LB_KANSEN", "RB_KANSEN"
-    BigButtonDown,     // 40 x 45
-    BigButtonUp,       // 43 x 49
-    SmallButtonDown,   // 28 x 30: "SBUTTON_D", "MNUSTART_A"
-    SmallButtonUp,     // 28 x 31
-    GlowButton,        // 31 x 33
-    ShoulderGlow,      // 43 x 31: "LB_GLOW"
-    TriggerGlow,       // 37 x 31: "LT_GLOW"
-    ThumbHalo,         // 44 x 42
-    MouseHalo,         // 42 x 38
-    SmallMainButton,   // 18 x 20: "A_SMAIN".."Y_SMAIN"
-    LargeMainButton,   // 26 x 26: "A_LMAIN".."Y_LMAIN"
-    ShoulderDown,      // 37 x 26: "LB_DMAIN", "RB_DMAIN"
-    ShoulderUp,        // 39 x 29: "LB_UMAIN", "RB_UMAIN"
-    TriggerDown,       // 32 x 27: "LT_DMAIN", "RT_DMAIN"
-    TriggerUp,         // 35 x 30: "LT_UMAIN", "RT_UMAIN"
-    StickPad,          // 42 x 38: "THUMB_MAIN_L", "DPAD_BUTTONS"
-    ThumbRight,        // 42 x 38: "THUMB_MAIN_R"
-    KigouSquare,       // 32 x 32
-    KigouWide,         // 64 x 32
-    LookButton,        // 40 x 22: "Y_LOOKBUT"
-    DirStick,          // 40 x 36: "DIR_LSTICK"
-    QuickChat,         // 12 x 12
-    NetPoint,          // 25 x 47: "B_NETPOINT"
-    NetPointHalo,      // 32 x 54: "HALO_NETPOINT"
+    FaceButton,      // 22 x 22: "VO_A".."VO_Y", "B_JMPMETER", "NETVOTE_LB", "NETVOTE_RB"
+    VoTalk,          // 36 x 18
+    ClimbUp,         // 40 x 36: "E3_UP"
+    PauseButton,     // 18 x 20: "PAUSE_A".."PAUSE_Y", "PAUSE_BACK", "Y_KANSEN"
+    PauseShoulder,   // 24 x 16: "PAUSE_LB", "PAUSE_RB", "LB_KANSEN", "RB_KANSEN"
+    BigButtonDown,   // 40 x 45
+    BigButtonUp,     // 43 x 49
+    SmallButtonDown, // 28 x 30: "SBUTTON_D", "MNUSTART_A"
+    SmallButtonUp,   // 28 x 31
+    GlowButton,      // 31 x 33
+    ShoulderGlow,    // 43 x 31: "LB_GLOW"
+    TriggerGlow,     // 37 x 31: "LT_GLOW"
+    ThumbHalo,       // 44 x 42
+    MouseHalo,       // 42 x 38
+    SmallMainButton, // 18 x 20: "A_SMAIN".."Y_SMAIN"
+    LargeMainButton, // 26 x 26: "A_LMAIN".."Y_LMAIN"
+    ShoulderDown,    // 37 x 26: "LB_DMAIN", "RB_DMAIN"
+    ShoulderUp,      // 39 x 29: "LB_UMAIN", "RB_UMAIN"
+    TriggerDown,     // 32 x 27: "LT_DMAIN", "RT_DMAIN"
+    TriggerUp,       // 35 x 30: "LT_UMAIN", "RT_UMAIN"
+    StickPad,        // 42 x 38: "THUMB_MAIN_L", "DPAD_BUTTONS"
+    ThumbRight,      // 42 x 38: "THUMB_MAIN_R"
+    KigouSquare,     // 32 x 32
+    KigouWide,       // 64 x 32
+    LookButton,      // 40 x 22: "Y_LOOKBUT"
+    DirStick,        // 40 x 36: "DIR_LSTICK"
+    QuickChat,       // 12 x 12
+    NetPoint,        // 25 x 47: "B_NETPOINT"
+    NetPointHalo,    // 32 x 54: "HALO_NETPOINT"
     Count
 };
 

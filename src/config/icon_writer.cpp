@@ -7,23 +7,23 @@
 #include "config/shared/icon_config.h"
 #include "config/xml_writer.h"
 
+#include <cstring>
 #include <tinyxml.h>
 
-#include <cstring>
-
-namespace {
+namespace
+{
 
 struct KeyCapSlot
 {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
     std::int32_t spare = 0;
     std::int32_t slot = 0;
-    std::vector<std::uint8_t> image;  // the library's copy of the launcher's pixels
+    std::vector<std::uint8_t> image; // the library's copy of the launcher's pixels
     std::int32_t size = 0;
     std::int32_t keyCode = 0;
 };
 
-std::vector<KeyCapSlot>* g_keyCaps = nullptr;  // built on first use, freed at unload
+std::vector<KeyCapSlot>* g_keyCaps = nullptr; // built on first use, freed at unload
 
 std::vector<KeyCapSlot>& TheKeyCaps()
 {
@@ -37,7 +37,7 @@ struct IconRecipe
     const char* name;
     IconTemplate art;
     GlyphOp op;
-    std::int8_t slots[4];  // placed in this order; -1 ends the list
+    std::int8_t slots[4]; // placed in this order; -1 ends the list
 };
 
 struct GroupRecipe
@@ -149,7 +149,7 @@ bool CapUsable(const KeyCapSlot& slot)
     return slot.image.size() >= static_cast<std::size_t>(slot.width) * static_cast<std::size_t>(slot.height) * 4;
 }
 
-}  // namespace
+} // namespace
 
 void IconCfg_EncodeGroup(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, char* out)
 {
@@ -180,8 +180,8 @@ void IconCfg_WriteBinary(TiXmlElement* parent, const char* name, const std::uint
     parent->LinkEndChild(element);
 }
 
-void Icon_PlaceGlyph(GlyphOp op, std::uint8_t* icon, int iconWidth, int iconHeight, int pitch,
-                     const std::uint8_t* cap, int x, int y, int width, int height)
+void Icon_PlaceGlyph(GlyphOp op, std::uint8_t* icon, int iconWidth, int iconHeight, int pitch, const std::uint8_t* cap,
+                     int x, int y, int width, int height)
 {
     if (icon == nullptr || cap == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
         static_cast<long long>(x) + width > iconWidth || static_cast<long long>(y) + height > iconHeight)
@@ -199,9 +199,15 @@ void Icon_PlaceGlyph(GlyphOp op, std::uint8_t* icon, int iconWidth, int iconHeig
                 for (int c = 0; c < 3; ++c)
                     dst[c] = static_cast<std::uint8_t>((a * src[c] + (255 - a) * dst[c]) / 255);
                 break;
-            case GlyphOp::CutOut: dst[3] = static_cast<std::uint8_t>(((255 - a) * dst[3]) / 255); break;
-            case GlyphOp::CopyAlpha: dst[3] = static_cast<std::uint8_t>(a); break;
-            case GlyphOp::Copy: std::memcpy(dst, src, 4); break;
+            case GlyphOp::CutOut:
+                dst[3] = static_cast<std::uint8_t>(((255 - a) * dst[3]) / 255);
+                break;
+            case GlyphOp::CopyAlpha:
+                dst[3] = static_cast<std::uint8_t>(a);
+                break;
+            case GlyphOp::Copy:
+                std::memcpy(dst, src, 4);
+                break;
             }
         }
     }

@@ -31,13 +31,13 @@ void IconCfg_WriteBinary(TiXmlElement* parent, const char* name, const std::uint
 // bytes apart). A cap that does not lie wholly inside the icon is not placed.
 enum class GlyphOp
 {
-    Blend,      // colours mixed by the cap's alpha; the icon's alpha kept
-    CutOut,     // the icon's alpha reduced by the cap's alpha; colours kept
-    CopyAlpha,  // the icon's alpha replaced by the cap's; colours kept
-    Copy,       // all four bytes replaced
+    Blend,     // colours mixed by the cap's alpha; the icon's alpha kept
+    CutOut,    // the icon's alpha reduced by the cap's alpha; colours kept
+    CopyAlpha, // the icon's alpha replaced by the cap's; colours kept
+    Copy,      // all four bytes replaced
 };
-void Icon_PlaceGlyph(GlyphOp op, std::uint8_t* icon, int iconWidth, int iconHeight, int pitch,
-                     const std::uint8_t* cap, int x, int y, int width, int height);
+void Icon_PlaceGlyph(GlyphOp op, std::uint8_t* icon, int iconWidth, int iconHeight, int pitch, const std::uint8_t* cap,
+                     int x, int y, int width, int height);
 
 // Composes every icon and writes the file with this icon-set value; returns whether it was written.
 bool IconConfig_Save(std::int32_t iconSet);

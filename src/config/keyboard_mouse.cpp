@@ -28,7 +28,8 @@ const KeyToVirtualKeyRow kKeyToVirtualKey[144] = {
 
 const std::uint8_t kIgnoredKeys[18] = {121, 122, 123, 124, 125, 126, 144, 145, 45, 36, 20, 35, 33, 34, 46, 19, 95, 44};
 
-namespace {
+namespace
+{
 
 // A device that keeps answering "input lost" to every acquisition would hold the launcher's
 // thread forever; after this many answers the poll gives up and reports failure.
@@ -114,7 +115,7 @@ void Replace(State& state, DirectInputDevice8* device)
     state.device = device;
 }
 
-}  // namespace
+} // namespace
 
 DirectInput8* ConfigInput_Interface()
 {
@@ -188,8 +189,8 @@ void ConfigInput_Shutdown()
 bool _InitialiseDirectInput(void* instance, void* window)
 {
     DirectInput8* created = nullptr;
-    if (FAILED(DirectInput8Create(instance, kDirectInputVersion, kIidDirectInput8W,
-                                  reinterpret_cast<void**>(&created), nullptr)))
+    if (FAILED(DirectInput8Create(instance, kDirectInputVersion, kIidDirectInput8W, reinterpret_cast<void**>(&created),
+                                  nullptr)))
         return false;
     // A second initialisation replaces the interface; devices made from the old one stay valid
     // until they are replaced below.
@@ -267,9 +268,20 @@ const char* _vk2asciiText(int virtualKey)
     std::uint32_t scan = MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC_EX, layout);
     switch (vk)
     {
-    case 20: case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 40:
-    case 45: case 46: case 111: case 144:
-        scan |= 0x100;  // these keys sit in the extended block
+    case 20:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 45:
+    case 46:
+    case 111:
+    case 144:
+        scan |= 0x100; // these keys sit in the extended block
         break;
     default:
         break;

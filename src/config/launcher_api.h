@@ -27,9 +27,9 @@
 // A listed game controller (560 bytes).
 struct PadInfo
 {
-    std::int32_t inUse;        // 1 for a listed pad; the empty record has -1
-    std::int32_t deviceIndex;  // position in the list
-    GUID productGuid;          // Data1: USB vendor id in the low 16 bits, product id in the high 16 bits
+    std::int32_t inUse;       // 1 for a listed pad; the empty record has -1
+    std::int32_t deviceIndex; // position in the list
+    GUID productGuid;         // Data1: USB vendor id in the low 16 bits, product id in the high 16 bits
     GUID instanceGuid;
     char16_t productName[260];
 };
@@ -38,9 +38,9 @@ static_assert(sizeof(PadInfo) == 560);
 // The input held on a pad, or the input a mapping names (528 bytes).
 struct PadPressInfo
 {
-    std::int32_t kind;   // 0 nothing, 1 axis X/Y/Z, 2 rotation axis X/Y/Z, 4 hat, 5 button
-    std::int32_t index;  // axis 0..2, button 0..127, hat direction in hundredths of a degree
-    char16_t name[260];  // the input's name as the device gives it
+    std::int32_t kind;  // 0 nothing, 1 axis X/Y/Z, 2 rotation axis X/Y/Z, 4 hat, 5 button
+    std::int32_t index; // axis 0..2, button 0..127, hat direction in hundredths of a degree
+    char16_t name[260]; // the input's name as the device gives it
 };
 static_assert(sizeof(PadPressInfo) == 528);
 
@@ -53,14 +53,14 @@ struct AdapterDisplayMode
 };
 struct AdapterInfo
 {
-    std::int32_t multiSampleTypes[16];  // supported types ascending (0 and 2..16)
+    std::int32_t multiSampleTypes[16]; // supported types ascending (0 and 2..16)
     std::int32_t multiSampleCount;
     char deviceName[32];
     char description[512];
     GUID deviceIdentifier;
-    char monitorId[512];  // display-device id of an attached monitor, empty when none matched
+    char monitorId[512]; // display-device id of an attached monitor, empty when none matched
     std::uint32_t ordinal;
-    AdapterDisplayMode modes[250];  // width, height, refresh descending
+    AdapterDisplayMode modes[250]; // width, height, refresh descending
     std::uint32_t modeCount;
     std::uint8_t isIntel;
     std::uint8_t padding[3];
@@ -77,15 +77,15 @@ struct AudioDeviceInfo
 {
     char16_t deviceId[256];
     char16_t displayName[256];
-    char16_t displayName2[256];  // the display name again
+    char16_t displayName2[256]; // the display name again
 };
 static_assert(sizeof(AudioDeviceInfo) == 1536);
 
 // A sound capture device (116 bytes).
 struct CaptureDeviceInfo
 {
-    GUID guid;  // all zero for the primary capture device
-    char description[100];  // system code page, terminated
+    GUID guid;             // all zero for the primary capture device
+    char description[100]; // system code page, terminated
 };
 static_assert(sizeof(CaptureDeviceInfo) == 116);
 
@@ -97,7 +97,7 @@ struct DefaultConfig
     std::int32_t width;
     std::int32_t height;
     std::int32_t shadow;
-    std::int32_t zero;  // always 0
+    std::int32_t zero; // always 0
     std::int32_t ssao;
     std::int32_t refresh;
     std::int32_t aa;
@@ -118,7 +118,7 @@ struct LauncherSettings
     char adapterDescription[512];
     char adapterIdText[512];
     std::int32_t aa;
-    std::uint8_t vsync;  // 0 or 1 when read out
+    std::uint8_t vsync; // 0 or 1 when read out
     std::uint8_t padding[3];
     GUID adapterGuid;
     std::int32_t vendorId;
@@ -198,14 +198,43 @@ HALVANE_CONFIG_EXPORT void _FinalizeCFGs();
 
 // Every export name, for launchers and tests that check the surface.
 inline constexpr const char* kConfigurationExports[39] = {
-    "_InitialiseDirectInput", "_PollKeyboard",          "_GetKeyboardPressed",     "_GetKeyboardPressedAscii",
-    "scan2ascii",             "_vk2asciiText",          "_PollMouse",              "_GetMouseButtonPressed",
-    "_PollPad",               "_GetPadListCount",       "_GetPadName",             "_GetPadInfo",
-    "_GetPadPressInfo",       "_GetPadPressInfoText",   "_GetPadPressInfoTextGUID", "_GetPadNameGUID",
-    "_ResetPadLists",         "HasXboxPad",             "HasPS3Pad",               "_InitialiseDirectX",
-    "_GetNumberOfAdapters",   "_GetAdapterData",        "_InitialiseDirectSound",  "_GetNumberOfAudioDevices",
-    "_GetAudioData",          "_GetNumberOfInputAudioDevices", "_GetInputAudioData", "_Reset",
-    "_GetNumDefaultConfigs",  "_GetDefaultConfigAtIndex", "_LoadUserConfig",       "_SaveAndCloseUserConfig",
-    "_SetKeyboardConifg",     "_GetKeyboardConifg",     "_SaveControllerInput",    "_GetControllerInput",
-    "_SetKeyCapData",         "_SaveKeyCapData",        "_FinalizeCFGs",
+    "_InitialiseDirectInput",
+    "_PollKeyboard",
+    "_GetKeyboardPressed",
+    "_GetKeyboardPressedAscii",
+    "scan2ascii",
+    "_vk2asciiText",
+    "_PollMouse",
+    "_GetMouseButtonPressed",
+    "_PollPad",
+    "_GetPadListCount",
+    "_GetPadName",
+    "_GetPadInfo",
+    "_GetPadPressInfo",
+    "_GetPadPressInfoText",
+    "_GetPadPressInfoTextGUID",
+    "_GetPadNameGUID",
+    "_ResetPadLists",
+    "HasXboxPad",
+    "HasPS3Pad",
+    "_InitialiseDirectX",
+    "_GetNumberOfAdapters",
+    "_GetAdapterData",
+    "_InitialiseDirectSound",
+    "_GetNumberOfAudioDevices",
+    "_GetAudioData",
+    "_GetNumberOfInputAudioDevices",
+    "_GetInputAudioData",
+    "_Reset",
+    "_GetNumDefaultConfigs",
+    "_GetDefaultConfigAtIndex",
+    "_LoadUserConfig",
+    "_SaveAndCloseUserConfig",
+    "_SetKeyboardConifg",
+    "_GetKeyboardConifg",
+    "_SaveControllerInput",
+    "_GetControllerInput",
+    "_SetKeyCapData",
+    "_SaveKeyCapData",
+    "_FinalizeCFGs",
 };

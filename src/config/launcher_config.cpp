@@ -9,7 +9,8 @@
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 
 LauncherConfig*& TheConfig()
 {
@@ -32,7 +33,7 @@ void CopyField(char* dst, const char* src, std::size_t size)
     dst[n] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 LauncherConfig* LauncherConfig_Get()
 {

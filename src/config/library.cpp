@@ -18,7 +18,8 @@ void _FinalizeCFGs()
     LibraryIconConfig_Free();
 }
 
-namespace {
+namespace
+{
 
 __attribute__((destructor)) void LibraryUnload()
 {
@@ -32,4 +33,4 @@ __attribute__((destructor)) void LibraryUnload()
     KeyConfig_Free();
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,7 @@ struct UserConfig;
 // The library's user configuration: the record and its read flag, read from the file when built.
 struct LauncherConfig
 {
-    std::uint8_t* loaded;  // 1 when the file was read; null when the byte could not be allocated
+    std::uint8_t* loaded; // 1 when the file was read; null when the byte could not be allocated
     UserConfig* config;
 };
 LauncherConfig* LauncherConfig_Get();

@@ -9,7 +9,8 @@
 #include <iterator>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kAxisRange = 1000;
 constexpr std::int32_t kPressThreshold = 500;
@@ -263,7 +264,8 @@ PadPressInfo PadDevice_DetectPress(const PadDevice& pad)
     std::memset(&press, 0, sizeof press);
     if (!pad.stateValid)
         return press;
-    const std::int32_t axes[6] = {pad.state.lX, pad.state.lY, pad.state.lZ, pad.state.lRx, pad.state.lRy, pad.state.lRz};
+    const std::int32_t axes[6] = {pad.state.lX,  pad.state.lY,  pad.state.lZ,
+                                  pad.state.lRx, pad.state.lRy, pad.state.lRz};
     for (const auto& input : pad.inputs)
     {
         std::int32_t kind = 0, index = 0;
@@ -316,7 +318,7 @@ int FirstWithProduct(const GUID& product)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 bool PadList_Enumerate(void* window)
 {

@@ -5,12 +5,12 @@
 #include "config/shared/user_config.h"
 #include "config/xml_writer.h"
 
-#include <tinyxml.h>
-
 #include <cstdio>
 #include <cstring>
+#include <tinyxml.h>
 
-namespace {
+namespace
+{
 
 void SetText(TiXmlElement* element, const char* name, const char* field, std::size_t size)
 {
@@ -29,7 +29,7 @@ TiXmlElement* AddChild(TiXmlNode* parent, const char* name)
     return parent->LinkEndChild(new TiXmlElement(name))->ToElement();
 }
 
-}  // namespace
+} // namespace
 
 std::string UserConfig_BuildText(const UserConfig& c, const KeyConfig& keys)
 {

@@ -1,12 +1,12 @@
 #include "config/pad_list.h"
-
 #include "config/shared/code_page.h"
 #include "host/input/wmi.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Reads the 4 hexadecimal digits after `tag` ("VID_" or "PID_"); 0 when missing or unreadable.
 unsigned ReadId(const char* text, const char* tag)
@@ -22,7 +22,7 @@ unsigned ReadId(const char* text, const char* tag)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 bool IsXInputProduct(const GUID& productGuid)
 {
@@ -34,8 +34,8 @@ bool IsXInputProduct(const GUID& productGuid)
     WbemEnumerator* devices = nullptr;
     if (SUCCEEDED(CoCreateInstance(kClsidWbemLocator, nullptr, kClsctxInprocServer, kIidWbemLocator,
                                    reinterpret_cast<void**>(&locator))) &&
-        SUCCEEDED(locator->ConnectServer(u"\\\\.\\root\\cimv2", nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                         &services)) &&
+        SUCCEEDED(
+            locator->ConnectServer(u"\\\\.\\root\\cimv2", nullptr, nullptr, nullptr, 0, nullptr, nullptr, &services)) &&
         SUCCEEDED(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                                     RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE)) &&
         SUCCEEDED(services->CreateInstanceEnum(u"Win32_PNPEntity", 0, nullptr, &devices)))

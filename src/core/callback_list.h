@@ -142,7 +142,8 @@ void CallbackSlot_Clear(CallbackSlot<Signature>* slot)
     CallbackSlot_ClearNode(&slot->node);
 }
 
-namespace callback_detail {
+namespace callback_detail
+{
 
 template <typename R, typename... Args, typename... Passed>
 R Call(const CallbackNode* node, Passed&&... args)
@@ -151,7 +152,7 @@ R Call(const CallbackNode* node, Passed&&... args)
     return thunk(node->target, static_cast<Passed&&>(args)...);
 }
 
-}  // namespace callback_detail
+} // namespace callback_detail
 
 // Calls the node's member function on its target with the arguments (the list gives the types).
 template <typename R, typename... Args, typename... Passed>

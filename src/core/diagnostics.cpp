@@ -3,7 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void StandardErrorSink(const char* text)
 {
@@ -12,7 +13,7 @@ void StandardErrorSink(const char* text)
 
 std::atomic<DiagSink> g_sink{&StandardErrorSink};
 
-}  // namespace
+} // namespace
 
 void Diag_PrintV(const char* format, va_list args)
 {

@@ -68,7 +68,8 @@ RBTreeLinks* RBTree_Predecessor(RBTreeLinks* node)
     return up;
 }
 
-namespace {
+namespace
+{
 
 using Side = RBTreeLinks* RBTreeLinks::*;
 
@@ -102,7 +103,7 @@ bool IsBlack(const RBTreeLinks* node)
     return node == nullptr || node->colour == kRBBlack;
 }
 
-}  // namespace
+} // namespace
 
 void RBTree_RotateLeft(RBTreeLinks* node, RBTreeHeader* header)
 {

@@ -17,7 +17,7 @@ struct DispatchBlock
     alignas(64) std::atomic<std::int32_t> next{0};
     alignas(64) std::atomic<std::int32_t> completed{0};
     alignas(64) int phase = -1;
-    bool countCompletions = true;  // only barriers read the completed count
+    bool countCompletions = true; // only barriers read the completed count
 };
 
 struct WorkerSet

@@ -3,7 +3,8 @@
 #include "core/diagnostics.h"
 #include "core/heap.h"
 
-namespace {
+namespace
+{
 
 IconConfig* g_iconConfig = nullptr;
 
@@ -17,7 +18,7 @@ void HeapRelease(void* block)
     Mem_Free(block);
 }
 
-}  // namespace
+} // namespace
 
 IconConfig* IconConfig_Get()
 {

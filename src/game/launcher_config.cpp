@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 LauncherConfig* g_launcherConfig = nullptr;
 XmlFileStatus g_launcherConfigFileStatus = XmlFileStatus::Missing;
@@ -34,7 +35,7 @@ bool LauncherConfigModeAt(const char* adapterName, std::uint32_t index, DEVMODEA
     return EnumDisplaySettingsA(nullptr, index, mode);
 }
 
-}  // namespace
+} // namespace
 
 bool LauncherConfig_SizeOffered(const UserConfig& config)
 {

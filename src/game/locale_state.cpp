@@ -9,7 +9,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t kLocaleBufferBytes = 2048;
 
@@ -40,7 +41,7 @@ void LocaleStateLogMissing(const char* why)
                HostRegistry_FilePath().c_str(), why);
 }
 
-}  // namespace
+} // namespace
 
 bool Registry_ReadLocale(LocaleState* state)
 {
@@ -74,7 +75,8 @@ bool Registry_ReadLocale(LocaleState* state)
 
 LocaleState* LocaleState_Get()
 {
-    static LocaleState* state = [] {
+    static LocaleState* state = []
+    {
         auto* s = new LocaleState{0, 1033};
         s->registryRead = Registry_ReadLocale(s) ? 1 : 0;
         return s;
@@ -102,7 +104,8 @@ std::u16string Resource_LoadStringFor(int id, std::int32_t lcid)
         return {};
     // Walk the entries with every length checked against the block.
     std::size_t at = 0;
-    auto read16 = [&](std::uint16_t* value) {
+    auto read16 = [&](std::uint16_t* value)
+    {
         if (at + 2 > size)
             return false;
         *value = static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
@@ -137,13 +140,20 @@ int Language_TextIndex(std::int32_t lcid)
 {
     switch (lcid)
     {
-    case 1041: return 0;
-    case 1033: return 1;
-    case 1031: return 2;
-    case 1036: return 3;
-    case 3082: return 4;
-    case 1040: return 5;
-    default: return 1;
+    case 1041:
+        return 0;
+    case 1033:
+        return 1;
+    case 1031:
+        return 2;
+    case 1036:
+        return 3;
+    case 3082:
+        return 4;
+    case 1040:
+        return 5;
+    default:
+        return 1;
     }
 }
 
@@ -151,13 +161,20 @@ int Language_VoiceTuningIndex(int textIndex, int region)
 {
     switch (textIndex)
     {
-    case 0: return 0;
-    case 1: return region == 1 ? 1 : 2;
-    case 2: return 5;
-    case 3: return 3;
-    case 4: return 6;
-    case 5: return 4;
-    default: return region == 1 ? 1 : 2;
+    case 0:
+        return 0;
+    case 1:
+        return region == 1 ? 1 : 2;
+    case 2:
+        return 5;
+    case 3:
+        return 3;
+    case 4:
+        return 6;
+    case 5:
+        return 4;
+    default:
+        return region == 1 ? 1 : 2;
     }
 }
 

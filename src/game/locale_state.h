@@ -18,8 +18,8 @@
 
 struct LocaleState
 {
-    std::uint8_t registryRead;  // 1 when the registry value was read (accepted or not)
-    std::int32_t lcid;          // 1033 until a valid value is read
+    std::uint8_t registryRead; // 1 when the registry value was read (accepted or not)
+    std::int32_t lcid;         // 1033 until a valid value is read
 };
 
 inline constexpr int kStringCriticalError = 5000;

@@ -119,8 +119,8 @@ HRESULT SaveData_StartThread()
     c.semaphore = Semaphore_Create();
     if (c.semaphore != nullptr)
     {
-        c.thread = Thread_Create(&SaveData_ThreadMain, nullptr, nullptr, kThreadName, kThreadProcessor,
-                                 kThreadStackSize);
+        c.thread =
+            Thread_Create(&SaveData_ThreadMain, nullptr, nullptr, kThreadName, kThreadProcessor, kThreadStackSize);
     }
     if (c.thread == nullptr)
     {

@@ -54,7 +54,7 @@ struct SaveDataControl
     std::atomic<std::int32_t> currentSlot{0};
     ThreadRecord* thread = nullptr;
     std::atomic<std::int32_t> quit{0};
-    std::atomic<std::int32_t> idle{0};        // 1 while the thread waits; post only then
+    std::atomic<std::int32_t> idle{0}; // 1 while the thread waits; post only then
     void* transferBuffer = nullptr;
     std::int32_t transferSize = 0;
     std::int32_t latestSlot = 0;

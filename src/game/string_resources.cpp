@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct LanguageStrings
 {
     std::uint16_t language;
-    const char16_t* texts[5];  // ids 5000..5004
+    const char16_t* texts[5]; // ids 5000..5004
 };
 
 const LanguageStrings kStrings[] = {
@@ -57,7 +58,8 @@ const LanguageStrings kStrings[] = {
 std::vector<std::uint8_t> BuildBlock(const LanguageStrings& strings)
 {
     std::vector<std::uint8_t> block;
-    auto put16 = [&](std::uint16_t v) {
+    auto put16 = [&](std::uint16_t v)
+    {
         block.push_back(static_cast<std::uint8_t>(v & 0xFF));
         block.push_back(static_cast<std::uint8_t>(v >> 8));
     };
@@ -77,17 +79,19 @@ std::vector<std::uint8_t> BuildBlock(const LanguageStrings& strings)
     return block;
 }
 
-}  // namespace
+} // namespace
 
 void StringResources_Register()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        for (const auto& strings : kStrings)
-        {
-            std::vector<std::uint8_t> block = BuildBlock(strings);
-            HostResource_Register(nullptr, RT_STRING, kStringBlockFirstId / 16 + 1, strings.language, block.data(),
-                                  static_cast<std::uint32_t>(block.size()));
-        }
-    });
+    std::call_once(once,
+                   []
+                   {
+                       for (const auto& strings : kStrings)
+                       {
+                           std::vector<std::uint8_t> block = BuildBlock(strings);
+                           HostResource_Register(nullptr, RT_STRING, kStringBlockFirstId / 16 + 1, strings.language,
+                                                 block.data(), static_cast<std::uint32_t>(block.size()));
+                       }
+                   });
 }

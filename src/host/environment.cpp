@@ -17,7 +17,7 @@ int Host_FrameLimit()
 {
     const char* text = std::getenv("HALVANE_FRAMES");
     if (text == nullptr || *text < '0' || *text > '9')
-        return 0;  // unset, empty, or not starting with a digit (no blanks, no sign)
+        return 0; // unset, empty, or not starting with a digit (no blanks, no sign)
     errno = 0;
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);

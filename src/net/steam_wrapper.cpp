@@ -4,7 +4,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 constexpr std::array<const char*, SteamWrapper::kAchievementCount> kAchievementNames = {
     "eTrophy_ID_Chapter1Clear",
@@ -58,11 +59,11 @@ constexpr std::array<const char*, SteamWrapper::kAchievementCount> kAchievementN
     "eTrophy_ID_Netgame_AllChallengeClear",
 };
 
-}  // namespace
+} // namespace
 
 SteamWrapper::SteamWrapper() = default;
 
-SteamWrapper::~SteamWrapper() = default;  // the receivers unregister themselves
+SteamWrapper::~SteamWrapper() = default; // the receivers unregister themselves
 
 const char* SteamWrapper::AchievementName(int number)
 {

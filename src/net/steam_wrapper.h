@@ -79,7 +79,7 @@ private:
         void Run(const void* data, std::size_t size) override
         {
             if (size < sizeof(Record))
-                return;  // a record shorter than its id promises is not read
+                return; // a record shorter than its id promises is not read
             Record record;
             std::memcpy(&record, data, sizeof record);
             (owner_->*Handler)(record);
@@ -107,7 +107,8 @@ private:
     Receiver<kCallbackUserStatsReceived, UserStatsReceived, &SteamWrapper::OnStatsReceived> statsReceivedCb_{this};
     Receiver<kCallbackUserStatsStored, UserStatsStored, &SteamWrapper::OnStatsStored> statsStoredCb_{this};
     Receiver<kCallbackGameOverlayActivated, GameOverlayActivated, &SteamWrapper::OnOverlayActivated> overlayCb_{this};
-    Receiver<kCallbackGameLobbyJoinRequested, GameLobbyJoinRequested, &SteamWrapper::OnLobbyJoinRequested> joinCb_{this};
+    Receiver<kCallbackGameLobbyJoinRequested, GameLobbyJoinRequested, &SteamWrapper::OnLobbyJoinRequested> joinCb_{
+        this};
 };
 
 // The single wrapper, built on first use.

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 constexpr char kHexLower[] = "0123456789abcdef";
@@ -45,7 +46,8 @@ private:
 class BoundedSink
 {
 public:
-    BoundedSink(char* buffer, std::size_t size) : start_(buffer), at_(buffer), room_(size > 0 ? size - 1 : 0), empty_(size == 0)
+    BoundedSink(char* buffer, std::size_t size)
+        : start_(buffer), at_(buffer), room_(size > 0 ? size - 1 : 0), empty_(size == 0)
     {
     }
 
@@ -457,7 +459,7 @@ int DecimalDigits(Unsigned value, char* scratch)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 int Format_Bounded(char* buffer, std::size_t size, const char* format, va_list args)
 {

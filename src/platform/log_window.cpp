@@ -9,7 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 constexpr int kWindowHandle = 1;
 constexpr int kTextHandle = 2;
@@ -17,8 +18,8 @@ constexpr int kTextHandle = 2;
 struct LogWindowState
 {
     std::mutex mutex;
-    char* text = nullptr;        // kLogWindowBufferSize bytes, always terminated
-    std::size_t length = 0;      // bytes of text held
+    char* text = nullptr;   // kLogWindowBufferSize bytes, always terminated
+    std::size_t length = 0; // bytes of text held
     int window = kLogWindowNoHandle;
     int textControl = kLogWindowNoHandle;
     DiagSink previousSink = nullptr;
@@ -60,7 +61,7 @@ void Append(LogWindowState& s, const char* text, std::size_t n)
     s.text[s.length] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 bool LogWindow_RegisterClass()
 {

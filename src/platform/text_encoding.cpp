@@ -2,7 +2,8 @@
 
 #include "platform/sjis_tables.h"
 
-namespace {
+namespace
+{
 
 const SjisTableEntry* FindEntry(const SjisTableEntry* entries, int count, std::uint16_t key)
 {
@@ -30,7 +31,7 @@ bool IsHalfWidthKana(std::uint8_t byte)
     return byte >= 0xA1 && byte <= 0xDF;
 }
 
-}  // namespace
+} // namespace
 
 bool Sjis_IsLeadByte(std::uint8_t byte)
 {

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-char* Text_ToUpperAscii(char* text);      // a..z to A..Z
-char* Text_ToLowerAscii(char* text);      // A..Z to a..z
-char* Text_BackslashToSlash(char* text);  // '\\' to '/'
+char* Text_ToUpperAscii(char* text);     // a..z to A..Z
+char* Text_ToLowerAscii(char* text);     // A..Z to a..z
+char* Text_BackslashToSlash(char* text); // '\\' to '/'
 
 // Decimal text to a 32-bit integer, as atol: leading white space, an optional sign, then digits up
 // to the first other character. Values beyond the 32-bit range saturate; a null text gives 0.

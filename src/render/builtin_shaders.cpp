@@ -57,9 +57,8 @@ HRESULT Shaders_LoadBuiltIn()
     for (int i = 0; i < kBuiltinShaderPixelCount; ++i)
     {
         const std::int32_t slot = kBuiltinPixelFirst + i;
-        if (CreatePacked(kBuiltinShaderVertexCount + i,
-                         [&](const std::uint8_t* b, std::size_t n) { return PixelShader_FromBlob(b, n, slot); }) !=
-            slot << 16)
+        if (CreatePacked(kBuiltinShaderVertexCount + i, [&](const std::uint8_t* b, std::size_t n)
+                         { return PixelShader_FromBlob(b, n, slot); }) != slot << 16)
             result = E_FAIL;
     }
     g_effect = CreatePacked(kBuiltinShaderCount - 1,

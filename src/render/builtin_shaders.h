@@ -15,16 +15,16 @@
 #include <cstdint>
 
 // Vertex shader slots.
-inline constexpr std::int32_t kBuiltinVs2D = 8192;             // float3 position, colour, one texture set
-inline constexpr std::int32_t kBuiltinVsColour = 8193;         // float3 position, colour
-inline constexpr std::int32_t kBuiltinVsScreenUv2 = 8194;      // float3 position, two texture sets
+inline constexpr std::int32_t kBuiltinVs2D = 8192;              // float3 position, colour, one texture set
+inline constexpr std::int32_t kBuiltinVsColour = 8193;          // float3 position, colour
+inline constexpr std::int32_t kBuiltinVsScreenUv2 = 8194;       // float3 position, two texture sets
 inline constexpr std::int32_t kBuiltinVsScreenColourUv2 = 8195; // float3 position, colour, two sets
-inline constexpr std::int32_t kBuiltinVsBlur = 8198;           // float3 position, one texture set
-inline constexpr std::int32_t kBuiltinVsScreenQuad = 8199;     // float3 position, one texture set
-inline constexpr std::int32_t kBuiltinVsDisplay = 8200;        // float3 position, one texture set
-inline constexpr std::int32_t kBuiltinVsScreenTriangle = 8201; // float3 position
-inline constexpr std::int32_t kBuiltinVsPostEffect = 8202;     // float3 position
-inline constexpr std::int32_t kBuiltinVsAa = 8210;             // float3 position
+inline constexpr std::int32_t kBuiltinVsBlur = 8198;            // float3 position, one texture set
+inline constexpr std::int32_t kBuiltinVsScreenQuad = 8199;      // float3 position, one texture set
+inline constexpr std::int32_t kBuiltinVsDisplay = 8200;         // float3 position, one texture set
+inline constexpr std::int32_t kBuiltinVsScreenTriangle = 8201;  // float3 position
+inline constexpr std::int32_t kBuiltinVsPostEffect = 8202;      // float3 position
+inline constexpr std::int32_t kBuiltinVsAa = 8210;              // float3 position
 // Pixel shader slots (handles are slot << 16).
 inline constexpr std::int32_t kBuiltinPsTextureColour = 8192;
 inline constexpr std::int32_t kBuiltinPsColour = 8193;

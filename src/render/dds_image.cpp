@@ -178,8 +178,8 @@ bool DdsImage_Paste(std::uint8_t* destination, std::size_t destinationSize, cons
     for (std::uint32_t row = 0; row < from.height; ++row)
     {
         const std::uint8_t* s = icon + kHeaderBytes + static_cast<std::size_t>(row) * from.pitch;
-        std::uint8_t* d = destination + kHeaderBytes + static_cast<std::size_t>(y + row) * to.pitch +
-                          static_cast<std::size_t>(x) * 4;
+        std::uint8_t* d =
+            destination + kHeaderBytes + static_cast<std::size_t>(y + row) * to.pitch + static_cast<std::size_t>(x) * 4;
         for (std::uint32_t texel = 0; texel < from.width; ++texel)
             std::memcpy(d + 4 * texel, s + 4 * texel, 4);
     }

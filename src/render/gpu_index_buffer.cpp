@@ -29,8 +29,8 @@ HRESULT IndexBufferWrapper_Create(IndexBufferWrapper* wrapper, std::uint32_t ind
     if (device == nullptr)
         return E_FAIL;
     IDirect3DIndexBuffer9* buffer = nullptr;
-    const HRESULT hr =
-        device->CreateIndexBuffer(indexCount * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &buffer, nullptr);
+    const HRESULT hr = device->CreateIndexBuffer(indexCount * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                                 &buffer, nullptr);
     if (FAILED(hr))
         return hr;
     wrapper->buffer = buffer;

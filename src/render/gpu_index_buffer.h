@@ -66,10 +66,10 @@ std::int32_t GpuIndexBuffer_LiveCount();
 // The device's stream-0 and index binding record.
 struct DeviceStreamBinding
 {
-    const void* stream[2];       // the buffer object bound to streams 0 and 1 (null: none)
-    std::uint32_t rebind[2];     // non-zero forces the next draw to bind again
+    const void* stream[2];   // the buffer object bound to streams 0 and 1 (null: none)
+    std::uint32_t rebind[2]; // non-zero forces the next draw to bind again
     std::uint32_t stride;
-    GpuIndexBuffer* indices;     // the index buffer last bound
+    GpuIndexBuffer* indices; // the index buffer last bound
     std::int32_t baseVertex;
 };
 DeviceStreamBinding& Device_StreamBinding();

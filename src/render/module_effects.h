@@ -9,21 +9,21 @@
 
 enum ModuleEffect : int
 {
-    kModuleEffectDisplay = 0,  // the display pass: gamma, level and picture size
-    kModuleEffectLayoutBlur,   // the 2D layer's background blur
-    kModuleEffectAaEdge,       // edge anti-aliasing: edge pass
-    kModuleEffectAaWeight,     // edge anti-aliasing: weight pass
-    kModuleEffectAaBlend,      // edge anti-aliasing: blend pass
-    kModuleEffectPost28,       // composite: high-range image and particles
-    kModuleEffectPost29,       // composite: the same with the secondary image
-    kModuleEffectPost95,       // composite: quarter-resolution particles to full size
-    kModuleEffectPost96,       // composite: stencil marks of unusable particle pixels
+    kModuleEffectDisplay = 0, // the display pass: gamma, level and picture size
+    kModuleEffectLayoutBlur,  // the 2D layer's background blur
+    kModuleEffectAaEdge,      // edge anti-aliasing: edge pass
+    kModuleEffectAaWeight,    // edge anti-aliasing: weight pass
+    kModuleEffectAaBlend,     // edge anti-aliasing: blend pass
+    kModuleEffectPost28,      // composite: high-range image and particles
+    kModuleEffectPost29,      // composite: the same with the secondary image
+    kModuleEffectPost95,      // composite: quarter-resolution particles to full size
+    kModuleEffectPost96,      // composite: stencil marks of unusable particle pixels
     kModuleEffectCount
 };
 
 inline constexpr const char* kModuleEffectNames[kModuleEffectCount] = {
-    "module_display",       "module_layout_blur",   "module_aa_edge",
-    "module_aa_weight",     "module_aa_blend",      "module_post_effect_28",
+    "module_display",        "module_layout_blur",    "module_aa_edge",
+    "module_aa_weight",      "module_aa_blend",       "module_post_effect_28",
     "module_post_effect_29", "module_post_effect_95", "module_post_effect_96",
 };
 

@@ -46,8 +46,8 @@ void AddQuad(OcclusionBuffer* buffer, const Vec4& a, const Vec4& b, const Vec4& 
 
 std::uint32_t StripeBytes(int threads)
 {
-    const std::uint32_t share = (kOcclusionGridBytes + static_cast<std::uint32_t>(threads) - 1) /
-                                static_cast<std::uint32_t>(threads);
+    const std::uint32_t share =
+        (kOcclusionGridBytes + static_cast<std::uint32_t>(threads) - 1) / static_cast<std::uint32_t>(threads);
     return (share + 4095) & ~4095u;
 }
 
@@ -200,9 +200,8 @@ void OcclusionBuffer_RasterTriangle(float* grid, const Vec4& a, const Vec4& b, c
     x0 &= ~3;
     x1 = std::min((x1 + 3) & ~3, kOcclusionColumns);
     // Edge functions, non-negative inside a triangle of this winding.
-    auto edge = [](const Vec4& p, const Vec4& q, float x, float y) {
-        return (q.y - p.y) * (x - p.x) - (q.x - p.x) * (y - p.y);
-    };
+    auto edge = [](const Vec4& p, const Vec4& q, float x, float y)
+    { return (q.y - p.y) * (x - p.x) - (q.x - p.x) * (y - p.y); };
     for (int y = y0; y < y1; ++y)
     {
         float* row = grid + static_cast<std::size_t>(y) * kOcclusionColumns;

@@ -42,12 +42,12 @@ struct alignas(16) OcclusionBuffer
     std::uint16_t initialised;
     std::uint16_t threadCount;
     std::int32_t enabled;
-    Vec4 nearVector;  // {0, 0, -near, 0}
-    Vec4 clamp;       // {256, 112, 0, 0}
-    Vec4 pixelScale;  // {matrix[0][0], -matrix[1][1], 0, 0}
-    Vec4 laneOffset;  // {0, -1, -2, -3}
+    Vec4 nearVector; // {0, 0, -near, 0}
+    Vec4 clamp;      // {256, 112, 0, 0}
+    Vec4 pixelScale; // {matrix[0][0], -matrix[1][1], 0, 0}
+    Vec4 laneOffset; // {0, -1, -2, -3}
     float* threadGrids[kOcclusionMaxThreads];
-    Mat44 matrix;     // the occlusion matrix (row vectors)
+    Mat44 matrix; // the occlusion matrix (row vectors)
 };
 
 // An occluder quad of the view job: enabled when `enable` is non-zero; corners in view space.

@@ -41,8 +41,8 @@ struct TargetSpec
     std::uint32_t b; // fixed height, or pool index of the height
     std::uint32_t format;
     std::uint32_t flags;
-    std::int32_t shares;  // slot whose depth-stencil object the target draws with; -1 none; -2 the pool's
-    int filterPreset;     // -1: no sampler triple
+    std::int32_t shares; // slot whose depth-stencil object the target draws with; -1 none; -2 the pool's
+    int filterPreset;    // -1: no sampler triple
     const char* name;
 };
 
@@ -87,7 +87,8 @@ void Size(const TargetSpec& t, const RenderTargetInputs& in, std::uint32_t* w, s
 {
     switch (t.base)
     {
-    case Base::Screen: {
+    case Base::Screen:
+    {
         const std::uint32_t divisor = t.a != 0 ? t.a : (in.quality > 1 ? 2 : 4);
         *w = g_sizes.width / divisor;
         *h = g_sizes.height / divisor;
@@ -150,8 +151,16 @@ HRESULT RenderTargets_CreateWith(const RenderTargetInputs& inputs)
 {
     const std::uint32_t w = inputs.width;
     const std::uint32_t m = RenderTargets_PoolFactor(w);
-    g_sizes = RenderTargetSizes{w,     w * 9 / 16, w / 2, w / 4, w * 9 / 16 / 2, w * 9 / 16 / 4, 1152, 720,
-                                {256 * m, 128 * m, 64 * m}, inputs.shadowSize};
+    g_sizes = RenderTargetSizes{w,
+                                w * 9 / 16,
+                                w / 2,
+                                w / 4,
+                                w * 9 / 16 / 2,
+                                w * 9 / 16 / 4,
+                                1152,
+                                720,
+                                {256 * m, 128 * m, 64 * m},
+                                inputs.shadowSize};
     if (w == 0 || inputs.shadowSize == 0)
         return E_FAIL;
     std::int32_t poolDepthSlot = -1;
@@ -182,8 +191,10 @@ HRESULT RenderTargets_CreateWith(const RenderTargetInputs& inputs)
                 poolDepthSlot = -1;
             break;
         case Kind::Render:
-        case Kind::Target: {
-            DepthStencil* depth = t.shares == -2 ? DepthOf(poolDepthSlot) : (t.shares >= 0 ? DepthOf(t.shares) : nullptr);
+        case Kind::Target:
+        {
+            DepthStencil* depth =
+                t.shares == -2 ? DepthOf(poolDepthSlot) : (t.shares >= 0 ? DepthOf(t.shares) : nullptr);
             made = TextureSlot_CreateRenderTarget(t.slot, t.format, width, height, depth, t.flags);
             break;
         }
@@ -193,7 +204,8 @@ HRESULT RenderTargets_CreateWith(const RenderTargetInputs& inputs)
         }
         if (made < 0)
         {
-            Diag_Print("render targets: slot %d (%u x %u) cannot be created\n", static_cast<int>(t.slot), width, height);
+            Diag_Print("render targets: slot %d (%u x %u) cannot be created\n", static_cast<int>(t.slot), width,
+                       height);
             result = E_FAIL;
             break;
         }

@@ -36,8 +36,8 @@ inline constexpr std::int32_t kTargetLast = 94;
 // The sizes the passes read, derived at creation.
 struct RenderTargetSizes
 {
-    std::uint32_t width;       // W
-    std::uint32_t height;      // W * 9 / 16
+    std::uint32_t width;  // W
+    std::uint32_t height; // W * 9 / 16
     std::uint32_t halfWidth;
     std::uint32_t quarterWidth;
     std::uint32_t halfHeight;

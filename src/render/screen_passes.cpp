@@ -40,7 +40,8 @@ void Preset(int blendRow, int depthRow)
 
 std::uint32_t PackColour(Vec4 c)
 {
-    auto byte = [](float v) {
+    auto byte = [](float v)
+    {
         const float clamped = std::min(std::max(v, 0.0f), 1.0f);
         return static_cast<std::uint32_t>(std::lround(clamped * 255.0f));
     };

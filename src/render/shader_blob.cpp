@@ -148,7 +148,8 @@ std::int32_t VertexFromBytes(const std::uint8_t* blob, std::size_t size, std::in
     if (device == nullptr || chosen < 0 || !ProgramFits(blob, size, kVertexProgramOffset))
         return -1;
     IDirect3DVertexShader9* shader = nullptr;
-    if (FAILED(device->CreateVertexShader(reinterpret_cast<const std::uint32_t*>(blob + kVertexProgramOffset), &shader)))
+    if (FAILED(
+            device->CreateVertexShader(reinterpret_cast<const std::uint32_t*>(blob + kVertexProgramOffset), &shader)))
         return -1;
     auto* object = static_cast<VertexShaderObject*>(Mem_Alloc(sizeof(VertexShaderObject)));
     if (object == nullptr)
@@ -220,13 +221,14 @@ std::int32_t VertexShader_FromBlob(const void* blob, std::size_t size, std::int3
 
 std::int32_t PixelShader_LoadFile(const char* path, std::int32_t slot)
 {
-    return ShaderBlob_LoadFile(path, slot, [](const std::uint8_t* b, std::size_t n, std::int32_t s)
-                               { return PixelShader_FromBlob(b, n, s); });
+    return ShaderBlob_LoadFile(
+        path, slot, [](const std::uint8_t* b, std::size_t n, std::int32_t s) { return PixelShader_FromBlob(b, n, s); });
 }
 
 std::int32_t VertexShader_LoadFile(const char* path, std::int32_t slot)
 {
-    return ShaderBlob_LoadFile(path, slot, [](const std::uint8_t* b, std::size_t n, std::int32_t s)
+    return ShaderBlob_LoadFile(path, slot,
+                               [](const std::uint8_t* b, std::size_t n, std::int32_t s)
                                { return VertexShader_FromBlob(b, n, s); });
 }
 

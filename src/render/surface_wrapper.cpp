@@ -37,8 +37,8 @@ IDirect3DSurface9* SurfaceOf(const SurfaceWrapper* wrapper)
 const SurfaceWrapper* Resolve(const SurfaceWrapper* wrapper)
 {
     const DeviceGlobals& g = Device_Globals();
-    if (wrapper == kSurfaceBackBuffer || (wrapper != nullptr && wrapper != kSurfaceDefaultDepth &&
-                                          wrapper->surface == kSurfaceIsBackBuffer))
+    if (wrapper == kSurfaceBackBuffer ||
+        (wrapper != nullptr && wrapper != kSurfaceDefaultDepth && wrapper->surface == kSurfaceIsBackBuffer))
         return &g.backBuffer;
     if (wrapper == kSurfaceDefaultDepth)
         return &g.depthSurface;
@@ -77,10 +77,10 @@ HRESULT CreateSurface(const SurfaceDesc& desc, std::uint32_t format, bool depth,
         return E_UNEXPECTED;
     const auto samples = static_cast<D3DMULTISAMPLE_TYPE>((desc.flags >> 20) & 7);
     IDirect3DSurface9* surface = nullptr;
-    HRESULT hr = depth ? device->CreateDepthStencilSurface(desc.width, desc.height, FormatOf(format), samples, 0, 0,
-                                                           &surface, nullptr)
-                       : device->CreateRenderTarget(desc.width, desc.height, FormatOf(format), samples, 0, 0,
-                                                    &surface, nullptr);
+    HRESULT hr =
+        depth ? device->CreateDepthStencilSurface(desc.width, desc.height, FormatOf(format), samples, 0, 0, &surface,
+                                                  nullptr)
+              : device->CreateRenderTarget(desc.width, desc.height, FormatOf(format), samples, 0, 0, &surface, nullptr);
     if (FAILED(hr))
         return hr;
     hr = CheckFormat(depth ? D3DUSAGE_DEPTHSTENCIL : D3DUSAGE_RENDERTARGET, format);
@@ -98,8 +98,8 @@ HRESULT DepthSurface_Create(const SurfaceDesc& desc, SurfaceWrapper* wrapper)
 {
     if (wrapper->surface != nullptr)
         return CO_E_ALREADYINITIALIZED;
-    const std::uint32_t format = desc.format == kSurfaceFormatDefault ? Device_Globals().depthSurface.format
-                                                                      : desc.format;
+    const std::uint32_t format =
+        desc.format == kSurfaceFormatDefault ? Device_Globals().depthSurface.format : desc.format;
     if ((format & 0x2000000u) == 0)
         return E_INVALIDARG;
     return CreateSurface(desc, format, true, wrapper);
@@ -109,8 +109,7 @@ HRESULT ColorSurface_Create(const SurfaceDesc& desc, SurfaceWrapper* wrapper)
 {
     if (wrapper->surface != nullptr)
         return CO_E_ALREADYINITIALIZED;
-    const std::uint32_t format = desc.format == kSurfaceFormatDefault ? Device_Globals().backBufferFormat
-                                                                      : desc.format;
+    const std::uint32_t format = desc.format == kSurfaceFormatDefault ? Device_Globals().backBufferFormat : desc.format;
     if (format & (0x1000000u | 0x2000000u))
         return E_INVALIDARG;
     return CreateSurface(desc, format, false, wrapper);

@@ -227,7 +227,8 @@ HRESULT LoadSystemCopy2D(const std::uint8_t* data, std::uint32_t size, Special s
             {
                 for (std::uint32_t y = 0; y < sd.Height; ++y)
                 {
-                    const std::uint8_t* s = static_cast<const std::uint8_t*>(src.pBits) + static_cast<std::size_t>(y) * src.Pitch;
+                    const std::uint8_t* s =
+                        static_cast<const std::uint8_t*>(src.pBits) + static_cast<std::size_t>(y) * src.Pitch;
                     std::uint8_t* d = static_cast<std::uint8_t*>(dst.pBits) + static_cast<std::size_t>(y) * dst.Pitch;
                     for (std::uint32_t x = 0; x < sd.Width; ++x)
                         d[x] = s[x * 4 + 1];
@@ -287,9 +288,9 @@ HRESULT CopyLevels(IDirect3DBaseTexture9* source, TextureObject* dest, std::uint
     for (std::uint32_t face = 0; face < faces; ++face)
         for (std::uint32_t level = 0; level < levels; ++level)
         {
-            HRESULT hr = D3DXLoadSurfaceFromSurface(LevelSurfaceOf(dest->texture, cube, face, level), nullptr,
-                                                    nullptr, LevelSurfaceOf(source, cube, face, level), nullptr,
-                                                    nullptr, D3DX_FILTER_NONE, 0);
+            HRESULT hr = D3DXLoadSurfaceFromSurface(LevelSurfaceOf(dest->texture, cube, face, level), nullptr, nullptr,
+                                                    LevelSurfaceOf(source, cube, face, level), nullptr, nullptr,
+                                                    D3DX_FILTER_NONE, 0);
             if (FAILED(hr))
                 result = hr;
         }
@@ -313,10 +314,9 @@ HRESULT LoadSystemCopy(const std::uint8_t* data, std::uint32_t size, IDirect3DBa
     if (FileIsVolume(data))
     {
         IDirect3DVolumeTexture9* volume = nullptr;
-        HRESULT hr = D3DXCreateVolumeTextureFromFileInMemoryEx(device, data, size, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                               D3DX_DEFAULT, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN,
-                                                               D3DPOOL_SYSTEMMEM, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                               nullptr, nullptr, &volume);
+        HRESULT hr = D3DXCreateVolumeTextureFromFileInMemoryEx(
+            device, data, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN,
+            D3DPOOL_SYSTEMMEM, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &volume);
         *out = volume;
         return hr;
     }

@@ -25,8 +25,8 @@ std::atomic<std::int32_t> g_liveRecords{0};
 
 TextureRecord* AllocRecord()
 {
-    auto* record =
-        static_cast<TextureRecord*>(PlatformAllocator_Get()->AllocAligned(sizeof(TextureRecord), alignof(TextureRecord)));
+    auto* record = static_cast<TextureRecord*>(
+        PlatformAllocator_Get()->AllocAligned(sizeof(TextureRecord), alignof(TextureRecord)));
     if (record == nullptr)
     {
         Diag_Print("texture record: out of memory\n");
@@ -84,8 +84,8 @@ enum class NamedForm
     File,
 };
 
-std::int32_t CreateByName(NamedForm form, const char* text, TextureDesc* desc, std::uint8_t* image,
-                          std::uint32_t size, std::uint32_t group)
+std::int32_t CreateByName(NamedForm form, const char* text, TextureDesc* desc, std::uint8_t* image, std::uint32_t size,
+                          std::uint32_t group)
 {
     if (!UsableGroup(group))
         return -1;
@@ -314,16 +314,16 @@ TextureRecord* NewRecord(Init init)
 TextureRecord* TextureRecord_NewRenderTexture(std::int32_t slot, std::uint32_t width, std::uint32_t height,
                                               std::uint32_t format, std::uint32_t flags)
 {
-    return NewRecord(
-        [&](TextureRecord* r) { return TextureRecord_InitRenderTexture(format, r, slot, width, height, flags); });
+    return NewRecord([&](TextureRecord* r)
+                     { return TextureRecord_InitRenderTexture(format, r, slot, width, height, flags); });
 }
 
 TextureRecord* TextureRecord_NewBlank(std::int32_t slot, std::uint32_t width, std::uint32_t height,
                                       std::uint32_t format, std::uint32_t levels, const void* pixels,
                                       std::uint32_t usage)
 {
-    return NewRecord(
-        [&](TextureRecord* r) { return TextureRecord_CreateBlank(r, slot, width, height, format, levels, pixels, usage); });
+    return NewRecord([&](TextureRecord* r)
+                     { return TextureRecord_CreateBlank(r, slot, width, height, format, levels, pixels, usage); });
 }
 
 TextureRecord* TextureRecord_NewFromDesc(std::int32_t slot, TextureDesc* desc, const NameKey* key, std::uint32_t group)
@@ -379,8 +379,8 @@ std::int32_t TextureSlot_CreateDepthTarget(std::uint32_t width, std::uint32_t he
     GraphicsLockScope lock;
     if (!TextureTable_MarkSlot(slot))
         return -1;
-    TextureRecord* record = TextureRecord_NewBlank(slot, width, height, kFormatCodeD24S8, 1, nullptr,
-                                                   DepthTargetOptionByte != 0 ? 1u : 0u);
+    TextureRecord* record =
+        TextureRecord_NewBlank(slot, width, height, kFormatCodeD24S8, 1, nullptr, DepthTargetOptionByte != 0 ? 1u : 0u);
     if (record == nullptr)
     {
         TextureTable_FreeSlot(slot);

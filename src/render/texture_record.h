@@ -35,7 +35,7 @@ inline constexpr std::uint8_t kTextureKindCube = 1;
 inline constexpr std::uint8_t kTextureKindVolume = 2;
 
 // Record flags.
-inline constexpr std::uint32_t kTextureRecordDepthTarget = 1u << 0;  // carries its depth-stencil object
+inline constexpr std::uint32_t kTextureRecordDepthTarget = 1u << 0;   // carries its depth-stencil object
 inline constexpr std::uint32_t kTextureRecordRenderTexture = 1u << 1; // owns a render-target set
 inline constexpr std::uint32_t kTextureRecordDoubleWidth = 1u << 8;   // 2-sample render texture
 inline constexpr std::uint32_t kTextureRecordDoubleBoth = 1u << 9;    // 4-sample render texture

@@ -24,9 +24,9 @@ std::uint32_t g_groupFlags[kTextureNameGroups];
 TextureRecord* g_nameBuckets[kTextureNameGroups][kTextureNameBuckets];
 
 constexpr FilterPreset kFilterPresetTable[kFilterPresets] = {
-    {D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE},     {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE},
-    {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_POINT},  {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
-    {D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT},    {D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_POINT},
+    {D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE},    {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE},
+    {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_POINT}, {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+    {D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT},   {D3DTEXF_LINEAR, D3DTEXF_POINT, D3DTEXF_POINT},
 };
 
 constexpr std::uint32_t kAddressTable[3] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_BORDER};
@@ -40,7 +40,6 @@ std::uint32_t BucketOf(const NameKey& key)
 {
     return key.sum & (kTextureNameBuckets - 1);
 }
-
 
 } // namespace
 
@@ -313,8 +312,8 @@ void VertexTexture_Bind(std::int32_t slot, std::uint32_t vertexStage)
     VertexStageBoundId[vertexStage] = record->stageBindingId;
 }
 
-void Device_BindSamplerTexture(int filterPreset, std::int32_t slot, std::uint32_t stage, std::int32_t u,
-                               std::int32_t v, std::int32_t w)
+void Device_BindSamplerTexture(int filterPreset, std::int32_t slot, std::uint32_t stage, std::int32_t u, std::int32_t v,
+                               std::int32_t w)
 {
     if (stage >= kSamplerStages)
         return;
@@ -457,8 +456,8 @@ HRESULT TextureRecord_Recreate(TextureRecord* record, const SavedSurfaceDesc* sa
         return S_OK; // volumes are left as they are
     if (record->texture.texture == nullptr)
     {
-        Diag_Print("texture table: slot %u could not be re-created after the reset (0x%08X)\n",
-                   record->stageBindingId, static_cast<unsigned>(hr));
+        Diag_Print("texture table: slot %u could not be re-created after the reset (0x%08X)\n", record->stageBindingId,
+                   static_cast<unsigned>(hr));
         return FAILED(hr) ? hr : E_FAIL;
     }
     record->texture.sampler = sampler;

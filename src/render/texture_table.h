@@ -86,8 +86,8 @@ void Sampler_SetBorderColorRgba(std::uint32_t rgba, std::uint32_t stage);
 float Sampler_SetMipLodBias(std::uint32_t stage, float bias);
 void VertexTexture_Bind(std::int32_t slot, std::uint32_t vertexStage);
 // Binds a slot's texture to a pixel stage with a filter preset and address modes (slot -1: unbinds).
-void Device_BindSamplerTexture(int filterPreset, std::int32_t slot, std::uint32_t stage, std::int32_t u,
-                               std::int32_t v, std::int32_t w);
+void Device_BindSamplerTexture(int filterPreset, std::int32_t slot, std::uint32_t stage, std::int32_t u, std::int32_t v,
+                               std::int32_t w);
 
 struct TextureLockInfo
 {

@@ -236,8 +236,7 @@ HRESULT Device_DrawTriangleListUP(const void* vertices, std::uint32_t count, std
 
 HRESULT Device_DrawTriangleFanUP(const void* vertices, std::uint32_t count, std::uint32_t stride)
 {
-    return DrawBatches(D3DPT_TRIANGLEFAN, vertices, count, stride, count, 0, 3,
-                       [](std::uint32_t n) { return n - 2; });
+    return DrawBatches(D3DPT_TRIANGLEFAN, vertices, count, stride, count, 0, 3, [](std::uint32_t n) { return n - 2; });
 }
 
 HRESULT Device_DrawLineStripUP(const void* vertices, std::uint32_t count, std::uint32_t stride)

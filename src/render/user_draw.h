@@ -17,7 +17,7 @@
 #include <cstdint>
 
 inline constexpr std::uint32_t kBatchBlockBytes = 24576;
-inline constexpr std::uint32_t kQuadIndexCount = 6144;   // 1024 quads
+inline constexpr std::uint32_t kQuadIndexCount = 6144;     // 1024 quads
 inline constexpr std::uint32_t kTriangleIndexCount = 3072; // 1024 triangles
 
 // The batch block (BatchBlock): made at device start-up, released at shutdown.

@@ -115,7 +115,8 @@ VertexDecl* AddRefLocked(VertexDecl* decl)
 
 HRESULT D3DVertexDecl_Create(const VertexElement* elements, VertexDeclHolder* holder, std::uint32_t count)
 {
-    if (elements == nullptr || holder == nullptr || count == 0 || count > static_cast<std::uint32_t>(kVertexElementsMax))
+    if (elements == nullptr || holder == nullptr || count == 0 ||
+        count > static_cast<std::uint32_t>(kVertexElementsMax))
         return E_INVALIDARG;
     IDirect3DDevice9* device = Device_Get();
     if (device == nullptr)

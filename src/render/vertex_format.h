@@ -16,27 +16,27 @@
 #include <cstdint>
 
 // Field positions of the code's low word.
-inline constexpr std::uint64_t kVfPositionCount = 0x7;       // bits 0-2
+inline constexpr std::uint64_t kVfPositionCount = 0x7; // bits 0-2
 inline constexpr std::uint64_t kVfPositionHalf = 1u << 3;
-inline constexpr int kVfWeightCountShift = 4;                // bits 4-6
-inline constexpr int kVfWeightTypeShift = 7;                 // bits 7-8
+inline constexpr int kVfWeightCountShift = 4; // bits 4-6
+inline constexpr int kVfWeightTypeShift = 7;  // bits 7-8
 inline constexpr std::uint64_t kVfBlendIndices = 1u << 9;
 inline constexpr std::uint64_t kVfNormal = 1u << 10;
-inline constexpr int kVfNormalTypeShift = 11;                // bits 11-12
+inline constexpr int kVfNormalTypeShift = 11; // bits 11-12
 inline constexpr std::uint64_t kVfTangent = 1u << 13;
-inline constexpr int kVfTangentTypeShift = 14;               // bits 14-15
+inline constexpr int kVfTangentTypeShift = 14; // bits 14-15
 inline constexpr std::uint64_t kVfBinormal = 1u << 16;
 inline constexpr std::uint64_t kVfBinormalHalf = 1u << 17;
 inline constexpr std::uint64_t kVfBinormalMarker = 1u << 18; // written by Bs and Bu; read by nothing
 inline constexpr std::uint64_t kVfPointSize = 1u << 19;
 inline constexpr std::uint64_t kVfTessFactor = 1u << 20;
 inline constexpr std::uint64_t kVfDiffuse = 1u << 21;
-inline constexpr int kVfDiffuseTypeShift = 22;               // bits 22-23
+inline constexpr int kVfDiffuseTypeShift = 22; // bits 22-23
 inline constexpr std::uint64_t kVfSpecular = 1u << 24;
-inline constexpr int kVfSpecularTypeShift = 25;              // bits 25-26
+inline constexpr int kVfSpecularTypeShift = 25; // bits 25-26
 inline constexpr std::uint64_t kVfTexDescriptors = 1u << 27;
-inline constexpr int kVfTexCountShift = 28;                  // bits 28-31
-inline constexpr int kVfTexDescriptorShift = 32;             // 4 bits per set position
+inline constexpr int kVfTexCountShift = 28;      // bits 28-31
+inline constexpr int kVfTexDescriptorShift = 32; // 4 bits per set position
 inline constexpr int kVfTexPositions = 8;
 
 // The program's element form. Usage: Direct3D usage in bits 0-7, usage index in bits 8-15; type:
@@ -63,4 +63,5 @@ int VertexFormat_BuildElements(std::uint64_t code, VertexElement* elements, std:
 
 // The 2D vertex format of the screen passes and busy indicators: float3 position, a colour in bytes
 // and one float2 texture set (24 bytes).
-inline constexpr std::uint64_t kVertexFormat2D = 0x3 | (3ull << kVfDiffuseTypeShift) | kVfDiffuse | (1ull << kVfTexCountShift);
+inline constexpr std::uint64_t kVertexFormat2D =
+    0x3 | (3ull << kVfDiffuseTypeShift) | kVfDiffuse | (1ull << kVfTexCountShift);

@@ -70,7 +70,8 @@ __attribute__((target("avx2"))) std::size_t SwapAvx2(unsigned char* bytes, std::
     return at;
 }
 
-__attribute__((target("ssse3"))) std::size_t SwapSsse3(unsigned char* bytes, std::size_t total, const std::uint8_t* mask)
+__attribute__((target("ssse3"))) std::size_t SwapSsse3(unsigned char* bytes, std::size_t total,
+                                                       const std::uint8_t* mask)
 {
     const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(mask));
     std::size_t at = 0;

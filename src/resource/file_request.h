@@ -116,8 +116,8 @@ public:
     // `flags`, `ioStatus` and `refCount` are read and written only atomically (the accessors above,
     // std::atomic_ref in the loader).
     std::uint32_t flags = 0;
-    void* buffer = nullptr;       // the file image (for archives, the directory image)
-    std::int32_t heapId = 0;      // heap of the image
+    void* buffer = nullptr;  // the file image (for archives, the directory image)
+    std::int32_t heapId = 0; // heap of the image
     std::uint32_t createFlags = 0;
     std::int32_t fileHandle = -1; // open file at the platform layer
     std::uint32_t sequence = 0;   // enqueue order stamp

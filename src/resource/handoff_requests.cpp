@@ -31,8 +31,8 @@ HRESULT AnimationRequest::Parse(void* image, std::uint32_t size)
     {
         ScopedHeap heap(animationHeapId);
         const auto create = ResourceServices_Get().animationCreate;
-        animation = size >= kAnimationImageMinBytes && image != nullptr && create != nullptr ? create(image, size)
-                                                                                            : nullptr;
+        animation =
+            size >= kAnimationImageMinBytes && image != nullptr && create != nullptr ? create(image, size) : nullptr;
     }
     FileRequest_FreeImage(this);
     return S_OK;

@@ -38,7 +38,8 @@ class ModelRequest : public KeyedFileRequest
 {
 public:
     // Creation flag AllocHigh, image heap TEMP, entry state 20, flag Model, model heap RESOURCE.
-    ModelRequest(const char* path, const char* textureFolder, const char* commonTextureFolder, std::uint32_t modelFlags);
+    ModelRequest(const char* path, const char* textureFolder, const char* commonTextureFolder,
+                 std::uint32_t modelFlags);
     ModelRequest* AsModel() override { return this; }
     std::int32_t ShareParam() const override { return modelGroup; }
     // Releases the built model and its render model, then the common destruction.

@@ -19,6 +19,8 @@
 
 using WorkerAllocFn = void* (*)(std::size_t size, std::size_t alignment);
 using WorkerFreeFn = void (*)(void* block);
+using WorkerSetJobFn = HRESULT (*)(void* worker, void* image, const char* folder, const char* commonFolder,
+                                   std::uint32_t flags, std::int32_t group);
 
 struct ModelWorkerOps
 {
@@ -26,8 +28,7 @@ struct ModelWorkerOps
     void* (*create)(WorkerAllocFn allocate, WorkerFreeFn free) = nullptr;
     void (*destroy)(void* worker) = nullptr; // stops its thread
     // Hands a model image to the worker: (worker, image, texture folder, second folder, job flags, group).
-    HRESULT (*setJob)(void* worker, void* image, const char* folder, const char* commonFolder, std::uint32_t flags,
-                      std::int32_t group) = nullptr;
+    WorkerSetJobFn setJob = nullptr;
     // Advances the job: negative failed; below 0x1000 finished (the built model's index); at or above
     // 0x1000 running, with bit 0x20000000 once the image is no longer needed.
     std::int32_t (*stepJob)(void* worker) = nullptr;

@@ -55,7 +55,7 @@ bool TakeOpenResult(FileRequest* r)
         const ParFileEntry* entry = record != nullptr ? Device_FileEntry(device, record->fileIndex) : nullptr;
         r->sourceDevice = device;
         r->SetFlags(entry != nullptr && (entry->flags & kParFileCompressed) != 0 ? kRequestInArchivePacked
-                                                                               : kRequestInArchive);
+                                                                                 : kRequestInArchive);
     }
     const std::int64_t size = File_GetSizeAtOpen(handle);
     if (size < 0 || size > 0xFFFFFFFFll)
@@ -154,8 +154,8 @@ bool Open(FileRequest* r)
 bool Read(FileRequest* r, void* destination, std::uint32_t bytes)
 {
     Issue(r, kIoRead);
-    return SUCCEEDED(
-        File_ReadAsyncSimple(r->fileHandle, bytes, Request_IoPriority(r), destination, &ResourceLoader_OnIoComplete, r));
+    return SUCCEEDED(File_ReadAsyncSimple(r->fileHandle, bytes, Request_IoPriority(r), destination,
+                                          &ResourceLoader_OnIoComplete, r));
 }
 
 bool Close(FileRequest* r)
@@ -487,7 +487,8 @@ std::uint32_t ResourceLoader_Step(ResourceLoader* loader, FileRequest* r)
             if (got == Alloc::Failed)
                 return Fail(loader, r);
             void* head = r->buffer;
-            const std::uint32_t fromHead = total <= kArchiveHeadBytes ? static_cast<std::uint32_t>(total) : kArchiveHeadBytes;
+            const std::uint32_t fromHead =
+                total <= kArchiveHeadBytes ? static_cast<std::uint32_t>(total) : kArchiveHeadBytes;
             std::memcpy(image, head, fromHead);
             Mem_Free(head);
             r->buffer = image;

@@ -67,7 +67,7 @@ struct ResourceServiceHooks
     // Effects: the common particle data.
     HRESULT (*effectLoadCommonData)(const void* image, std::uint32_t size) = nullptr;
     // Motion events: a map for its key into a result slot; 0 when accepted. And its release.
-    HRESULT (*motionEventsLoadMap)
+    HRESULT(*motionEventsLoadMap)
     (std::uint32_t mapKey, void* image, std::uint32_t size, std::int32_t* resultSlot) = nullptr;
     void (*motionEventsReleaseMap)(std::int32_t* resultSlot) = nullptr;
     // Sound kit: the cue sheet object made for a request, the image handed to it, and its release.

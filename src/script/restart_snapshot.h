@@ -38,21 +38,21 @@ struct RestartSnapshot
     SnapshotIdList stageZones;
     SnapshotIdList areas;
     SnapshotIdList baseRecords;
-    std::int32_t areaNumber;     // the stage area kept after reloading, -1 when none
+    std::int32_t areaNumber; // the stage area kept after reloading, -1 when none
 };
 
 // What each owner does for one id of the snapshot.
 struct RestartSnapshotOps
 {
-    std::int32_t (*characterLoad)(std::uint16_t id) = nullptr;   // 0: no longer ready
+    std::int32_t (*characterLoad)(std::uint16_t id) = nullptr; // 0: no longer ready
     void (*characterUnload)(std::uint16_t id) = nullptr;
-    bool (*reactorModelAddRef)(std::uint32_t id) = nullptr;      // false: no longer loaded
+    bool (*reactorModelAddRef)(std::uint32_t id) = nullptr; // false: no longer loaded
     void (*reactorModelRelease)(std::uint32_t id) = nullptr;
     bool (*motionBankAddRef)(std::uint32_t id) = nullptr;
     void (*motionBankRelease)(std::uint32_t id) = nullptr;
     bool (*motionKindAddRef)(std::uint32_t id) = nullptr;
     void (*motionKindRelease)(std::uint32_t id) = nullptr;
-    void (*stageReloadArea)(const RestartSnapshot* snapshot) = nullptr;   // area, zones, base records
+    void (*stageReloadArea)(const RestartSnapshot* snapshot) = nullptr; // area, zones, base records
     void (*stageReleaseArea)(const RestartSnapshot* snapshot) = nullptr;
 };
 void RestartSnapshot_SetOps(const RestartSnapshotOps& ops);

@@ -1,6 +1,5 @@
 // The busy indicators: request handling and fades over injected time, and the quads they draw.
 #include "app/busy_indicators.h"
-
 #include "frame_test_support.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 #include "app/command_line.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
-namespace {
+namespace
+{
 
 struct OptionCase
 {
@@ -34,13 +34,12 @@ TEST_P(CommandLineOptionsTest, FollowTheEntryRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CommandLineOptionsTest,
-    testing::Values(OptionCase{"", false, false, 0, false, 0},
-                    OptionCase{"-multi_instance", true, false, 0, false, 0},
+    testing::Values(OptionCase{"", false, false, 0, false, 0}, OptionCase{"-multi_instance", true, false, 0, false, 0},
                     OptionCase{"-player_id3", false, true, 3, false, 0},
                     OptionCase{"-player_id9", false, true, 7, false, 0},
                     OptionCase{"-player_id/", false, true, 0, false, 0},
-                    OptionCase{"-player_id 3", false, true, 0, false, 0},  // the blank is the character read
-                    OptionCase{"-player_id", false, true, 0, false, 0},    // end of the line
+                    OptionCase{"-player_id 3", false, true, 0, false, 0}, // the blank is the character read
+                    OptionCase{"-player_id", false, true, 0, false, 0},   // end of the line
                     OptionCase{"-player_idz", false, true, 7, false, 0},
                     OptionCase{"+connect_lobby 109775240919810000", false, false, 0, true, 109775240919810000ull},
                     OptionCase{"+connect_lobby=77 -rest", false, false, 0, true, 77},
@@ -73,4 +72,4 @@ TEST(CommandLine, JoinsArgumentsAfterTheProgramName)
     EXPECT_EQ(CommandLine_Parse(CommandLine_Join(4, argv).c_str()).lobbyId, 123u);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,6 @@
 // The frame loop: pacing from real time with an injected clock, the frame's order of work, the
 // busy frame, input and overlay state, the invitation, pause requests and the frame time.
 #include "app/frame_loop.h"
-
 #include "core/process_list.h"
 #include "frame_test_support.h"
 #include "net/session_query.h"
@@ -40,8 +39,12 @@ TEST_F(FrameLoopTest, FrameStepFollowsPacingAndVsync)
         float step;
     };
     const StepCase cases[] = {
-        {0, false, 60, 0.016666668f}, {0, true, 60, 0.016666668f},        {0, true, 59, 0.016129032f},
-        {0, false, 59, 0.016666668f}, {0, true, 58, 0.016666668f},        {kModeHalfRate, true, 59, 0.033333335f},
+        {0, false, 60, 0.016666668f},
+        {0, true, 60, 0.016666668f},
+        {0, true, 59, 0.016129032f},
+        {0, false, 59, 0.016666668f},
+        {0, true, 58, 0.016666668f},
+        {kModeHalfRate, true, 59, 0.033333335f},
         {kModeHalfRate, false, 60, 0.033333335f},
     };
     for (const StepCase& c : cases)
@@ -128,9 +131,9 @@ TEST_F(FrameLoopTest, FrameRunsItsStepsInOrder)
     App_RequestScene(kSceneSequence, 2);
     EXPECT_EQ(App_Frame(), S_OK);
     const std::vector<std::string> expected = {
-        "save poll",   "interval 1", "poll begin",  "unblocked",       "mouse",        "keyboard",
-        "pads",        "poll end",   "device reset", "input update",   "create 5 2",   "update 5",
-        "after prepare 5", "after draw 5", "back buffer", "present",   "input late"};
+        "save poll",   "interval 1",   "poll begin",   "unblocked",  "mouse",    "keyboard",        "pads",
+        "poll end",    "device reset", "input update", "create 5 2", "update 5", "after prepare 5", "after draw 5",
+        "back buffer", "present",      "input late"};
     EXPECT_EQ(FrameLog(), expected);
 }
 
@@ -253,9 +256,9 @@ TEST_F(FrameLoopTest, UiModeIsWrittenOnlyWithAGameState)
     };
     static UiCase current;
     const UiCase cases[] = {
-        {-1, 0, 1, 1, 1, 0, 0}, {-1, 0, 0, 0, 0, 1, 1}, {1, 0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 1},
-        {1, kModePaused, 0, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 1, 0, 0, 1}, {1, 0, 0, 0, 1, 0, 1},
-        {1, 0, 0, 0, 2, 0, 0},
+        {-1, 0, 1, 1, 1, 0, 0}, {-1, 0, 0, 0, 0, 1, 1},          {1, 0, 0, 0, 0, 1, 0},
+        {0, 0, 0, 0, 0, 0, 1},  {1, kModePaused, 0, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 1},
+        {1, 0, 0, 1, 0, 0, 1},  {1, 0, 0, 0, 1, 0, 1},           {1, 0, 0, 0, 2, 0, 0},
     };
     FrameServices services;
     services.game.gameStateInGame = [] { return current.inGame; };

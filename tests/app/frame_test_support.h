@@ -18,7 +18,6 @@
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,12 +1,12 @@
 // Instance slots in the shared memory "kelmar_shared".
 #include "app/instance_slots.h"
-
 #include "shell_test_support.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class InstanceSlotsTest : public testing::Test
 {
@@ -20,7 +20,7 @@ protected:
 
 TEST_F(InstanceSlotsTest, ClaimsTheFirstFreeSlotAndGivesExactlyThatBack)
 {
-    counters_[0] = 1;  // another instance holds slot 0
+    counters_[0] = 1; // another instance holds slot 0
     InstanceSlots a;
     InstanceSlots b;
     ASSERT_TRUE(InstanceSlots_Claim(&a));
@@ -32,7 +32,7 @@ TEST_F(InstanceSlotsTest, ClaimsTheFirstFreeSlotAndGivesExactlyThatBack)
     EXPECT_EQ(counters_[1], 0);
     EXPECT_EQ(counters_[2], 1);
     EXPECT_EQ(a.mapping, nullptr);
-    InstanceSlots_Release(&a);  // twice is harmless
+    InstanceSlots_Release(&a); // twice is harmless
     InstanceSlots_Release(&b);
     EXPECT_EQ(counters_[0], 1);
     EXPECT_EQ(counters_[2], 0);
@@ -51,4 +51,4 @@ TEST_F(InstanceSlotsTest, AllSlotsTakenLeavesTheCountersAsTheyWere)
         EXPECT_EQ(counters_[i], 1) << i;
 }
 
-}  // namespace
+} // namespace

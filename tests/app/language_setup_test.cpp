@@ -16,8 +16,8 @@ TEST(LanguageSetup, RegionComesFromTheCountryList)
     {
         const char* country;
         std::uint8_t region;
-    } cases[] = {{"JP", 0}, {"US", 1}, {"DE", 2}, {"GB", 2}, {"SE", 2}, {"AT", 2}, {"CH", 3},
-                 {"NO", 3}, {"--", 3}, {"", 3},   {"jp", 3}, {nullptr, 3}};
+    } cases[] = {{"JP", 0}, {"US", 1}, {"DE", 2}, {"GB", 2}, {"SE", 2}, {"AT", 2},
+                 {"CH", 3}, {"NO", 3}, {"--", 3}, {"", 3},   {"jp", 3}, {nullptr, 3}};
     for (const Case& c : cases)
         EXPECT_EQ(Region_FromCountry(c.country), c.region) << (c.country ? c.country : "(null)");
 }

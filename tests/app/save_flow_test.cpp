@@ -125,7 +125,8 @@ TEST_F(SaveFlowTest, ReadsApplyWhatWasReadOnlyWhenTheThreadSucceeded)
     ASSERT_EQ(App_SaveBegin(kSaveFlowReadPlay, 7), 0);
     EXPECT_EQ(SaveData_Control().currentSlot.load(), 7);
     PollToTheEnd();
-    EXPECT_EQ(SaveFlowLog(), (std::vector<std::string>{"thread 4", "clear requested"})) << "a failed read applies nothing";
+    EXPECT_EQ(SaveFlowLog(), (std::vector<std::string>{"thread 4", "clear requested"}))
+        << "a failed read applies nothing";
     SaveData_Control().state.store(0);
 }
 

@@ -1,6 +1,5 @@
 // The scene table, the scene base and the switch carried out once per frame.
 #include "app/scene.h"
-
 #include "core/process_list.h"
 #include "frame_test_support.h"
 
@@ -152,8 +151,8 @@ TEST_F(SceneTest, SceneOwnsItsProcessesAndTasks)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(scene) % 128, 0u);
     ASSERT_NE(scene->processes, nullptr);
     const int freeBefore = TaskRegistry_FreeCount();
-    TaskNode_PushFront(&scene->tasks, TaskRegistry_Add(kPhaseCleanup, [](void*, std::uint32_t, std::uint64_t) {},
-                                                       nullptr, 0));
+    TaskNode_PushFront(&scene->tasks, TaskRegistry_Add(
+                                          kPhaseCleanup, [](void*, std::uint32_t, std::uint64_t) {}, nullptr, 0));
     EXPECT_EQ(TaskRegistry_FreeCount(), freeBefore - 1);
     struct Counted : Process
     {
@@ -163,8 +162,8 @@ TEST_F(SceneTest, SceneOwnsItsProcessesAndTasks)
     App_RequestScene(kSceneSelector, 0);
     App_SwitchScene();
     EXPECT_EQ(TaskRegistry_FreeCount(), freeBefore);
-    EXPECT_EQ(FrameLog(), (std::vector<std::string>{"create 3 0", "process gone", "release 3", "delete 3",
-                                                    "create 4 0"}))
+    EXPECT_EQ(FrameLog(),
+              (std::vector<std::string>{"create 3 0", "process gone", "release 3", "delete 3", "create 4 0"}))
         << "processes go before Release";
 }
 

@@ -3,7 +3,6 @@
 #include "core/heap.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -5,10 +5,9 @@
 #include "support/process.h"
 #include "support/temp_home.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,10 @@ protected:
         std::ofstream(content_ / "savedata/UserCFG.txt", std::ios::binary) << text;
     }
 
-    static bool Has(const ProcessResult& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
+    static bool Has(const ProcessResult& r, const std::string& text)
+    {
+        return r.output.find(text) != std::string::npos;
+    }
 
     TempHome home_;
     fs::path content_;
@@ -72,7 +74,7 @@ TEST_F(SettingsProcess, TheLogSaysWhyTheUserConfigurationWasNotRead)
     struct Case
     {
         const char* what;
-        std::string text;  // "folder": a folder in the file's place
+        std::string text; // "folder": a folder in the file's place
         const char* reason;
     };
     const Case cases[] = {
@@ -92,7 +94,8 @@ TEST_F(SettingsProcess, TheLogSaysWhyTheUserConfigurationWasNotRead)
         }
         const ProcessResult r = RunGame();
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_TRUE(Has(r, std::string("start-up step 10: no user configuration: \"savedata/UserCFG.txt\" ") + c.reason))
+        EXPECT_TRUE(
+            Has(r, std::string("start-up step 10: no user configuration: \"savedata/UserCFG.txt\" ") + c.reason))
             << r.output;
         EXPECT_TRUE(Has(r, "Critical Error!: Configuration file not found, please run the configuration tool."))
             << "the message box keeps its text: " << r.output;
@@ -166,4 +169,4 @@ TEST_F(SettingsProcess, TheDemoBuilderParsesItsOptions)
     EXPECT_TRUE(fs::is_directory(content_ / "savedata/UserCFG.txt"));
 }
 
-}  // namespace
+} // namespace

@@ -1,16 +1,15 @@
 // The program entry as a real process beside this one: instance slots shared between processes and
 // the bounded run.
 #include "app/instance_slots.h"
-
 #include "shell_test_support.h"
 #include "support/process.h"
 #include "support/temp_home.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
-#include <atomic>
-
-namespace {
+namespace
+{
 
 class ShellProcess : public testing::Test
 {
@@ -59,4 +58,4 @@ TEST_F(ShellProcess, EveryInstanceSlotTakenEndsWithoutAWindow)
     EXPECT_NE(r.output.find("result=0 windows=0"), std::string::npos) << r.output;
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,6 @@
 #include "net/session_query.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@ struct ShellLog
     int padPolls = 0;
     int reenumerations = 0;
     int viewports = 0;
-    int keyboardEnabled = -1;  // last value handed over, -1 before the first
+    int keyboardEnabled = -1; // last value handed over, -1 before the first
     bool windowed = true;
     int width = 1280;
     int height = 720;
@@ -47,33 +46,37 @@ inline AppShellHooks RecordingHooks()
 {
     AppShellHooks h;
     h.bindMainThread = [] { Log().calls.push_back("bind"); };
-    h.initialize = [] {
+    h.initialize = []
+    {
         Log().calls.push_back("initialize");
         if (Log().onInitialize != nullptr)
             Log().onInitialize();
         return Log().initializeResult;
     };
     h.shutdown = [] { Log().calls.push_back("shutdown"); };
-    h.idleStep = [](bool* frameRan) {
+    h.idleStep = [](bool* frameRan)
+    {
         Log().calls.push_back("idle");
         *frameRan = true;
         return Log().idleResult;
     };
-    h.frame = [] {
+    h.frame = []
+    {
         Log().calls.push_back("frame");
         return S_OK;
     };
-    h.requestScene = [](std::int32_t id, std::int32_t argument) {
-        Log().calls.push_back("scene " + std::to_string(id) + " " + std::to_string(argument));
-    };
-    h.padPollAll = [] {
+    h.requestScene = [](std::int32_t id, std::int32_t argument)
+    { Log().calls.push_back("scene " + std::to_string(id) + " " + std::to_string(argument)); };
+    h.padPollAll = []
+    {
         ++Log().padPolls;
         Log().calls.push_back("pad");
     };
     h.inputReenumerate = [] { ++Log().reenumerations; };
     h.setKeyboardEnabled = [](bool enabled) { Log().keyboardEnabled = enabled ? 1 : 0; };
     h.configWindowed = [] { return Log().windowed; };
-    h.configClientSize = [](int* w, int* h2) {
+    h.configClientSize = [](int* w, int* h2)
+    {
         *w = Log().width;
         *h2 = Log().height;
         return true;

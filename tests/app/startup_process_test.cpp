@@ -6,10 +6,9 @@
 #include "support/process.h"
 #include "support/temp_home.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +61,10 @@ protected:
         EXPECT_NE(r.output.find("Halvane: exit status 0, 0 windows left"), std::string::npos) << r.output;
     }
 
-    static bool Has(const ProcessResult& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
+    static bool Has(const ProcessResult& r, const std::string& text)
+    {
+        return r.output.find(text) != std::string::npos;
+    }
 
     TempHome home_;
     fs::path content_;
@@ -101,17 +103,30 @@ TEST_F(StartupProcess, FatalFailuresShowTheirMessageAndShutDownCleanly)
         const char* message; // null: no message at all
         const char* failedStep;
     } cases[] = {
-        {"no user configuration", {}, "savedata/UserCFG.txt", {},
+        {"no user configuration",
+         {},
+         "savedata/UserCFG.txt",
+         {},
          "Critical Error!: Configuration file not found, please run the configuration tool.",
          "start-up step 10: user configuration failed"},
-        {"online service refused", {}, nullptr, {{"HALVANE_ONLINE", "off"}},
+        {"online service refused",
+         {},
+         nullptr,
+         {{"HALVANE_ONLINE", "off"}},
          "Critical Error!: The Steam client is not running. Please run the Steam client and try again. This "
          "application will now close.",
          "start-up step 7: online service failed"},
-        {"adapter not present", {"--adapter-description", "Absent Adapter 9000"}, nullptr, {},
+        {"adapter not present",
+         {"--adapter-description", "Absent Adapter 9000"},
+         nullptr,
+         {},
          "Critical Error!: Graphics device is invalid, please run the configuration tool.",
          "start-up step 11: graphics device failed"},
-        {"shader module missing", {}, "module/w32/kelmar_shader_w32.dll", {}, nullptr,
+        {"shader module missing",
+         {},
+         "module/w32/kelmar_shader_w32.dll",
+         {},
+         nullptr,
          "start-up step 15: shader module failed"},
     };
     for (const Case& c : cases)
@@ -144,7 +159,8 @@ TEST_F(StartupProcess, SecondInstanceEndsWithItsMessageAndNoWindow)
     HANDLE mutex = CreateMutexA(nullptr, false, "Halvane");
     ASSERT_NE(mutex, nullptr);
     ASSERT_EQ(WaitForSingleObject(mutex, 0), kWaitObject0);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-multi_instance"}})
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"-multi_instance"}})
     {
         ProcessResult r = RunGame(args);
         ExpectCleanEnd(r);

@@ -1,16 +1,15 @@
 // The program entry in this process, with recording hooks for start-up, frames and shutdown.
 #include "app/win_main.h"
-
 #include "app/window_proc.h"
 #include "net/steam_wrapper.h"
 #include "shell_test_support.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
-namespace {
+namespace
+{
 
 using Calls = std::vector<std::string>;
 
@@ -24,7 +23,10 @@ protected:
         setenv("HALVANE_FRAMES", "3", 1);
     }
 
-    int Run(const char* commandLine) { return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, kSwShowDefault); }
+    int Run(const char* commandLine)
+    {
+        return WinMain(GetModuleHandleA(nullptr), nullptr, commandLine, kSwShowDefault);
+    }
 
     TempHome home_;
     SlotObserver observer_;
@@ -37,7 +39,8 @@ TEST_F(WinMainTest, BoundedRunEndsWithTheQuitSceneOneMoreFrameAndShutdown)
     Log().onInitialize = [] { SendMessageA(AppShell_Get().mainWindow, kWmShowAndSize, 0, 0); };
     EXPECT_EQ(Run(""), 0);
     // The third frame closes the window; its deactivation polls the pads before WM_QUIT arrives.
-    Calls expected{"bind", "initialize", "idle", "idle", "idle", "pad", "pad", "pad", "pad", "scene 0 0", "frame", "shutdown"};
+    Calls expected{"bind", "initialize", "idle", "idle",      "idle",  "pad",
+                   "pad",  "pad",        "pad",  "scene 0 0", "frame", "shutdown"};
     EXPECT_EQ(Log().calls, expected);
     EXPECT_EQ(PlatformState_Get().quitRequested, 1);
     EXPECT_EQ(HostWindow_LiveCount(), 0);
@@ -93,7 +96,8 @@ std::int32_t g_indexDuringRun = -2;
 TEST_F(WinMainTest, PlayerIdOverridesTheIndexButTheTakenSlotIsGivenBack)
 {
     g_counters = counters_;
-    Log().onInitialize = [] {
+    Log().onInitialize = []
+    {
         g_slotDuringRun = g_counters[0];
         g_indexDuringRun = App_InstanceIndex();
     };
@@ -128,7 +132,8 @@ TEST_F(WinMainTest, ConnectLobbyLeavesAPendingJoin)
 
 TEST_F(WinMainTest, SingleInstanceMutexIsReleasedAtExit)
 {
-    Log().onInitialize = [] {
+    Log().onInitialize = []
+    {
         HANDLE m = CreateMutexA(nullptr, false, "Halvane");
         ASSERT_EQ(WaitForSingleObject(m, 0), kWaitObject0);
         AppShell_Get().singleInstanceMutex = m;
@@ -136,12 +141,14 @@ TEST_F(WinMainTest, SingleInstanceMutexIsReleasedAtExit)
     EXPECT_EQ(Run(""), 0);
     EXPECT_EQ(AppShell_Get().singleInstanceMutex, nullptr);
     std::uint32_t result = kWaitFailed;
-    std::thread other([&] {
-        HANDLE m = CreateMutexA(nullptr, false, "Halvane");
-        result = WaitForSingleObject(m, 0);
-        ReleaseMutex(m);
-        CloseHandle(m);
-    });
+    std::thread other(
+        [&]
+        {
+            HANDLE m = CreateMutexA(nullptr, false, "Halvane");
+            result = WaitForSingleObject(m, 0);
+            ReleaseMutex(m);
+            CloseHandle(m);
+        });
     other.join();
     EXPECT_EQ(result, kWaitObject0);
 }
@@ -158,4 +165,4 @@ TEST_F(WinMainTest, MissingIdleStepRunsNoFrameButStillQuits)
     EXPECT_EQ(HostWindow_Counters().framesCompleted, 0);
 }
 
-}  // namespace
+} // namespace

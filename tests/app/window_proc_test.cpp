@@ -1,12 +1,12 @@
 // The main window's procedure: activation, system keys, accelerators, screen saver, cursor, devices
 // and closing.
 #include "app/window_proc.h"
-
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class WindowProcTest : public ShellTest
 {
@@ -105,7 +105,7 @@ TEST_F(WindowProcTest, ANetworkSessionKeepsInputAndPowerStateWhileAway)
     HostWindow_SetAppActive(false);
     EXPECT_EQ(PlatformState_Get().inputSuspended, 0);
     EXPECT_EQ(HostWindow_ExecutionState(), kEsContinuous | kEsDisplayRequired | kEsSystemRequired);
-    EXPECT_EQ(Log().padPolls, 4);  // held buttons are still released
+    EXPECT_EQ(Log().padPolls, 4); // held buttons are still released
     EXPECT_EQ(Log().keyboardEnabled, 0);
 }
 
@@ -220,7 +220,7 @@ TEST_F(WindowProcTest, DeviceArrivalAndRemovalReenumerateInput)
 {
     EXPECT_EQ(HostWindow_BroadcastDeviceChange(kDbtDeviceArrival, kGuidDevInterfaceUsbDevice), 1);
     EXPECT_EQ(HostWindow_BroadcastDeviceChange(kDbtDeviceRemoveComplete, kGuidDevInterfaceUsbDevice), 1);
-    PostMessageA(window_, kWmDeviceChange, 0x0007, 0);  // nodes changed: not an arrival
+    PostMessageA(window_, kWmDeviceChange, 0x0007, 0); // nodes changed: not an arrival
     Pump();
     EXPECT_EQ(Log().reenumerations, 2);
 }
@@ -261,4 +261,4 @@ TEST_F(WindowProcTest, ClientSizeKeepsNegativeDimensionsAndMakesUpForAWrappedMen
     EXPECT_EQ(client.bottom, 480);
 }
 
-}  // namespace
+} // namespace

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(Angle16, ConversionConstantsAreTheExactFloats)
 {
@@ -21,9 +22,9 @@ TEST(Angle16, YawAndPitchOfDirections)
         Vec4 v;
         int yaw;
         int pitch;
-    } cases[] = {{{0, 0, 1, 0}, 0, 0},          {{1, 0, 0, 0}, 16384, 0},      {{0, 0, -1, 0}, 32768, 0},
-                 {{-1, 0, 0, 0}, -16384, 0},    {{0, 1, 0, 0}, 0, 16384},      {{0, -1, 0, 0}, 0, -16384},
-                 {{1, 0, 1, 0}, 8192, 0},       {{0, 1, 1, 0}, 0, 8192}};
+    } cases[] = {{{0, 0, 1, 0}, 0, 0},       {{1, 0, 0, 0}, 16384, 0}, {{0, 0, -1, 0}, 32768, 0},
+                 {{-1, 0, 0, 0}, -16384, 0}, {{0, 1, 0, 0}, 0, 16384}, {{0, -1, 0, 0}, 0, -16384},
+                 {{1, 0, 1, 0}, 8192, 0},    {{0, 1, 1, 0}, 0, 8192}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(Vec_YawAngle16(c.v), c.yaw) << c.v.x << "," << c.v.y << "," << c.v.z;
@@ -40,4 +41,4 @@ TEST(Angle16, RotateYByAQuarterTurn)
     EXPECT_EQ(r.w, 0.0f);
 }
 
-}  // namespace
+} // namespace

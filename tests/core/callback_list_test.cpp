@@ -1,13 +1,12 @@
 #include "core/callback_list.h"
-
 #include "core/node_pool.h"
 #include "core/runtime_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Chip
 {
@@ -82,8 +81,8 @@ TEST_F(CallbackListTest, RemoveMatchesTargetAndMethod)
     for (const CallbackNode* n = checks.head; n != nullptr; n = n->next)
         targets.push_back(n->target);
     EXPECT_EQ(targets, (std::vector<void*>{&b, &a}));
-    EXPECT_EQ(CallbackList_Remove(&checks, Callback_Bind<&Chip::Check>(&a)), 1);  // the tail
-    EXPECT_EQ(CallbackList_Remove(&checks, Callback_Bind<&Chip::Check>(&b)), 1);  // the head
+    EXPECT_EQ(CallbackList_Remove(&checks, Callback_Bind<&Chip::Check>(&a)), 1); // the tail
+    EXPECT_EQ(CallbackList_Remove(&checks, Callback_Bind<&Chip::Check>(&b)), 1); // the head
     EXPECT_EQ(checks.head, nullptr);
 }
 
@@ -102,7 +101,7 @@ TEST_F(CallbackListTest, SlotHoldsOneCallback)
     EXPECT_EQ(slot.node, nullptr);
     EXPECT_EQ(CallbackSlot_Set(&slot, Callback_Bind<&Chip::Note>(&b)), 1);
     CallbackSlot_Clear(&slot);
-    CallbackSlot_Clear(&slot);  // clearing an empty slot does nothing
+    CallbackSlot_Clear(&slot); // clearing an empty slot does nothing
 }
 
 TEST_F(CallbackListTest, ExhaustedPoolRefusesWithoutChangingTheList)
@@ -128,4 +127,4 @@ TEST_F(CallbackListTest, ExhaustedPoolRefusesWithoutChangingTheList)
         NodePool_Return(n);
 }
 
-}  // namespace
+} // namespace

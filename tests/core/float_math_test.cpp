@@ -1,11 +1,11 @@
 #include "core/float_math.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
-namespace {
+namespace
+{
 
 TEST(FloatMath, RoundingHelpers)
 {
@@ -15,9 +15,9 @@ TEST(FloatMath, RoundingHelpers)
         float floor;
         float trunc;
         int round;
-    } cases[] = {{-0.5f, -1.0f, 0.0f, 0},  {2.0f, 2.0f, 2.0f, 2},    {-1.7f, -2.0f, -1.0f, -2},
-                 {2.5f, 2.0f, 2.0f, 2},    {3.5f, 3.0f, 3.0f, 4},    {-2.5f, -3.0f, -2.0f, -2},
-                 {0.25f, 0.0f, 0.0f, 0},   {-3.0f, -3.0f, -3.0f, -3}};
+    } cases[] = {{-0.5f, -1.0f, 0.0f, 0}, {2.0f, 2.0f, 2.0f, 2},    {-1.7f, -2.0f, -1.0f, -2},
+                 {2.5f, 2.0f, 2.0f, 2},   {3.5f, 3.0f, 3.0f, 4},    {-2.5f, -3.0f, -2.0f, -2},
+                 {0.25f, 0.0f, 0.0f, 0},  {-3.0f, -3.0f, -3.0f, -3}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(Float_Floor(c.x), c.floor) << c.x;
@@ -71,20 +71,20 @@ TEST_P(InRangeWrapped, FollowsTheWrappedInterval)
         << c.lo << ".." << c.hi << " period " << c.period << " v " << c.v;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InRangeWrapped,
-    testing::Values(
-        // Plain ranges, inclusive at both ends.
-        RangeCase{10, 20, 100, 10, true}, RangeCase{10, 20, 100, 20, true}, RangeCase{10, 20, 100, 20.5f, false},
-        RangeCase{10, 20, 100, 9.5f, false},
-        // Wrapped: from lo through the end of the period, then from 0 to hi.
-        RangeCase{90, 10, 100, 95, true}, RangeCase{90, 10, 100, 90, true}, RangeCase{90, 10, 100, 0, true},
-        RangeCase{90, 10, 100, 5, true}, RangeCase{90, 10, 100, 10, true}, RangeCase{90, 10, 100, 50, false},
-        RangeCase{90, 10, 100, 10.5f, false}, RangeCase{90, 10, 100, 89.5f, false},
-        // Values outside one period are reduced first.
-        RangeCase{90, 10, 100, 195, true}, RangeCase{90, 10, 100, 305, true}, RangeCase{90, 10, 100, -5, true},
-        RangeCase{90, 10, 100, 150, false},
-        // No reduction for a zero period.
-        RangeCase{5, 3, 0, 4, false}, RangeCase{5, 3, 0, 5, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, InRangeWrapped,
+                         testing::Values(
+                             // Plain ranges, inclusive at both ends.
+                             RangeCase{10, 20, 100, 10, true}, RangeCase{10, 20, 100, 20, true},
+                             RangeCase{10, 20, 100, 20.5f, false}, RangeCase{10, 20, 100, 9.5f, false},
+                             // Wrapped: from lo through the end of the period, then from 0 to hi.
+                             RangeCase{90, 10, 100, 95, true}, RangeCase{90, 10, 100, 90, true},
+                             RangeCase{90, 10, 100, 0, true}, RangeCase{90, 10, 100, 5, true},
+                             RangeCase{90, 10, 100, 10, true}, RangeCase{90, 10, 100, 50, false},
+                             RangeCase{90, 10, 100, 10.5f, false}, RangeCase{90, 10, 100, 89.5f, false},
+                             // Values outside one period are reduced first.
+                             RangeCase{90, 10, 100, 195, true}, RangeCase{90, 10, 100, 305, true},
+                             RangeCase{90, 10, 100, -5, true}, RangeCase{90, 10, 100, 150, false},
+                             // No reduction for a zero period.
+                             RangeCase{5, 3, 0, 4, false}, RangeCase{5, 3, 0, 5, false}));
 
-}  // namespace
+} // namespace

@@ -1,13 +1,12 @@
 #include "core/float_math.h"
 #include "core/grow_array.h"
-
 #include "core/runtime_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <numeric>
 
-namespace {
+namespace
+{
 
 class GrowArrayTest : public HeapsTest
 {
@@ -17,16 +16,16 @@ TEST_F(GrowArrayTest, SetAtGrowsByStepOrIndex)
 {
     Array<std::int16_t> shorts{};
     ASSERT_TRUE(ShortArray_SetAt(&shorts, 3, 33));
-    EXPECT_EQ(shorts.capacity, 16u);  // max(index + 1, capacity + 16)
-    EXPECT_EQ(shorts.count, 0u);      // the caller raises the count
+    EXPECT_EQ(shorts.capacity, 16u); // max(index + 1, capacity + 16)
+    EXPECT_EQ(shorts.count, 0u);     // the caller raises the count
     EXPECT_EQ(shorts.data[3], 33);
     EXPECT_EQ(shorts.data[0], 0);
     shorts.count = 4;
     ASSERT_TRUE(ShortArray_SetAt(&shorts, 40, 44));
     EXPECT_EQ(shorts.capacity, 41u);
-    EXPECT_EQ(shorts.data[3], 33);  // kept across the move
+    EXPECT_EQ(shorts.data[3], 33); // kept across the move
     EXPECT_EQ(shorts.data[39], 0);
-    ASSERT_TRUE(ShortArray_SetAt(&shorts, 2, 22));  // in place
+    ASSERT_TRUE(ShortArray_SetAt(&shorts, 2, 22)); // in place
     EXPECT_EQ(shorts.capacity, 41u);
     Array_Release(&shorts);
 
@@ -58,7 +57,7 @@ TEST_F(GrowArrayTest, NewRecordsStartWithTheirInitialValue)
 TEST_F(GrowArrayTest, ImpossibleSizesFailAndChangeNothing)
 {
     Array<Record20> records{};
-    EXPECT_FALSE(Array20_SetAt(&records, 0x10000000u, Record20{}));  // 20 * 2^28 > 2^32
+    EXPECT_FALSE(Array20_SetAt(&records, 0x10000000u, Record20{})); // 20 * 2^28 > 2^32
     EXPECT_EQ(records.data, nullptr);
     EXPECT_EQ(records.capacity, 0u);
 
@@ -117,7 +116,7 @@ TEST(GrowArray, RemoveFirstAndInitialisers)
     array.count = 1;
     Array20_RemoveFirst(&array);
     EXPECT_EQ(array.count, 0u);
-    Array20_RemoveFirst(&array);  // an empty array stays empty
+    Array20_RemoveFirst(&array); // an empty array stays empty
     EXPECT_EQ(array.count, 0u);
 
     std::int32_t word = 5;
@@ -133,9 +132,10 @@ TEST(GrowArray, RemoveFirstAndInitialisers)
     EXPECT_EQ(bytes[32], 0xEE);
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 class GrowArrayResizeTest : public HeapsTest
 {
@@ -202,4 +202,4 @@ TEST(FloatRound, TiesGoToEven)
     EXPECT_EQ(Float_Round(1e20f), 1e20f);
 }
 
-}  // namespace
+} // namespace

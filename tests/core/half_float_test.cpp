@@ -1,11 +1,11 @@
 #include "core/half_float.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
-namespace {
+namespace
+{
 
 TEST(HalfFloat, FloatToHalfTruncatesAndSaturates)
 {
@@ -13,14 +13,24 @@ TEST(HalfFloat, FloatToHalfTruncatesAndSaturates)
     {
         float x;
         uint16_t half;
-    } cases[] = {{1.0f, 0x3C00},    {-0.0f, 0x8000},  {0.0f, 0x0000},   {1e-10f, 0x0000}, {-1e-10f, 0x8000},
-                 {1e6f, 0x7FFF},    {-1e6f, 0xFFFF},  {0.5f, 0x3800},   {-2.0f, 0xC000},  {65504.0f, 0x7BFF},
+    } cases[] = {{1.0f, 0x3C00},
+                 {-0.0f, 0x8000},
+                 {0.0f, 0x0000},
+                 {1e-10f, 0x0000},
+                 {-1e-10f, 0x8000},
+                 {1e6f, 0x7FFF},
+                 {-1e6f, 0xFFFF},
+                 {0.5f, 0x3800},
+                 {-2.0f, 0xC000},
+                 {65504.0f, 0x7BFF},
                  // The mantissa is truncated: just below 1 + 2^-10 stays 0x3C00.
-                 {1.00097f, 0x3C00}, {1.0009766f, 0x3C01},
+                 {1.00097f, 0x3C00},
+                 {1.0009766f, 0x3C01},
                  {std::numeric_limits<float>::infinity(), 0x7FFF},
                  {-std::numeric_limits<float>::infinity(), 0xFFFF},
                  // 2^-14 is the smallest normal half; 2^-15 is below the range.
-                 {6.1035156e-5f, 0x0400}, {3.0517578e-5f, 0x0000}};
+                 {6.1035156e-5f, 0x0400},
+                 {3.0517578e-5f, 0x0000}};
     for (const auto& c : cases)
         EXPECT_EQ(FloatToHalf(c.x), c.half) << c.x;
 }
@@ -37,4 +47,4 @@ TEST(HalfFloat, FromHalfRebiasesTheExponent)
         EXPECT_EQ(FloatToHalf(Float_FromHalf(static_cast<uint16_t>(h))), h);
 }
 
-}  // namespace
+} // namespace

@@ -1,10 +1,10 @@
 #include "core/intrusive_list.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<ListNode*> Forward(const IntrusiveList& list)
 {
@@ -53,4 +53,4 @@ TEST(IntrusiveList, UnlinkFromEveryPosition)
     EXPECT_EQ(list.count, 0);
 }
 
-}  // namespace
+} // namespace

@@ -1,13 +1,13 @@
 #include "core/keyed_map.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Checks every red-black rule, the parent links, leftmost/rightmost, the count and the order.
 // Returns the number of nodes reached.
@@ -88,7 +88,7 @@ TEST(IntrusiveTree, RandomInsertsAndErasesKeepTheRules)
     std::map<uint32_t, UIntMapNode*> model;
     for (UIntMapNode& n : nodes)
     {
-        n.key = random() % 400;  // plenty of repeats
+        n.key = random() % 400; // plenty of repeats
         n.value = &n;
         auto [at, inserted] = UIntMap_InsertPos(&n, &map);
         auto [it, fresh] = model.emplace(n.key, &n);
@@ -264,7 +264,7 @@ TEST(NameKeyMap, ProgramWideMap)
     EXPECT_EQ(NameKeyMap_Header()->count, 0);
     EXPECT_EQ(NameKeyMap_Find(Key("chara")), nullptr);
     EXPECT_EQ(nodes[2].links.parent, nullptr);
-    NameKeyMap_Clear();  // empty: nothing to do
+    NameKeyMap_Clear(); // empty: nothing to do
 }
 
-}  // namespace
+} // namespace

@@ -1,14 +1,12 @@
 #include "core/mat44.h"
-
+#include "core/math_expect.h"
 #include "core/quat.h"
 
-#include "core/math_expect.h"
-
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-namespace {
+namespace
+{
 
 Mat44 Reference(const Mat44& a, const Mat44& b)
 {
@@ -50,7 +48,7 @@ TEST(Mat44, MultiplyAndTransformUseRowVectors)
     Mat44 out;
     Mat44_Multiply(&out, &a, &b);
     ExpectNear(out, Reference(a, b));
-    Mat44_Multiply(&a, &a, &b);  // in place
+    Mat44_Multiply(&a, &a, &b); // in place
     ExpectNear(a, out);
 
     // A point moves by rotation then translation.
@@ -201,4 +199,4 @@ TEST(Mat44, SmallAccessors)
     EXPECT_EQ(Mat44_GetRow3W(&m), 16.0f);
 }
 
-}  // namespace
+} // namespace

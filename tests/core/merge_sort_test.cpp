@@ -1,12 +1,12 @@
 #include "core/merge_sort.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Sizes around the insertion runs, the stack buffer and the in-place path.
 class MergeSortSizes : public testing::TestWithParam<int>
@@ -19,7 +19,7 @@ TEST_P(MergeSortSizes, FloatPairsAreStableBothWays)
     std::mt19937 random(n);
     std::vector<IntFloatPair> pairs(n);
     for (int i = 0; i < n; ++i)
-        pairs[i] = {i, static_cast<float>(random() % 7) * 0.5f};  // many equal keys
+        pairs[i] = {i, static_cast<float>(random() % 7) * 0.5f}; // many equal keys
 
     std::vector<IntFloatPair> asc = pairs;
     PairArray_SortByFloatAsc(asc.data(), n);
@@ -59,11 +59,13 @@ TEST_P(MergeSortSizes, ScratchSortsMatchStdStableSort)
     std::vector<const SortKey64*> pointerScratch(n);
     std::vector<const SortKey64*> expected = pointers;
     PtrArray_SortByKeyDesc(pointers.data(), n, pointerScratch.data());
-    std::stable_sort(expected.begin(), expected.end(), [](const SortKey64* a, const SortKey64* b) {
-        uint64_t ka = (uint64_t{a->high} << 32) | a->low;
-        uint64_t kb = (uint64_t{b->high} << 32) | b->low;
-        return ka > kb;
-    });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const SortKey64* a, const SortKey64* b)
+                     {
+                         uint64_t ka = (uint64_t{a->high} << 32) | a->low;
+                         uint64_t kb = (uint64_t{b->high} << 32) | b->low;
+                         return ka > kb;
+                     });
     EXPECT_EQ(pointers, expected);
 }
 
@@ -91,4 +93,4 @@ TEST(MergeSort, Table16Find)
     EXPECT_EQ(Table16_Find(0, table, 2), nullptr);
 }
 
-}  // namespace
+} // namespace

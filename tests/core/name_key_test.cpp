@@ -1,13 +1,13 @@
 #include "core/name_key.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 NameKey Key(const char* text)
 {
@@ -61,8 +61,11 @@ TEST(NameKey, TwoByteCharactersStayWhole)
     EXPECT_EQ(k.sum, 29 * 'a');
 
     // The second byte is copied unchanged, even when it is an upper-case letter.
-    k = Key("\x83" "A" "B");
-    EXPECT_EQ(Name(k), "\x83" "Ab");
+    k = Key("\x83"
+            "A"
+            "B");
+    EXPECT_EQ(Name(k), "\x83"
+                       "Ab");
 }
 
 TEST(NameKey, LoneLeadByteStopsAtTheTerminator)
@@ -100,4 +103,4 @@ TEST(NameKey, OrderBySumThenSignedBytes)
     EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), Key("EFFECT"), NameKey_Less));
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,8 @@
 // The program-wide id counter: ids start at 0x10000000, are unique across threads and never 0.
 #include "core/program_ids.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -27,10 +26,12 @@ TEST(ProgramIds, AreUniqueAcrossThreads)
     std::vector<std::vector<std::uint32_t>> taken(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&taken, t] {
-            for (int i = 0; i < kPerThread; ++i)
-                taken[t].push_back(ProgramId_Take());
-        });
+        threads.emplace_back(
+            [&taken, t]
+            {
+                for (int i = 0; i < kPerThread; ++i)
+                    taken[t].push_back(ProgramId_Take());
+            });
     for (std::thread& t : threads)
         t.join();
     std::vector<std::uint32_t> all;

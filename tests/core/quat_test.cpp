@@ -1,14 +1,12 @@
+#include "core/mat44.h"
+#include "core/math_expect.h"
 #include "core/quat.h"
 
-#include "core/mat44.h"
-
-#include "core/math_expect.h"
-
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-namespace {
+namespace
+{
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -16,8 +14,8 @@ constexpr float kPi = 3.14159265358979f;
 void ExpectSameRotation(Quat a, Quat b, float tol = 1e-5f)
 {
     float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-    EXPECT_NEAR(std::fabs(dot), 1.0f, tol) << a.x << " " << a.y << " " << a.z << " " << a.w << " vs " << b.x << " "
-                                           << b.y << " " << b.z << " " << b.w;
+    EXPECT_NEAR(std::fabs(dot), 1.0f, tol)
+        << a.x << " " << a.y << " " << a.z << " " << a.w << " vs " << b.x << " " << b.y << " " << b.z << " " << b.w;
 }
 
 Quat AxisAngle(Vec4 axis, float angle)
@@ -97,8 +95,8 @@ TEST(Quat, FromAnglesTakesEveryBranchOfTheMatrixConversion)
     ExpectNear(q, Quat_Identity(), 0);
 
     // Angles chosen so the trace is positive, then largest on the X, Y and Z diagonal.
-    const RotationAngles cases[] = {{0.3f, -0.2f, 0.5f}, {kPi, 0.0f, 0.0f}, {0.0f, kPi, 0.0f}, {0.0f, 0.0f, kPi},
-                                    {2.9f, 0.4f, -2.8f}, {-1.3f, 2.2f, 0.9f}};
+    const RotationAngles cases[] = {{0.3f, -0.2f, 0.5f}, {kPi, 0.0f, 0.0f},   {0.0f, kPi, 0.0f},
+                                    {0.0f, 0.0f, kPi},   {2.9f, 0.4f, -2.8f}, {-1.3f, 2.2f, 0.9f}};
     for (const RotationAngles& a : cases)
     {
         Mat44_FromAngles(&q, &a);
@@ -147,7 +145,8 @@ Quat ReferenceSlerp(Quat a, Quat b, float t)
 TEST(Quat, SlerpMatchesTheTrigonometricFormula)
 {
     uint32_t seed = 1;
-    auto next = [&seed] {
+    auto next = [&seed]
+    {
         seed = seed * 1664525u + 1013904223u;
         return float(seed >> 8) / float(1 << 24) * 2.0f - 1.0f;
     };
@@ -155,13 +154,13 @@ TEST(Quat, SlerpMatchesTheTrigonometricFormula)
     {
         Quat a = Quat_Normalize(Quat{next(), next(), next(), next()});
         Quat b = Quat_Normalize(Quat{next(), next(), next(), next()});
-        if (i % 4 == 0)  // nearly parallel pairs, just above and below the linear threshold
+        if (i % 4 == 0) // nearly parallel pairs, just above and below the linear threshold
             b = Quat_Normalize(Quat{a.x + next() * 0.004f, a.y, a.z, a.w});
         float t = next() * 0.5f + 0.5f;
         if (i % 50 == 0)
-            t = next() * 3.0f;  // extrapolation takes the runtime path
+            t = next() * 3.0f; // extrapolation takes the runtime path
         ExpectNear(Quat_Slerp(a, b, t), ReferenceSlerp(a, b, t), 2e-6f);
     }
 }
 
-}  // namespace
+} // namespace

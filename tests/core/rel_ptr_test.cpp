@@ -1,11 +1,11 @@
 #include "core/rel_ptr.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct alignas(16) Item
 {
@@ -116,8 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"offset past the end", kImageSize + 16, 0, {}},
                     BadCase{"huge count overflows", 0x40, 0xFFFFFFFFu, {}},
                     BadCase{"origin plus offset wraps 32 bits", 0xFFFFFFF0u, 1, RelPtrRule{0x40, RelPtrNull::Zero}},
-                    BadCase{"misaligned target", 0x44, 1, {}},
-                    BadCase{"all ones is no null here", 0xFFFFFFFFu, 1, {}},
+                    BadCase{"misaligned target", 0x44, 1, {}}, BadCase{"all ones is no null here", 0xFFFFFFFFu, 1, {}},
                     BadCase{"target is the field itself", 4, 0, RelPtrRule{0, RelPtrNull::Never}}));
 
 TEST(RelPtr, EdgesThatAreAllowed)
@@ -140,7 +139,7 @@ TEST(RelPtr, FieldOutsideTheImageIsRefused)
     EXPECT_EQ(RelPtr_FixUp(shortView, h->name, 1), E_INVALIDARG);
     EXPECT_EQ(h->name.RawOffset(), 0x80);
     EXPECT_EQ(Image_At<Header>(shortView, 0), nullptr);
-    EXPECT_EQ(Image_At<Item>(image.View(), 8), nullptr);  // misaligned
+    EXPECT_EQ(Image_At<Item>(image.View(), 8), nullptr); // misaligned
     EXPECT_NE(Image_At<Item>(image.View(), 0x40, 3), nullptr);
     EXPECT_EQ(Image_At<Item>(image.View(), 0x40, 7), nullptr);
 }
@@ -160,4 +159,4 @@ TEST(RelPtr, SetPointsAtMemoryWeBuild)
     EXPECT_FALSE(built.ref);
 }
 
-}  // namespace
+} // namespace

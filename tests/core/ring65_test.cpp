@@ -1,11 +1,11 @@
 #include "core/ring65.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Ring = Ring65<std::uint64_t>;
 
@@ -46,9 +46,9 @@ TEST(Ring65, StepsWrapAtTheEdges)
 
 struct EraseCase
 {
-    std::uint32_t start;  // slot of the first element
+    std::uint32_t start; // slot of the first element
     std::uint32_t count;
-    std::uint32_t from;  // erased range as element offsets
+    std::uint32_t from; // erased range as element offsets
     std::uint32_t to;
 };
 
@@ -131,4 +131,4 @@ TEST(Ring65, CopiesRunAcrossTheWrap)
     EXPECT_EQ(ring.slots[29], 0u);
 }
 
-}  // namespace
+} // namespace

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(SharedRandom, SequenceFromTheSeed)
 {
@@ -32,4 +33,4 @@ TEST(SharedRandom, DrawsAdvanceTheProgramState)
     EXPECT_LE(r, 4.0f);
 }
 
-}  // namespace
+} // namespace

@@ -1,12 +1,11 @@
-#include "core/vec4.h"
-
 #include "core/angle16.h"
-
 #include "core/math_expect.h"
+#include "core/vec4.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(Vec4, BuildersAndLanes)
 {
@@ -78,9 +77,15 @@ TEST(Vec4, AxisRotationsAreRightHandedAndDropW)
         {"X 16-bit", [](Vec4 v) { return Vec4_RotateXAngle16(v, 16384); }, Vec4{1, -3, 2, 0}},
         {"Y 16-bit", [](Vec4 v) { return Vec4_RotateYAngle16(v, 16384); }, Vec4{3, 2, -1, 0}},
         {"Z 16-bit", [](Vec4 v) { return Vec4_RotateZAngle16(v, 16384); }, Vec4{-2, 1, 3, 0}},
-        {"axis +Y", [](Vec4 v) { return Vec4_RotateAxisAngle(v, Vec4{0, 1, 0, 0}, 1.5707963f); }, Vec4{3, 2, -1, 0}},
+        {"axis +Y",
+         [](Vec4 v) {
+             return Vec4_RotateAxisAngle(v, Vec4{0, 1, 0, 0}, 1.5707963f);
+         },
+         Vec4{3, 2, -1, 0}},
         {"axis diagonal third turn",
-         [](Vec4 v) { return Vec4_RotateAxisAngle16(v, Vec4{0.57735027f, 0.57735027f, 0.57735027f, 0}, 21845); },
+         [](Vec4 v) {
+             return Vec4_RotateAxisAngle16(v, Vec4{0.57735027f, 0.57735027f, 0.57735027f, 0}, 21845);
+         },
          Vec4{3, 1, 2, 0}},
     };
     for (const Case& c : cases)
@@ -91,4 +96,4 @@ TEST(Vec4, AxisRotationsAreRightHandedAndDropW)
     ExpectNear(Vec4_RotateYAngle16(Vec4{1, 0, 0, 0}, 16384), Vec4{0, 0, -1, 0});
 }
 
-}  // namespace
+} // namespace

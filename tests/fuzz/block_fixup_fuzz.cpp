@@ -119,7 +119,8 @@ void Conversations(std::uint8_t* image, std::uint32_t size)
     request.Destroy(0);
     ReactionTableRequest reaction("reaction.bin");
     if (reaction.Parse(image, size) == S_OK && reaction.count != 0)
-        Sink(static_cast<std::uint32_t>(reaction.words[reaction.count - 1] + reaction.halves[reaction.count - 1] + reaction.bytesB[reaction.count - 1]));
+        Sink(static_cast<std::uint32_t>(reaction.words[reaction.count - 1] + reaction.halves[reaction.count - 1] +
+                                        reaction.bytesB[reaction.count - 1]));
     reaction.Destroy(0);
 }
 

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string text(reinterpret_cast<const char*>(data), size);  // a C string ends at its first zero
+    std::string text(reinterpret_cast<const char*>(data), size); // a C string ends at its first zero
     CommandLineOptions options = CommandLine_Parse(text.c_str());
     if (options.playerIndex < 0 || options.playerIndex > 7 || (options.connectLobby && options.lobbyId == 0))
         std::abort();

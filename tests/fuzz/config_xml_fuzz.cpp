@@ -5,12 +5,11 @@
 #include "config/shared/icon_config.h"
 #include "config/shared/user_config.h"
 
-#include <tinyxml.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

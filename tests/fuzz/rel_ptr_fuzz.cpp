@@ -10,11 +10,12 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 void Quiet(const char*) {}
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,12 +5,12 @@
 #include "game/launcher_config.h"
 #include "support/temp_folder.h"
 
+#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-namespace {
+namespace
+{
 
 class Contract : public testing::Test
 {
@@ -126,4 +126,4 @@ TEST_F(Contract, MissingIconFileLeavesNoPictures)
     EXPECT_EQ(IconConfig_GetVoImage(0, icons), nullptr);
 }
 
-}  // namespace
+} // namespace

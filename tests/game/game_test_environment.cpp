@@ -5,10 +5,10 @@
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
-namespace {
+namespace
+{
 
 class GameEnvironment : public testing::Environment
 {
@@ -31,4 +31,4 @@ private:
 
 const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new GameEnvironment);
 
-}  // namespace
+} // namespace

@@ -1,17 +1,16 @@
 #include "game/launcher_config.h"
-
 #include "host/d3d9/adapter.h"
 #include "host/display/display.h"
 #include "net/platform_state.h"
 #include "support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 class GameConfig : public testing::Test
 {
@@ -79,7 +78,8 @@ TEST_F(GameConfig, MissingFileKeepsTheDefaultsAndReportsUnread)
 
 TEST_F(GameConfig, FileWithOnlyAResolution)
 {
-    folder_.Write("savedata/UserCFG.txt", "<graphic><resolution width=\"1280\" height=\"720\" refresh=\"59\"/></graphic>");
+    folder_.Write("savedata/UserCFG.txt",
+                  "<graphic><resolution width=\"1280\" height=\"720\" refresh=\"59\"/></graphic>");
     LauncherConfig* lc = LauncherConfig_Get();
     ASSERT_NE(lc, nullptr);
     EXPECT_EQ(*lc->loaded, 1);
@@ -97,16 +97,16 @@ TEST_F(GameConfig, SizesTheDisplayDoesNotOfferFallBackToTheDefaults)
     {
         const char* size;
         int windowed;
-        std::int32_t width, height;  // after construction
+        std::int32_t width, height; // after construction
     } cases[] = {
         {"width=\"1280\" height=\"720\"", 0, 1280, 720},
         {"width=\"1000\" height=\"700\"", 1, 1000, 700},
-        {"width=\"1000\" height=\"700\"", 0, 640, 480},  // not a mode: full screen needs one
+        {"width=\"1000\" height=\"700\"", 0, 640, 480}, // not a mode: full screen needs one
         {"width=\"2000000000\" height=\"1125000000\"", 0, 640, 480},
         {"width=\"2000000000\" height=\"1080\"", 1, 640, 480},
         {"width=\"-5\" height=\"-5\"", 1, 640, 480},
         {"width=\"0\" height=\"720\"", 1, 640, 480},
-        {"width=\"2560\" height=\"1440\"", 1, 640, 480},  // larger than any mode
+        {"width=\"2560\" height=\"1440\"", 1, 640, 480}, // larger than any mode
     };
     for (const auto& c : cases)
     {
@@ -164,10 +164,18 @@ TEST_F(GameConfig, RenderWidthSnapsToTheNearestUsableWidth)
     {
         std::int32_t width, maxW, maxH, expected;
     } cases[] = {
-        {1000, 4096, 4096, 1024}, {1366, 4096, 4096, 1352}, {1680, 4096, 4096, 1664}, {1920, 4096, 4096, 1920},
+        {1000, 4096, 4096, 1024},
+        {1366, 4096, 4096, 1352},
+        {1680, 4096, 4096, 1664},
+        {1920, 4096, 4096, 1920},
         // A limit that is not a usable width itself is kept when nearer: the upward search ends at it.
-        {1280, 4096, 4096, 1280}, {500, 4096, 4096, 640},   {5000, 4096, 2048, 2048}, {1000, 980, 4096, 980},
-        {700, 4096, 4096, 712},   {0, 4096, 4096, 640},     {-50, 4096, 4096, 640},
+        {1280, 4096, 4096, 1280},
+        {500, 4096, 4096, 640},
+        {5000, 4096, 2048, 2048},
+        {1000, 980, 4096, 980},
+        {700, 4096, 4096, 712},
+        {0, 4096, 4096, 640},
+        {-50, 4096, 4096, 640},
     };
     for (const auto& c : cases)
     {
@@ -280,4 +288,4 @@ TEST_F(GameConfig, TemporaryTextConversionsAreBounded)
     EXPECT_EQ(std::u16string(Text_ToWideTemp(nullptr)), u"");
 }
 
-}  // namespace
+} // namespace

@@ -1,19 +1,18 @@
-#include "game/locale_state.h"
-
 #include "core/diagnostics.h"
+#include "game/locale_state.h"
 #include "host/debug/debug_output.h"
 #include "host/registry/registry.h"
 #include "host/window/window.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
-namespace {
+namespace
+{
 
 struct RegistryCase
 {
-    const char16_t* value;  // null: no value; the key exists
+    const char16_t* value; // null: no value; the key exists
     bool read;
     std::int32_t lcid;
 };
@@ -81,8 +80,9 @@ TEST(LocaleRegistryKey, TheLogNamesTheValueAndTheRegistryFile)
     ASSERT_TRUE(HostRegistry_SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", u"other", u"1"));
     EXPECT_FALSE(Registry_ReadLocale(&state));
     Diag_SetSink(previous);
-    const std::string where = "no value \"locale\" in HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvo\\Halvane of the registry file \"" +
-                              HostRegistry_FilePath() + "\"";
+    const std::string where =
+        "no value \"locale\" in HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvo\\Halvane of the registry file \"" +
+        HostRegistry_FilePath() + "\"";
     EXPECT_NE(g_localeDiagnostics.find(where + " (the key is missing)"), std::string::npos) << g_localeDiagnostics;
     EXPECT_NE(g_localeDiagnostics.find(where + " (the value is missing"), std::string::npos) << g_localeDiagnostics;
     HostRegistry_SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", u"locale", u"1031");
@@ -106,7 +106,8 @@ TEST(LocalisedStrings, SpanishComesFromTheSpanishResources)
     EXPECT_EQ(Resource_LoadStringFor(5003, 3082),
               u"El juego está actualmente en funcionamiento. Está aplicación se cerrará.");
     EXPECT_EQ(Resource_LoadStringFor(5000, 1034), u"¡Error crítico!");
-    EXPECT_EQ(Resource_LoadStringFor(5004, 1040), u"La scheda grafica non risponde. Eseguire la procedura di configurazione.");
+    EXPECT_EQ(Resource_LoadStringFor(5004, 1040),
+              u"La scheda grafica non risponde. Eseguire la procedura di configurazione.");
     EXPECT_EQ(Resource_LoadStringFor(5001, 1036).substr(0, 20), u"Le client Steam n'es");
 }
 
@@ -163,4 +164,4 @@ TEST(LanguageSetUp, IndexesFromTheLanguageId)
     EXPECT_EQ(Language_VoiceIndex(4, 0, false), 1) << "no stream archive";
 }
 
-}  // namespace
+} // namespace

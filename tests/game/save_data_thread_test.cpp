@@ -2,9 +2,8 @@
 // file operation this program does not have.
 #include "game/save_data_thread.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace
@@ -62,8 +61,8 @@ TEST_F(SaveDataThreadTest, RunsTheChainsOfItsOwnRequests)
         std::int32_t request;
         std::int32_t target;
         std::int32_t state;
-    } cases[] = {{kSaveRequestApplyState, 4, 4}, {kSaveRequestReadDone, 2, 4}, {kSaveRequestWriteDone, 5, 4},
-                 {99, 5, 4}};
+    } cases[] = {
+        {kSaveRequestApplyState, 4, 4}, {kSaveRequestReadDone, 2, 4}, {kSaveRequestWriteDone, 5, 4}, {99, 5, 4}};
     for (const Case& c : cases)
     {
         SaveData_Control().targetState.store(c.target);

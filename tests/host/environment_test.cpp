@@ -1,11 +1,11 @@
 #include "host/environment.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 struct FrameLimitCase
 {
@@ -42,7 +42,8 @@ TEST(SettingsProblem, NamesAFrameLimitThatIsSetButUnusable)
     for (const char* text : {"", "0", "-1", "abc", "1e20", "99999999999", " 5", "5 "})
     {
         setenv("HALVANE_FRAMES", text, 1);
-        EXPECT_EQ(Host_SettingsProblem().rfind(std::string("HALVANE_FRAMES=\"") + text + "\" is not a whole number", 0), 0u)
+        EXPECT_EQ(Host_SettingsProblem().rfind(std::string("HALVANE_FRAMES=\"") + text + "\" is not a whole number", 0),
+                  0u)
             << "\"" << text << "\": " << Host_SettingsProblem();
     }
     unsetenv("HALVANE_FRAMES");
@@ -58,4 +59,4 @@ TEST(HomeFolder, PrefersHalvaneHomeThenXdg)
     unsetenv("XDG_CONFIG_HOME");
 }
 
-}  // namespace
+} // namespace

@@ -1,14 +1,14 @@
 #include "platform/format.h"
 #include "platform/text_helpers.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Calls the unbounded formatter without the compiler's printf checks, so formats that printf
 // rejects (our own grammar's corner cases) can be tested.
@@ -94,9 +94,8 @@ TEST_P(FormatFloat, PrintsLikeTheEngine)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatFloat,
     testing::Values(FloatCase{"%f", 1.0, "1.000"}, FloatCase{"%f", 1.5, "1.500"}, FloatCase{"%f", -0.25, "-0.250"},
-                    FloatCase{"%f", 2.9996, "3.000"}, FloatCase{"%f", -2.9996, "-3.000"},
-                    FloatCase{"%.0f", 2.6, "3"}, FloatCase{"%.0f", 2.4, "2"}, FloatCase{"%.1f", 0.96, "1.0"},
-                    FloatCase{"%.f", 7.25, "7"},
+                    FloatCase{"%f", 2.9996, "3.000"}, FloatCase{"%f", -2.9996, "-3.000"}, FloatCase{"%.0f", 2.6, "3"},
+                    FloatCase{"%.0f", 2.4, "2"}, FloatCase{"%.1f", 0.96, "1.0"}, FloatCase{"%.f", 7.25, "7"},
                     // A negative value that rounds to zero has no sign.
                     FloatCase{"%f", -0.0001, "0.000"}, FloatCase{"%f", -0.0, "0.000"},
                     FloatCase{"%.5f", 0.03125, "0.03125"}, FloatCase{"%9.2f", -3.14159, "    -3.14"},
@@ -107,11 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FloatCase{"%.0f", 1e20, "100000000000000000000"},
                     FloatCase{"%.2f", -9223372036854775808.0, "-9223372036854775808.00"},
                     FloatCase{"%.20f", 0.5, "0.50000000000000000000"},
-                    FloatCase{"%.0f", 1.7976931348623157e308,
-                              "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558"
-                              "632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245"
-                              "490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168"
-                              "738177180919299881250404026184124858368"}));
+                    FloatCase{
+                        "%.0f", 1.7976931348623157e308,
+                        "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558"
+                        "632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245"
+                        "490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168"
+                        "738177180919299881250404026184124858368"}));
 
 TEST(Format, UnknownConversionsAndEnds)
 {
@@ -188,11 +188,17 @@ TEST(TextHelpers, CaseSlashesAndNumbers)
     {
         const char* text;
         int32_t expected;
-    } cases[] = {{" \t-42x", -42}, {"+17", 17}, {"abc", 0}, {"", 0},           {nullptr, 0},
-                 {"2147483647", 2147483647}, {"99999999999", 2147483647}, {"-2147483648", -2147483647 - 1},
+    } cases[] = {{" \t-42x", -42},
+                 {"+17", 17},
+                 {"abc", 0},
+                 {"", 0},
+                 {nullptr, 0},
+                 {"2147483647", 2147483647},
+                 {"99999999999", 2147483647},
+                 {"-2147483648", -2147483647 - 1},
                  {"-99999999999", -2147483647 - 1}};
     for (const auto& c : cases)
         EXPECT_EQ(Text_ToLong(c.text), c.expected) << (c.text ? c.text : "(null)");
 }
 
-}  // namespace
+} // namespace

@@ -1,12 +1,11 @@
+#include "core/diagnostics.h"
 #include "platform/log_window.h"
 
-#include "core/diagnostics.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 
-namespace {
+namespace
+{
 
 class LogWindowTest : public testing::Test
 {
@@ -48,7 +47,7 @@ TEST_F(LogWindowTest, OpenWindowWritesToStandardOutputAndTakesDiagnostics)
 
     char small[8];
     EXPECT_EQ(LogWindow_CopyText(small, sizeof small), 31u);
-    EXPECT_STREQ(small, "k full\n");  // the newest text
+    EXPECT_STREQ(small, "k full\n"); // the newest text
 
     LogWindow_Command(kLogWindowCommandCopy);
     EXPECT_EQ(Text().size(), 31u);
@@ -74,7 +73,7 @@ TEST_F(LogWindowTest, FullBufferKeepsTheNewestLines)
     line.back() = '\n';
     std::string chunk;
     for (int i = 0; i < 1024; ++i)
-        chunk += line;  // about 1 MB
+        chunk += line; // about 1 MB
     testing::internal::CaptureStdout();
     for (int i = 0; i < 5; ++i)
         LogWindow_Print(chunk.c_str());
@@ -88,4 +87,4 @@ TEST_F(LogWindowTest, FullBufferKeepsTheNewestLines)
     EXPECT_EQ(text.substr(0, 1000), line) << "the window starts at a whole line";
 }
 
-}  // namespace
+} // namespace

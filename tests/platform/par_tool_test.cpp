@@ -2,13 +2,12 @@
 #include "fs_test_support.h"
 #include "support/process.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -150,8 +149,8 @@ TEST_F(ParToolTest, FoldersWhereFilesBelongFailWithOneLineAndCodeOne)
     {
         const ProcessResult r = Run(args);
         EXPECT_EQ(r.status, 1) << args[0] << ": " << r.output;
-        EXPECT_EQ(r.output, "halvane-par: \"folder.par\": is a folder" +
-                                std::string(args[0] == "pack" ? "\n" : ", not a file\n"))
+        EXPECT_EQ(r.output,
+                  "halvane-par: \"folder.par\": is a folder" + std::string(args[0] == "pack" ? "\n" : ", not a file\n"))
             << args[0];
     }
     EXPECT_FALSE(fs::exists(dir_ / "out" / "a.txt"));
@@ -163,7 +162,8 @@ TEST_F(ParToolTest, PackRefusesWhatTheGameCannotReadBeforeWritingAnything)
     for (int level = 1; level <= 15; ++level)
         deep += "/l" + std::to_string(level);
     const std::string longName(64, 'n');
-    const std::string accents = [] {
+    const std::string accents = []
+    {
         std::string s;
         for (int i = 0; i < 32; ++i)
             s += "\xC3\xA9"; // 32 characters, 64 bytes
@@ -172,7 +172,7 @@ TEST_F(ParToolTest, PackRefusesWhatTheGameCannotReadBeforeWritingAnything)
     struct Case
     {
         const char* name;
-        std::string file;     // under src/
+        std::string file;    // under src/
         const char* message; // part of the one error line
     };
     const std::vector<Case> cases = {

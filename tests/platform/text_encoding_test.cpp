@@ -1,14 +1,14 @@
 #include "platform/sjis_tables.h"
 #include "platform/text_encoding.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <iconv.h>
-
-#include <cstring>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The system converter, as the tables' reference.
 class Iconv
@@ -158,7 +158,7 @@ TEST(TextEncoding, CopyBoundedKeepsCharactersWhole)
 
     std::memset(buffer, 'Z', sizeof buffer);
     EXPECT_EQ(SjisText_CopyBounded(two, buffer, 2), 2);
-    EXPECT_EQ(buffer[2], 'Z');  // no room: no terminator
+    EXPECT_EQ(buffer[2], 'Z'); // no room: no terminator
 
     std::memset(buffer, 'Z', sizeof buffer);
     EXPECT_EQ(SjisText_CopyBounded(two, buffer, 1), 0);
@@ -189,7 +189,10 @@ TEST(TextEncoding, SjisToUtf16)
     EXPECT_EQ(SjisText_ToUtf16("A\x82\xA0\xB1", out, 15), 3);
     EXPECT_EQ(std::u16string(out), u"A\u3042\uFF71");
     // A lead byte with an unmapped trail in the ASCII range: '_' and then the ASCII character.
-    EXPECT_EQ(SjisText_ToUtf16("\x82" "A", out, 15), 2);
+    EXPECT_EQ(SjisText_ToUtf16("\x82"
+                               "A",
+                               out, 15),
+              2);
     EXPECT_EQ(std::u16string(out), u"_A");
     // A lone lead byte before the terminator.
     std::vector<char> lone = {'x', '\x88', '\0'};
@@ -204,7 +207,11 @@ TEST(TextEncoding, SjisToUtf16)
 TEST(TextEncoding, Windows1252)
 {
     char16_t wide[8];
-    EXPECT_EQ(Cp1252Text_ToUtf16(wide, "\x80\x81" "A", 7), 2);
+    EXPECT_EQ(Cp1252Text_ToUtf16(wide,
+                                 "\x80\x81"
+                                 "A",
+                                 7),
+              2);
     EXPECT_EQ(std::u16string(wide), u"\u20AC\u0041");
     EXPECT_EQ(Cp1252Text_ToUtf16(wide, "\xA0\xE9\x9F", 7), 3);
     EXPECT_EQ(std::u16string(wide), u"\u00A0\u00E9\u0178");
@@ -251,4 +258,4 @@ TEST(TextEncoding, FullWidth)
     EXPECT_EQ(Sjis_ToFullWidth(nullptr, "a"), 0);
 }
 
-}  // namespace
+} // namespace

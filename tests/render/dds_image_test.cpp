@@ -9,7 +9,6 @@ using namespace rendertest;
 namespace
 {
 
-
 std::uint32_t At(const std::vector<std::uint8_t>& v, std::uint32_t w, std::uint32_t x, std::uint32_t y)
 {
     std::uint32_t t;
@@ -21,8 +20,8 @@ TEST(DdsImage, Dxt5BlockWithTheSmallerFirstAlphaUsesFourInterpolatedValues)
 {
     std::uint8_t block[16] = {10, 200};
     // Alpha indices of texels 0..7: 0 1 2 3 4 5 6 7.
-    const std::uint64_t indices = 0 | (1ull << 3) | (2ull << 6) | (3ull << 9) | (4ull << 12) | (5ull << 15) |
-                                  (6ull << 18) | (7ull << 21);
+    const std::uint64_t indices =
+        0 | (1ull << 3) | (2ull << 6) | (3ull << 9) | (4ull << 12) | (5ull << 15) | (6ull << 18) | (7ull << 21);
     for (int i = 0; i < 6; ++i)
         block[2 + i] = static_cast<std::uint8_t>(indices >> (8 * i));
     block[8] = 0x1F; // colour 0: blue 31 -> 248, no bit replication
@@ -37,7 +36,7 @@ TEST(DdsImage, Dxt5BlockWithTheSmallerFirstAlphaUsesFourInterpolatedValues)
         EXPECT_EQ(out[t / 4][(t % 4) * 4 + 3], alphas[t]) << t;
     EXPECT_EQ(out[0][0], 248); // texel 0: colour 0, blue
     EXPECT_EQ(out[0][2], 0);
-    EXPECT_EQ(out[0][4 + 2], 248); // texel 1: colour 1, red
+    EXPECT_EQ(out[0][4 + 2], 248);                // texel 1: colour 1, red
     EXPECT_EQ(out[0][8 + 0], (2 * 248 + 0) / 3);  // texel 2: (2 c0 + c1) / 3
     EXPECT_EQ(out[0][12 + 2], (0 + 2 * 248) / 3); // texel 3: (c0 + 2 c1) / 3
 }

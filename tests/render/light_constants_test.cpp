@@ -16,7 +16,10 @@ protected:
         Constants_ResetAll();
         D3D9Host_ResetCounters(device);
     }
-    std::uint32_t Uploads() { return Calls(D3D9Call_SetVertexShaderConstantF) + Calls(D3D9Call_SetPixelShaderConstantF); }
+    std::uint32_t Uploads()
+    {
+        return Calls(D3D9Call_SetVertexShaderConstantF) + Calls(D3D9Call_SetPixelShaderConstantF);
+    }
 };
 
 TEST_F(LightConstantsTest, ADirectionalLightIsUploadedOnceToBothBanks)

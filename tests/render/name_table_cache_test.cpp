@@ -1,9 +1,8 @@
 // Interning of node-name tables.
 #include "render/name_table_cache.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace

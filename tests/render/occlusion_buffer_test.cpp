@@ -3,10 +3,9 @@
 #include "core/heap.h"
 #include "render/occlusion_buffer.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace

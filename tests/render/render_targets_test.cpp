@@ -34,8 +34,8 @@ TEST_F(RenderTargetsTest, EveryTargetExistsWithTheSizesOfTheWidth)
     {
         std::uint32_t width;
         std::int32_t quality;
-        std::uint32_t pool;      // size of "render_texture_512x512"
-        std::uint32_t slot70;    // width of slot 70
+        std::uint32_t pool;   // size of "render_texture_512x512"
+        std::uint32_t slot70; // width of slot 70
     };
     const Case cases[] = {{1280, 0, 512, 320}, {1920, 2, 1024, 960}};
     for (const Case& c : cases)

@@ -1,11 +1,10 @@
 // DDS descriptions, the platform header, and texture creation from descriptions, DDS data and files,
 // with the special encodings and the replacement of textures whose sides are not powers of two.
+#include "core/name_key.h"
+#include "host/d3d9/d3dx9.h"
 #include "render/render_test_support.h"
 #include "render/texture_desc.h"
 #include "render/texture_format.h"
-
-#include "core/name_key.h"
-#include "host/d3d9/d3dx9.h"
 #include "support/files.h"
 
 #include <filesystem>
@@ -51,8 +50,7 @@ TEST(TextureDescRead, RefusesMalformedFiles)
     tooMany.mips = 40;
     cases.push_back({"more levels than a description holds", MakeDds(tooMany)});
     for (const Case& c : cases)
-        EXPECT_EQ(TextureDesc_FromBytes(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size())), nullptr)
-            << c.what;
+        EXPECT_EQ(TextureDesc_FromBytes(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size())), nullptr) << c.what;
     EXPECT_EQ(TextureDesc_FromBytes(nullptr, 0), nullptr);
 }
 
@@ -140,8 +138,8 @@ TEST(TextureDescRead, PlatformHeaderSelectsFilterAndAddressing)
         std::uint8_t filter;
         int preset;
     } presets[] = {
-        {false, 0x09, 1}, {true, 0x09, 5}, {true, 0x0A, 3}, {true, 0x10, 2}, {true, 0x01, 0}, {true, 0x00, 1},
-        {true, 0x1B, 1},
+        {false, 0x09, 1}, {true, 0x09, 5}, {true, 0x0A, 3}, {true, 0x10, 2},
+        {true, 0x01, 0},  {true, 0x00, 1}, {true, 0x1B, 1},
     };
     for (const Case& c : presets)
     {
@@ -261,10 +259,10 @@ TEST_F(TextureCreateTest, SwizzledNormalMapsBecomeArgbWithBlueAndAlphaFull)
     EXPECT_EQ(TextureSlot_Object(slot)->texture->Format(), D3DFMT_A8R8G8B8);
     EXPECT_EQ(TextureSlot_Record(slot)->format, 0x1400035u);
     const std::uint32_t texel = Texel(slot, 1, 2);
-    EXPECT_EQ(texel >> 24, 255u);           // alpha
-    EXPECT_EQ((texel >> 16) & 0xFF, 200u);  // red from the old alpha
-    EXPECT_EQ((texel >> 8) & 0xFF, 255u);   // green kept
-    EXPECT_EQ(texel & 0xFF, 255u);          // blue
+    EXPECT_EQ(texel >> 24, 255u);          // alpha
+    EXPECT_EQ((texel >> 16) & 0xFF, 200u); // red from the old alpha
+    EXPECT_EQ((texel >> 8) & 0xFF, 255u);  // green kept
+    EXPECT_EQ(texel & 0xFF, 255u);         // blue
 }
 
 TEST_F(TextureCreateTest, LuminanceEncodingsKeepTheirStoredCode)

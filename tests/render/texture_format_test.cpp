@@ -13,9 +13,9 @@ TEST(TextureFormat, CodesAndDirect3DFormatsMapByTheFirstMatchingRow)
         D3DFORMAT format;
         std::uint32_t code;
     } cases[] = {
-        {D3DFMT_DXT1, 0x1300031},      {D3DFMT_DXT5, 0x1400035}, {D3DFMT_R32F, 0x200072},
-        {D3DFMT_A8R8G8B8, 0x200015},   {D3DFMT_D24S8, 0x220004B}, {D3DFMT_L8, 0x32},
-        {D3DFMT_A8L8, 0x100033},       {D3DFMT_D16, 0x2100050},  {D3DFMT_A32B32G32R32F, 0x400074},
+        {D3DFMT_DXT1, 0x1300031},    {D3DFMT_DXT5, 0x1400035},  {D3DFMT_R32F, 0x200072},
+        {D3DFMT_A8R8G8B8, 0x200015}, {D3DFMT_D24S8, 0x220004B}, {D3DFMT_L8, 0x32},
+        {D3DFMT_A8L8, 0x100033},     {D3DFMT_D16, 0x2100050},   {D3DFMT_A32B32G32R32F, 0x400074},
     };
     for (const Case& c : cases)
     {
@@ -63,14 +63,12 @@ TEST(TextureFormat, MipCountFollowsTheLimitByte)
         std::uint8_t limit;
         std::uint32_t w, h, count, code, expected;
     } cases[] = {
-        {0, 512, 512, 10, 0x1400035, 4},   // block-compressed: down to 64 x 64
-        {0x21, 512, 512, 10, 0x1400035, 9},
-        {0, 1024, 1024, 11, 0x200015, 6},  // down to 32 x 32
-        {0, 1024, 1024, 11, 0x1300031, 5}, // down to 64 x 64
-        {0, 64, 64, 1, 0x200015, 1},       // a count below 2 is kept
-        {0, 64, 64, 0, 0x200015, 0},
-        {0x0F, 300, 200, 9, 0x200015, 1},  // 512 >> 15 has no bits
-        {0x30, 256, 128, 3, 0x200015, 3},  // the file's count is the limit
+        {0, 512, 512, 10, 0x1400035, 4},                                      // block-compressed: down to 64 x 64
+        {0x21, 512, 512, 10, 0x1400035, 9}, {0, 1024, 1024, 11, 0x200015, 6}, // down to 32 x 32
+        {0, 1024, 1024, 11, 0x1300031, 5},                                    // down to 64 x 64
+        {0, 64, 64, 1, 0x200015, 1},                                          // a count below 2 is kept
+        {0, 64, 64, 0, 0x200015, 0},        {0x0F, 300, 200, 9, 0x200015, 1}, // 512 >> 15 has no bits
+        {0x30, 256, 128, 3, 0x200015, 3},                                     // the file's count is the limit
     };
     for (const Case& c : cases)
         EXPECT_EQ(Texture_MipCount(c.limit, c.w, c.h, c.count, c.code), c.expected)

@@ -1,18 +1,16 @@
 // Button-icon patches: the table lookup, which handlers run with and without patching, pastes and
 // seam copies on the decoded image, and the symbol textures.
-#include "render/dds_image.h"
-#include "render/render_test_support.h"
-#include "render/texture_patch.h"
-
 #include "config/shared/icon_config.h"
 #include "game/icon_config_game.h"
 #include "game/locale_state.h"
+#include "render/dds_image.h"
+#include "render/render_test_support.h"
+#include "render/texture_patch.h"
 
 using namespace rendertest;
 
 namespace
 {
-
 
 // A DXT5 image whose every block decodes to one opaque colour (R5G6B5 end point `colour`).
 std::vector<std::uint8_t> SolidDxt5(std::uint32_t w, std::uint32_t h, std::uint16_t colour)
@@ -228,8 +226,8 @@ TEST_F(PatchedTextureTest, PatchedImagesBecomeArgbTextures)
 {
     IconConfig* icons = IconConfig_Get();
     std::vector<std::uint8_t> image = SolidDxt5(256, 256, 0xF800);
-    const std::int32_t slot =
-        TextureSlot_CreateFromDdsPatched("2d_options_menu_s", image.data(), static_cast<std::uint32_t>(image.size()), 0);
+    const std::int32_t slot = TextureSlot_CreateFromDdsPatched("2d_options_menu_s", image.data(),
+                                                               static_cast<std::uint32_t>(image.size()), 0);
     ASSERT_GE(slot, 0);
     EXPECT_EQ(TextureSlot_Object(slot)->texture->Format(), D3DFMT_A8R8G8B8);
     EXPECT_EQ(TextureSlot_Record(slot)->format, 0x200015u);

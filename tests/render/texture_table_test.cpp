@@ -46,8 +46,8 @@ TEST_F(TextureTableTest, TheSameNameSharesOneSlotWhateverItsFolderAndExtension)
 {
     std::vector<std::uint8_t> a = Dds();
     std::vector<std::uint8_t> b = Dds();
-    const std::int32_t first = TextureSlot_CreateFromDdsPatched("2d/menu/Cursor.dds", a.data(),
-                                                               static_cast<std::uint32_t>(a.size()), 1);
+    const std::int32_t first =
+        TextureSlot_CreateFromDdsPatched("2d/menu/Cursor.dds", a.data(), static_cast<std::uint32_t>(a.size()), 1);
     ASSERT_GE(first, 0);
     const std::int32_t second =
         TextureSlot_CreateFromDdsPatched("cursor", b.data(), static_cast<std::uint32_t>(b.size()), 1);
@@ -126,7 +126,8 @@ TEST_F(TextureTableTest, RenderTexturesDoubleTheirTextureForMultisampling)
     };
     for (const Case& c : cases)
     {
-        const std::int32_t slot = TextureSlot_CreateRenderTarget(-1, 0xFFFFFFFFu, 256, 128, kDepthStencilDefault, c.flags);
+        const std::int32_t slot =
+            TextureSlot_CreateRenderTarget(-1, 0xFFFFFFFFu, 256, 128, kDepthStencilDefault, c.flags);
         ASSERT_GE(slot, 0);
         const TextureRecord* record = TextureSlot_Record(slot);
         EXPECT_EQ(record->width, 256);
@@ -319,7 +320,8 @@ TEST_F(ThreadedTextureTableTest, CreationsFromTwoThreadsTakeDistinctSlots)
 {
     constexpr int kPerThread = 40;
     std::vector<std::int32_t> slots[2];
-    auto work = [&](int t) {
+    auto work = [&](int t)
+    {
         const std::uint32_t texel = 0xFF000000u | static_cast<std::uint32_t>(t);
         for (int i = 0; i < kPerThread; ++i)
             slots[t].push_back(TextureSlot_CreateWithPixels(-1, 0, 1, 1, 0x200015, &texel));

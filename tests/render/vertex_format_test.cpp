@@ -62,12 +62,16 @@ constexpr std::uint32_t kTex = D3DDECLUSAGE_TEXCOORD;
 INSTANTIATE_TEST_SUITE_P(
     Names, VertexNameTest,
     ::testing::Values(
-        NameCase{"GSP3NVTX1", 1, 32,
+        NameCase{"GSP3NVTX1",
+                 1,
+                 32,
                  {{D3DDECLUSAGE_POSITION, D3DDECLTYPE_FLOAT3, 0},
                   {D3DDECLUSAGE_NORMAL, D3DDECLTYPE_FLOAT3, 12},
                   {kTex, D3DDECLTYPE_FLOAT2, 24}}},
         NameCase{"GSVTX0", 1, 12, {{D3DDECLUSAGE_POSITION, D3DDECLTYPE_FLOAT3, 0}}},
-        NameCase{"GSP4hW4nINsDVTX2_2h4n", 1, 32,
+        NameCase{"GSP4hW4nINsDVTX2_2h4n",
+                 1,
+                 32,
                  {{D3DDECLUSAGE_POSITION, D3DDECLTYPE_FLOAT16_4, 0},
                   {D3DDECLUSAGE_BLENDWEIGHT, D3DDECLTYPE_UBYTE4N, 8},
                   {D3DDECLUSAGE_BLENDINDICES, D3DDECLTYPE_UBYTE4, 12},
@@ -75,20 +79,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {D3DDECLUSAGE_COLOR, D3DDECLTYPE_UBYTE4N, 20},
                   {kTex, D3DDECLTYPE_FLOAT16_2, 24},
                   {kTex | 1u << 8, D3DDECLTYPE_UBYTE4N, 28}}},
-        NameCase{"GSP3VTX1_04", 1, 28,
+        NameCase{"GSP3VTX1_04",
+                 1,
+                 28,
                  {{D3DDECLUSAGE_POSITION, D3DDECLTYPE_FLOAT3, 0}, {kTex | 1u << 8, D3DDECLTYPE_FLOAT4, 12}}},
-        NameCase{"GSDVTX1", 1, 24,
+        NameCase{"GSDVTX1",
+                 1,
+                 24,
                  {{D3DDECLUSAGE_POSITION, D3DDECLTYPE_FLOAT3, 0},
                   {D3DDECLUSAGE_COLOR, D3DDECLTYPE_UBYTE4N, 12},
                   {kTex, D3DDECLTYPE_FLOAT2, 16}}},
-        NameCase{"GSP0W2hBhZFSfVTX0", 1, 36,
+        NameCase{"GSP0W2hBhZFSfVTX0",
+                 1,
+                 36,
                  {{D3DDECLUSAGE_BLENDWEIGHT, D3DDECLTYPE_FLOAT16_2, 0},
                   {D3DDECLUSAGE_BINORMAL, D3DDECLTYPE_FLOAT16_4, 4},
                   {D3DDECLUSAGE_PSIZE, D3DDECLTYPE_FLOAT1, 12},
                   {D3DDECLUSAGE_TESSFACTOR, D3DDECLTYPE_FLOAT1, 16},
                   {D3DDECLUSAGE_COLOR | 1u << 8, D3DDECLTYPE_FLOAT4, 20}}},
-        NameCase{"GSP3VTX1GSNVTX0", 2, 20,
-                 {{D3DDECLUSAGE_POSITION, D3DDECLTYPE_FLOAT3, 0}, {kTex, D3DDECLTYPE_FLOAT2, 12}}},
+        NameCase{
+            "GSP3VTX1GSNVTX0", 2, 20, {{D3DDECLUSAGE_POSITION, D3DDECLTYPE_FLOAT3, 0}, {kTex, D3DDECLTYPE_FLOAT2, 12}}},
         // Refused: no "GS", no "VTX", a missing second set, a descriptor that is not a digit 0..4.
         NameCase{"XSP3VTX1", 0, 0, {}}, NameCase{"GSP3N", 0, 0, {}}, NameCase{"GSP3VTX2_04", 0, 0, {}},
         NameCase{"GSP3VTX1_9", 0, 0, {}}, NameCase{"", 0, 0, {}}));
@@ -96,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VertexFormatTest, InvalidCombinationsHaveNoStrideAndNoElements)
 {
     const std::uint64_t invalid[] = {
-        0x1 | kVfPositionHalf,                          // half position with one component
-        0x5,                                            // five position components
+        0x1 | kVfPositionHalf,                                              // half position with one component
+        0x5,                                                                // five position components
         0x3 | (2ull << kVfWeightCountShift) | (2ull << kVfWeightTypeShift), // weight type 2
         0x3 | (3ull << kVfWeightCountShift) | (1ull << kVfWeightTypeShift), // half weights, three
         0x3 | kVfDiffuse | (2ull << kVfDiffuseTypeShift),                   // colour type 2

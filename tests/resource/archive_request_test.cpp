@@ -265,7 +265,8 @@ TEST_F(TextureListTest, TexturesGoToTheirSetUnderTheirListNumbers)
     auto* list = static_cast<TextureListArchiveRequest*>(r);
     EXPECT_EQ(list->nameCount, 3);
     using Load = std::pair<std::int32_t, std::string>;
-    EXPECT_EQ(g_sets.loads, (std::vector<Load>{{2, "ui/menu_tex/a.dds"}, {0, "ui/menu_tex/b.dds"}, {1, "ui/menu_tex/c.dds"}}));
+    EXPECT_EQ(g_sets.loads,
+              (std::vector<Load>{{2, "ui/menu_tex/a.dds"}, {0, "ui/menu_tex/b.dds"}, {1, "ui/menu_tex/c.dds"}}));
     ResourceLoader_Release(r);
 }
 
@@ -319,7 +320,10 @@ TEST(TextureListParse, LinesEndAtAnyRunOfLineEndsAndLongLinesAreRefused)
         {"crlf runs", "2\r\n\r\nheader\r\n\n\rone.dds\r\r\ntwo.dds", 2, {"one.dds", "two.dds"}},
         {"count beyond the lines", "9\nheader\none.dds\n", 1, {"one.dds"}},
         {"negative count", "-4\nheader\none.dds\n", 0, {}},
-        {"line over 127 characters", "3\nheader\none.dds\n" + tooLong + "\nthree.dds\n", 3, {"one.dds", "", "three.dds"}},
+        {"line over 127 characters",
+         "3\nheader\none.dds\n" + tooLong + "\nthree.dds\n",
+         3,
+         {"one.dds", "", "three.dds"}},
         {"empty", "", 0, {}},
     };
     for (const Case& c : cases)

@@ -58,8 +58,7 @@ TEST(BinHeader, SwapsReverseEveryElementOfAnyCountAndNothingBeyond)
             for (std::size_t i = 0; i < bytes.size(); ++i)
             {
                 const std::size_t element = i / static_cast<std::size_t>(width);
-                const std::size_t expectedFrom =
-                    element < count ? element * width + (width - 1 - i % width) : i;
+                const std::size_t expectedFrom = element < count ? element * width + (width - 1 - i % width) : i;
                 EXPECT_EQ(swapped[i], bytes[expectedFrom]) << "width " << width << " count " << count << " byte " << i;
             }
         }

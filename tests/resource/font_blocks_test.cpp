@@ -31,7 +31,7 @@ TEST(FontBlocks, MetricsMakeTheFontReadyOnlyForVersionOne)
         HRESULT expected;
     };
     const Case cases[] = {
-        {"FNTP", false, 1, S_OK}, {"FNTP", true, 1, S_OK}, {"FNTP", false, 2, S_FALSE},
+        {"FNTP", false, 1, S_OK},   {"FNTP", true, 1, S_OK},     {"FNTP", false, 2, S_FALSE},
         {"FNTP", true, 2, S_FALSE}, {"FNTQ", false, 1, S_FALSE},
     };
     for (const Case& c : cases)

@@ -20,9 +20,6 @@
 #include "support/files.h"
 #include "support/temp_folder.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -30,10 +27,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace rtest
@@ -87,7 +86,7 @@ struct FakeClock
 // What probe requests report.
 struct ProbeLog
 {
-    std::vector<std::string> parsed;   // paths, in parse order
+    std::vector<std::string> parsed; // paths, in parse order
     std::vector<std::uint32_t> flagsAtDestroy;
     int destroyed = 0;
 };

@@ -2,9 +2,9 @@
 // offsets stay valid, and a frame moves at most 512 KiB.
 #include "block_test_support.h"
 #include "loader_test_support.h"
+#include "physics/collision/collision_mesh_shape.h"
 #include "resource/keyed_request.h"
 #include "resource/string_table_block.h"
-#include "physics/collision/collision_mesh_shape.h"
 #include "strb_writer.h"
 #include "support/test_collision_shape.h"
 

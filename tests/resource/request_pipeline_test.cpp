@@ -100,10 +100,10 @@ TEST_F(PipelineTest, TwoLargeModelImagesAreNotResidentAtOnce)
         int may;
     };
     const Case cases[] = {
-        {21, false, 100, 100, 0},               // the earlier model has not allocated yet
-        {23, true, 4u << 20, 4u << 20, 1},      // exactly 8 MiB together
-        {23, true, 5u << 20, 4u << 20, 0},      // above 8 MiB
-        {29, false, 5u << 20, 4u << 20, 1},     // the earlier image is freed already
+        {21, false, 100, 100, 0},           // the earlier model has not allocated yet
+        {23, true, 4u << 20, 4u << 20, 1},  // exactly 8 MiB together
+        {23, true, 5u << 20, 4u << 20, 0},  // above 8 MiB
+        {29, false, 5u << 20, 4u << 20, 1}, // the earlier image is freed already
     };
     for (const Case& c : cases)
     {
@@ -127,16 +127,16 @@ TEST_F(PipelineTest, TwoLargeModelImagesAreNotResidentAtOnce)
 
 TEST_F(PipelineTest, SmallMembersAreReadInsideTheStepLargeOnesOnlyWhileTheScreenIsHidden)
 {
-    FileRequest* mount = MountArchive("pack.par", {{"small.bin", Pattern(1000, 1), false},
-                                                    {"large.bin", Pattern(600 * 1024, 2), false}});
+    FileRequest* mount = MountArchive(
+        "pack.par", {{"small.bin", Pattern(1000, 1), false}, {"large.bin", Pattern(600 * 1024, 2), false}});
     struct Case
     {
         const char* path;
         std::int32_t syncLargeReads;
         bool inOneStep;
     };
-    for (const Case c : {Case{"pack/small.bin", 0, true}, Case{"pack/large.bin", 0, false},
-                         Case{"pack/large.bin", 1, true}})
+    for (const Case c :
+         {Case{"pack/small.bin", 0, true}, Case{"pack/large.bin", 0, false}, Case{"pack/large.bin", 1, true}})
     {
         ProbeLog log;
         ProbeRequest* r = Probe(c.path, &log);

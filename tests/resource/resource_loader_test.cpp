@@ -44,7 +44,8 @@ TEST_F(LoaderSelectionTest, MembersOfOneArchiveAreServedByOffsetWhateverTheEnque
     ASSERT_TRUE(RunUntil([&] { return c->IsDone(); }));
     EXPECT_EQ(log.parsed, (std::vector<std::string>{"pack/a.bin", "pack/b.bin", "pack/c.bin"}));
     EXPECT_EQ(a->seen, Pattern(4096, 1));
-    for (FileRequest* r : {static_cast<FileRequest*>(a), static_cast<FileRequest*>(b), static_cast<FileRequest*>(c), mount})
+    for (FileRequest* r :
+         {static_cast<FileRequest*>(a), static_cast<FileRequest*>(b), static_cast<FileRequest*>(c), mount})
         ResourceLoader_Release(r);
 }
 
@@ -166,10 +167,12 @@ TEST_F(LoaderReleaseTest, ReleasingAnActiveRequestCancelsItWithoutFailingIt)
     watching.WaitForRead();
     ResourceLoader_Release(r);
     EXPECT_NE(r->Flags() & kRequestCancelRequested, 0u);
-    std::thread release([&] {
-        Thread_Sleep(5);
-        watching.Release();
-    });
+    std::thread release(
+        [&]
+        {
+            Thread_Sleep(5);
+            watching.Release();
+        });
     ASSERT_TRUE(RunUntil([&] { return log.destroyed == 1; }, 500));
     release.join();
     FileBackend_SetOs(nullptr);
@@ -342,8 +345,11 @@ TEST_F(LoaderTest, TheBudgetFollowsTheSceneTheFadeAndThePlayState)
          with([](ResourceBudgetState& s)
               { s.sequenceExists = s.fadeTaskExists = true, s.fadeLevel = 1.0f, s.fadeDirection = -1.0f; }),
          29000, 1},
-        {"fading in", with([](ResourceBudgetState& s)
-                           { s.sequenceExists = s.fadeTaskExists = true, s.fadeLevel = 0.5f, s.fadeDirection = -1.0f, s.sceneId = 5; }),
+        {"fading in",
+         with(
+             [](ResourceBudgetState& s) {
+                 s.sequenceExists = s.fadeTaskExists = true, s.fadeLevel = 0.5f, s.fadeDirection = -1.0f, s.sceneId = 5;
+             }),
          4000, 0},
         {"hold word", with([](ResourceBudgetState& s) { s.sequenceExists = true, s.holdWord = 1; }), 29000, 1},
         {"game, not in play", with([](ResourceBudgetState& s) { s.sceneId = 5, s.gameStateExists = true; }), 12000, 0},

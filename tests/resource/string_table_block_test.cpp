@@ -5,7 +5,6 @@
 #include "strb_writer.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using btest::AlignedImage;
@@ -86,7 +85,7 @@ TEST(StringTableBlock, IdsAreFoundInTheirBucketAndAbsentOnesAreNot)
             EXPECT_EQ(block->ids[static_cast<std::uint32_t>(at)], id);
         }
         EXPECT_EQ(IdIndex_Find(block, shared[1]), -1); // its bucket has others, not it
-        EXPECT_EQ(IdIndex_Find(block, 8), -1);          // an empty bucket
+        EXPECT_EQ(IdIndex_Find(block, 8), -1);         // an empty bucket
         EXPECT_STREQ(Strb_Text(block, 1200), "Move out!");
         EXPECT_STREQ(Strb_Text(block, shared[2]), "Reloading");
         EXPECT_EQ(Strb_Text(block, 8), nullptr);

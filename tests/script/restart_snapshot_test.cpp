@@ -5,7 +5,6 @@
 #include "script/sequence_manager.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

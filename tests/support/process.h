@@ -2,15 +2,14 @@
 // program start, fail and exit. Header-only so every test executable can use it.
 #pragma once
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <csignal>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,9 +17,9 @@ extern char** environ;
 
 struct ProcessResult
 {
-    int status = -1;        // exit status, or 128 + signal number when killed
-    bool timedOut = false;  // the child ran past the limit and was killed
-    std::string output;     // standard output and standard error, interleaved
+    int status = -1;       // exit status, or 128 + signal number when killed
+    bool timedOut = false; // the child ran past the limit and was killed
+    std::string output;    // standard output and standard error, interleaved
 };
 
 // argv[0] is the program path. `env` adds or replaces variables of this process's environment.

@@ -6,13 +6,12 @@
 //   std::string back = folder.Read("savedata/UserCFG.txt");
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 class TempWorkFolder
 {

@@ -49,17 +49,17 @@ std::vector<std::uint8_t> StrbWriter_Build(const std::vector<StrbMessageSpec>& i
 
     BlockWriter w(options.bigEndian);
     w.Header("STRB", options.version);
-    w.U32(0);                                  // +16
-    const std::size_t bucketsAt = w.U32(0);    // +20
-    const std::size_t idsAt = w.U32(0);        // +24
-    w.U32(n);                                  // +28
-    const std::size_t entriesAt = w.U32(0);    // +32
-    w.U32(0);                                  // +36
-    const std::size_t voicesAt = w.U32(0);     // +40
+    w.U32(0);                               // +16
+    const std::size_t bucketsAt = w.U32(0); // +20
+    const std::size_t idsAt = w.U32(0);     // +24
+    w.U32(n);                               // +28
+    const std::size_t entriesAt = w.U32(0); // +32
+    w.U32(0);                               // +36
+    const std::size_t voicesAt = w.U32(0);  // +40
     w.U32(static_cast<std::uint32_t>(voices.size()));
-    const std::size_t textAt = w.U32(0);       // +48
-    w.U32(0);                                  // +52
-    const std::size_t extraAt = w.U32(0);      // +56
+    const std::size_t textAt = w.U32(0);  // +48
+    w.U32(0);                             // +52
+    const std::size_t extraAt = w.U32(0); // +56
     w.U32(static_cast<std::uint32_t>(extra.size() * 2));
 
     std::uint16_t first[256] = {};

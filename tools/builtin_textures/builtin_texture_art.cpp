@@ -95,9 +95,9 @@ ArtImage Glow(const ArtImage& source)
                         continue;
                     }
                     const int fall = std::max(std::abs(dx), std::abs(dy));
-                    best = std::max(best, source.alpha[static_cast<std::size_t>(sy) * source.width +
-                                                       static_cast<std::size_t>(sx)] *
-                                              (3 - fall) / 3);
+                    best = std::max(
+                        best, source.alpha[static_cast<std::size_t>(sy) * source.width + static_cast<std::size_t>(sx)] *
+                                  (3 - fall) / 3);
                 }
             }
             At(image, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) =
@@ -182,11 +182,16 @@ const char* LoadingText(int firstIndex)
 {
     switch (firstIndex)
     {
-    case 4: return "CHARGEMENT";   // French
-    case 6: return "WIRD GELADEN"; // German
-    case 8: return "CARICAMENTO";  // Italian
-    case 10: return "CARGANDO";    // Spanish
-    default: return "NOW LOADING"; // Japanese and English
+    case 4:
+        return "CHARGEMENT"; // French
+    case 6:
+        return "WIRD GELADEN"; // German
+    case 8:
+        return "CARICAMENTO"; // Italian
+    case 10:
+        return "CARGANDO"; // Spanish
+    default:
+        return "NOW LOADING"; // Japanese and English
     }
 }
 
@@ -255,16 +260,16 @@ std::vector<std::uint8_t> BuiltinTextureArt_ToDds(const ArtImage& image)
     const std::size_t linearSize = static_cast<std::size_t>(blocksWide) * blocksHigh * 16;
     std::vector<std::uint8_t> out(kHeader + linearSize, 0);
     std::memcpy(out.data(), "DDS ", 4);
-    Put32(out, 4, 124);                                 // header size
-    Put32(out, 8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000);  // caps, height, width, pixel format, linear size
+    Put32(out, 4, 124);                                // header size
+    Put32(out, 8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000); // caps, height, width, pixel format, linear size
     Put32(out, 12, image.height);
     Put32(out, 16, image.width);
     Put32(out, 20, static_cast<std::uint32_t>(linearSize));
-    Put32(out, 28, 1);                                  // one level
-    Put32(out, 76, 32);                                 // pixel format size
-    Put32(out, 80, 0x4);                                // a four-character code
+    Put32(out, 28, 1);   // one level
+    Put32(out, 76, 32);  // pixel format size
+    Put32(out, 80, 0x4); // a four-character code
     std::memcpy(&out[84], "DXT5", 4);
-    Put32(out, 108, 0x1000);                            // a texture
+    Put32(out, 108, 0x1000); // a texture
     std::uint8_t* block = out.data() + kHeader;
     for (std::uint32_t by = 0; by < blocksHigh; ++by)
     {
@@ -363,13 +368,20 @@ ArtImage BuiltinTextureArt_Paint(int index)
         Disc(image, 8, 8, 2, 255);
         return image;
     }
-    case 23: return Plate("NOTICE", 64, 32, 1);
-    case 24: return Plate("AUTOSAVE", 64, 32, 1);
-    case 25: return Plate("HALVANE", 64, 64, 1);
-    case 27: return Plate("PRESENTS", 64, 64, 1);
-    case 28: return Plate("HALVANE", 128, 64, 2);
-    case 29: return Plate("PLEASE WAIT", 128, 32, 1);
-    default: return Blank(4, 4); // 0, 22 and 26 are never created
+    case 23:
+        return Plate("NOTICE", 64, 32, 1);
+    case 24:
+        return Plate("AUTOSAVE", 64, 32, 1);
+    case 25:
+        return Plate("HALVANE", 64, 64, 1);
+    case 27:
+        return Plate("PRESENTS", 64, 64, 1);
+    case 28:
+        return Plate("HALVANE", 128, 64, 2);
+    case 29:
+        return Plate("PLEASE WAIT", 128, 32, 1);
+    default:
+        return Blank(4, 4); // 0, 22 and 26 are never created
     }
 }
 

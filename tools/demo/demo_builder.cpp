@@ -35,7 +35,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 template <typename Fn>
 Fn* Export(void* library, const char* name)
@@ -108,8 +109,8 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
     auto saveUserConfig = Export<decltype(_SaveAndCloseUserConfig)>(library, "_SaveAndCloseUserConfig");
     auto saveKeyCaps = Export<decltype(_SaveKeyCapData)>(library, "_SaveKeyCapData");
     auto finalize = Export<decltype(_FinalizeCFGs)>(library, "_FinalizeCFGs");
-    bool ok = initialiseDirectX && adapterCount && adapterData && loadUserConfig && saveUserConfig &&
-              saveKeyCaps && finalize;
+    bool ok =
+        initialiseDirectX && adapterCount && adapterData && loadUserConfig && saveUserConfig && saveKeyCaps && finalize;
 
     // The library writes relative to the working folder, as the launcher runs it in the game's folder.
     std::error_code ec;
@@ -140,8 +141,8 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
         settings.refresh = static_cast<std::int32_t>(mode.refresh);
         std::memcpy(settings.adapterName, adapter.deviceName, sizeof settings.adapterName);
         settings.adapterName[sizeof settings.adapterName - 1] = '\0';
-        const char* description = options.adapterDescription != nullptr ? options.adapterDescription
-                                                                         : adapter.description;
+        const char* description =
+            options.adapterDescription != nullptr ? options.adapterDescription : adapter.description;
         std::strncpy(settings.adapterDescription, description, sizeof settings.adapterDescription - 1);
         settings.adapterDescription[sizeof settings.adapterDescription - 1] = '\0';
         settings.adapterGuid = adapter.deviceIdentifier;
@@ -333,9 +334,8 @@ int Run(int argc, char** argv)
         std::fprintf(stderr, "halvane-demo: cannot create %s: %s\n", (root / "savedata").c_str(), ec.message().c_str());
         return 1;
     }
-    if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) ||
-        !InstallShaderModule(root) || !WriteProjectionShaders(root) ||
-        (options.locale != nullptr && !WriteLocale(options.locale)))
+    if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
+        !WriteProjectionShaders(root) || (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
     return 0;

@@ -4,9 +4,8 @@
 #include "host/d3d9/d3dx9.h"
 #include "host/d3d9/shader_program.h"
 
-#include <zlib.h>
-
 #include <cstring>
+#include <zlib.h>
 
 namespace
 {

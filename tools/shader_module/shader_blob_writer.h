@@ -32,9 +32,9 @@ struct ShaderProgramSpec
 {
     std::string name;
     bool vertex = false;
-    std::string layout;                       // vertex programs: the vertex layout name ("GS...")
+    std::string layout;                        // vertex programs: the vertex layout name ("GS...")
     std::vector<ShaderConstantSpec> constants; // float4 registers
-    std::uint32_t samplers = 0;               // pixel programs: sampler count (s0..)
+    std::uint32_t samplers = 0;                // pixel programs: sampler count (s0..)
 };
 
 inline constexpr std::uint32_t kShaderBlobVersion = 0x40000;

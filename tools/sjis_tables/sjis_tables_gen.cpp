@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 class Converter
 {
@@ -63,7 +64,7 @@ unsigned Utf16Unit(const std::vector<unsigned char>& bytes)
     return bytes.size() == 2 ? static_cast<unsigned>(bytes[0] | (bytes[1] << 8)) : 0;
 }
 
-using Table = std::map<unsigned, std::map<unsigned, unsigned>>;  // row -> key -> value
+using Table = std::map<unsigned, std::map<unsigned, unsigned>>; // row -> key -> value
 
 // The compatibility mapping of the half-width katakana U+FF61..U+FF9F to their full-width forms,
 // with the spacing sound marks for U+FF9E and U+FF9F.
@@ -134,7 +135,7 @@ FILE* Open(const std::string& path)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // Prints the usage line; `code` is the exit code to return.
 inline int SjisTablesToolUsage(std::FILE* out, int code)
@@ -190,7 +191,8 @@ int SjisTablesTool_Run(int argc, char** argv)
     Table encode;
     for (unsigned u : decoded)
     {
-        std::vector<unsigned char> bytes = toSjis.Run({static_cast<unsigned char>(u & 0xFF), static_cast<unsigned char>(u >> 8)});
+        std::vector<unsigned char> bytes =
+            toSjis.Run({static_cast<unsigned char>(u & 0xFF), static_cast<unsigned char>(u >> 8)});
         unsigned code = bytes.size() == 1 ? bytes[0] : bytes.size() == 2 ? (bytes[0] << 8) | bytes[1] : 0;
         if (code == 0)
         {
@@ -212,8 +214,10 @@ int SjisTablesTool_Run(int argc, char** argv)
     }
 
     // Full-width forms.
-    auto sjisOf = [&](unsigned u) {
-        std::vector<unsigned char> bytes = toSjis.Run({static_cast<unsigned char>(u & 0xFF), static_cast<unsigned char>(u >> 8)});
+    auto sjisOf = [&](unsigned u)
+    {
+        std::vector<unsigned char> bytes =
+            toSjis.Run({static_cast<unsigned char>(u & 0xFF), static_cast<unsigned char>(u >> 8)});
         return bytes.size() == 2 ? static_cast<unsigned>((bytes[0] << 8) | bytes[1]) : 0u;
     };
     std::vector<unsigned> fullAscii;

@@ -1,12 +1,12 @@
 #include "config/shared/code_page.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstring>
+#include <iconv.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr const char* kSystemCodePage = "WINDOWS-1252";
 
@@ -50,7 +50,7 @@ std::string Convert(const char* to, const char* from, const std::string& in, std
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::size_t CodePage_WideToNarrow(const char16_t* text, char* out, std::size_t capacity)
 {

@@ -22,7 +22,8 @@ bool Guid_FormatText(const GUID& guid, char* out, std::size_t size)
     return true;
 }
 
-namespace {
+namespace
+{
 
 int HexDigit(char c)
 {
@@ -35,7 +36,7 @@ int HexDigit(char c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 GUID Guid_ParseText(const char* text)
 {
@@ -44,7 +45,7 @@ GUID Guid_ParseText(const char* text)
         return guid;
     std::uint64_t groups[5] = {};
     int group = 0;
-    bool reading = true;  // still inside the group's leading hexadecimal digits
+    bool reading = true; // still inside the group's leading hexadecimal digits
     for (const char* p = text; *p != '\0'; ++p)
     {
         if (*p == '-')

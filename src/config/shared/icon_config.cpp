@@ -1,26 +1,25 @@
 #include "config/shared/icon_config.h"
+
 #include "config/shared/xml_file.h"
-
 #include "config/shared/xml_values.h"
-
-#include <tinyxml.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <tinyxml.h>
 
-namespace {
+namespace
+{
 
 const char* const kVoNames[] = {"VO_A", "VO_B", "VO_X", "VO_Y", "VO_Talk"};
 const char* const kPauseNames[] = {"PAUSE_A", "PAUSE_B", "PAUSE_X", "PAUSE_Y", "PAUSE_LB", "PAUSE_RB", "PAUSE_BACK"};
-const char* const kKigouNames[] = {"A_KIGOU",    "B_KIGOU",   "X_KIGOU",    "Y_KIGOU", "DPAD_KIGOU",
+const char* const kKigouNames[] = {"A_KIGOU",    "B_KIGOU",     "X_KIGOU",     "Y_KIGOU",    "DPAD_KIGOU",
                                    "LEFT_KIGOU", "RIGHT_KIGOU", "START_KIGOU", "BACK_KIGOU", "LT_KIGOU",
-                                   "RT_KIGOU",   "LB_KIGOU",  "RB_KIGOU"};
-const char* const kMainNames[] = {"BBUTTON_D",   "BBUTTON_U",    "SBUTTON_D",      "SBUTTON_U",    "A_SMAIN",
-                                  "B_SMAIN",     "X_SMAIN",      "Y_SMAIN",        "GLOWBUTTON",   "A_LMAIN",
-                                  "B_LMAIN",     "X_LMAIN",      "Y_LMAIN",        "RB_UMAIN",     "RB_DMAIN",
-                                  "LB_UMAIN",    "LB_DMAIN",     "RT_UMAIN",       "RT_DMAIN",     "LT_UMAIN",
-                                  "LT_DMAIN",    "LB_GLOW",      "LT_GLOW",        "THUMB_MAIN_L", "THUMB_MAIN_R",
-                                  "THUMB_MAIN_HALO", "DPAD_BUTTONS", "MOUSE_MAIN_HALO"};
+                                   "RT_KIGOU",   "LB_KIGOU",    "RB_KIGOU"};
+const char* const kMainNames[] = {
+    "BBUTTON_D", "BBUTTON_U",  "SBUTTON_D",    "SBUTTON_U",    "A_SMAIN",         "B_SMAIN",      "X_SMAIN",
+    "Y_SMAIN",   "GLOWBUTTON", "A_LMAIN",      "B_LMAIN",      "X_LMAIN",         "Y_LMAIN",      "RB_UMAIN",
+    "RB_DMAIN",  "LB_UMAIN",   "LB_DMAIN",     "RT_UMAIN",     "RT_DMAIN",        "LT_UMAIN",     "LT_DMAIN",
+    "LB_GLOW",   "LT_GLOW",    "THUMB_MAIN_L", "THUMB_MAIN_R", "THUMB_MAIN_HALO", "DPAD_BUTTONS", "MOUSE_MAIN_HALO"};
 const char* const kLookbutNames[] = {"Y_LOOKBUT"};
 const char* const kLstickNames[] = {"DIR_LSTICK"};
 const char* const kE3climbNames[] = {"E3_UP"};
@@ -57,19 +56,32 @@ Slots GroupSlots(IconConfig& r, IconGroup group)
 {
     switch (group)
     {
-    case IconGroup::Vo: return {r.voSizes, r.voImages};
-    case IconGroup::Pause: return {r.pauseSizes, r.pauseImages};
-    case IconGroup::Kigou: return {r.kigouSizes, r.kigouImages};
-    case IconGroup::Main: return {r.mainSizes, r.mainImages};
-    case IconGroup::Lookbut: return {&r.lookbutSize, &r.lookbutImage};
-    case IconGroup::Lstick: return {&r.lstickSize, &r.lstickImage};
-    case IconGroup::E3climb: return {&r.e3climbSize, &r.e3climbImage};
-    case IconGroup::Quickchat: return {r.quickchatSizes, r.quickchatImages};
-    case IconGroup::Netpoint: return {r.netpointSizes, r.netpointImages};
-    case IconGroup::Netkansen: return {r.netkansenSizes, r.netkansenImages};
-    case IconGroup::Mnustart: return {&r.mnustartSize, &r.mnustartImage};
-    case IconGroup::Netvote: return {r.netvoteSizes, r.netvoteImages};
-    case IconGroup::Count: break;
+    case IconGroup::Vo:
+        return {r.voSizes, r.voImages};
+    case IconGroup::Pause:
+        return {r.pauseSizes, r.pauseImages};
+    case IconGroup::Kigou:
+        return {r.kigouSizes, r.kigouImages};
+    case IconGroup::Main:
+        return {r.mainSizes, r.mainImages};
+    case IconGroup::Lookbut:
+        return {&r.lookbutSize, &r.lookbutImage};
+    case IconGroup::Lstick:
+        return {&r.lstickSize, &r.lstickImage};
+    case IconGroup::E3climb:
+        return {&r.e3climbSize, &r.e3climbImage};
+    case IconGroup::Quickchat:
+        return {r.quickchatSizes, r.quickchatImages};
+    case IconGroup::Netpoint:
+        return {r.netpointSizes, r.netpointImages};
+    case IconGroup::Netkansen:
+        return {r.netkansenSizes, r.netkansenImages};
+    case IconGroup::Mnustart:
+        return {&r.mnustartSize, &r.mnustartImage};
+    case IconGroup::Netvote:
+        return {r.netvoteSizes, r.netvoteImages};
+    case IconGroup::Count:
+        break;
     }
     return {nullptr, nullptr};
 }
@@ -86,7 +98,7 @@ void DefaultRelease(void* block)
 
 IconConfigAllocator g_allocator{&DefaultAllocate, &DefaultRelease};
 
-}  // namespace
+} // namespace
 
 void IconConfig_SetAllocator(const IconConfigAllocator& allocator)
 {
@@ -152,7 +164,7 @@ bool IconCfg_UnpackText(const char* text, std::size_t length, std::uint8_t* out,
     {
         std::uint32_t c0 = chars[0] - 63u, c1 = chars[1] - 63u, c2 = chars[2] - 63u, c3 = chars[3] - 63u;
         if ((c0 | c1 | c2 | c3) > 63u)
-            return false;  // below '?' wraps to a large value, above '~' exceeds 63
+            return false; // below '?' wraps to a large value, above '~' exceeds 63
         std::uint32_t v = c0 | c1 << 6 | c2 << 12 | c3 << 18;
         out[0] = static_cast<std::uint8_t>(v);
         out[1] = static_cast<std::uint8_t>(v >> 8);
@@ -225,7 +237,7 @@ void IconConfig_ReadDocument(const TiXmlDocument& document, IconConfigResult* re
             const TiXmlElement* picture = groupElement->FirstChildElement(kGroups[g].names[i]);
             if (picture == nullptr)
                 continue;
-            IconConfig_Release(slots.images[i]);  // a document read twice replaces, never leaks
+            IconConfig_Release(slots.images[i]); // a document read twice replaces, never leaks
             slots.images[i] = IconCfg_DecodeBinary(picture, &slots.sizes[i]);
             if (slots.images[i] != nullptr && slots.sizes[i] != 0)
                 ++count;

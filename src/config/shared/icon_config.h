@@ -26,8 +26,8 @@ inline constexpr int kIconCount = 69;
 
 struct IconConfigResult
 {
-    std::uint8_t complete;  // 1 when all 69 pictures were read
-    std::int32_t iconSet;   // the "icons" attribute of "icon_info"; 1 when absent
+    std::uint8_t complete; // 1 when all 69 pictures were read
+    std::int32_t iconSet;  // the "icons" attribute of "icon_info"; 1 when absent
 };
 
 struct IconConfig
@@ -78,8 +78,8 @@ enum class IconGroup
 };
 struct IconGroupInfo
 {
-    const char* element;        // "VO_Commands" ...
-    const char* const* names;   // picture element names in index order
+    const char* element;      // "VO_Commands" ...
+    const char* const* names; // picture element names in index order
     int count;
 };
 const IconGroupInfo& IconConfig_GroupInfo(IconGroup group);

@@ -3,17 +3,18 @@
 #include <cstring>
 
 const char* const kActionNames[kActionCount] = {
-    "INPUT_A",     "INPUT_B",     "INPUT_X",      "INPUT_Y",      "INPUT_UP",   "INPUT_DOWN",
-    "INPUT_LEFT",  "INPUT_RIGHT", "INPUT_START",  "INPUT_SELECT", "INPUT_LB",   "INPUT_RB",
-    "INPUT_LT",    "INPUT_RT",    "INPUT_RUP",    "INPUT_RDOWN",  "INPUT_RLEFT", "INPUT_RRIGHT",
-    "INPUT_DUP",   "INPUT_DDOWN", "INPUT_DLEFT",  "INPUT_DRIGHT",
+    "INPUT_A",    "INPUT_B",     "INPUT_X",     "INPUT_Y",      "INPUT_UP",    "INPUT_DOWN",
+    "INPUT_LEFT", "INPUT_RIGHT", "INPUT_START", "INPUT_SELECT", "INPUT_LB",    "INPUT_RB",
+    "INPUT_LT",   "INPUT_RT",    "INPUT_RUP",   "INPUT_RDOWN",  "INPUT_RLEFT", "INPUT_RRIGHT",
+    "INPUT_DUP",  "INPUT_DDOWN", "INPUT_DLEFT", "INPUT_DRIGHT",
 };
 
-namespace {
+namespace
+{
 
 KeyConfig* g_keyConfig = nullptr;
 
-}  // namespace
+} // namespace
 
 KeyConfig* KeyConfig_Get()
 {

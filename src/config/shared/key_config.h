@@ -25,21 +25,21 @@ extern const char* const kActionNames[kActionCount];
 
 struct KeyboardMapping
 {
-    std::int32_t keyId[kActionCount];    // DirectInput key code per action; 255 = no key
-    std::int32_t mouseId[kActionCount];  // mouse button per action
+    std::int32_t keyId[kActionCount];   // DirectInput key code per action; 255 = no key
+    std::int32_t mouseId[kActionCount]; // mouse button per action
     std::int32_t mouseSensitivity;
 };
 static_assert(sizeof(KeyboardMapping) == 180);
 
 struct PadActionInput
 {
-    std::int32_t typeId;   // input kind of a pad press record: 1 axis, 2 rotation axis, 4 hat, 5 button
-    std::int32_t indexId;  // its index
+    std::int32_t typeId;  // input kind of a pad press record: 1 axis, 2 rotation axis, 4 hat, 5 button
+    std::int32_t indexId; // its index
 };
 
 struct PadMapping
 {
-    std::uint8_t opaque[260];  // the launcher's own area: kept and handed back, never in the file
+    std::uint8_t opaque[260]; // the launcher's own area: kept and handed back, never in the file
     GUID productGuid;
     std::int32_t sensitivity;
     PadActionInput actions[kActionCount];
@@ -51,8 +51,8 @@ static_assert(offsetof(PadMapping, actions) == 280);
 struct ControllerMapping
 {
     PadMapping pads[kMaxPads];
-    std::int32_t padCount;           // blocks in use; may hold more than 32 as a caller wrote it
-    std::int32_t sharedSensitivity;  // "xbox_sensitivity" in the file
+    std::int32_t padCount;          // blocks in use; may hold more than 32 as a caller wrote it
+    std::int32_t sharedSensitivity; // "xbox_sensitivity" in the file
 };
 static_assert(sizeof(ControllerMapping) == 14600);
 static_assert(offsetof(ControllerMapping, padCount) == 14592);

@@ -4,10 +4,9 @@
 #include "config/shared/xml_file.h"
 #include "config/shared/xml_values.h"
 
-#include <tinyxml.h>
-
 #include <cstdio>
 #include <cstring>
+#include <tinyxml.h>
 
 void UserConfig_Construct(UserConfig* config)
 {
@@ -23,7 +22,8 @@ void UserConfig_Construct(UserConfig* config)
     config->volume = 100;
 }
 
-namespace {
+namespace
+{
 
 // GUID attributes pass through one bounded text buffer, cleared before every copy.
 void ReadGuid(const TiXmlElement* element, const char* name, GUID* out)
@@ -110,8 +110,7 @@ void ReadInput(const TiXmlElement* input, KeyConfig* keys)
                     XmlValues_ReadInt(action, "key_id", &keys->keyboard.keyId[a]);
                     XmlValues_ReadInt(action, "mouse_id", &keys->keyboard.mouseId[a]);
                 }
-        XmlValues_ReadInt(XmlValues_Child(keyboard, "mouse_sensitivity"), "value",
-                          &keys->keyboard.mouseSensitivity);
+        XmlValues_ReadInt(XmlValues_Child(keyboard, "mouse_sensitivity"), "value", &keys->keyboard.mouseSensitivity);
     }
     const TiXmlElement* controllers = XmlValues_Child(input, "controllers");
     if (controllers == nullptr)
@@ -142,7 +141,7 @@ void ReadInput(const TiXmlElement* input, KeyConfig* keys)
     }
 }
 
-}  // namespace
+} // namespace
 
 void UserConfig_ReadDocument(const TiXmlDocument& document, UserConfig* config, KeyConfig* keys)
 {

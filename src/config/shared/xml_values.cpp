@@ -1,9 +1,8 @@
 #include "config/shared/xml_values.h"
 
-#include <tinyxml.h>
-
 #include <climits>
 #include <cstring>
+#include <tinyxml.h>
 
 bool XmlValues_ParseInt(const char* text, std::int32_t* out)
 {

@@ -10,7 +10,8 @@
 const GUID kClsidXAudio2 = {0x5A508685, 0xA254, 0x4FBA, {0x9B, 0x82, 0x9A, 0x24, 0xB0, 0x03, 0x06, 0xAF}};
 const GUID kIidXAudio2 = {0x8BCF1F58, 0x9FE7, 0x4583, {0x8A, 0xC6, 0xE2, 0xAD, 0xC4, 0x65, 0xC8, 0xBB}};
 
-namespace {
+namespace
+{
 
 struct AudioMachine
 {
@@ -22,8 +23,8 @@ struct AudioMachine
 
 void BuildDefault(AudioMachine& m)
 {
-    m.outputs = {{u"{0.0.0.00000000}.{7c3e2a14-5b9d-4f61-a0e8-3d2c9b1f6e45}",
-                  u"Speakers (High Definition Audio Device)"}};
+    m.outputs = {
+        {u"{0.0.0.00000000}.{7c3e2a14-5b9d-4f61-a0e8-3d2c9b1f6e45}", u"Speakers (High Definition Audio Device)"}};
     HostAudioCaptureDevice primary;
     primary.hasGuid = false;
     primary.description = u"Primary Sound Capture Driver";
@@ -37,7 +38,8 @@ void BuildDefault(AudioMachine& m)
 
 AudioMachine& TheAudioMachine()
 {
-    static AudioMachine* machine = [] {
+    static AudioMachine* machine = []
+    {
         auto* m = new AudioMachine;
         BuildDefault(*m);
         return m;
@@ -45,7 +47,7 @@ AudioMachine& TheAudioMachine()
     return *machine;
 }
 
-}  // namespace
+} // namespace
 
 void HostAudio_Reset()
 {
@@ -144,8 +146,12 @@ HRESULT XAudio2Engine::GetDeviceDetails(std::uint32_t index, XAUDIO2_DEVICE_DETA
     HostUtf_CopyBounded(details->DisplayName, 256, m.outputs[index].name);
     details->Role = index == 0 ? GlobalDefaultDevice : NotDefaultDevice;
     // The engine mixes at 48 kHz, stereo, 32-bit float.
-    details->OutputFormat = HostWaveFormat{0xFFFE, 2, 48000, 48000 * 8, 8, 32, 22, 32, 0x3,
-                                           GUID{0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}}};
+    details->OutputFormat =
+        HostWaveFormat{0xFFFE, 2,
+                       48000,  48000 * 8,
+                       8,      32,
+                       22,     32,
+                       0x3,    GUID{0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}}};
     return S_OK;
 }
 

@@ -24,7 +24,7 @@ struct HostAudioOutputDevice
 
 struct HostAudioCaptureDevice
 {
-    bool hasGuid = true;  // false: listed with a null GUID (the primary device)
+    bool hasGuid = true; // false: listed with a null GUID (the primary device)
     GUID guid{};
     std::u16string description;
     std::u16string module;
@@ -32,9 +32,9 @@ struct HostAudioCaptureDevice
 
 struct HostAudioScript
 {
-    bool engineMissing = false;           // the engine's class is not registered
-    bool failInitialize = false;          // Initialize fails
-    bool failCaptureEnumeration = false;  // the capture enumeration fails
+    bool engineMissing = false;          // the engine's class is not registered
+    bool failInitialize = false;         // Initialize fails
+    bool failCaptureEnumeration = false; // the capture enumeration fails
 };
 
 void HostAudio_Reset();

@@ -5,7 +5,8 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 
 struct ThreadCom
 {
@@ -15,7 +16,7 @@ struct ThreadCom
 thread_local ThreadCom t_com;
 std::atomic<HRESULT> g_failInitialize{S_OK};
 
-}  // namespace
+} // namespace
 
 HRESULT CoInitializeEx(void* /*reserved*/, std::uint32_t flags)
 {
@@ -56,7 +57,7 @@ HRESULT CoCreateInstance(const GUID& clsid, void* outer, std::uint32_t /*context
         return E_POINTER;
     *out = nullptr;
     if (outer != nullptr)
-        return static_cast<HRESULT>(0x80040110u);  // aggregation is not supported
+        return static_cast<HRESULT>(0x80040110u); // aggregation is not supported
     if (!HostCom_IsInitialized())
         return kCoENotInitialized;
     if (clsid == kClsidXAudio2)

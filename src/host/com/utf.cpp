@@ -1,11 +1,11 @@
 #include "host/com/utf.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstring>
+#include <iconv.h>
 
-namespace {
+namespace
+{
 
 // Converts `inLeft` bytes with iconv; an ill-formed or truncated unit of `unitBytes` bytes becomes
 // `replacement`. Returns the bytes written to `out`, which must hold the worst case.
@@ -40,7 +40,7 @@ std::size_t Convert(const char* to, const char* from, const char* in, std::size_
     return capacity - outLeft;
 }
 
-}  // namespace
+} // namespace
 
 std::string HostUtf_16To8(std::u16string_view text, bool* wellFormed)
 {

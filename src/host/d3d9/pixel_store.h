@@ -30,7 +30,8 @@ using D3D9DriverArray = std::unique_ptr<T[], D3D9DriverMemoryFree>;
 template <typename T>
 T* D3D9DriverArray_Alloc(std::uint64_t count)
 {
-    return count > SIZE_MAX / sizeof(T) ? nullptr : static_cast<T*>(std::calloc(static_cast<std::size_t>(count), sizeof(T)));
+    return count > SIZE_MAX / sizeof(T) ? nullptr
+                                        : static_cast<T*>(std::calloc(static_cast<std::size_t>(count), sizeof(T)));
 }
 
 class D3D9PixelStore

@@ -6,7 +6,8 @@
 #include <deque>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kKept = 64;
 std::mutex g_lock;
@@ -21,7 +22,7 @@ void Keep(std::string text)
         g_messages.pop_front();
 }
 
-}  // namespace
+} // namespace
 
 void OutputDebugStringA(const char* text)
 {

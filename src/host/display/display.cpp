@@ -7,7 +7,8 @@
 #include <map>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 struct DisplayScript
 {
@@ -54,7 +55,7 @@ int FindAdapter(const std::vector<D3D9HostAdapter>& adapters, const char* name)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 bool EnumDisplaySettingsA(const char* deviceName, std::uint32_t index, DEVMODEA* mode)
 {

@@ -71,8 +71,8 @@ bool EnumDisplayDevicesA(const char* device, std::uint32_t index, DISPLAY_DEVICE
 
 struct HostMonitor
 {
-    std::string id;           // "MONITOR\\..." device id
-    std::string description;  // "Generic PnP Monitor"
+    std::string id;          // "MONITOR\\..." device id
+    std::string description; // "Generic PnP Monitor"
     std::uint32_t stateFlags = DISPLAY_DEVICE_ACTIVE | DISPLAY_DEVICE_ATTACHED;
 };
 

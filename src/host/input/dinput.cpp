@@ -21,7 +21,8 @@ const DIDATAFORMAT c_dfDIKeyboard = {256, 1};
 const DIDATAFORMAT c_dfDIMouse2 = {sizeof(DIMOUSESTATE2), 2};
 const DIDATAFORMAT c_dfDIJoystick2 = {sizeof(DIJOYSTATE2), 3};
 
-namespace {
+namespace
+{
 
 constexpr int kKeyboardKey = -1;
 constexpr int kMouseKey = -2;
@@ -72,7 +73,7 @@ HRESULT PadSetupResult(int key, std::uint32_t failure)
     return (pad->desc.failures & failure) != 0 ? E_FAIL : DI_OK;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT DirectInput8Create(void* /*instance*/, std::uint32_t version, const GUID& iid, void** out, void* outer)
 {
@@ -142,7 +143,8 @@ HRESULT DirectInput8::EnumDevices(std::uint32_t devClass, DiEnumDevicesCallbackW
         std::lock_guard<std::mutex> guard(m.lock);
         if (m.script.failEnumDevices)
             return E_FAIL;
-        auto add = [&](const GUID& instance, const GUID& product, std::uint32_t type, const std::u16string& name) {
+        auto add = [&](const GUID& instance, const GUID& product, std::uint32_t type, const std::u16string& name)
+        {
             DIDEVICEINSTANCEW info{};
             info.size = sizeof info;
             info.guidInstance = instance;
@@ -189,7 +191,7 @@ HRESULT DirectInputDevice8::SetDataFormat(const DIDATAFORMAT* format)
     if (format == nullptr || format->kind < 1 || format->kind > 3)
         return DIERR_INVALIDPARAM;
     if (acquired_)
-        return static_cast<HRESULT>(0x800700AAu);  // the device must be unacquired first
+        return static_cast<HRESULT>(0x800700AAu); // the device must be unacquired first
     if (HRESULT hr = PadSetupResult(key_, kHostPadFailDataFormat); FAILED(hr))
         return hr;
     formatKind_ = format->kind;
@@ -247,7 +249,7 @@ HRESULT DirectInputDevice8::Poll()
     if (!acquired_)
         return DIERR_NOTACQUIRED;
     if (key_ < 0)
-        return DI_NOEFFECT;  // keyboards and mice are not polled devices
+        return DI_NOEFFECT; // keyboards and mice are not polled devices
     PadRecord* pad = host_input::FindPad(m, key_);
     if (pad == nullptr)
     {
@@ -464,9 +466,8 @@ HRESULT DirectInputDevice8::SetProperty(DiProperty property, const DIPROPHEADER*
             {
                 if (!IsAxisObject(object.type))
                     continue;
-                bool match = header->how == DIPH_BYID
-                                 ? (object.type & 0x00FFFFFF) == (header->obj & 0x00FFFFFF)
-                                 : ObjectOffset(object.type) == header->obj;
+                bool match = header->how == DIPH_BYID ? (object.type & 0x00FFFFFF) == (header->obj & 0x00FFFFFF)
+                                                      : ObjectOffset(object.type) == header->obj;
                 if (match)
                 {
                     instance = DIDFT_GETINSTANCE(object.type);
@@ -474,7 +475,7 @@ HRESULT DirectInputDevice8::SetProperty(DiProperty property, const DIPROPHEADER*
                 }
             }
             if (!found || instance >= 8)
-                return static_cast<HRESULT>(0x80070002u);  // no such object
+                return static_cast<HRESULT>(0x80070002u); // no such object
             first = last = static_cast<int>(instance);
         }
         else if (header->how != DIPH_DEVICE)
@@ -536,7 +537,8 @@ HRESULT DirectInputDevice8::GetProperty(DiProperty property, DIPROPHEADER* heade
     return DIERR_UNSUPPORTED;
 }
 
-namespace {
+namespace
+{
 
 HRESULT FillEffectRecord(DiEffectRecord& record, const DIEFFECT* effect, int ffAxes)
 {
@@ -571,10 +573,9 @@ HRESULT FillEffectRecord(DiEffectRecord& record, const DIEFFECT* effect, int ffA
     return DI_OK;
 }
 
-}  // namespace
+} // namespace
 
-HRESULT DirectInputDevice8::CreateEffect(const GUID& kind, const DIEFFECT* effect, DirectInputEffect** out,
-                                         void* outer)
+HRESULT DirectInputDevice8::CreateEffect(const GUID& kind, const DIEFFECT* effect, DirectInputEffect** out, void* outer)
 {
     if (out == nullptr)
         return E_POINTER;

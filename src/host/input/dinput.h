@@ -70,8 +70,14 @@ inline constexpr std::uint32_t DIDFT_BUTTON = 0xC;
 inline constexpr std::uint32_t DIDFT_POV = 0x10;
 inline constexpr std::uint32_t DIDFT_NODATA = 0x80;
 inline constexpr std::uint32_t DIDFT_FFACTUATOR = 0x01000000;
-constexpr std::uint32_t DIDFT_MAKEINSTANCE(std::uint32_t n) { return (n & 0xFFFF) << 8; }
-constexpr std::uint32_t DIDFT_GETINSTANCE(std::uint32_t type) { return (type >> 8) & 0xFFFF; }
+constexpr std::uint32_t DIDFT_MAKEINSTANCE(std::uint32_t n)
+{
+    return (n & 0xFFFF) << 8;
+}
+constexpr std::uint32_t DIDFT_GETINSTANCE(std::uint32_t type)
+{
+    return (type >> 8) & 0xFFFF;
+}
 
 inline constexpr std::uint32_t DIDC_ATTACHED = 0x1;
 inline constexpr std::uint32_t DIDC_FORCEFEEDBACK = 0x100;
@@ -86,17 +92,17 @@ extern const GUID kIidDirectInput8W;
 // Data formats: the layout of the state a device returns.
 struct DIDATAFORMAT
 {
-    std::uint32_t dataSize;  // bytes of the state
-    std::uint32_t kind;      // 1 keyboard, 2 mouse with 8 buttons, 3 joystick with 128 buttons
+    std::uint32_t dataSize; // bytes of the state
+    std::uint32_t kind;     // 1 keyboard, 2 mouse with 8 buttons, 3 joystick with 128 buttons
 };
-extern const DIDATAFORMAT c_dfDIKeyboard;   // 256 bytes, bit 7 of a key's byte = down
-extern const DIDATAFORMAT c_dfDIMouse2;     // DIMOUSESTATE2, 20 bytes
-extern const DIDATAFORMAT c_dfDIJoystick2;  // DIJOYSTATE2, 272 bytes
+extern const DIDATAFORMAT c_dfDIKeyboard;  // 256 bytes, bit 7 of a key's byte = down
+extern const DIDATAFORMAT c_dfDIMouse2;    // DIMOUSESTATE2, 20 bytes
+extern const DIDATAFORMAT c_dfDIJoystick2; // DIJOYSTATE2, 272 bytes
 
 struct DIMOUSESTATE2
 {
-    std::int32_t lX, lY, lZ;     // motion since the last read (relative axes)
-    std::uint8_t rgbButtons[8];  // bit 7 = held
+    std::int32_t lX, lY, lZ;    // motion since the last read (relative axes)
+    std::uint8_t rgbButtons[8]; // bit 7 = held
 };
 static_assert(sizeof(DIMOUSESTATE2) == 20);
 
@@ -104,7 +110,7 @@ struct DIJOYSTATE2
 {
     std::int32_t lX, lY, lZ, lRx, lRy, lRz;
     std::int32_t rglSlider[2];
-    std::uint32_t rgdwPOV[4];  // hundredths of a degree clockwise from north; 0xFFFFFFFF centred
+    std::uint32_t rgdwPOV[4]; // hundredths of a degree clockwise from north; 0xFFFFFFFF centred
     std::uint8_t rgbButtons[128];
     std::int32_t lVX, lVY, lVZ, lVRx, lVRy, lVRz;
     std::int32_t rglVSlider[2];
@@ -132,8 +138,8 @@ struct DIDEVICEOBJECTINSTANCEW
 {
     std::uint32_t size;
     GUID guidType;
-    std::uint32_t offset;  // byte offset of the object's value in DIJOYSTATE2
-    std::uint32_t type;    // DIDFT_* kind bits | DIDFT_MAKEINSTANCE(n) (| DIDFT_FFACTUATOR)
+    std::uint32_t offset; // byte offset of the object's value in DIJOYSTATE2
+    std::uint32_t type;   // DIDFT_* kind bits | DIDFT_MAKEINSTANCE(n) (| DIDFT_FFACTUATOR)
     std::uint32_t flags;
     char16_t name[260];
 };
@@ -141,7 +147,7 @@ struct DIDEVICEOBJECTINSTANCEW
 struct DIDEVCAPS
 {
     std::uint32_t size;
-    std::uint32_t flags;  // DIDC_*
+    std::uint32_t flags; // DIDC_*
     std::uint32_t devType;
     std::uint32_t axes;
     std::uint32_t buttons;
@@ -158,7 +164,7 @@ struct DIPROPHEADER
 {
     std::uint32_t size;
     std::uint32_t headerSize;
-    std::uint32_t obj;  // object type word (DIPH_BYID), offset (DIPH_BYOFFSET) or 0 (DIPH_DEVICE)
+    std::uint32_t obj; // object type word (DIPH_BYID), offset (DIPH_BYOFFSET) or 0 (DIPH_DEVICE)
     std::uint32_t how;
 };
 struct DIPROPRANGE
@@ -177,10 +183,10 @@ inline constexpr std::uint32_t DIPH_BYOFFSET = 1;
 inline constexpr std::uint32_t DIPH_BYID = 2;
 enum class DiProperty : std::uint32_t
 {
-    Range = 4,       // DIPROPRANGE on one axis
-    AutoCenter = 9,  // DIPROPDWORD on the device: 0 off, 1 on
-    BufferSize = 1,  // DIPROPDWORD on the device
-    FfGain = 7,      // DIPROPDWORD on the device, 0..10000
+    Range = 4,      // DIPROPRANGE on one axis
+    AutoCenter = 9, // DIPROPDWORD on the device: 0 off, 1 on
+    BufferSize = 1, // DIPROPDWORD on the device
+    FfGain = 7,     // DIPROPDWORD on the device, 0..10000
 };
 inline constexpr std::uint32_t DIPROPAUTOCENTER_OFF = 0;
 inline constexpr std::uint32_t DIPROPAUTOCENTER_ON = 1;
@@ -201,7 +207,7 @@ struct DIPERIODIC
 struct DIEFFECT
 {
     std::uint32_t size;
-    std::uint32_t flags;  // DIEFF_*
+    std::uint32_t flags; // DIEFF_*
     std::uint32_t duration;
     std::uint32_t samplePeriod;
     std::uint32_t gain;
@@ -238,7 +244,7 @@ struct DiEffectRecord
     std::vector<std::uint32_t> axes;
     std::vector<std::int32_t> direction;
     bool hasEnvelope = false;
-    std::int32_t magnitude = 0;  // constant force, or periodic magnitude
+    std::int32_t magnitude = 0; // constant force, or periodic magnitude
     DIPERIODIC periodic{};
     bool started = false;
     std::uint32_t startCount = 0;
@@ -295,7 +301,7 @@ private:
     std::int32_t rangeMax_[8];
     std::uint32_t autoCenter_ = DIPROPAUTOCENTER_ON;
     std::uint32_t bufferSize_ = 0;
-    std::uint64_t focusSerial_ = 0;  // the machine's focus serial when acquired
+    std::uint64_t focusSerial_ = 0; // the machine's focus serial when acquired
 };
 
 class DirectInput8 : public HostUnknown

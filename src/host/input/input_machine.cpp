@@ -8,9 +8,11 @@
 #include <iterator>
 #include <string>
 
-namespace host_input {
+namespace host_input
+{
 
-namespace {
+namespace
+{
 
 void BuildDefaultMachine(Machine& m)
 {
@@ -33,7 +35,9 @@ int AttachLocked(Machine& m, const HostPadDesc& desc)
     if (Guid_IsZero(pad.desc.instance))
     {
         // Instance GUIDs are unique per attachment, as the system hands them out.
-        pad.desc.instance = GUID{0x9A1E0000u + static_cast<std::uint32_t>(pad.id), 0x1DF2, 0x11E0,
+        pad.desc.instance = GUID{0x9A1E0000u + static_cast<std::uint32_t>(pad.id),
+                                 0x1DF2,
+                                 0x11E0,
                                  {0x80, 0x01, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
     }
     if (pad.desc.pnpDeviceId.empty())
@@ -41,8 +45,8 @@ int AttachLocked(Machine& m, const HostPadDesc& desc)
         char text[128];
         std::uint32_t ids = pad.desc.product.Data1;
         if (pad.desc.xinputUser >= 0)
-            std::snprintf(text, sizeof text, "HID\\VID_%04X&PID_%04X&IG_00\\7&2B0D4A5&0&%04d", ids & 0xFFFF,
-                          ids >> 16, pad.id);
+            std::snprintf(text, sizeof text, "HID\\VID_%04X&PID_%04X&IG_00\\7&2B0D4A5&0&%04d", ids & 0xFFFF, ids >> 16,
+                          pad.id);
         else
             std::snprintf(text, sizeof text, "HID\\VID_%04X&PID_%04X\\7&1C3E7A0&0&%04d", ids & 0xFFFF, ids >> 16,
                           pad.id);
@@ -52,11 +56,12 @@ int AttachLocked(Machine& m, const HostPadDesc& desc)
     return pad.id;
 }
 
-}  // namespace
+} // namespace
 
 Machine& TheMachine()
 {
-    static Machine* machine = [] {
+    static Machine* machine = []
+    {
         auto* m = new Machine;
         BuildDefaultMachine(*m);
         AttachLocked(*m, HostInput_Xbox360Pad(0));
@@ -81,7 +86,7 @@ PadRecord* FindXInputPad(Machine& m, int user)
     return nullptr;
 }
 
-}  // namespace host_input
+} // namespace host_input
 
 using host_input::Machine;
 using host_input::TheMachine;
@@ -255,7 +260,7 @@ void HostInput_SetForeground(bool foreground)
     Machine& m = TheMachine();
     std::lock_guard<std::mutex> guard(m.lock);
     if (m.foreground && !foreground)
-        ++m.focusSerial;  // every acquired foreground device is lost
+        ++m.focusSerial; // every acquired foreground device is lost
     m.foreground = foreground;
 }
 

@@ -23,47 +23,47 @@
 
 struct HostPadObject
 {
-    std::uint32_t type;  // DIDFT_* kind bits | DIDFT_MAKEINSTANCE(n), as EnumObjects reports it
+    std::uint32_t type; // DIDFT_* kind bits | DIDFT_MAKEINSTANCE(n), as EnumObjects reports it
     std::u16string name;
 };
 
 // Failure switches of one controller.
 enum HostPadFailure : std::uint32_t
 {
-    kHostPadFailCreate = 0x1,             // CreateDevice fails
-    kHostPadFailDataFormat = 0x2,         // SetDataFormat fails
-    kHostPadFailCooperative = 0x4,        // SetCooperativeLevel fails
-    kHostPadFailAxisRange = 0x8,          // DIPROP_RANGE is refused on every axis
-    kHostPadFailEnumObjects = 0x10,       // EnumObjects fails
-    kHostPadFailPoll = 0x20,              // Poll fails (E_FAIL)
-    kHostPadFailState = 0x40,             // GetDeviceState fails (E_FAIL)
-    kHostPadFailAcquire = 0x80,           // Acquire fails (DIERR_OTHERAPPHASPRIO)
-    kHostPadFailCreateEffect = 0x100,     // CreateEffect fails
-    kHostPadFailAutoCenter = 0x200,       // DIPROP_AUTOCENTER is refused
+    kHostPadFailCreate = 0x1,         // CreateDevice fails
+    kHostPadFailDataFormat = 0x2,     // SetDataFormat fails
+    kHostPadFailCooperative = 0x4,    // SetCooperativeLevel fails
+    kHostPadFailAxisRange = 0x8,      // DIPROP_RANGE is refused on every axis
+    kHostPadFailEnumObjects = 0x10,   // EnumObjects fails
+    kHostPadFailPoll = 0x20,          // Poll fails (E_FAIL)
+    kHostPadFailState = 0x40,         // GetDeviceState fails (E_FAIL)
+    kHostPadFailAcquire = 0x80,       // Acquire fails (DIERR_OTHERAPPHASPRIO)
+    kHostPadFailCreateEffect = 0x100, // CreateEffect fails
+    kHostPadFailAutoCenter = 0x200,   // DIPROP_AUTOCENTER is refused
 };
 
 struct HostPadDesc
 {
-    GUID product{};   // Data1 = product id << 16 | vendor id, Data4[2..7] = "PIDVID"
-    GUID instance{};  // unique per attached pad; HostInput_AttachPad fills a zero one
+    GUID product{};  // Data1 = product id << 16 | vendor id, Data4[2..7] = "PIDVID"
+    GUID instance{}; // unique per attached pad; HostInput_AttachPad fills a zero one
     std::u16string name;
-    std::vector<HostPadObject> objects;  // in the device's order
+    std::vector<HostPadObject> objects; // in the device's order
     bool forceFeedback = false;
     int forceFeedbackAxes = 2;  // actuator axes among the first absolute axes
     int xinputUser = -1;        // 0..3 when the pad is also an XInput pad
-    std::uint32_t failures = 0;  // HostPadFailure bits
-    std::string pnpDeviceId;     // management device id; made from the product ids when empty
+    std::uint32_t failures = 0; // HostPadFailure bits
+    std::string pnpDeviceId;    // management device id; made from the product ids when empty
 };
 
 // Switches that make the interface calls fail.
 struct HostInputScript
 {
-    bool failCreateInterface = false;  // DirectInput8Create
-    bool failKeyboard = false;         // CreateDevice of the system keyboard
-    bool failMouse = false;            // CreateDevice of the system mouse
-    bool failEnumDevices = false;      // EnumDevices
-    bool failKeyboardState = false;    // the thread keyboard state cannot be read
-    bool managementUnavailable = false;  // the management service refuses to connect
+    bool failCreateInterface = false;   // DirectInput8Create
+    bool failKeyboard = false;          // CreateDevice of the system keyboard
+    bool failMouse = false;             // CreateDevice of the system mouse
+    bool failEnumDevices = false;       // EnumDevices
+    bool failKeyboardState = false;     // the thread keyboard state cannot be read
+    bool managementUnavailable = false; // the management service refuses to connect
 };
 
 // Back to the default machine: devices, held inputs, switches, the foreground and XInput pads.

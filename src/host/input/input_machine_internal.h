@@ -8,7 +8,8 @@
 #include <mutex>
 #include <vector>
 
-namespace host_input {
+namespace host_input
+{
 
 struct PadRecord
 {
@@ -47,4 +48,4 @@ PadRecord* FindPad(Machine& m, int id);
 // The attached pad that is XInput user `user`, or null. Requires the lock.
 PadRecord* FindXInputPad(Machine& m, int user);
 
-}  // namespace host_input
+} // namespace host_input

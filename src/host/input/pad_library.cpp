@@ -1,7 +1,6 @@
 #include "host/input/pad_library.h"
 
 #include <dlfcn.h>
-
 #include <string>
 
 struct HostPadLibrary
@@ -9,11 +8,12 @@ struct HostPadLibrary
     void* handle;
 };
 
-namespace {
+namespace
+{
 
 thread_local std::string t_lastError = "";
 
-}  // namespace
+} // namespace
 
 HostPadLibrary* HostPadLibrary_Load(const char* fileName)
 {

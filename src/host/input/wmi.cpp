@@ -10,7 +10,8 @@
 const GUID kClsidWbemLocator = {0x4590F811, 0x1D3A, 0x11D0, {0x89, 0x1F, 0x00, 0xAA, 0x00, 0x4B, 0x2E, 0x24}};
 const GUID kIidWbemLocator = {0xDC12A687, 0x737F, 0x11CF, {0x88, 0x4D, 0x00, 0xAA, 0x00, 0x4B, 0x2E, 0x24}};
 
-namespace {
+namespace
+{
 
 bool SameText(const char16_t* a, const char16_t* b)
 {
@@ -19,7 +20,7 @@ bool SameText(const char16_t* a, const char16_t* b)
     return std::u16string_view(a) == std::u16string_view(b);
 }
 
-}  // namespace
+} // namespace
 
 HRESULT HostWmi_CreateLocator(const GUID& iid, void** out)
 {
@@ -32,9 +33,9 @@ HRESULT HostWmi_CreateLocator(const GUID& iid, void** out)
     return S_OK;
 }
 
-HRESULT WbemLocator::ConnectServer(const char16_t* nameSpace, const char16_t* /*user*/,
-                                   const char16_t* /*password*/, const char16_t* /*locale*/, std::int32_t /*flags*/,
-                                   const char16_t* /*authority*/, void* /*context*/, WbemServices** out)
+HRESULT WbemLocator::ConnectServer(const char16_t* nameSpace, const char16_t* /*user*/, const char16_t* /*password*/,
+                                   const char16_t* /*locale*/, std::int32_t /*flags*/, const char16_t* /*authority*/,
+                                   void* /*context*/, WbemServices** out)
 {
     if (out == nullptr)
         return E_POINTER;
@@ -79,7 +80,7 @@ HRESULT WbemServices::CreateInstanceEnum(const char16_t* className, std::int32_t
         {u"HID\\VID_046D&PID_C31C&MI_00\\7&3A9F1D2&0&0000", true},
         {u"HID\\VID_046D&PID_C077\\7&21C1E2B&0&0000", true},
         {u"ROOT\\LEGACY_BEEP\\0000", true},
-        {u"", false},  // some entities carry no device id at all
+        {u"", false}, // some entities carry no device id at all
     };
     auto& m = host_input::TheMachine();
     std::lock_guard<std::mutex> guard(m.lock);

@@ -49,14 +49,14 @@ static_assert(sizeof(XINPUT_GAMEPAD) == 12);
 
 struct XINPUT_STATE
 {
-    std::uint32_t dwPacketNumber;  // changes whenever the state changes
+    std::uint32_t dwPacketNumber; // changes whenever the state changes
     XINPUT_GAMEPAD Gamepad;
 };
 
 struct XINPUT_VIBRATION
 {
-    std::uint16_t wLeftMotorSpeed;   // the large motor
-    std::uint16_t wRightMotorSpeed;  // the small motor
+    std::uint16_t wLeftMotorSpeed;  // the large motor
+    std::uint16_t wRightMotorSpeed; // the small motor
 };
 
 struct XINPUT_CAPABILITIES

@@ -145,7 +145,7 @@ OnlineUserStats* SteamUserStats();
 
 enum class OnlineServiceMode
 {
-    FromEnvironment,  // running unless HALVANE_ONLINE is "off", "0" or "refuse"
+    FromEnvironment, // running unless HALVANE_ONLINE is "off", "0" or "refuse"
     Running,
     Refusing,
 };

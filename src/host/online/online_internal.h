@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-namespace hostonline {
+namespace hostonline
+{
 
 inline constexpr std::size_t kMaxPersonaBytes = 128;
 inline constexpr std::size_t kMaxFriends = 250;
@@ -52,7 +53,7 @@ struct State
     std::vector<std::pair<OnlineCallbackBase*, int>> registrations;
     bool statsReceived = false;
     std::set<std::string> achievements;
-    std::string personaText;  // storage behind the texts handed out
+    std::string personaText; // storage behind the texts handed out
     std::string friendText;
 };
 
@@ -88,4 +89,4 @@ void DrainInboxLocked(State& state);
 bool ParseUint64(const std::string& text, std::uint64_t* value);
 bool IsAchievementName(const char* name);
 
-}  // namespace hostonline
+} // namespace hostonline

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace hostonline {
+namespace hostonline
+{
 
 State& GetState()
 {
@@ -19,11 +20,12 @@ bool IsLoggedOnLocked(const State& state)
     return state.loggedOnOverride.value_or(state.account.loggedOn);
 }
 
-}  // namespace hostonline
+} // namespace hostonline
 
 using namespace hostonline;
 
-namespace {
+namespace
+{
 
 bool RunningLocked(const State& state)
 {
@@ -55,7 +57,7 @@ Interface* WhenInitialised(Interface* interface)
     return state.initialised ? interface : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void SteamAPI_RegisterCallback(OnlineCallbackBase* callback, int callbackId)
 {
@@ -217,7 +219,7 @@ const char* OnlineUtils::GetIPCountry()
 {
     State& state = GetState();
     std::lock_guard guard(state.lock);
-    return state.account.country.c_str();  // two letters; the account is replaced only by SteamAPI_Init
+    return state.account.country.c_str(); // two letters; the account is replaced only by SteamAPI_Init
 }
 
 bool OnlineUserStats::RequestCurrentStats()
@@ -253,7 +255,8 @@ bool OnlineUserStats::StoreStats()
     return true;
 }
 
-namespace {
+namespace
+{
 
 // Runs fn(achievements) under the lock for a valid name once the statistics were received.
 template <typename Fn>
@@ -269,7 +272,7 @@ bool WithReceivedStats(const char* name, Fn&& fn)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool OnlineUserStats::SetAchievement(const char* name)
 {

@@ -19,25 +19,25 @@
 #include "host/process/process.h"
 #include "host/window/slot_table.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr std::uint64_t kMaxMappingBytes = std::uint64_t{1} << 30;
 constexpr std::uint64_t kViewAlignment = 65536;
@@ -61,7 +61,7 @@ struct SharedDescriptor
 
 struct MutexObject
 {
-    std::string scopedName;  // empty for a mutex of this process only
+    std::string scopedName;                     // empty for a mutex of this process only
     std::shared_ptr<SharedDescriptor> presence; // named mutexes: this process has it open
     int fd = -1;
     std::thread::id owner{};
@@ -94,7 +94,7 @@ struct Registry
 
 Registry& GetRegistry()
 {
-    static Registry* registry = new Registry;  // never destroyed: handles may be closed during exit
+    static Registry* registry = new Registry; // never destroyed: handles may be closed during exit
     return *registry;
 }
 
@@ -220,7 +220,9 @@ int OpenSharedObject(const std::string& scopedName, std::uint64_t size, std::uin
             close(fd);
             break;
         }
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (StillNamed(fd, scopedName) && fstat(fd, &info) == 0 && info.st_size > 0)
         {
             *actualSize = static_cast<std::uint64_t>(info.st_size);
@@ -261,7 +263,7 @@ bool TryOwn(MutexObject& m)
         return true;
     }
     if (m.fd >= 0 && LockRetrying(m.fd, LOCK_EX | LOCK_NB) != 0)
-        return false;  // another process owns it
+        return false; // another process owns it
     m.owner = self;
     m.recursion = 1;
     return true;
@@ -275,7 +277,7 @@ SharedDescriptor::~SharedDescriptor()
     close(fd);
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t GetLastError()
 {
@@ -287,7 +289,7 @@ HANDLE CreateFileMappingA(HANDLE file, void*, std::uint32_t protect, std::uint32
 {
     if (file != kInvalidHandleValue)
     {
-        Fail(kErrorInvalidHandle);  // file-backed mappings are not needed by the program
+        Fail(kErrorInvalidHandle); // file-backed mappings are not needed by the program
         return nullptr;
     }
     if (protect != kPageReadOnly && protect != kPageReadWrite)

@@ -12,7 +12,8 @@
 #include <sstream>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Value
 {
@@ -25,13 +26,13 @@ struct Value
 // in upper case, keeping the name as first written.
 struct KeyRecord
 {
-    std::string path;  // as first written
+    std::string path; // as first written
     std::map<std::string, std::pair<std::string, Value>> values;
 };
 using Hive = std::map<std::string, KeyRecord>;
 
 std::mutex g_lock;
-std::map<HKEY, std::string> g_open;  // handle -> key path (upper case)
+std::map<HKEY, std::string> g_open; // handle -> key path (upper case)
 HKEY g_nextHandle = 0x1000;
 
 std::string Upper(std::string s)
@@ -188,10 +189,9 @@ HKEY NewHandle(const std::string& upperPath)
     return handle;
 }
 
-}  // namespace
+} // namespace
 
-LSTATUS RegOpenKeyExW(HKEY root, const char16_t* subKey, std::uint32_t /*options*/, std::uint32_t /*access*/,
-                      HKEY* out)
+LSTATUS RegOpenKeyExW(HKEY root, const char16_t* subKey, std::uint32_t /*options*/, std::uint32_t /*access*/, HKEY* out)
 {
     if (out == nullptr)
         return ERROR_INVALID_PARAMETER;
@@ -305,7 +305,7 @@ LSTATUS RegSetValueExW(HKEY key, const char16_t* name, std::uint32_t /*reserved*
         std::u16string text(size / 2, u'\0');
         if (size >= 2)
             std::memcpy(text.data(), data, text.size() * 2);
-        text = text.c_str();  // up to the terminator
+        text = text.c_str(); // up to the terminator
         v.text = text;
     }
     else

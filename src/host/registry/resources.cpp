@@ -13,13 +13,14 @@ struct HostResource
     std::vector<std::uint8_t> bytes;
 };
 
-namespace {
+namespace
+{
 
 std::mutex g_lock;
 // A list keeps every block at one address for the life of the process.
 std::list<HostResource> g_resources;
 
-}  // namespace
+} // namespace
 
 bool HostResource_Register(const void* module, std::uint32_t type, std::uint32_t id, std::uint16_t language,
                            const void* data, std::uint32_t size)

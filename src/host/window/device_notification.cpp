@@ -24,7 +24,8 @@ HDEVNOTIFY RegisterDeviceNotificationA(HWND recipient, const void* filter, std::
     std::lock_guard guard(state.lock);
     if (state.failRegisterNotification || state.windows.Find(HandleValue(recipient)) == nullptr)
         return nullptr;
-    return reinterpret_cast<HDEVNOTIFY>(state.notifications.Add(NotificationRecord{HandleValue(recipient), copy.classGuid}));
+    return reinterpret_cast<HDEVNOTIFY>(
+        state.notifications.Add(NotificationRecord{HandleValue(recipient), copy.classGuid}));
 }
 
 bool UnregisterDeviceNotification(HDEVNOTIFY notification)
@@ -39,12 +40,14 @@ int HostWindow_BroadcastDeviceChange(std::uint32_t event, const GUID& classGuid)
     State& state = GetState();
     std::lock_guard guard(state.lock);
     int reached = 0;
-    state.notifications.ForEach([&](std::uintptr_t, NotificationRecord& n) {
-        if (n.classGuid == classGuid && state.windows.Find(n.window) != nullptr)
+    state.notifications.ForEach(
+        [&](std::uintptr_t, NotificationRecord& n)
         {
-            PostLocked(state, n.window, kWmDeviceChange, event, 0);
-            ++reached;
-        }
-    });
+            if (n.classGuid == classGuid && state.windows.Find(n.window) != nullptr)
+            {
+                PostLocked(state, n.window, kWmDeviceChange, event, 0);
+                ++reached;
+            }
+        });
     return reached;
 }

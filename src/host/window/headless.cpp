@@ -7,7 +7,8 @@
 
 using namespace hostwin;
 
-namespace {
+namespace
+{
 
 constexpr LPARAM kContextAlt = LPARAM{1} << 29;
 constexpr LPARAM kPreviousDown = LPARAM{1} << 30;
@@ -20,7 +21,7 @@ void CountMenuActivation()
     ++state.counters.menuActivations;
 }
 
-}  // namespace
+} // namespace
 
 LRESULT DefWindowProcA(HWND window, std::uint32_t message, WPARAM wParam, LPARAM lParam)
 {
@@ -36,12 +37,14 @@ LRESULT DefWindowProcA(HWND window, std::uint32_t message, WPARAM wParam, LPARAM
         case kScClose:
             SendMessageA(window, kWmClose, 0, 0);
             break;
-        case kScScreenSave: {
+        case kScScreenSave:
+        {
             std::lock_guard guard(state.lock);
             ++state.counters.screenSaverStarts;
             break;
         }
-        case kScMonitorPower: {
+        case kScMonitorPower:
+        {
             std::lock_guard guard(state.lock);
             ++state.counters.monitorPowerOffs;
             break;
@@ -53,7 +56,8 @@ LRESULT DefWindowProcA(HWND window, std::uint32_t message, WPARAM wParam, LPARAM
             break;
         }
         return 0;
-    case kWmSysKeyDown: {
+    case kWmSysKeyDown:
+    {
         bool close = false;
         {
             std::lock_guard guard(state.lock);
@@ -72,7 +76,8 @@ LRESULT DefWindowProcA(HWND window, std::uint32_t message, WPARAM wParam, LPARAM
             SendMessageA(window, kWmSysCommand, kScClose, 0);
         return 0;
     }
-    case kWmSysKeyUp: {
+    case kWmSysKeyUp:
+    {
         bool open = false;
         {
             std::lock_guard guard(state.lock);
@@ -84,7 +89,8 @@ LRESULT DefWindowProcA(HWND window, std::uint32_t message, WPARAM wParam, LPARAM
             SendMessageA(window, kWmSysCommand, kScKeyMenu, 0);
         return 0;
     }
-    case kWmSysChar: {
+    case kWmSysChar:
+    {
         bool open = false;
         {
             std::lock_guard guard(state.lock);
@@ -211,10 +217,12 @@ int HostWindow_FrameCompleted()
     {
         std::uintptr_t target = FirstShownWindow(state);
         if (target == 0)
-            state.windows.ForEach([&](std::uintptr_t handle, WindowRecord& window) {
-                if (target == 0 && !window.destroying)
-                    target = handle;
-            });
+            state.windows.ForEach(
+                [&](std::uintptr_t handle, WindowRecord& window)
+                {
+                    if (target == 0 && !window.destroying)
+                        target = handle;
+                });
         if (target != 0)
             PostLocked(state, target, kWmClose, 0, 0);
     }
@@ -230,10 +238,12 @@ void HostWindow_SetAppActive(bool active)
         if (state.appActive == active)
             return;
         state.appActive = active;
-        state.windows.ForEach([&](std::uintptr_t handle, WindowRecord& window) {
-            if (window.visible && !window.destroying)
-                shown.push_back(handle);
-        });
+        state.windows.ForEach(
+            [&](std::uintptr_t handle, WindowRecord& window)
+            {
+                if (window.visible && !window.destroying)
+                    shown.push_back(handle);
+            });
     }
     for (std::uintptr_t handle : shown)
         SendMessageA(WindowHandle(handle), kWmActivateApp, active ? 1 : 0, 0);
@@ -263,7 +273,7 @@ bool HostWindow_PostKey(int virtualKey, bool down)
     bool ctrl = state.postedKeys[kVkControl] != 0;
     bool system = (alt && !ctrl) || virtualKey == kVkF10;
     std::uint32_t message = down ? (system ? kWmSysKeyDown : kWmKeyDown) : (system ? kWmSysKeyUp : kWmKeyUp);
-    LPARAM lParam = 1;  // repeat count
+    LPARAM lParam = 1; // repeat count
     if (alt && !ctrl)
         lParam |= kContextAlt;
     if (wasDown)

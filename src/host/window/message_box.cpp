@@ -8,9 +8,10 @@
 
 using namespace hostwin;
 
-namespace {
+namespace
+{
 
-constexpr std::size_t kMaxUnits = 65536;  // longer texts are cut; no box shows more
+constexpr std::size_t kMaxUnits = 65536; // longer texts are cut; no box shows more
 
 // The box's text in UTF-8, or a placeholder when the wide text is ill-formed.
 std::string BoxText(const char16_t* text)
@@ -46,7 +47,7 @@ int ShowBox(const char* text, const char* caption, std::uint32_t type)
     if (text == nullptr)
         text = "";
     if (caption == nullptr)
-        caption = "Error";  // the system's caption when the caller gives none
+        caption = "Error"; // the system's caption when the caller gives none
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
     State& state = GetState();
@@ -62,7 +63,7 @@ int ShowBox(const char* text, const char* caption, std::uint32_t type)
     return answer != 0 ? answer : FirstButton(type);
 }
 
-}  // namespace
+} // namespace
 
 int MessageBoxA(HWND, const char* text, const char* caption, std::uint32_t type)
 {

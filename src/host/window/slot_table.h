@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-namespace hostobj {
+namespace hostobj
+{
 
 // A table of records named by handles {generation:16, index+1:20}. A freed slot bumps its
 // generation, so handles of freed records never resolve again.
@@ -95,4 +96,4 @@ private:
     std::vector<Slot> slots_;
 };
 
-}  // namespace hostobj
+} // namespace hostobj

@@ -1,13 +1,13 @@
 // Window classes, windows, the message queue and window placement of the window stand-in.
 #include "host/window/window_internal.h"
 
+#include <algorithm>
+#include <chrono>
 #include <strings.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-
-namespace hostwin {
+namespace hostwin
+{
 
 State& GetState()
 {
@@ -24,10 +24,12 @@ std::uint32_t NowMs()
 std::uintptr_t FirstShownWindow(State& state)
 {
     std::uintptr_t found = 0;
-    state.windows.ForEach([&](std::uintptr_t handle, WindowRecord& window) {
-        if (found == 0 && window.visible && !window.destroying)
-            found = handle;
-    });
+    state.windows.ForEach(
+        [&](std::uintptr_t handle, WindowRecord& window)
+        {
+            if (found == 0 && window.visible && !window.destroying)
+                found = handle;
+        });
     return found;
 }
 
@@ -43,11 +45,12 @@ void PostLocked(State& state, std::uintptr_t window, std::uint32_t message, WPAR
     state.queue.push_back(msg);
 }
 
-}  // namespace hostwin
+} // namespace hostwin
 
 using namespace hostwin;
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t kStateBits = kWsVisible | kWsMaximize | kWsMinimize;
 // Far beyond any desktop; keeps edge arithmetic inside 32 bits whatever a caller passes.
@@ -111,7 +114,7 @@ void ActivateForShow(HWND window)
     SendMessageA(window, kWmActivateApp, 1, 0);
 }
 
-}  // namespace
+} // namespace
 
 HINSTANCE GetModuleHandleA(const char* moduleName)
 {
@@ -150,22 +153,21 @@ bool UnregisterClassA(const char* className, HINSTANCE instance)
     State& state = GetState();
     std::lock_guard guard(state.lock);
     bool inUse = false;
-    state.windows.ForEach([&](std::uintptr_t, WindowRecord& window) {
-        inUse = inUse || strcasecmp(window.className.c_str(), className) == 0;
-    });
+    state.windows.ForEach([&](std::uintptr_t, WindowRecord& window)
+                          { inUse = inUse || strcasecmp(window.className.c_str(), className) == 0; });
     if (inUse)
         return false;
-    auto it = std::find_if(state.classes.begin(), state.classes.end(), [&](const ClassRecord& c) {
-        return strcasecmp(c.name.c_str(), className) == 0 && c.instance == instance;
-    });
+    auto it = std::find_if(state.classes.begin(), state.classes.end(),
+                           [&](const ClassRecord& c)
+                           { return strcasecmp(c.name.c_str(), className) == 0 && c.instance == instance; });
     if (it == state.classes.end())
         return false;
     state.classes.erase(it);
     return true;
 }
 
-HWND CreateWindowExA(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x,
-                     int y, int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param)
+HWND CreateWindowExA(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x, int y,
+                     int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param)
 {
     if (className == nullptr)
         return nullptr;
@@ -312,7 +314,7 @@ bool PeekMessageA(MSG* msg, HWND window, std::uint32_t first, std::uint32_t last
     {
         if (it->hwnd != nullptr && state.windows.Find(HandleValue(it->hwnd)) == nullptr)
         {
-            it = state.queue.erase(it);  // its window is gone
+            it = state.queue.erase(it); // its window is gone
             continue;
         }
         bool windowMatches = window == nullptr || it->hwnd == window;
@@ -375,7 +377,7 @@ bool TranslateMessage(const MSG* msg)
     MSG charMsg = *msg;
     charMsg.message = msg->message == kWmSysKeyDown ? kWmSysChar : kWmChar;
     charMsg.wParam = static_cast<WPARAM>(ch);
-    state.queue.push_front(charMsg);  // the character comes before anything queued later
+    state.queue.push_front(charMsg); // the character comes before anything queued later
     return true;
 }
 
@@ -441,7 +443,7 @@ bool ShowWindow(HWND window, int command)
         case kSwShowNoActivate:
             record->visible = true;
             break;
-        default:  // kSwShow and the rest show the window as it stands
+        default: // kSwShow and the rest show the window as it stands
             record->visible = true;
             activate = true;
             break;
@@ -458,23 +460,27 @@ bool ShowWindow(HWND window, int command)
 
 bool UpdateWindow(HWND window)
 {
-    return IsWindow(window);  // nothing is painted headless
+    return IsWindow(window); // nothing is painted headless
 }
 
 bool GetWindowRect(HWND window, RECT* rect)
 {
-    return rect != nullptr && WithWindow(window, false, [&](State&, WindowRecord& w) {
-               *rect = w.rect;
-               return true;
-           });
+    return rect != nullptr && WithWindow(window, false,
+                                         [&](State&, WindowRecord& w)
+                                         {
+                                             *rect = w.rect;
+                                             return true;
+                                         });
 }
 
 bool GetClientRect(HWND window, RECT* rect)
 {
-    return rect != nullptr && WithWindow(window, false, [&](State& state, WindowRecord& w) {
-               *rect = ClientRectOf(state, w);
-               return true;
-           });
+    return rect != nullptr && WithWindow(window, false,
+                                         [&](State& state, WindowRecord& w)
+                                         {
+                                             *rect = ClientRectOf(state, w);
+                                             return true;
+                                         });
 }
 
 bool SetWindowPos(HWND window, HWND, int x, int y, int width, int height, std::uint32_t flags)
@@ -525,44 +531,51 @@ bool SetWindowPos(HWND window, HWND, int x, int y, int width, int height, std::u
 
 std::int32_t GetWindowLongA(HWND window, int index)
 {
-    return WithWindow(window, std::int32_t{0}, [&](State&, WindowRecord& w) {
-        if (index == kGwlStyle)
-            return static_cast<std::int32_t>(w.style | (w.visible ? kWsVisible : 0) | (w.maximized ? kWsMaximize : 0) |
-                                             (w.minimized ? kWsMinimize : 0));
-        return index == kGwlExStyle ? static_cast<std::int32_t>(w.exStyle) : 0;
-    });
+    return WithWindow(window, std::int32_t{0},
+                      [&](State&, WindowRecord& w)
+                      {
+                          if (index == kGwlStyle)
+                              return static_cast<std::int32_t>(w.style | (w.visible ? kWsVisible : 0) |
+                                                               (w.maximized ? kWsMaximize : 0) |
+                                                               (w.minimized ? kWsMinimize : 0));
+                          return index == kGwlExStyle ? static_cast<std::int32_t>(w.exStyle) : 0;
+                      });
 }
 
 std::int32_t SetWindowLongA(HWND window, int index, std::int32_t value)
 {
     std::int32_t previous = GetWindowLongA(window, index);
-    return WithWindow(window, std::int32_t{0}, [&](State&, WindowRecord& w) {
-        if (index == kGwlStyle)
-            w.style = static_cast<std::uint32_t>(value) & ~kStateBits;
-        else if (index == kGwlExStyle)
-            w.exStyle = static_cast<std::uint32_t>(value);
-        else
-            return std::int32_t{0};
-        return previous;
-    });
+    return WithWindow(window, std::int32_t{0},
+                      [&](State&, WindowRecord& w)
+                      {
+                          if (index == kGwlStyle)
+                              w.style = static_cast<std::uint32_t>(value) & ~kStateBits;
+                          else if (index == kGwlExStyle)
+                              w.exStyle = static_cast<std::uint32_t>(value);
+                          else
+                              return std::int32_t{0};
+                          return previous;
+                      });
 }
 
 void* GetMenu(HWND window)
 {
     // One menu per window, named after it.
-    return WithWindow(window, static_cast<void*>(nullptr), [&](State&, WindowRecord& w) {
-        return w.hasMenu ? reinterpret_cast<void*>(HandleValue(window)) : nullptr;
-    });
+    return WithWindow(window, static_cast<void*>(nullptr),
+                      [&](State&, WindowRecord& w)
+                      { return w.hasMenu ? reinterpret_cast<void*>(HandleValue(window)) : nullptr; });
 }
 
 bool HostWindow_SetMenuLines(HWND window, int lines)
 {
-    return WithWindow(window, false, [&](State&, WindowRecord& w) {
-        if (!w.hasMenu || lines < 1 || lines > 16)
-            return false;
-        w.menuLines = lines;
-        return true;
-    });
+    return WithWindow(window, false,
+                      [&](State&, WindowRecord& w)
+                      {
+                          if (!w.hasMenu || lines < 1 || lines > 16)
+                              return false;
+                          w.menuLines = lines;
+                          return true;
+                      });
 }
 
 bool MoveWindow(HWND window, int x, int y, int width, int height, bool)
@@ -579,11 +592,13 @@ HWND GetForegroundWindow()
 
 std::uint32_t GetWindowThreadProcessId(HWND window, std::uint32_t* processId)
 {
-    return WithWindow(window, std::uint32_t{0}, [&](State&, WindowRecord& w) {
-        if (processId != nullptr)
-            *processId = static_cast<std::uint32_t>(getpid());
-        return w.thread;
-    });
+    return WithWindow(window, std::uint32_t{0},
+                      [&](State&, WindowRecord& w)
+                      {
+                          if (processId != nullptr)
+                              *processId = static_cast<std::uint32_t>(getpid());
+                          return w.thread;
+                      });
 }
 
 bool AttachThreadInput(std::uint32_t thread, std::uint32_t toThread, bool)

@@ -133,7 +133,7 @@ inline constexpr int kVkTab = 0x09;
 inline constexpr int kVkReturn = 0x0D;
 inline constexpr int kVkShift = 0x10;
 inline constexpr int kVkControl = 0x11;
-inline constexpr int kVkMenu = 0x12;  // Alt
+inline constexpr int kVkMenu = 0x12; // Alt
 inline constexpr int kVkEscape = 0x1B;
 inline constexpr int kVkSpace = 0x20;
 inline constexpr int kVkHome = 0x24;
@@ -174,9 +174,9 @@ struct WindowClassDesc
     std::uint32_t style = 0;
     WNDPROC windowProc = nullptr;
     HINSTANCE instance = nullptr;
-    int iconResource = 0;      // resource id of the class icon, 0 for none
-    int cursor = 0;            // system cursor id (32512 is the arrow)
-    int backgroundBrush = -1;  // stock brush index (4 is black), -1 for none
+    int iconResource = 0;     // resource id of the class icon, 0 for none
+    int cursor = 0;           // system cursor id (32512 is the arrow)
+    int backgroundBrush = -1; // stock brush index (4 is black), -1 for none
     const char* menuName = nullptr;
     const char* className = nullptr;
 };
@@ -184,7 +184,7 @@ struct WindowClassDesc
 // What WM_CREATE's lParam points at while the window is being created.
 struct WindowCreateInfo
 {
-    void* param;  // the last argument of CreateWindowExA
+    void* param; // the last argument of CreateWindowExA
     HINSTANCE instance;
     HWND parent;
     int x, y, width, height;
@@ -204,8 +204,8 @@ bool UnregisterClassA(const char* className, HINSTANCE instance);
 
 // Sends WM_CREATE; a window procedure answering -1 destroys the window and null is returned. With
 // kCwUseDefault for x the stand-in places the window; with kCwUseDefault for the width it picks a size.
-HWND CreateWindowExA(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x,
-                     int y, int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
+HWND CreateWindowExA(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style, int x, int y,
+                     int width, int height, HWND parent, void* menu, HINSTANCE instance, void* param);
 // Sends WM_DESTROY (after WM_ACTIVATEAPP(FALSE) when the last shown window of the active application
 // goes); false for a stale handle.
 bool DestroyWindow(HWND window);
@@ -270,9 +270,9 @@ int GetSystemMetrics(int index);
 
 struct AcceleratorEntry
 {
-    std::uint8_t flags;     // kFVirtKey with kFShift / kFControl / kFAlt
-    std::uint16_t key;      // virtual key
-    std::uint16_t command;  // WM_COMMAND identifier
+    std::uint8_t flags;    // kFVirtKey with kFShift / kFControl / kFAlt
+    std::uint16_t key;     // virtual key
+    std::uint16_t command; // WM_COMMAND identifier
 };
 
 HACCEL CreateAcceleratorTableA(const AcceleratorEntry* entries, int count);
@@ -299,8 +299,8 @@ std::uint32_t SetThreadExecutionState(std::uint32_t flags);
 
 struct DeviceInterfaceFilter
 {
-    std::uint32_t size;        // 32
-    std::uint32_t deviceType;  // kDbtDevtypDeviceInterface
+    std::uint32_t size;       // 32
+    std::uint32_t deviceType; // kDbtDevtypDeviceInterface
     std::uint32_t reserved;
     GUID classGuid;
     char name[4];
@@ -356,9 +356,9 @@ int HostWindow_BroadcastDeviceChange(std::uint32_t event, const GUID& classGuid)
 // What DefWindowProcA did with the system's requests.
 struct HostWindowCounters
 {
-    int screenSaverStarts;  // SC_SCREENSAVE that reached DefWindowProcA
-    int monitorPowerOffs;   // SC_MONITORPOWER that reached DefWindowProcA
-    int menuActivations;    // Alt, F10 or Alt+Space that opened the window menu
+    int screenSaverStarts; // SC_SCREENSAVE that reached DefWindowProcA
+    int monitorPowerOffs;  // SC_MONITORPOWER that reached DefWindowProcA
+    int menuActivations;   // Alt, F10 or Alt+Space that opened the window menu
     int framesCompleted;
 };
 HostWindowCounters HostWindow_Counters();

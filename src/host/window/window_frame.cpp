@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace {
+namespace
+{
 
 // Metrics of the one display, as a desktop at 100 % scale reports them.
 constexpr int kCaptionHeight = 23;
@@ -26,9 +27,10 @@ int FrameThickness(std::uint32_t style)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-namespace hostwin {
+namespace hostwin
+{
 
 FrameInsets ComputeInsets(const State&, std::uint32_t style, bool hasMenu, int menuLines, std::uint32_t exStyle)
 {
@@ -71,7 +73,7 @@ RECT MaximizedRect(const State& state, const WindowRecord& window)
     return RECT{-frame, -frame, state.screenWidth + frame, state.screenHeight + frame};
 }
 
-}  // namespace hostwin
+} // namespace hostwin
 
 using namespace hostwin;
 
@@ -81,7 +83,8 @@ bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool hasMenu, std::uint
         return false;
     // The computation assumes a one-line menu bar, as the system's own does.
     FrameInsets in = ComputeInsets(GetState(), style, hasMenu, 1, exStyle);
-    auto widen = [](std::int32_t edge, int by) {
+    auto widen = [](std::int32_t edge, int by)
+    {
         std::int64_t value = static_cast<std::int64_t>(edge) + by;
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
     };

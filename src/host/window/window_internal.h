@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace hostwin {
+namespace hostwin
+{
 
 using hostobj::SlotTable;
 
@@ -34,17 +35,17 @@ struct WindowRecord
     WNDPROC proc = nullptr;
     std::string className;
     std::string title;
-    std::uint32_t style = 0;  // without the visible, minimized and maximized bits
+    std::uint32_t style = 0; // without the visible, minimized and maximized bits
     std::uint32_t exStyle = 0;
-    RECT rect{};        // outer rectangle in screen coordinates
-    RECT normalRect{};  // where a restore puts it
+    RECT rect{};       // outer rectangle in screen coordinates
+    RECT normalRect{}; // where a restore puts it
     bool visible = false;
     bool maximized = false;
     bool minimized = false;
     bool hasMenu = false;
     int menuLines = 1;
     bool destroying = false;
-    std::uint32_t thread = 0;  // kernel id of the creating thread
+    std::uint32_t thread = 0; // kernel id of the creating thread
 };
 
 struct NotificationRecord
@@ -69,10 +70,10 @@ struct State
     std::deque<MSG> queue;
     bool quitPending = false;
     int quitCode = 0;
-    std::array<std::uint8_t, 256> keyState{};     // as the taken messages left it
-    std::array<std::uint8_t, 256> postedKeys{};   // as the typed keys left it
-    bool menuKeyArmed = false;  // Alt or F10 went down through DefWindowProcA
-    bool sysCharArmed = false;  // a system key went down through DefWindowProcA
+    std::array<std::uint8_t, 256> keyState{};   // as the taken messages left it
+    std::array<std::uint8_t, 256> postedKeys{}; // as the typed keys left it
+    bool menuKeyArmed = false;                  // Alt or F10 went down through DefWindowProcA
+    bool sysCharArmed = false;                  // a system key went down through DefWindowProcA
     int cursorCount = 0;
     std::optional<RECT> clip;
     POINT cursor{};
@@ -118,4 +119,4 @@ std::uint32_t NowMs();
 // Posts with the lock already held.
 void PostLocked(State& state, std::uintptr_t window, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 
-}  // namespace hostwin
+} // namespace hostwin

@@ -49,8 +49,8 @@ struct MSG
     std::uint32_t message;
     WPARAM wParam;
     LPARAM lParam;
-    std::uint32_t time;  // milliseconds of the monotonic clock when it was posted
-    POINT pt;            // cursor position when it was posted
+    std::uint32_t time; // milliseconds of the monotonic clock when it was posted
+    POINT pt;           // cursor position when it was posted
 };
 
 using WNDPROC = LRESULT (*)(HWND window, std::uint32_t message, WPARAM wParam, LPARAM lParam);

@@ -15,12 +15,11 @@ constexpr int kCreationOrder[kBuiltinTexturesCreated] = {2,  3,  1,  12, 13, 14,
                                                          19, 20, 21, 23, 24, 25, 27, 28, 29};
 
 BuiltinTextureOps g_ops;
-std::int32_t g_handles[kBuiltinTextureCount] = {kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture,
-                                                kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture,
-                                                kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture,
-                                                kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture,
-                                                kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture,
-                                                kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture};
+std::int32_t g_handles[kBuiltinTextureCount] = {kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture,
+                                                kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture,
+                                                kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture,
+                                                kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture,
+                                                kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture, kNoTexture};
 
 void Release(int index)
 {
@@ -46,11 +45,20 @@ void BuiltinTextures_CreationList(std::int32_t textLanguage, int out[kBuiltinTex
     }
     switch (textLanguage)
     {
-    case 2: out[0] = 6; break;  // German
-    case 3: out[0] = 4; break;  // French
-    case 4: out[0] = 10; break; // Spanish
-    case 5: out[0] = 8; break;  // Italian
-    default: break;             // Japanese and English keep 2 and 3
+    case 2:
+        out[0] = 6;
+        break; // German
+    case 3:
+        out[0] = 4;
+        break; // French
+    case 4:
+        out[0] = 10;
+        break; // Spanish
+    case 5:
+        out[0] = 8;
+        break; // Italian
+    default:
+        break; // Japanese and English keep 2 and 3
     }
     out[1] = out[0] + 1;
 }
@@ -100,7 +108,8 @@ HRESULT BuiltinTextures_Create(std::int32_t textLanguage)
             Diag_Print("built-in textures: %s does not unpack\n", name);
             continue;
         }
-        g_handles[index] = g_ops.createFromDds(name, static_cast<std::uint8_t*>(block), static_cast<std::size_t>(unpacked));
+        g_handles[index] =
+            g_ops.createFromDds(name, static_cast<std::uint8_t*>(block), static_cast<std::size_t>(unpacked));
         if (g_handles[index] == kNoTexture)
         {
             Diag_Print("built-in textures: %s was not created\n", name);

@@ -15,9 +15,8 @@
 // Thread contract: main thread, while no phase runs.
 #pragma once
 
-#include "platform/draw/builtin_texture_data.h"
-
 #include "core/result.h"
+#include "platform/draw/builtin_texture_data.h"
 
 #include <cstddef>
 #include <cstdint>

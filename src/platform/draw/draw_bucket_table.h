@@ -23,7 +23,7 @@ struct DrawBucketSpec
     std::uint32_t capacity;  // entries reserved in the frame's entry block
     std::uint32_t stateWord; // render states applied between begin and the entries (DrawBucket_StateRecord)
     std::uint32_t enabled;
-    std::int32_t view;       // view record the bucket draws under (0 main camera .. 3 shadow map 1)
+    std::int32_t view; // view record the bucket draws under (0 main camera .. 3 shadow map 1)
     std::uint32_t drawWhilePaused;
 };
 

@@ -17,9 +17,8 @@
 // SubmitAll on the main thread; a bucket's sort job is the only writer of its order.
 #pragma once
 
-#include "platform/draw/draw_bucket_table.h"
-
 #include "core/result.h"
+#include "platform/draw/draw_bucket_table.h"
 
 #include <atomic>
 #include <cstdint>
@@ -42,9 +41,9 @@ struct DrawBucketState
 // The render device's side of the submission.
 struct DrawSubmitHooks
 {
-    void (*bindView)(int view) = nullptr;             // view constants and state of the view record
+    void (*bindView)(int view) = nullptr;                              // view constants and state of the view record
     void (*applyState)(int bucket, std::uint32_t stateWord) = nullptr; // the bucket's render states
-    void (*reset2DBatch)() = nullptr;                 // after each bucket's entries
+    void (*reset2DBatch)() = nullptr;                                  // after each bucket's entries
 };
 void DrawBuckets_SetSubmitHooks(const DrawSubmitHooks& hooks);
 

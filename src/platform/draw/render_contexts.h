@@ -20,8 +20,8 @@ inline constexpr std::uint32_t kRenderContextCapacity = 32;
 struct alignas(128) RenderContext
 {
     std::int32_t threadIndex;
-    void* drawContext;       // the thread's draw context (the worker set's)
-    std::uint32_t capacity;  // 32
+    void* drawContext;      // the thread's draw context (the worker set's)
+    std::uint32_t capacity; // 32
     std::uint32_t counters[8];
 };
 

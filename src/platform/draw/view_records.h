@@ -21,18 +21,18 @@ inline constexpr float kViewDefaultFovY = 0.6545f;
 
 struct alignas(16) ViewRecord
 {
-    Mat44 view;           // world to view: a point maps to x * row0 + y * row1 + z * row2 + row3
+    Mat44 view; // world to view: a point maps to x * row0 + y * row1 + z * row2 + row3
     Mat44 projection;
     Mat44 viewProjection;
     Mat44 inverseView;
-    Vec4 planes[8];       // eight view planes by component in two groups of four: x, y, z, d
+    Vec4 planes[8]; // eight view planes by component in two groups of four: x, y, z, d
     float nearZ;
     float farZ;
     float fovY;
     float projectionScale; // for projected sizes
     float cachedDepth;     // -FLT_MAX after every frame reset
     std::int32_t index;
-    void* subRecords[2];   // two optional records of the view's users (null when absent)
+    void* subRecords[2]; // two optional records of the view's users (null when absent)
     std::uint8_t reserved[512 - 4 * 64 - 8 * 16 - 6 * 4 - 2 * sizeof(void*)];
 };
 static_assert(sizeof(ViewRecord) == 512, "view records are 512 bytes");

@@ -56,9 +56,9 @@ void FrameTime_Clear();
 // Stores dt and ticks with the derived values and their vector forms (ticks is taken as given).
 void FrameTime_Publish(float dt, std::int32_t ticks);
 
-inline constexpr std::uint32_t kFrameStepMinNs = 16666666;  // 1/60 s
-inline constexpr std::uint32_t kFrameStepMaxNs = 83333333;  // 1/12 s
-inline constexpr std::uint32_t kFrozenStepNs = 1000;        // 1 microsecond
+inline constexpr std::uint32_t kFrameStepMinNs = 16666666;   // 1/60 s
+inline constexpr std::uint32_t kFrameStepMaxNs = 83333333;   // 1/12 s
+inline constexpr std::uint32_t kFrozenStepNs = 1000;         // 1 microsecond
 inline constexpr std::uint32_t kForcedStepMaxNs = 200000000; // 0.2 s
 
 // One measurement: `elapsedNs` is the counter difference converted to nanoseconds as a 32-bit value

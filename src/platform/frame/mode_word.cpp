@@ -102,7 +102,8 @@ void ModeWord_ApplyPauseRequests()
 std::uint32_t ModeWord_TakeDisplayOnlyRequest()
 {
     const std::uint32_t before = Update(
-        [](std::uint32_t word)
-        { return (word & kModeDisplayOnlyRequest) != 0 ? (word | kModeDisplayOnly) & ~kModeDisplayOnlyRequest : word; });
+        [](std::uint32_t word) {
+            return (word & kModeDisplayOnlyRequest) != 0 ? (word | kModeDisplayOnly) & ~kModeDisplayOnlyRequest : word;
+        });
     return (before & kModeDisplayOnlyRequest) != 0 ? (before | kModeDisplayOnly) & ~kModeDisplayOnlyRequest : before;
 }

@@ -15,17 +15,17 @@
 
 #include <cstdint>
 
-inline constexpr std::uint32_t kModePaused = 0x1u;                   // only runs-while-paused tasks run
-inline constexpr std::uint32_t kModeDisplayOnly = 0x2u;              // draw only the "display" bucket
-inline constexpr std::uint32_t kModeFrozen = 0x4u;                   // the frame step is 1 microsecond
-inline constexpr std::uint32_t kModeOverlay = 0x8u;                  // overlay shown or input suspended
-inline constexpr std::uint32_t kModeHalfRate = 0x10u;                // 30 frames per second pacing
-inline constexpr std::uint32_t kModeEventSceneRan = 0x20u;           // an authored scene updated this frame
-inline constexpr std::uint32_t kModeChapterSelect = 0x40u;           // chapter started from chapter select
-inline constexpr std::uint32_t kModeBusyFrame = 0x10000000u;         // a loading or waiting frame
+inline constexpr std::uint32_t kModePaused = 0x1u;                    // only runs-while-paused tasks run
+inline constexpr std::uint32_t kModeDisplayOnly = 0x2u;               // draw only the "display" bucket
+inline constexpr std::uint32_t kModeFrozen = 0x4u;                    // the frame step is 1 microsecond
+inline constexpr std::uint32_t kModeOverlay = 0x8u;                   // overlay shown or input suspended
+inline constexpr std::uint32_t kModeHalfRate = 0x10u;                 // 30 frames per second pacing
+inline constexpr std::uint32_t kModeEventSceneRan = 0x20u;            // an authored scene updated this frame
+inline constexpr std::uint32_t kModeChapterSelect = 0x40u;            // chapter started from chapter select
+inline constexpr std::uint32_t kModeBusyFrame = 0x10000000u;          // a loading or waiting frame
 inline constexpr std::uint32_t kModeDisplayOnlyRequest = 0x20000000u; // one-frame request for bit 1
-inline constexpr std::uint32_t kModeRequestUnpause = 0x40000000u;    // clear the pause at frame end
-inline constexpr std::uint32_t kModeRequestPause = 0x80000000u;      // set the pause at frame end (wins)
+inline constexpr std::uint32_t kModeRequestUnpause = 0x40000000u;     // clear the pause at frame end
+inline constexpr std::uint32_t kModeRequestPause = 0x80000000u;       // set the pause at frame end (wins)
 
 static_assert((kModePaused | kModeDisplayOnly | kModeFrozen | kModeOverlay | kModeHalfRate | kModeEventSceneRan |
                kModeChapterSelect) < kModeBusyFrame,

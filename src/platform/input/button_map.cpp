@@ -3,7 +3,8 @@
 #include "platform/input/input_manager.h"
 #include "platform/input/input_user.h"
 
-namespace {
+namespace
+{
 
 constexpr std::uint32_t kLayoutCodes[kControlLayoutCount][kLogicalButtonCount] = {
     {0x80, 0x40, 0x1000, 0x2000, 0x4000, 0x8000, 0x1, 0x1, 0x1, 0x1, 0x2, 0x2, 0x4, 0x8, 0x20, 0x20, 0x10},
@@ -14,7 +15,7 @@ constexpr std::uint32_t kLayoutCodes[kControlLayoutCount][kLogicalButtonCount] =
 
 std::uint32_t g_shoulders[4] = {0x10, 0x20, 0x40, 0x80};
 
-}  // namespace
+} // namespace
 
 void ButtonMap_SetShoulderTable(const std::uint32_t table[4])
 {
@@ -39,10 +40,15 @@ std::uint32_t ButtonMap_Resolve(const InputPadBlock* block, std::int32_t logical
     std::uint32_t code = ButtonMap_LayoutCode(layout, logical);
     switch (code)
     {
-    case 0x10: return g_shoulders[0];
-    case 0x20: return g_shoulders[1];
-    case 0x40: return g_shoulders[2];
-    case 0x80: return g_shoulders[3];
-    default: return code;
+    case 0x10:
+        return g_shoulders[0];
+    case 0x20:
+        return g_shoulders[1];
+    case 0x40:
+        return g_shoulders[2];
+    case 0x80:
+        return g_shoulders[3];
+    default:
+        return code;
     }
 }

@@ -5,7 +5,8 @@
 #include "platform/input/input_devices.h"
 #include "platform/input/keyboard_mouse.h"
 
-namespace input_detail {
+namespace input_detail
+{
 
 struct InputDevices
 {
@@ -16,7 +17,7 @@ struct InputDevices
     PadSlotDevice slots[kPadSlotCount];
     std::int32_t deviceCount = 0;
     std::int32_t xinputUserCounter = 0;
-    std::int32_t padLibraryPortCounter = 0;  // counted over the input layer's life
+    std::int32_t padLibraryPortCounter = 0; // counted over the input layer's life
     ProductGuidEntry productGuids[kPadSlotCount] = {};
     std::int32_t productGuidCount = 0;
 
@@ -53,4 +54,4 @@ void ClearSlots(InputDevices& d);
 // Number of configured pad blocks that may be read: the count clamped to 0..32.
 int UsableConfiguredPads(const KeyConfig& config);
 
-}  // namespace input_detail
+} // namespace input_detail

@@ -29,9 +29,9 @@ inline constexpr std::int32_t kPadListenerHandlers = 11;
 // What a consumer may read from the pad block; all set at the start of each frame.
 struct InputValidMask
 {
-    std::uint32_t buttonMask;  // bits of `buttons` a consumer may see
-    std::uint32_t spareMask;   // reset with the others; nothing reads it
-    std::uint8_t axisMask;     // bit 0 leftX, 1 leftY, 2 rightX, 3 rightY
+    std::uint32_t buttonMask; // bits of `buttons` a consumer may see
+    std::uint32_t spareMask;  // reset with the others; nothing reads it
+    std::uint8_t axisMask;    // bit 0 leftX, 1 leftY, 2 rightX, 3 rightY
 };
 inline constexpr InputValidMask kInputAllValid{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF};
 
@@ -54,9 +54,9 @@ public:
     InputListener(const InputListener&) = delete;
     InputListener& operator=(const InputListener&) = delete;
 
-    std::uint32_t derivedWord = 0;      // free for derived classes
+    std::uint32_t derivedWord = 0; // free for derived classes
     std::int32_t level = kInputParkedLevel;
-    InputUser* user = nullptr;          // set by the manager and the user only
+    InputUser* user = nullptr; // set by the manager and the user only
 };
 
 // Owned helper objects of a pad listener, deleted with it.

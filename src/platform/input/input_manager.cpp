@@ -5,12 +5,13 @@
 
 #include <new>
 
-namespace {
+namespace
+{
 
 InputManager* g_manager = nullptr;
 InputOptionsSource g_optionSource = nullptr;
 
-}  // namespace
+} // namespace
 
 InputOptions InputOptions_FromSettings(std::int32_t inversion, std::int32_t controlLayout)
 {

@@ -48,7 +48,7 @@ class alignas(128) InputManager
 {
 public:
     std::int32_t refCount = 0;
-    TaskNode* tasks = nullptr;  // the service's frame tasks (none registered by the manager)
+    TaskNode* tasks = nullptr; // the service's frame tasks (none registered by the manager)
     SpinLock lock = 0;
     PadListener* root = nullptr;
     InputUser* users[kInputUserCapacity] = {};

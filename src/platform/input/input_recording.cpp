@@ -4,14 +4,15 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 float SaneAxis(float v)
 {
     return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
 }
 
-}  // namespace
+} // namespace
 
 InputRecording& InputRecording_Get()
 {

@@ -24,10 +24,10 @@ inline constexpr std::int32_t kInputRecordingMaxFrames = 9000;
 struct InputRecording
 {
     InputRecordFrame frames[kInputRecordingSlots];
-    std::int32_t start;     // slot of the first frame
-    std::int32_t write;     // slot the next frame goes to
-    std::int32_t count;     // 0..9000
-    std::int32_t position;  // playback position, 0..count
+    std::int32_t start;    // slot of the first frame
+    std::int32_t write;    // slot the next frame goes to
+    std::int32_t count;    // 0..9000
+    std::int32_t position; // playback position, 0..count
 };
 
 InputRecording& InputRecording_Get();

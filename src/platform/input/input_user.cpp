@@ -9,7 +9,8 @@
 #include <cstring>
 #include <limits>
 
-namespace {
+namespace
+{
 
 void LiveCopy(void* object)
 {
@@ -92,7 +93,7 @@ bool LevelHasRoom(const InputUser* user, std::int32_t level)
     return level >= 0 && level < kInputLevelCount && user->levels[level].count < kInputLevelCapacity;
 }
 
-}  // namespace
+} // namespace
 
 InputUser::InputUser()
 {
@@ -138,7 +139,7 @@ void InputUser::Update(float realFrameSeconds)
             timer = 0;
         else
             timer = timer > std::numeric_limits<std::int32_t>::max() - ticks ? std::numeric_limits<std::int32_t>::max()
-                                                                            : timer + ticks;
+                                                                             : timer + ticks;
     }
 }
 

@@ -35,25 +35,25 @@ inline constexpr int kDikDown = 0xD0;
 inline constexpr std::int32_t kMouseStickOffset = 2399;
 inline constexpr std::int32_t kMouseMenuOffset = 1500;
 inline constexpr std::int32_t kMouseStickLimit = 9200;
-inline constexpr std::int32_t kMouseMenuFrames = 6;  // menus take mouse motion one frame in six
+inline constexpr std::int32_t kMouseMenuFrames = 6; // menus take mouse motion one frame in six
 
 struct KeyboardAssignment
 {
-    std::int32_t buttonKeys[kKeyboardJoystickButtons];   // DirectInput key codes
-    std::int32_t buttonMouse[kKeyboardJoystickButtons];  // mouse buttons 0..7, -1 none
-    std::int32_t stickKeys[kKeyboardStickKeys];          // up, down, left, right, then the right stick
+    std::int32_t buttonKeys[kKeyboardJoystickButtons];  // DirectInput key codes
+    std::int32_t buttonMouse[kKeyboardJoystickButtons]; // mouse buttons 0..7, -1 none
+    std::int32_t stickKeys[kKeyboardStickKeys];         // up, down, left, right, then the right stick
 };
 
 struct KeyboardRecord
 {
-    std::uint8_t keys[256];  // DirectInput keyboard state: bit 7 = down
+    std::uint8_t keys[256]; // DirectInput keyboard state: bit 7 = down
     DirectInputDevice8* device;
 };
 
 struct MouseRecord
 {
-    std::int16_t motionX, motionY, wheel;  // this frame
-    std::uint16_t buttons;   // bit k+1 = mouse button k
+    std::int16_t motionX, motionY, wheel; // this frame
+    std::uint16_t buttons;                // bit k+1 = mouse button k
     std::uint16_t pressed;
     std::uint16_t released;
     std::uint16_t previous;

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <new>
 
-namespace {
+namespace
+{
 
 class MethodFunctor final : public Functor
 {
@@ -86,7 +87,7 @@ void MethodFunctor::Release(std::uint32_t flags)
         GiveBlock(this);
 }
 
-}  // namespace
+} // namespace
 
 int Functor_FromMethod(Functor** slot, MethodBinding binding)
 {

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <string>
 
-namespace {
+namespace
+{
 
 using PadInitFn = std::int32_t (*)(std::uint32_t maxPads);
 using PadEndFn = std::int32_t (*)();
@@ -79,7 +80,7 @@ constexpr ButtonSource kWord2[] = {{0, 9, -1},  {1, 10, -1}, {2, 11, -1}, {3, 8,
 constexpr ButtonSource kWord3[] = {{0, 4, 18}, {1, 5, 19}, {2, 6, 16}, {3, 7, 17},
                                    {4, 3, 12}, {5, 1, 13}, {6, 0, 14}, {7, 2, 15}};
 
-}  // namespace
+} // namespace
 
 bool PadLibrary_Load()
 {
@@ -210,8 +211,7 @@ bool Pad_ReadPadLibrary(PadState* pad, std::int32_t port)
         pad->pressure[b.padBit] = PressureOf(data.words[b.pressureWord]);
     }
     pad->buttons = buttons;
-    Pad_SetSticks(pad, StickOf(data.words[6]), StickOf(data.words[7]), StickOf(data.words[4]),
-                  StickOf(data.words[5]));
+    Pad_SetSticks(pad, StickOf(data.words[6]), StickOf(data.words[7]), StickOf(data.words[4]), StickOf(data.words[5]));
     pad->sensorX = SensorOf(data.words[20]);
     pad->sensorY = SensorOf(data.words[21]);
     pad->sensorZ = SensorOf(data.words[22]);

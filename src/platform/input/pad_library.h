@@ -29,7 +29,7 @@ struct PadLibraryCapability
 
 struct PadLibraryActParam
 {
-    std::uint8_t motor[8];  // [0] small motor 0/1, [1] large motor 0..255, the rest 0
+    std::uint8_t motor[8]; // [0] small motor 0/1, [1] large motor 0..255, the rest 0
 };
 static_assert(sizeof(PadLibraryActParam) == 8);
 

@@ -10,7 +10,8 @@
 using input_detail::Devices;
 using input_detail::InputDevices;
 
-namespace {
+namespace
+{
 
 constexpr int kXInputProbeSlots = 4;
 constexpr std::uint64_t kHalfStrengthAfterSeconds = 3;
@@ -21,11 +22,20 @@ struct XInputButton
     int bit;
 };
 constexpr XInputButton kXInputButtons[] = {
-    {XINPUT_GAMEPAD_A, 0},           {XINPUT_GAMEPAD_B, 1},           {XINPUT_GAMEPAD_X, 2},
-    {XINPUT_GAMEPAD_Y, 3},           {XINPUT_GAMEPAD_LEFT_SHOULDER, 6}, {XINPUT_GAMEPAD_RIGHT_SHOULDER, 7},
-    {XINPUT_GAMEPAD_START, 8},       {XINPUT_GAMEPAD_BACK, 9},        {XINPUT_GAMEPAD_LEFT_THUMB, 10},
-    {XINPUT_GAMEPAD_RIGHT_THUMB, 11}, {XINPUT_GAMEPAD_DPAD_UP, 12},   {XINPUT_GAMEPAD_DPAD_DOWN, 13},
-    {XINPUT_GAMEPAD_DPAD_LEFT, 14},  {XINPUT_GAMEPAD_DPAD_RIGHT, 15},
+    {XINPUT_GAMEPAD_A, 0},
+    {XINPUT_GAMEPAD_B, 1},
+    {XINPUT_GAMEPAD_X, 2},
+    {XINPUT_GAMEPAD_Y, 3},
+    {XINPUT_GAMEPAD_LEFT_SHOULDER, 6},
+    {XINPUT_GAMEPAD_RIGHT_SHOULDER, 7},
+    {XINPUT_GAMEPAD_START, 8},
+    {XINPUT_GAMEPAD_BACK, 9},
+    {XINPUT_GAMEPAD_LEFT_THUMB, 10},
+    {XINPUT_GAMEPAD_RIGHT_THUMB, 11},
+    {XINPUT_GAMEPAD_DPAD_UP, 12},
+    {XINPUT_GAMEPAD_DPAD_DOWN, 13},
+    {XINPUT_GAMEPAD_DPAD_LEFT, 14},
+    {XINPUT_GAMEPAD_DPAD_RIGHT, 15},
 };
 
 // Configured actions, by index of the configuration's arrays: the pad bit of a button or d-pad
@@ -39,18 +49,16 @@ enum class ActionKind
 struct ActionTarget
 {
     ActionKind kind;
-    int bit;   // button and d-pad actions
-    int axis;  // 0 leftX, 1 leftY, 2 rightX, 3 rightY
+    int bit;  // button and d-pad actions
+    int axis; // 0 leftX, 1 leftY, 2 rightX, 3 rightY
 };
 constexpr ActionTarget kActionTargets[kActionCount] = {
-    {ActionKind::Button, 0, 0},  {ActionKind::Button, 1, 0},  {ActionKind::Button, 2, 0},
-    {ActionKind::Button, 3, 0},  {ActionKind::Axis, 16, 1},   {ActionKind::Axis, 17, 1},
-    {ActionKind::Axis, 18, 0},   {ActionKind::Axis, 19, 0},   {ActionKind::Button, 8, 0},
-    {ActionKind::Button, 9, 0},  {ActionKind::Button, 6, 0},  {ActionKind::Button, 7, 0},
-    {ActionKind::Button, 4, 0},  {ActionKind::Button, 5, 0},  {ActionKind::Axis, 20, 3},
-    {ActionKind::Axis, 21, 3},   {ActionKind::Axis, 22, 2},   {ActionKind::Axis, 23, 2},
-    {ActionKind::Dpad, 12, 0},   {ActionKind::Dpad, 13, 0},   {ActionKind::Dpad, 14, 0},
-    {ActionKind::Dpad, 15, 0},
+    {ActionKind::Button, 0, 0}, {ActionKind::Button, 1, 0}, {ActionKind::Button, 2, 0}, {ActionKind::Button, 3, 0},
+    {ActionKind::Axis, 16, 1},  {ActionKind::Axis, 17, 1},  {ActionKind::Axis, 18, 0},  {ActionKind::Axis, 19, 0},
+    {ActionKind::Button, 8, 0}, {ActionKind::Button, 9, 0}, {ActionKind::Button, 6, 0}, {ActionKind::Button, 7, 0},
+    {ActionKind::Button, 4, 0}, {ActionKind::Button, 5, 0}, {ActionKind::Axis, 20, 3},  {ActionKind::Axis, 21, 3},
+    {ActionKind::Axis, 22, 2},  {ActionKind::Axis, 23, 2},  {ActionKind::Dpad, 12, 0},  {ActionKind::Dpad, 13, 0},
+    {ActionKind::Dpad, 14, 0},  {ActionKind::Dpad, 15, 0},
 };
 
 constexpr std::int32_t kAssignAxis = 1;
@@ -62,10 +70,14 @@ float* PadAxis(PadState* pad, int axis)
 {
     switch (axis)
     {
-    case 0: return &pad->leftX;
-    case 1: return &pad->leftY;
-    case 2: return &pad->rightX;
-    default: return &pad->rightY;
+    case 0:
+        return &pad->leftX;
+    case 1:
+        return &pad->leftY;
+    case 2:
+        return &pad->rightX;
+    default:
+        return &pad->rightY;
     }
 }
 
@@ -129,8 +141,7 @@ void ReadXInput(PadState* pad, std::int32_t user)
         pad->buttons |= kPadBitLeftTrigger;
     if (g.bRightTrigger > kPadPressureThreshold)
         pad->buttons |= kPadBitRightTrigger;
-    Pad_SetSticks(pad, g.sThumbLX / 32767.0f, -g.sThumbLY / 32767.0f, g.sThumbRX / 32767.0f,
-                  -g.sThumbRY / 32767.0f);
+    Pad_SetSticks(pad, g.sThumbLX / 32767.0f, -g.sThumbLY / 32767.0f, g.sThumbRX / 32767.0f, -g.sThumbRY / 32767.0f);
     for (const auto& b : kXInputButtons)
         if (g.wButtons & b.mask)
         {
@@ -177,7 +188,7 @@ void SendXInput(PadState* pad, std::int32_t user, std::uint32_t scale)
     XInputSetState(static_cast<std::uint32_t>(user), &motors);
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t PadDevice_Caps(std::int32_t slot)
 {
@@ -209,8 +220,7 @@ void PadDevice_Poll(std::int32_t slot, DIJOYSTATE2* joystate)
     if (slot == d.deviceCount && slot < kXInputProbeSlots && s.device == nullptr)
     {
         XINPUT_CAPABILITIES caps{};
-        if (XInputGetCapabilities(static_cast<std::uint32_t>(slot), XINPUT_FLAG_GAMEPAD, &caps) ==
-            ERROR_SUCCESS_XINPUT)
+        if (XInputGetCapabilities(static_cast<std::uint32_t>(slot), XINPUT_FLAG_GAMEPAD, &caps) == ERROR_SUCCESS_XINPUT)
         {
             // A pad plugged in after the enumeration takes the user number equal to its slot.
             ++d.deviceCount;

@@ -17,7 +17,8 @@ const PadProfile kPadProfiles[kPadProfileCount] = {
     {0x046D, 0xC216, 12, {2, 0, 1, 3, 6, 7, 4, 5, 9, 8, 10, 11}, true, true},
 };
 
-namespace {
+namespace
+{
 
 struct ProductId
 {
@@ -27,7 +28,7 @@ struct ProductId
 
 constexpr ProductId kXInputProducts[] = {{0x045E, 0x028E}, {0x045E, 0x0719}, {0x045E, 0x02A1}};
 
-constexpr float kJoystickScale = 0.0001f;  // the axis range is -10000..10000
+constexpr float kJoystickScale = 0.0001f; // the axis range is -10000..10000
 
 void AddStick(float* outX, float* outY, std::int32_t rawX, std::int32_t rawY)
 {
@@ -38,12 +39,14 @@ void AddStick(float* outX, float* outY, std::int32_t rawX, std::int32_t rawY)
     *outY = std::clamp(*outY + y, -1.0f, 1.0f);
 }
 
-}  // namespace
+} // namespace
 
 GUID PadProduct_Guid(std::uint16_t vendor, std::uint16_t product)
 {
     // DirectInput builds product GUIDs of HID devices from the USB ids and this fixed suffix.
-    return GUID{static_cast<std::uint32_t>(product) << 16 | vendor, 0x0000, 0x0000,
+    return GUID{static_cast<std::uint32_t>(product) << 16 | vendor,
+                0x0000,
+                0x0000,
                 {0x00, 0x00, 0x50, 0x49, 0x44, 0x56, 0x49, 0x44}};
 }
 
@@ -97,15 +100,24 @@ std::uint32_t Pad_HatBits(std::uint32_t hat)
 {
     switch (hat)
     {
-    case 0: return kPadBitDpadUp;
-    case 4500: return kPadBitDpadUp | kPadBitDpadRight;
-    case 9000: return kPadBitDpadRight;
-    case 13500: return kPadBitDpadDown | kPadBitDpadRight;
-    case 18000: return kPadBitDpadDown;
-    case 22500: return kPadBitDpadDown | kPadBitDpadLeft;
-    case 27000: return kPadBitDpadLeft;
-    case 31500: return kPadBitDpadUp | kPadBitDpadLeft;
-    default: return 0;
+    case 0:
+        return kPadBitDpadUp;
+    case 4500:
+        return kPadBitDpadUp | kPadBitDpadRight;
+    case 9000:
+        return kPadBitDpadRight;
+    case 13500:
+        return kPadBitDpadDown | kPadBitDpadRight;
+    case 18000:
+        return kPadBitDpadDown;
+    case 22500:
+        return kPadBitDpadDown | kPadBitDpadLeft;
+    case 27000:
+        return kPadBitDpadLeft;
+    case 31500:
+        return kPadBitDpadUp | kPadBitDpadLeft;
+    default:
+        return 0;
     }
 }
 

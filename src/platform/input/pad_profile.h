@@ -28,12 +28,12 @@ inline constexpr std::uint16_t kPadLibraryProduct = 0x0268;
 
 struct PadProfile
 {
-    std::uint16_t vendor;   // 0 for profile 0 (any other controller, and the keyboard)
+    std::uint16_t vendor; // 0 for profile 0 (any other controller, and the keyboard)
     std::uint16_t product;
     std::int32_t buttonCount;
-    std::uint8_t buttonBits[kPadProfileMaxButtons];  // target bit of DirectInput button n
-    bool rightStickFromZ;  // set: right X from Z, right Y from Z rotation; clear: the other way round
-    bool hatDrivesDpad;    // the first point-of-view hat drives the d-pad
+    std::uint8_t buttonBits[kPadProfileMaxButtons]; // target bit of DirectInput button n
+    bool rightStickFromZ; // set: right X from Z, right Y from Z rotation; clear: the other way round
+    bool hatDrivesDpad;   // the first point-of-view hat drives the d-pad
 };
 
 extern const PadProfile kPadProfiles[kPadProfileCount];

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 float Clamp1(float v)
 {
@@ -36,7 +37,7 @@ std::uint32_t CancelOpposites(std::uint32_t four)
     return four;
 }
 
-}  // namespace
+} // namespace
 
 void PadState_BeginFrame(PadState* pad)
 {

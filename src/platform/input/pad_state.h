@@ -43,7 +43,7 @@ inline constexpr float kPadStickDirectionThreshold = 0.25f;
 // A trigger or analog button reads as held above this pressure.
 inline constexpr int kPadPressureThreshold = 48;
 inline constexpr float kPadDeadZone = 0.24f;
-inline constexpr float kPadDeadZoneScale = 1.3157895f;  // 1 / (1 - 0.24)
+inline constexpr float kPadDeadZoneScale = 1.3157895f; // 1 / (1 - 0.24)
 
 inline constexpr std::uint32_t kPadCapVibration = 0x10;
 
@@ -65,24 +65,24 @@ static_assert(sizeof(PadLibraryData) == 132, "the pad library reads and writes 1
 
 struct PadState
 {
-    std::uint32_t buttons;   // held this frame
-    std::uint32_t pressed;   // buttons & ~previous
-    std::uint32_t released;  // previous & ~buttons
-    std::uint32_t previous;  // buttons of the previous frame
-    float leftX, leftY, rightX, rightY;  // -1..1 after the dead zone
-    float sensorX, sensorY, sensorZ, sensorG;  // pad-library motion sensors, (raw - 512) / 512
-    std::int32_t holdMark[32];  // >= 1 while held, <= 0 while not (a consumer's negative mark stays)
-    std::uint8_t pressure[32];  // analog pressure of each bit this frame
+    std::uint32_t buttons;                    // held this frame
+    std::uint32_t pressed;                    // buttons & ~previous
+    std::uint32_t released;                   // previous & ~buttons
+    std::uint32_t previous;                   // buttons of the previous frame
+    float leftX, leftY, rightX, rightY;       // -1..1 after the dead zone
+    float sensorX, sensorY, sensorZ, sensorG; // pad-library motion sensors, (raw - 512) / 512
+    std::int32_t holdMark[32];                // >= 1 while held, <= 0 while not (a consumer's negative mark stays)
+    std::uint8_t pressure[32];                // analog pressure of each bit this frame
     std::uint8_t previousPressure[32];
     std::int32_t slot;          // 0..31, -1 until the first poll
     std::uint32_t capabilities; // kPadCapVibration when the device can vibrate
     PadLibraryData lastPadLibraryData;
-    std::uint8_t motorSmall;    // request: 0 off, 1 on
-    std::uint8_t motorLarge;    // request: 0..255
+    std::uint8_t motorSmall; // request: 0 off, 1 on
+    std::uint8_t motorLarge; // request: 0..255
     std::uint8_t sentMotorSmall;
     std::uint8_t sentMotorLarge;
-    std::uint64_t lastFullVibrationTime;  // timer ticks of the last full-strength XInput send
-    std::int32_t deviceKind;    // PadDeviceKind; a pad-library pad leaves it alone
+    std::uint64_t lastFullVibrationTime; // timer ticks of the last full-strength XInput send
+    std::int32_t deviceKind;             // PadDeviceKind; a pad-library pad leaves it alone
 };
 
 // previous = buttons, previousPressure = pressure; buttons, pressed, released, pressure and the four

@@ -216,8 +216,8 @@ std::uint32_t Device_ChooseBackBufferFormat(std::uint32_t width, std::uint32_t h
         for (std::uint32_t m = 0; m < modes; ++m)
         {
             D3DDISPLAYMODE mode{};
-            if (SUCCEEDED(d3d->EnumAdapterModes(g_device.adapter, FormatOf(c.word), m, &mode)) &&
-                mode.Width == width && mode.Height == height)
+            if (SUCCEEDED(d3d->EnumAdapterModes(g_device.adapter, FormatOf(c.word), m, &mode)) && mode.Width == width &&
+                mode.Height == height)
                 return c.word;
         }
     }
@@ -553,9 +553,12 @@ void Device_SetViewport(RECT* rect)
     }
     else
         g_device.fullRect = r;
-    D3DVIEWPORT9 viewport{static_cast<std::uint32_t>(r.left), static_cast<std::uint32_t>(r.top),
-                          static_cast<std::uint32_t>(r.right - r.left), static_cast<std::uint32_t>(r.bottom - r.top),
-                          0.0f, 1.0f};
+    D3DVIEWPORT9 viewport{static_cast<std::uint32_t>(r.left),
+                          static_cast<std::uint32_t>(r.top),
+                          static_cast<std::uint32_t>(r.right - r.left),
+                          static_cast<std::uint32_t>(r.bottom - r.top),
+                          0.0f,
+                          1.0f};
     device->SetViewport(&viewport);
     device->SetScissorRect(&r);
 }

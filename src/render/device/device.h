@@ -27,23 +27,23 @@
 #include <cstdint>
 
 // Flags of the creation record.
-inline constexpr std::uint32_t kDeviceFlagIntervalMask = 0x8000000Fu;     // a presentation interval
-inline constexpr std::uint32_t kDeviceFlagImmediate = 0x80000000u;        // D3DPRESENT_INTERVAL_IMMEDIATE
-inline constexpr std::uint32_t kDeviceFlagKeepWindowSize = 0x100u;        // do not resize the window
-inline constexpr std::uint32_t kDeviceFlagNoInitialClear = 0x200u;        // skip the initial clears
-inline constexpr std::uint32_t kDeviceFlagMultithreaded = 0x400u;         // multithreaded device
-inline constexpr std::uint32_t kDeviceFlagFullScreen = 0x40000000u;       // clear: windowed
+inline constexpr std::uint32_t kDeviceFlagIntervalMask = 0x8000000Fu; // a presentation interval
+inline constexpr std::uint32_t kDeviceFlagImmediate = 0x80000000u;    // D3DPRESENT_INTERVAL_IMMEDIATE
+inline constexpr std::uint32_t kDeviceFlagKeepWindowSize = 0x100u;    // do not resize the window
+inline constexpr std::uint32_t kDeviceFlagNoInitialClear = 0x200u;    // skip the initial clears
+inline constexpr std::uint32_t kDeviceFlagMultithreaded = 0x400u;     // multithreaded device
+inline constexpr std::uint32_t kDeviceFlagFullScreen = 0x40000000u;   // clear: windowed
 
 struct DeviceCreateParams
 {
-    HWND window;                 // null: the foreground window
-    std::uint32_t width;         // 800 by default
-    std::uint32_t height;        // 600 by default
-    std::uint32_t colourBits;    // 32 or 16
+    HWND window;              // null: the foreground window
+    std::uint32_t width;      // 800 by default
+    std::uint32_t height;     // 600 by default
+    std::uint32_t colourBits; // 32 or 16
     std::uint32_t flags;
     std::uint32_t backBufferCount; // 0 is taken as 1
-    std::uint8_t adapter;        // replaced by the configured adapter
-    std::uint8_t deviceType;     // D3DDEVTYPE_HAL = 1 by default
+    std::uint8_t adapter;          // replaced by the configured adapter
+    std::uint8_t deviceType;       // D3DDEVTYPE_HAL = 1 by default
 };
 
 // Device state flags (DeviceCapsFlags).
@@ -87,7 +87,7 @@ struct DeviceGlobals
     std::uint32_t depthFormat;      // format word
     std::uint32_t stencilBits;
     D3DPRESENT_PARAMETERS presentParams; // saved for Reset
-    SurfaceWrapper backBuffer;   // no reference held: the device keeps its surfaces alive
+    SurfaceWrapper backBuffer;           // no reference held: the device keeps its surfaces alive
     SurfaceWrapper depthSurface;
     IDirect3DSurface9* currentTarget0;
     IDirect3DSurface9* currentDepth;

@@ -87,8 +87,8 @@ void PlaceWindow(const DeviceStartParams& start, std::uint32_t mode, const RECT&
         return;
     if (mode == 2)
     {
-        MoveWindow(start.window, current.left, current.top, current.right - current.left,
-                   current.bottom - current.top, true);
+        MoveWindow(start.window, current.left, current.top, current.right - current.left, current.bottom - current.top,
+                   true);
         return;
     }
     RECT outer{0, 0, static_cast<std::int32_t>(start.width), static_cast<std::int32_t>(start.height)};
@@ -103,9 +103,17 @@ void PlaceWindow(const DeviceStartParams& start, std::uint32_t mode, const RECT&
 void SetIdentityMatrices()
 {
     ConstantMatrixBlock& m = Constants_Matrices();
-    Mat44* all[] = {&m.view,  &m.viewTransposed,          &m.projection,         &m.projectionTransposed,
-                    &m.bonesTransposed[0], &m.bonesTransposed[1], &m.bonesTransposed[2], &m.bonesTransposed[3],
-                    &m.viewProjectionTransposed, &m.world, &m.worldTransposed};
+    Mat44* all[] = {&m.view,
+                    &m.viewTransposed,
+                    &m.projection,
+                    &m.projectionTransposed,
+                    &m.bonesTransposed[0],
+                    &m.bonesTransposed[1],
+                    &m.bonesTransposed[2],
+                    &m.bonesTransposed[3],
+                    &m.viewProjectionTransposed,
+                    &m.world,
+                    &m.worldTransposed};
     for (Mat44* matrix : all)
         Mat44_SetIdentity(matrix);
 }
@@ -227,7 +235,8 @@ void CubicFilterTable_Build(std::uint32_t* texels)
         const float g1 = w2 + w3;
         const float h0 = 1.0f + t - w1 / g0;
         const float h1 = 1.0f - t + w3 / g1;
-        auto byte = [](float v) {
+        auto byte = [](float v)
+        {
             const float r = std::nearbyint(v * 255.0f);
             return static_cast<std::uint32_t>(r < 0.0f ? 0.0f : (r > 255.0f ? 255.0f : r));
         };

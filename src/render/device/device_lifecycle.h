@@ -31,11 +31,11 @@ struct GpuIndexBuffer;
 // is a pointer here).
 struct DeviceStartParams
 {
-    std::uint32_t width;        // the configured width, else 1024
-    std::uint32_t height;       // the configured height, else 768
-    std::uint32_t windowMode;   // 0 full screen; 2 keep the window; 3 keep its position, size the
-                                // client area; other nonzero: size the client area, move to (0, 0).
-                                // Bit 15 is ignored.
+    std::uint32_t width;      // the configured width, else 1024
+    std::uint32_t height;     // the configured height, else 768
+    std::uint32_t windowMode; // 0 full screen; 2 keep the window; 3 keep its position, size the
+                              // client area; other nonzero: size the client area, move to (0, 0).
+                              // Bit 15 is ignored.
     HWND window;
     std::uint32_t threaded;     // nonzero: the graphics lock and a multithreaded device
     std::uint32_t debugFont;    // nonzero: the second debug font becomes the current one
@@ -80,7 +80,7 @@ struct DeviceFrameStats
 {
     std::uint32_t framesInWindow;
     std::uint64_t windowStartMs;
-    float framesPerSecond; // of the last closed window; 0 before one closed
+    float framesPerSecond;      // of the last closed window; 0 before one closed
     std::uint32_t frameUpdates; // every Device_FrameUpdate
 };
 const DeviceFrameStats& Device_FrameStats();

@@ -21,7 +21,7 @@
 // Kinds of the wrappers that register their objects.
 enum DeviceObjectKind : std::uint32_t
 {
-    kDeviceObjectSurface = 1,       // created depth-stencil and colour surfaces
+    kDeviceObjectSurface = 1, // created depth-stencil and colour surfaces
     kDeviceObjectTexture2D = 3,
     kDeviceObjectVolumeTexture = 4,
     kDeviceObjectCubeTexture = 5,

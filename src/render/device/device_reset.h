@@ -20,7 +20,7 @@
 // index buffers) join the reset through these hooks; null members are skipped.
 struct DeviceResetHooks
 {
-    void (*releaseForReset)();   // before the device reset
+    void (*releaseForReset)();    // before the device reset
     void (*recreateAfterReset)(); // after it, before the frame state is reset
     void (*resetStreams)();       // part of every frame reset: unbind the index buffer and streams
     bool (*resetHeld)();          // true while the platform state postpones a reset

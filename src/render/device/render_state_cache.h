@@ -76,7 +76,7 @@ struct SamplerShadow
     SamplerDesc desc; // desc.lodBias is the cached high half of the bias
     std::uint8_t maxAnisotropy;
     std::uint32_t borderColour;
-    float lodBias;            // the last bias set through the texture table's setter
+    float lodBias;             // the last bias set through the texture table's setter
     std::uint16_t lodBiasHigh; // and the high half it last requested
 };
 

@@ -65,7 +65,7 @@ void Device_SetScissorRect(const RECT* rect);
 // The binding state of the device.
 struct TargetBindingState
 {
-    RenderTargetSet* currentSet; // null: the back buffer
+    RenderTargetSet* currentSet;  // null: the back buffer
     std::intptr_t depthStencilId; // -2 default, 0 none, else the set's depth-stencil object
     std::int32_t cachedId;        // of Device_SetRenderTarget; -1 before the first call
     std::int32_t cachedLevel;

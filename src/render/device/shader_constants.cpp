@@ -589,9 +589,13 @@ void Constants_Reupload()
 
 void Constants_InvalidateMatrices()
 {
-    Mat44* seven[] = {&g_c.matrices.view,       &g_c.matrices.viewTransposed, &g_c.matrices.projection,
-                      &g_c.matrices.projectionTransposed, &g_c.matrices.viewProjectionTransposed,
-                      &g_c.matrices.world,      &g_c.matrices.worldTransposed};
+    Mat44* seven[] = {&g_c.matrices.view,
+                      &g_c.matrices.viewTransposed,
+                      &g_c.matrices.projection,
+                      &g_c.matrices.projectionTransposed,
+                      &g_c.matrices.viewProjectionTransposed,
+                      &g_c.matrices.world,
+                      &g_c.matrices.worldTransposed};
     for (Mat44* m : seven)
     {
         std::uint32_t ones = 0xFFFFFFFFu;

@@ -59,8 +59,7 @@ HRESULT Validate(TextureKind kind, std::uint32_t width, std::uint32_t height, st
     case TextureKind::Volume:
         if ((usage & (kTextureUsageAutoGenMips | kTextureUsageRenderTarget)) || (format & kFormatBlockCompressed))
             return E_INVALIDARG;
-        if (depth == 0 || width > caps.MaxVolumeExtent || height > caps.MaxVolumeExtent ||
-            depth > caps.MaxVolumeExtent)
+        if (depth == 0 || width > caps.MaxVolumeExtent || height > caps.MaxVolumeExtent || depth > caps.MaxVolumeExtent)
             return E_INVALIDARG;
         if ((caps.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP_POW2) &&
             (!std::has_single_bit(width) || !std::has_single_bit(height) || !std::has_single_bit(depth)))
@@ -68,8 +67,8 @@ HRESULT Validate(TextureKind kind, std::uint32_t width, std::uint32_t height, st
         break;
     case TextureKind::Plain:
         if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) &&
-            (!std::has_single_bit(width) || !std::has_single_bit(height)) &&
-            (usage & kTextureUsageRenderTarget) == 0 && (format & kFormatDepth) == 0)
+            (!std::has_single_bit(width) || !std::has_single_bit(height)) && (usage & kTextureUsageRenderTarget) == 0 &&
+            (format & kFormatDepth) == 0)
             return E_INVALIDARG;
         break;
     }
@@ -235,8 +234,8 @@ HRESULT CreateTexture(TextureKind kind, TextureObject* object, const void* pixel
     case TextureKind::Volume:
     {
         IDirect3DVolumeTexture9* texture = nullptr;
-        hr = device->CreateVolumeTexture(width, height, depth, levelCount, d3dUsage, d3dFormat, pool, &texture,
-                                         nullptr);
+        hr =
+            device->CreateVolumeTexture(width, height, depth, levelCount, d3dUsage, d3dFormat, pool, &texture, nullptr);
         object->texture = texture;
         type = D3DRTYPE_VOLUMETEXTURE;
         trackingKind = kDeviceObjectVolumeTexture;
@@ -333,8 +332,8 @@ HRESULT Texture_Upload(const void* pixels, TextureObject* object)
 
     // Default pool: through a system-memory staging texture.
     IDirect3DTexture9* staging = nullptr;
-    HRESULT hr = device->CreateTexture(object->width, object->height, object->levelCount, 0,
-                                       texture->Format(), D3DPOOL_SYSTEMMEM, &staging, nullptr);
+    HRESULT hr = device->CreateTexture(object->width, object->height, object->levelCount, 0, texture->Format(),
+                                       D3DPOOL_SYSTEMMEM, &staging, nullptr);
     if (FAILED(hr))
         return hr;
     hr = Fill2D(staging, source, object->width, object->height, levels, object->format);

@@ -30,7 +30,7 @@ struct TextureObject
     IDirect3DBaseTexture9* texture; // null when empty
     std::uint32_t width;            // cube: edge length
     std::uint32_t height;
-    std::uint32_t format;           // TextureFormatCode
+    std::uint32_t format; // TextureFormatCode
     std::uint32_t usage;
     DeviceObjectNode* trackingNode; // kind 3 (2D), 4 (volume) or 5 (cube)
     SamplerDesc sampler;

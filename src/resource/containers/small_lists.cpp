@@ -15,7 +15,8 @@ bool TextRecordArray_Allocate(std::int32_t count, PackedArray<TextRecord>* out)
     if (count <= 0)
         return count == 0;
     const std::uint64_t bytes = std::uint64_t{sizeof(TextRecord)} * static_cast<std::uint32_t>(count);
-    auto* records = bytes <= 0xFFFFFFFFu ? static_cast<TextRecord*>(Mem_Alloc(static_cast<std::size_t>(bytes))) : nullptr;
+    auto* records =
+        bytes <= 0xFFFFFFFFu ? static_cast<TextRecord*>(Mem_Alloc(static_cast<std::size_t>(bytes))) : nullptr;
     if (records == nullptr)
     {
         Diag_Print("text records: no memory for %d records\n", count);

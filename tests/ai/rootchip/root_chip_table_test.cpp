@@ -1,9 +1,8 @@
 // The root-chip table: its sort (the bottom-up merge with its tie rule) and the lookups after it.
 #include "ai/rootchip/root_chip_table.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace

@@ -5,15 +5,15 @@
 #include "config/launcher_api.h"
 #include "config/shared/icon_config.h"
 
-#include <gtest/gtest.h>
-#include <tinyxml.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The composed file, read back picture by picture.
 class Composed
@@ -106,7 +106,8 @@ TEST_F(IconCompose, WithNoKeyCapsEveryIconIsItsBareTemplate)
     EXPECT_EQ(std::strlen(a->GetText()), 2752u);
     EXPECT_EQ(std::string(a->GetText()).substr(0, 4), "CPsS");
     EXPECT_EQ(file.Picture(IconGroup::Vo, 0), IconArt_Template(IconTemplate::FaceButton));
-    EXPECT_EQ(file.Picture(IconGroup::Netpoint, 2), IconArt_Template(IconTemplate::FaceButton)) << "same letter, same image";
+    EXPECT_EQ(file.Picture(IconGroup::Netpoint, 2), IconArt_Template(IconTemplate::FaceButton))
+        << "same letter, same image";
     EXPECT_EQ(file.Picture(IconGroup::Mnustart, 0), IconArt_Template(IconTemplate::SmallButtonDown));
     EXPECT_NE(file.Picture(IconGroup::Main, 23), file.Picture(IconGroup::Main, 24)) << "THUMB_MAIN_L and _R differ";
     EXPECT_EQ(file.Text().rfind("<?xml version=\"1.0\" ?>\r\n<icon_info icons=\"2\" />\r\n<VO_Commands>\r\n    <VO_A "
@@ -118,16 +119,17 @@ TEST_F(IconCompose, WithNoKeyCapsEveryIconIsItsBareTemplate)
     for (const TiXmlElement* e = file.Document().FirstChildElement(); e != nullptr; e = e->NextSiblingElement())
         groups.push_back(e->Value());
     EXPECT_EQ(groups, (std::vector<std::string>{"icon_info", "VO_Commands", "E3CLIMB_Commands", "PAUSE_Commands",
-                                                "MAIN_Commands", "KIGOU_Commands", "LOOKBUT_Commands", "LSTICK_Commands",
-                                                "QUICKCHAT_Commands", "NETPOINT_Commands", "NETKANSEN_Commands",
-                                                "MNUSTART_Commands", "NETVOTE_Commands"}));
+                                                "MAIN_Commands", "KIGOU_Commands", "LOOKBUT_Commands",
+                                                "LSTICK_Commands", "QUICKCHAT_Commands", "NETPOINT_Commands",
+                                                "NETKANSEN_Commands", "MNUSTART_Commands", "NETVOTE_Commands"}));
 }
 
 TEST_F(IconCompose, TemplatesHaveTheirSizesAndPassTheImageCheck)
 {
     const std::map<IconTemplate, std::pair<int, int>> sizes = {
-        {IconTemplate::FaceButton, {22, 22}},  {IconTemplate::VoTalk, {36, 18}},      {IconTemplate::ClimbUp, {40, 36}},
-        {IconTemplate::BigButtonUp, {43, 49}}, {IconTemplate::KigouWide, {64, 32}},   {IconTemplate::QuickChat, {12, 12}},
+        {IconTemplate::FaceButton, {22, 22}},   {IconTemplate::VoTalk, {36, 18}},
+        {IconTemplate::ClimbUp, {40, 36}},      {IconTemplate::BigButtonUp, {43, 49}},
+        {IconTemplate::KigouWide, {64, 32}},    {IconTemplate::QuickChat, {12, 12}},
         {IconTemplate::NetPointHalo, {32, 54}}, {IconTemplate::DirStick, {40, 36}},
     };
     for (int t = 0; t < static_cast<int>(IconTemplate::Count); ++t)
@@ -148,23 +150,24 @@ TEST_F(IconCompose, TemplatesHaveTheirSizesAndPassTheImageCheck)
 TEST_F(IconCompose, KeyCapIsPlacedOnlyWhenItFitsWhollyInside)
 {
     auto cap = Solid(4, 4, 10, 20, 30, 255);
-    SetCap(0, 20, 0, cap, 4, 4);  // 20 + 4 > 22
+    SetCap(0, 20, 0, cap, 4, 4); // 20 + 4 > 22
     SetCap(1, 18, 0, cap, 4, 4);
     SetCap(2, -1, 0, cap, 4, 4);
     Composed file;
     auto bare = TemplatePixel(IconTemplate::FaceButton, 20, 1);
     EXPECT_EQ(file.Pixel(IconGroup::Vo, 0, 20, 1), bare);
     auto placed = file.Pixel(IconGroup::Vo, 1, 20, 1);
-    EXPECT_EQ(placed, (std::vector<std::uint8_t>{10, 20, 30, bare[3]})) << "blend with alpha 255 keeps the icon's alpha";
+    EXPECT_EQ(placed, (std::vector<std::uint8_t>{10, 20, 30, bare[3]}))
+        << "blend with alpha 255 keeps the icon's alpha";
     EXPECT_EQ(file.Picture(IconGroup::Vo, 2), IconArt_Template(IconTemplate::FaceButton));
 }
 
 TEST_F(IconCompose, TheFourPlacements)
 {
-    SetCap(3, 5, 5, Solid(2, 2, 200, 100, 50, 0), 2, 2);     // blend, alpha 0: unchanged
-    SetCap(4, 10, 5, Solid(3, 3, 0, 0, 0, 255), 3, 3);       // VO_Talk: cut out, opaque
-    SetCap(44, 2, 2, Solid(2, 2, 1, 2, 3, 77), 2, 2);        // QUICKCHAT: alpha copy
-    SetCap(13, 0, 0, Solid(2, 2, 9, 8, 7, 6), 2, 2);         // A_SMAIN: copy
+    SetCap(3, 5, 5, Solid(2, 2, 200, 100, 50, 0), 2, 2); // blend, alpha 0: unchanged
+    SetCap(4, 10, 5, Solid(3, 3, 0, 0, 0, 255), 3, 3);   // VO_Talk: cut out, opaque
+    SetCap(44, 2, 2, Solid(2, 2, 1, 2, 3, 77), 2, 2);    // QUICKCHAT: alpha copy
+    SetCap(13, 0, 0, Solid(2, 2, 9, 8, 7, 6), 2, 2);     // A_SMAIN: copy
     Composed file;
     EXPECT_EQ(file.Pixel(IconGroup::Vo, 3, 5, 5), TemplatePixel(IconTemplate::FaceButton, 5, 5));
     auto talk = TemplatePixel(IconTemplate::VoTalk, 11, 6);
@@ -191,10 +194,10 @@ TEST_F(IconCompose, BlendMixesByTheCapsAlpha)
 TEST_F(IconCompose, StockImagesReplaceSpecialKeysAtStockSizes)
 {
     auto drawn = Solid(26, 26, 1, 2, 3, 255);
-    SetCap(58, 0, 0, drawn, 26, 26, 57);  // LEFT_KIGOU 64 x 32, Space at 26 x 26
+    SetCap(58, 0, 0, drawn, 26, 26, 57); // LEFT_KIGOU 64 x 32, Space at 26 x 26
     auto wide = Solid(27, 26, 1, 2, 3, 255);
-    SetCap(59, 0, 0, wide, 27, 26, 57);   // RIGHT_KIGOU, 27 x 26 is not a stock size
-    SetCap(60, 0, 0, drawn, 26, 26, 30);  // START_KIGOU, A has no stock image
+    SetCap(59, 0, 0, wide, 27, 26, 57);  // RIGHT_KIGOU, 27 x 26 is not a stock size
+    SetCap(60, 0, 0, drawn, 26, 26, 30); // START_KIGOU, A has no stock image
     Composed file;
     std::vector<std::uint8_t> stock = IconArt_StockKey(IconArt_StockSetForKey(57), 26, 26);
     ASSERT_EQ(stock.size(), 26u * 26 * 4);
@@ -214,13 +217,13 @@ TEST_F(IconCompose, StockImagesReplaceSpecialKeysAtStockSizes)
 TEST_F(IconCompose, CallerErrorsAreIgnored)
 {
     auto cap = Solid(4, 4, 10, 20, 30, 255);
-    _SetKeyCapData(cap.data(), 16, 0, 0, 4, 4, 0, 0, 0);        // smaller than 4 x 4 x 4
-    _SetKeyCapData(cap.data(), 64, 0, 0, 4, 4, 0, 69, 0);       // slot past the table
+    _SetKeyCapData(cap.data(), 16, 0, 0, 4, 4, 0, 0, 0);  // smaller than 4 x 4 x 4
+    _SetKeyCapData(cap.data(), 64, 0, 0, 4, 4, 0, 69, 0); // slot past the table
     _SetKeyCapData(cap.data(), 64, 0, 0, 4, 4, 0, -1, 0);
-    _SetKeyCapData(nullptr, 64, 0, 0, 4, 4, 0, 1, 0);           // no image
-    _SetKeyCapData(cap.data(), -64, 0, 0, 4, 4, 0, 2, 0);       // negative size
-    _SetKeyCapData(cap.data(), 64, 0, 0, -4, 4, 0, 3, 0);       // negative width
-    _SetKeyCapData(cap.data(), 64, 0, 0, 65536, 65536, 0, 4, 0);  // size overflowing 32 bits
+    _SetKeyCapData(nullptr, 64, 0, 0, 4, 4, 0, 1, 0);            // no image
+    _SetKeyCapData(cap.data(), -64, 0, 0, 4, 4, 0, 2, 0);        // negative size
+    _SetKeyCapData(cap.data(), 64, 0, 0, -4, 4, 0, 3, 0);        // negative width
+    _SetKeyCapData(cap.data(), 64, 0, 0, 65536, 65536, 0, 4, 0); // size overflowing 32 bits
     Composed file;
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(file.Picture(IconGroup::Vo, i),
@@ -248,11 +251,16 @@ struct HeaderCase
 TEST(DdsHeader, AcceptsOnlyTheUncompressedArgbForm)
 {
     const HeaderCase cases[] = {
-        {"as built", 0, 0x20534444, true},          {"bad magic", 0, 0x20534445, false},
-        {"pitch flags with pitch", 8, 0x100F, true}, {"other flags", 8, 0x1007, false},
-        {"pixel format flags", 80, 0x40, false},    {"16 bits", 88, 16, false},
-        {"red mask", 92, 0xFF, false},              {"alpha mask", 104, 0, false},
-        {"height past the data", 12, 1000, false},  {"zero width", 16, 0, false},
+        {"as built", 0, 0x20534444, true},
+        {"bad magic", 0, 0x20534445, false},
+        {"pitch flags with pitch", 8, 0x100F, true},
+        {"other flags", 8, 0x1007, false},
+        {"pixel format flags", 80, 0x40, false},
+        {"16 bits", 88, 16, false},
+        {"red mask", 92, 0xFF, false},
+        {"alpha mask", 104, 0, false},
+        {"height past the data", 12, 1000, false},
+        {"zero width", 16, 0, false},
         {"linear size too small", 20, 4, false},
     };
     for (const auto& c : cases)
@@ -273,4 +281,4 @@ TEST(DdsHeader, AcceptsOnlyTheUncompressedArgbForm)
     EXPECT_FALSE(Dds_ReadArgbHeader(image.data(), 100, &view));
 }
 
-}  // namespace
+} // namespace

@@ -3,12 +3,12 @@
 #include "config/shared/icon_config.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml.h>
-
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::string Pack(const std::string& bytes)
 {
@@ -47,7 +47,7 @@ struct DecodeCase
 {
     const char* what;
     const char* element;
-    std::vector<std::uint8_t> expected;  // empty: no picture
+    std::vector<std::uint8_t> expected; // empty: no picture
 };
 
 class IconDecode : public testing::TestWithParam<DecodeCase>
@@ -75,21 +75,21 @@ TEST_P(IconDecode, GivesThePictureOrNone)
     IconConfig_Release(image);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, IconDecode,
-    testing::Values(DecodeCase{"one byte from two characters", "<p BinSize=\"1\">B?</p>", {0x03}},
-                    DecodeCase{"three letters", "<p BinSize=\"3\">wdf]</p>", {'x', 'y', 'z'}},
-                    DecodeCase{"padding characters are ignored", "<p BinSize=\"2\">CPC?</p>", {'D', 'D'}},
-                    DecodeCase{"BinSize 0 with text", "<p BinSize=\"0\">wdf]</p>", {}},
-                    DecodeCase{"BinSize missing", "<p>wdf]</p>", {}},
-                    DecodeCase{"BinSize not a number", "<p BinSize=\"lots\">wdf]</p>", {}},
-                    DecodeCase{"BinSize negative", "<p BinSize=\"-3\">wdf]</p>", {}},
-                    DecodeCase{"BinSize huge", "<p BinSize=\"2147483647\">wdf]</p>", {}},
-                    DecodeCase{"text shorter than BinSize needs", "<p BinSize=\"4\">wdf]</p>", {}},
-                    DecodeCase{"character below '?'", "<p BinSize=\"3\">wd&gt;]</p>", {}},
-                    DecodeCase{"character above '~'", "<p BinSize=\"3\">wd\x7f]</p>", {}},
-                    DecodeCase{"no text", "<p BinSize=\"3\"/>", {}},
-                    DecodeCase{"child element instead of text", "<p BinSize=\"3\"><q/></p>", {}}));
+INSTANTIATE_TEST_SUITE_P(Table, IconDecode,
+                         testing::Values(DecodeCase{"one byte from two characters", "<p BinSize=\"1\">B?</p>", {0x03}},
+                                         DecodeCase{"three letters", "<p BinSize=\"3\">wdf]</p>", {'x', 'y', 'z'}},
+                                         DecodeCase{
+                                             "padding characters are ignored", "<p BinSize=\"2\">CPC?</p>", {'D', 'D'}},
+                                         DecodeCase{"BinSize 0 with text", "<p BinSize=\"0\">wdf]</p>", {}},
+                                         DecodeCase{"BinSize missing", "<p>wdf]</p>", {}},
+                                         DecodeCase{"BinSize not a number", "<p BinSize=\"lots\">wdf]</p>", {}},
+                                         DecodeCase{"BinSize negative", "<p BinSize=\"-3\">wdf]</p>", {}},
+                                         DecodeCase{"BinSize huge", "<p BinSize=\"2147483647\">wdf]</p>", {}},
+                                         DecodeCase{"text shorter than BinSize needs", "<p BinSize=\"4\">wdf]</p>", {}},
+                                         DecodeCase{"character below '?'", "<p BinSize=\"3\">wd&gt;]</p>", {}},
+                                         DecodeCase{"character above '~'", "<p BinSize=\"3\">wd\x7f]</p>", {}},
+                                         DecodeCase{"no text", "<p BinSize=\"3\"/>", {}},
+                                         DecodeCase{"child element instead of text", "<p BinSize=\"3\"><q/></p>", {}}));
 
 TEST(IconFileReader, CountsCompletePicturesAndKeepsTheIconSet)
 {
@@ -134,4 +134,4 @@ TEST(IconFileReader, CountsCompletePicturesAndKeepsTheIconSet)
     EXPECT_EQ(IconConfig_GetVoImage(0, &icons), nullptr);
 }
 
-}  // namespace
+} // namespace

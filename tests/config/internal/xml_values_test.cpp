@@ -1,11 +1,11 @@
 #include "config/shared/xml_values.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <climits>
-
-namespace {
+namespace
+{
 
 TEST(XmlValues, IntegersAreReadAsDecimalPrefixes)
 {
@@ -15,9 +15,17 @@ TEST(XmlValues, IntegersAreReadAsDecimalPrefixes)
         bool ok;
         std::int32_t value;
     } cases[] = {
-        {"42", true, 42},         {"  -17", true, -17}, {"+8px", true, 8},           {"0x10", true, 0},
-        {"", false, 0},           {"abc", false, 0},    {"-", false, 0},             {" ", false, 0},
-        {"2147483647", true, INT_MAX}, {"2147483648", true, INT_MAX}, {"-2147483649", true, INT_MIN},
+        {"42", true, 42},
+        {"  -17", true, -17},
+        {"+8px", true, 8},
+        {"0x10", true, 0},
+        {"", false, 0},
+        {"abc", false, 0},
+        {"-", false, 0},
+        {" ", false, 0},
+        {"2147483647", true, INT_MAX},
+        {"2147483648", true, INT_MAX},
+        {"-2147483649", true, INT_MIN},
         {"999999999999999999999999", true, INT_MAX},
     };
     for (const auto& c : cases)
@@ -45,4 +53,4 @@ TEST(XmlValues, TextsAreCutToTheirFieldAndMissingOnesLeaveIt)
     EXPECT_EQ(value, 7);
 }
 
-}  // namespace
+} // namespace

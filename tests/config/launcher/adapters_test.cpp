@@ -1,13 +1,13 @@
 // Display adapters through the exports.
-#include "launcher_fixture.h"
-
 #include "host/d3d9/call_counters.h"
 #include "host/d3d9/d3d9_caps.h"
 #include "host/d3d9/d3d9_host.h"
+#include "launcher_fixture.h"
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 class Adapters : public Launcher
 {
@@ -81,12 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RejectCase{"pixel shader 2.0", [](D3D9HostAdapter& a) { a.caps.PixelShaderVersion = D3DPS_VERSION(2, 0); }},
         RejectCase{"vertex shader 2.0", [](D3D9HostAdapter& a) { a.caps.VertexShaderVersion = D3DVS_VERSION(2, 0); }},
-        RejectCase{"power-of-two textures only", [](D3D9HostAdapter& a) { a.caps.TextureCaps |= D3DPTEXTURECAPS_POW2; }},
-        RejectCase{"square textures only", [](D3D9HostAdapter& a) { a.caps.TextureCaps |= D3DPTEXTURECAPS_SQUAREONLY; }},
+        RejectCase{"power-of-two textures only",
+                   [](D3D9HostAdapter& a) { a.caps.TextureCaps |= D3DPTEXTURECAPS_POW2; }},
+        RejectCase{"square textures only",
+                   [](D3D9HostAdapter& a) { a.caps.TextureCaps |= D3DPTEXTURECAPS_SQUAREONLY; }},
         RejectCase{"no 64-bit textures", [](D3D9HostAdapter& a) { a.SetFormatSupport(D3DFMT_A16B16G16R16, 0); }},
-        RejectCase{"no D24S8 depth textures",
-                   [](D3D9HostAdapter& a) { a.SetFormatSupport(D3DFMT_D24S8, kD3D9HostSurface | kD3D9HostDepthStencil); }},
-        RejectCase{"no readable depth format", [](D3D9HostAdapter& a) {
+        RejectCase{"no D24S8 depth textures", [](D3D9HostAdapter& a)
+                   { a.SetFormatSupport(D3DFMT_D24S8, kD3D9HostSurface | kD3D9HostDepthStencil); }},
+        RejectCase{"no readable depth format", [](D3D9HostAdapter& a)
+                   {
                        a.SetFormatSupport(D3DFMT_INTZ, 0);
                        a.SetFormatSupport(D3DFMT_DF24, 0);
                        a.SetFormatSupport(D3DFMT_DF16, 0);
@@ -109,7 +112,7 @@ TEST_F(Adapters, ModesAreSortedDescendingAndCutAtTwoHundredFifty)
     adapter.modes.push_back({1280, 720, 60, D3DFMT_X8R8G8B8});
     adapter.modes.push_back({1920, 1080, 59, D3DFMT_X8R8G8B8});
     adapter.modes.push_back({1920, 1080, 60, D3DFMT_X8R8G8B8});
-    adapter.modes.push_back({1920, 1200, 60, D3DFMT_R5G6B5});  // another format: not listed
+    adapter.modes.push_back({1920, 1200, 60, D3DFMT_R5G6B5}); // another format: not listed
     for (std::uint32_t i = 0; i < 300; ++i)
         adapter.modes.push_back({640 + i, 480, 60, D3DFMT_X8R8G8B8});
     D3D9Host_SetAdapters({adapter});
@@ -152,10 +155,10 @@ TEST_F(Adapters, IntelDevicesOfTheListAreFlagged)
 TEST_F(Adapters, MonitorIdsComeFromActiveNonMirroringMonitors)
 {
     D3D9Host_SetAdapters({D3D9Host_DefaultAdapter(0), D3D9Host_DefaultAdapter(1)});
-    HostDisplay_SetMonitors(0, {HostMonitor{"MONITOR\\FIRST", "Monitor", DISPLAY_DEVICE_ACTIVE},
-                                HostMonitor{"MONITOR\\MIRROR", "Mirror",
-                                            DISPLAY_DEVICE_ACTIVE | DISPLAY_DEVICE_MIRRORING_DRIVER},
-                                HostMonitor{"MONITOR\\OFF", "Off", DISPLAY_DEVICE_ATTACHED}});
+    HostDisplay_SetMonitors(
+        0, {HostMonitor{"MONITOR\\FIRST", "Monitor", DISPLAY_DEVICE_ACTIVE},
+            HostMonitor{"MONITOR\\MIRROR", "Mirror", DISPLAY_DEVICE_ACTIVE | DISPLAY_DEVICE_MIRRORING_DRIVER},
+            HostMonitor{"MONITOR\\OFF", "Off", DISPLAY_DEVICE_ATTACHED}});
     HostDisplay_SetMonitors(1, {HostMonitor{std::string(300, 'M'), "Long", DISPLAY_DEVICE_ACTIVE}});
     ASSERT_TRUE(CALL(_InitialiseDirectX)());
     auto list = Listed();
@@ -180,4 +183,4 @@ TEST_F(Adapters, NoDirect3DMeansFalseAndNoAdapterMeansAnEmptyList)
     D3D9Host_ClearFaults();
 }
 
-}  // namespace
+} // namespace

@@ -3,12 +3,13 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct PresetCase
 {
     const char* what;
-    const char* file;  // null: no file
+    const char* file; // null: no file
     std::vector<DefaultConfig> expected;
 };
 
@@ -74,4 +75,4 @@ TEST_F(Launcher, DefaultConfigsAreReadAgainAfterFinalize)
     EXPECT_EQ(untouched.vendorId, 55) << "outside the list the output is left alone";
 }
 
-}  // namespace
+} // namespace

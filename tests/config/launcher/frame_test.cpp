@@ -1,7 +1,8 @@
 // The exported surface and what the exports answer before their initialisation.
 #include "launcher_fixture.h"
 
-namespace {
+namespace
+{
 
 TEST_F(Launcher, ExportsEveryNameAndNothingOfItsInternals)
 {
@@ -76,4 +77,4 @@ TEST_F(Launcher, NullOutputPointersAreIgnored)
     EXPECT_FALSE(CALL(_GetAudioData)(0, nullptr));
 }
 
-}  // namespace
+} // namespace

@@ -3,12 +3,14 @@
 
 #include <tinyxml.h>
 
-namespace {
+namespace
+{
 
 int CountIcons(const TiXmlDocument& document)
 {
     int icons = 0;
-    for (const TiXmlElement* group = document.FirstChildElement(); group != nullptr; group = group->NextSiblingElement())
+    for (const TiXmlElement* group = document.FirstChildElement(); group != nullptr;
+         group = group->NextSiblingElement())
         for (const TiXmlElement* icon = group->FirstChildElement(); icon != nullptr; icon = icon->NextSiblingElement())
             ++icons;
     return icons;
@@ -56,4 +58,4 @@ TEST_F(Launcher, SavingIconsWithoutTheFolderIsSilent)
     EXPECT_FALSE(Folder().Exists("savedata/IconCFG.txt"));
 }
 
-}  // namespace
+} // namespace

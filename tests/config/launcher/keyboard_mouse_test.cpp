@@ -1,17 +1,17 @@
 // Keyboard and mouse through the exports: the key priority walk, held-button reports, focus.
-#include "launcher_fixture.h"
-
 #include "host/input/dinput.h"
+#include "launcher_fixture.h"
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct KeyCase
 {
     const char* what;
-    std::vector<int> held;  // DirectInput key codes
-    int expected;           // virtual-key code, -1 none
+    std::vector<int> held; // DirectInput key codes
+    int expected;          // virtual-key code, -1 none
 };
 
 class KeyPriority : public Launcher, public testing::WithParamInterface<KeyCase>
@@ -21,7 +21,7 @@ class KeyPriority : public Launcher, public testing::WithParamInterface<KeyCase>
 TEST_P(KeyPriority, ReportsTheFirstKeyOfTheTableThatIsNotIgnored)
 {
     StartInput();
-    ASSERT_TRUE(CALL(_PollKeyboard)());  // acquires
+    ASSERT_TRUE(CALL(_PollKeyboard)()); // acquires
     for (int dik : GetParam().held)
         HostInput_SetKey(dik, true);
     ASSERT_TRUE(CALL(_PollKeyboard)());
@@ -34,15 +34,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KeyCase{"nothing", {}, -1}, KeyCase{"A and S: A has the lower key code", {31, 30}, 65},
                     KeyCase{"F10 alone is ignored", {68}, -1}, KeyCase{"Home is ignored, Up is not", {199, 200}, 38},
                     KeyCase{"left Windows key has no code", {219}, 0}, KeyCase{"space", {57}, 32},
-                    KeyCase{"every ignored key", {68, 87, 88, 100, 101, 102, 69, 70, 210, 199, 58, 207, 201, 209, 211, 197,
-                                                 223, 183},
+                    KeyCase{"every ignored key",
+                            {68, 87, 88, 100, 101, 102, 69, 70, 210, 199, 58, 207, 201, 209, 211, 197, 223, 183},
                             -1},
                     KeyCase{"right control after an ignored key", {58, 157}, 163}));
 
 TEST_F(Launcher, HeldMouseButtonIsReportedOnceAndArmedAgainByRelease)
 {
     StartInput();
-    ASSERT_TRUE(CALL(_PollMouse)());  // acquires
+    ASSERT_TRUE(CALL(_PollMouse)()); // acquires
     EXPECT_EQ(CALL(_GetMouseButtonPressed)(), -1);
     HostInput_SetMouseButton(0, true);
     std::vector<int> seen;
@@ -127,7 +127,7 @@ TEST_F(Launcher, SecondInitialisationReplacesTheDevices)
 struct TextCase
 {
     int vk;
-    const char* expected;  // null: no text
+    const char* expected; // null: no text
     bool shift;
     bool capsLock;
 };
@@ -154,15 +154,16 @@ TEST_P(KeyText, GivesTheCharacterOrTheKeyName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KeyText,
-    testing::Values(TextCase{32, nullptr, false, false}, TextCase{65, "a", false, false}, TextCase{65, "A", true, false},
-                    TextCase{65, "A", false, true}, TextCase{112, "F1", false, false}, TextCase{13, nullptr, false, false},
-                    TextCase{8, nullptr, false, false}, TextCase{9, nullptr, false, false},
-                    TextCase{38, "Up", false, false}, TextCase{36, "Home", false, false},
-                    TextCase{144, "Num Lock", false, false}, TextCase{49, "!", true, false},
-                    TextCase{160, "Shift", false, false}, TextCase{96, "0", false, false}, TextCase{0, nullptr, false, false},
-                    TextCase{-5, nullptr, false, false}, TextCase{100000, nullptr, false, false}));
+INSTANTIATE_TEST_SUITE_P(Table, KeyText,
+                         testing::Values(TextCase{32, nullptr, false, false}, TextCase{65, "a", false, false},
+                                         TextCase{65, "A", true, false}, TextCase{65, "A", false, true},
+                                         TextCase{112, "F1", false, false}, TextCase{13, nullptr, false, false},
+                                         TextCase{8, nullptr, false, false}, TextCase{9, nullptr, false, false},
+                                         TextCase{38, "Up", false, false}, TextCase{36, "Home", false, false},
+                                         TextCase{144, "Num Lock", false, false}, TextCase{49, "!", true, false},
+                                         TextCase{160, "Shift", false, false}, TextCase{96, "0", false, false},
+                                         TextCase{0, nullptr, false, false}, TextCase{-5, nullptr, false, false},
+                                         TextCase{100000, nullptr, false, false}));
 
 TEST_F(Launcher, ScanCodeToCharacterUnderTheCurrentLayout)
 {
@@ -174,4 +175,4 @@ TEST_F(Launcher, ScanCodeToCharacterUnderTheCurrentLayout)
     EXPECT_EQ(CALL(scan2ascii)(30), 0);
 }
 
-}  // namespace
+} // namespace

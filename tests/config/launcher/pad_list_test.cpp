@@ -1,9 +1,9 @@
 // Game controllers through the exports: listing and classification, press detection, input names.
+#include "host/input/dinput.h"
 #include "launcher_fixture.h"
 
-#include "host/input/dinput.h"
-
-namespace {
+namespace
+{
 
 class Pads : public Launcher
 {
@@ -64,8 +64,8 @@ TEST_F(Pads, EveryXboxProductIsRecognised)
 
 TEST_F(Pads, DevicesThatCannotBeSetUpAreNotListed)
 {
-    for (std::uint32_t failure : {kHostPadFailCreate, kHostPadFailDataFormat, kHostPadFailCooperative,
-                                  kHostPadFailEnumObjects})
+    for (std::uint32_t failure :
+         {kHostPadFailCreate, kHostPadFailDataFormat, kHostPadFailCooperative, kHostPadFailEnumObjects})
     {
         HostPadDesc pad = HostInput_GenericPad(0x1234, 0x0001, u"Broken");
         pad.failures = failure;
@@ -82,7 +82,7 @@ TEST_F(Pads, DevicesThatCannotBeSetUpAreNotListed)
 struct PressCase
 {
     const char* what;
-    int axis;            // -1 none
+    int axis; // -1 none
     float position;
     std::vector<int> buttons;
     std::uint32_t hat;
@@ -230,4 +230,4 @@ TEST_F(Pads, ForceFeedbackPadGetsAnIdleConstantForce)
     EXPECT_EQ(HostInput_PadAutoCenter(id), DIPROPAUTOCENTER_OFF);
 }
 
-}  // namespace
+} // namespace

@@ -3,7 +3,8 @@
 #include "host/debug/debug_output.h"
 #include "launcher_fixture.h"
 
-namespace {
+namespace
+{
 
 class Sound : public Launcher
 {
@@ -110,4 +111,4 @@ TEST_F(Sound, LongAndForeignDescriptionsAreCutAndConverted)
     EXPECT_STREQ(info.description, "Mikrofon (Ger\xE4t) ?") << "system code page, unknown characters as '?'";
 }
 
-}  // namespace
+} // namespace

@@ -2,13 +2,13 @@
 // of every field and mapping.
 #include "launcher_fixture.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 // Distinct values in every field, texts that fill their fields.
 LauncherSettings FullSettings()
@@ -68,8 +68,9 @@ ControllerMapping FullControllers(int pads)
     {
         PadMapping& p = c.pads[n];
         std::memset(p.opaque, 0x40 + n, sizeof p.opaque);
-        p.productGuid = n % 2 == 0 ? GUID{0x00060079u + static_cast<std::uint32_t>(n), 0, 0, {0, 0, 'P', 'I', 'D', 'V', 'I', 'D'}}
-                                   : GUID{};
+        p.productGuid =
+            n % 2 == 0 ? GUID{0x00060079u + static_cast<std::uint32_t>(n), 0, 0, {0, 0, 'P', 'I', 'D', 'V', 'I', 'D'}}
+                       : GUID{};
         p.sensitivity = n;
         for (int a = 0; a < kActionCount; ++a)
             p.actions[a] = PadActionInput{1 + (a + n) % 5, a * 100 + n};
@@ -106,9 +107,10 @@ TEST_F(Launcher, MissingFileGivesTheDefaultsAndReadFalse)
 
 TEST_F(Launcher, FileWithOnlyAResolution)
 {
-    Folder().Write("savedata/UserCFG.txt",
-                   "<?xml version=\"1.0\" ?>\r\n<graphic>\r\n    <resolution width=\"1280\" height=\"720\" refresh=\"59\" "
-                   "/>\r\n</graphic>\r\n");
+    Folder().Write(
+        "savedata/UserCFG.txt",
+        "<?xml version=\"1.0\" ?>\r\n<graphic>\r\n    <resolution width=\"1280\" height=\"720\" refresh=\"59\" "
+        "/>\r\n</graphic>\r\n");
     bool read = false;
     LauncherSettings s = Settings(&read);
     EXPECT_TRUE(read);
@@ -134,7 +136,7 @@ TEST_F(Launcher, SaveThenLoadGivesBackEveryField)
     bool read = false;
     LauncherSettings back = Settings(&read);
     ASSERT_TRUE(read);
-    written.iconSet = 1;  // the icon set travels in the icon file, not in this one
+    written.iconSet = 1; // the icon set travels in the icon file, not in this one
     EXPECT_EQ(std::memcmp(&back, &written, sizeof back), 0);
     KeyboardMapping keysBack;
     CALL(_GetKeyboardConifg)(&keysBack);
@@ -165,15 +167,16 @@ TEST_F(Launcher, FileHoldsTheExpectedTextForm)
     CALL(_SaveControllerInput)(FullControllers(2));
     CALL(_SaveAndCloseUserConfig)(s);
     std::string text = Folder().Read("savedata/UserCFG.txt");
-    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" ?>\r\n<graphic>\r\n    <adapter vendorid=\"4098\" deviceid=\"26591\"", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("<?xml version=\"1.0\" ?>\r\n<graphic>\r\n    <adapter vendorid=\"4098\" deviceid=\"26591\"", 0), 0u)
         << text.substr(0, 200);
     EXPECT_NE(text.find("description=\"Radeon &amp; &lt;x&gt;ddd"), std::string::npos);
     EXPECT_NE(text.find("guid=\"d7b71ee2-2bd4-11cf-a262-5f111cc2ca35\""), std::string::npos);
-    EXPECT_NE(text.find("<options aa=\"4\" vsync=\"7\" windowed=\"1\" motionblur=\"1\" ssao=\"1\" shadow=\"2\" reflect=\"2\" "
-                        "inversion=\"3\" control_layout=\"1\" vibration=\"0\" fov_norm=\"45\" fov_aim=\"30\" "
-                        "volume=\"73\" voice_language=\"1\" />\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("<options aa=\"4\" vsync=\"7\" windowed=\"1\" motionblur=\"1\" ssao=\"1\" shadow=\"2\" reflect=\"2\" "
+                  "inversion=\"3\" control_layout=\"1\" vibration=\"0\" fov_norm=\"45\" fov_aim=\"30\" "
+                  "volume=\"73\" voice_language=\"1\" />\r\n"),
+        std::string::npos);
     EXPECT_NE(text.find("        <Pad_1 guid=\"00000000-0000-0000-0000-0000000000\" sensitivity=\"1\">\r\n"
                         "            <INPUT_A index_id=\"1\" type_id=\"2\" />\r\n"),
               std::string::npos)
@@ -190,9 +193,10 @@ TEST_F(Launcher, PadElementsAreFoundByNameAndMissingOnesSkipped)
 {
     ControllerMapping before = FullControllers(0);
     CALL(_SaveControllerInput)(before);
-    Folder().Write("savedata/UserCFG.txt",
-                   "<input><controllers num=\"2\"><Pad_1 sensitivity=\"9\" guid=\"1234abcd-0001-0002-0a0b-0c0d0e0f1011\">"
-                   "<INPUT_B type_id=\"5\" index_id=\"3\"/></Pad_1></controllers></input>");
+    Folder().Write(
+        "savedata/UserCFG.txt",
+        "<input><controllers num=\"2\"><Pad_1 sensitivity=\"9\" guid=\"1234abcd-0001-0002-0a0b-0c0d0e0f1011\">"
+        "<INPUT_B type_id=\"5\" index_id=\"3\"/></Pad_1></controllers></input>");
     bool read = false;
     Settings(&read);
     ASSERT_TRUE(read);
@@ -202,8 +206,7 @@ TEST_F(Launcher, PadElementsAreFoundByNameAndMissingOnesSkipped)
     EXPECT_EQ(c.sharedSensitivity, 6) << "absent xbox_sensitivity leaves the value";
     EXPECT_EQ(std::memcmp(&c.pads[0], &before.pads[0], sizeof c.pads[0]), 0) << "pad 0 is left as it was";
     EXPECT_EQ(c.pads[1].sensitivity, 9);
-    EXPECT_EQ(c.pads[1].productGuid,
-              (GUID{0x1234ABCD, 1, 2, {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11}}));
+    EXPECT_EQ(c.pads[1].productGuid, (GUID{0x1234ABCD, 1, 2, {0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11}}));
     EXPECT_EQ(c.pads[1].actions[1].typeId, 5);
     EXPECT_EQ(c.pads[1].actions[1].indexId, 3);
     EXPECT_EQ(c.pads[1].actions[0].typeId, before.pads[1].actions[0].typeId);
@@ -237,25 +240,25 @@ TEST_P(BadUserFile, NeverOverrunsAndKeepsWhatItCannotRead)
 }
 
 const std::string kLong(5000, 'x');
-const std::string kLongFile = "<graphic><adapter name=\"" + kLong + "\" description=\"" + kLong + "\" adapterid=\"" + kLong +
-                              "\" guid=\"" + kLong + "\"/></graphic><audio><adapter id=\"" + kLong + "\" name=\"" +
-                              kLong + "\"/><input_adapter description=\"" + kLong + "\" guid=\"-----" + kLong +
-                              "\"/></audio>";
+const std::string kLongFile = "<graphic><adapter name=\"" + kLong + "\" description=\"" + kLong + "\" adapterid=\"" +
+                              kLong + "\" guid=\"" + kLong + "\"/></graphic><audio><adapter id=\"" + kLong +
+                              "\" name=\"" + kLong + "\"/><input_adapter description=\"" + kLong + "\" guid=\"-----" +
+                              kLong + "\"/></audio>";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadUserFile,
-    testing::Values(BadFileCase{"empty", "", false}, BadFileCase{"not XML", "width=1280", false},
-                    BadFileCase{"cut short", "<graphic><resolution width=\"1280\"", false},
-                    BadFileCase{"texts longer than their fields", kLongFile.c_str(), true},
-                    BadFileCase{"num above 32", "<input><controllers num=\"33\"><Pad_32 sensitivity=\"1\"/></controllers></input>",
-                                true},
-                    BadFileCase{"num huge and negative",
-                                "<input><controllers num=\"-5\"/></input><input><controllers num=\"999999999999\"/></input>",
-                                true},
-                    BadFileCase{"malformed GUIDs",
-                                "<graphic><adapter guid=\"zz-\xff\xfe-1-2-3-4-5-6-7-8-9\"/></graphic>"
-                                "<audio><input_adapter guid=\"\"/></audio>",
-                                true}));
+    testing::Values(
+        BadFileCase{"empty", "", false}, BadFileCase{"not XML", "width=1280", false},
+        BadFileCase{"cut short", "<graphic><resolution width=\"1280\"", false},
+        BadFileCase{"texts longer than their fields", kLongFile.c_str(), true},
+        BadFileCase{"num above 32", "<input><controllers num=\"33\"><Pad_32 sensitivity=\"1\"/></controllers></input>",
+                    true},
+        BadFileCase{"num huge and negative",
+                    "<input><controllers num=\"-5\"/></input><input><controllers num=\"999999999999\"/></input>", true},
+        BadFileCase{"malformed GUIDs",
+                    "<graphic><adapter guid=\"zz-\xff\xfe-1-2-3-4-5-6-7-8-9\"/></graphic>"
+                    "<audio><input_adapter guid=\"\"/></audio>",
+                    true}));
 
 TEST_F(Launcher, LoadAfterFinalizeReadsTheFileAgain)
 {
@@ -319,9 +322,10 @@ TEST_F(Launcher, KeyboardMappingRoundTripsThroughTheExports)
     EXPECT_EQ(std::memcmp(&k, &back, sizeof k), 0) << "finalising keeps the mappings";
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // Folders, empty files and documents nested 200,000 deep in the place of each file the library
 // reads: each reads as "no file", nothing crashes.
@@ -364,4 +368,4 @@ TEST_F(Launcher, SaveOverAReadOnlyFileLeavesItUnchanged)
     EXPECT_NE(Folder().Read("savedata/UserCFG.txt").find("width=\"2560\""), std::string::npos);
 }
 
-}  // namespace
+} // namespace

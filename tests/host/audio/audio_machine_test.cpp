@@ -3,10 +3,10 @@
 #include "host/audio/xaudio2.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
-namespace {
+namespace
+{
 
 class AudioMachine : public testing::Test
 {
@@ -74,7 +74,8 @@ TEST_F(AudioMachine, CaptureEnumerationListsThePrimaryDeviceWithoutAGuid)
         std::u16string description;
     };
     std::vector<Seen> seen;
-    auto collect = [](const GUID* guid, const char16_t* description, const char16_t*, void* context) {
+    auto collect = [](const GUID* guid, const char16_t* description, const char16_t*, void* context)
+    {
         static_cast<std::vector<Seen>*>(context)->push_back({guid != nullptr, description});
         return 1;
     };
@@ -83,11 +84,13 @@ TEST_F(AudioMachine, CaptureEnumerationListsThePrimaryDeviceWithoutAGuid)
     EXPECT_FALSE(seen[0].hasGuid);
     EXPECT_TRUE(seen[1].hasGuid);
     seen.clear();
-    ASSERT_EQ(DirectSoundCaptureEnumerateW([](const GUID*, const char16_t*, const char16_t*, void* c) {
-                  static_cast<std::vector<Seen>*>(c)->push_back({});
-                  return 0;
-              },
-                                           &seen),
+    ASSERT_EQ(DirectSoundCaptureEnumerateW(
+                  [](const GUID*, const char16_t*, const char16_t*, void* c)
+                  {
+                      static_cast<std::vector<Seen>*>(c)->push_back({});
+                      return 0;
+                  },
+                  &seen),
               S_OK);
     EXPECT_EQ(seen.size(), 1u) << "the callback stops the walk";
     HostAudio_Script().failCaptureEnumeration = true;
@@ -95,4 +98,4 @@ TEST_F(AudioMachine, CaptureEnumerationListsThePrimaryDeviceWithoutAGuid)
     EXPECT_EQ(DirectSoundCaptureEnumerateW(nullptr, nullptr), DSERR_INVALIDPARAM);
 }
 
-}  // namespace
+} // namespace

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct WideCase
 {
@@ -16,10 +17,22 @@ TEST(HostUtf, WideToNarrowReplacesOnlyWhatIsBroken)
 {
     const WideCase cases[] = {
         {"empty", u"", "", true},
-        {"latin", u"Gr\u00FC\u00DFe", "Gr\xC3\xBC\xC3\x9F" "e", true},
-        {"pair", u"a\U0001F600b", "a\xF0\x9F\x98\x80" "b", true},
-        {"lone high", std::u16string{u'a', char16_t(0xD800), u'b'}, "a\xEF\xBF\xBD" "b", false},
-        {"lone low", std::u16string{char16_t(0xDC00), u'z'}, "\xEF\xBF\xBD" "z", false},
+        {"latin", u"Gr\u00FC\u00DFe",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         true},
+        {"pair", u"a\U0001F600b",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         true},
+        {"lone high", std::u16string{u'a', char16_t(0xD800), u'b'},
+         "a\xEF\xBF\xBD"
+         "b",
+         false},
+        {"lone low", std::u16string{char16_t(0xDC00), u'z'},
+         "\xEF\xBF\xBD"
+         "z",
+         false},
         {"high at end", std::u16string{u'x', char16_t(0xDBFF)}, "x\xEF\xBF\xBD", false},
     };
     for (const WideCase& c : cases)
@@ -35,8 +48,14 @@ TEST(HostUtf, NarrowToWideReplacesMalformedBytes)
     const WideCase cases[] = {
         {"ascii", u"key=1", "key=1", true},
         {"pair", u"\U0001F600", "\xF0\x9F\x98\x80", true},
-        {"stray continuation", u"a\uFFFDb", "a\x80" "b", false},
-        {"lead without continuation", u"\uFFFDA", "\xC3" "A", false},
+        {"stray continuation", u"a\uFFFDb",
+         "a\x80"
+         "b",
+         false},
+        {"lead without continuation", u"\uFFFDA",
+         "\xC3"
+         "A",
+         false},
         {"cut at end", u"x\uFFFD\uFFFD", "x\xE2\x82", false},
     };
     for (const WideCase& c : cases)
@@ -62,4 +81,4 @@ TEST(HostUtf, BoundedCopyCutsAndTerminates)
     EXPECT_EQ(field[0], u'\0');
 }
 
-}  // namespace
+} // namespace

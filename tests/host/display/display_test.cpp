@@ -2,10 +2,10 @@
 #include "host/display/display.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
-namespace {
+namespace
+{
 
 TEST(Display, CurrentModeIsTheAdaptersDesktop)
 {
@@ -39,7 +39,8 @@ TEST(Display, DevicesAndTheirMonitors)
     device.cb = sizeof device;
     ASSERT_TRUE(EnumDisplayDevicesA(nullptr, 0, &device, 0));
     EXPECT_NE(device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE, 0u);
-    EXPECT_EQ(std::string(device.DeviceString), std::string(D3D9Host_DefaultAdapter(0).identifier.Description).substr(0, 127));
+    EXPECT_EQ(std::string(device.DeviceString),
+              std::string(D3D9Host_DefaultAdapter(0).identifier.Description).substr(0, 127));
     DISPLAY_DEVICEA monitor{};
     monitor.cb = sizeof monitor;
     ASSERT_TRUE(EnumDisplayDevicesA(device.DeviceName, 0, &monitor, 0));
@@ -53,4 +54,4 @@ TEST(Display, DevicesAndTheirMonitors)
     D3D9Host_ResetAdapters();
 }
 
-}  // namespace
+} // namespace

@@ -3,10 +3,10 @@
 #include "host/input/input_machine.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
-namespace {
+namespace
+{
 
 class DirectInput : public testing::Test
 {
@@ -41,7 +41,8 @@ protected:
         std::vector<DIDEVICEINSTANCEW> found;
         di_->EnumDevices(
             DI8DEVCLASS_GAMECTRL,
-            [](const DIDEVICEINSTANCEW* info, void* context) {
+            [](const DIDEVICEINSTANCEW* info, void* context)
+            {
                 static_cast<std::vector<DIDEVICEINSTANCEW>*>(context)->push_back(*info);
                 return DIENUM_CONTINUE;
             },
@@ -116,9 +117,10 @@ TEST_F(DirectInput, PadAxesFollowTheRangeSetPerAxis)
     ASSERT_EQ(pads.size(), 1u);
     EXPECT_EQ(pads[0].guidProduct, HostInput_ProductGuid(0x0079, 0x0006));
     DirectInputDevice8* pad = Create(pads[0].guidInstance, c_dfDIJoystick2, DISCL_EXCLUSIVE | DISCL_BACKGROUND);
-    DIPROPRANGE range{{sizeof range, sizeof(DIPROPHEADER), DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(0), DIPH_BYID}, -1000, 1000};
+    DIPROPRANGE range{
+        {sizeof range, sizeof(DIPROPHEADER), DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(0), DIPH_BYID}, -1000, 1000};
     ASSERT_EQ(pad->SetProperty(DiProperty::Range, &range.header), DI_OK);
-    range.header.obj = DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(4);  // no Y rotation on this pad
+    range.header.obj = DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(4); // no Y rotation on this pad
     EXPECT_TRUE(FAILED(pad->SetProperty(DiProperty::Range, &range.header)));
     EXPECT_EQ(pad->Poll(), DIERR_NOTACQUIRED);
     ASSERT_EQ(pad->Acquire(), DI_OK);
@@ -148,10 +150,16 @@ TEST_F(DirectInput, ObjectsAreListedByKindWithActuatorsMarked)
     auto pads = Pads();
     ASSERT_EQ(pads.size(), 1u);
     DirectInputDevice8* pad = Create(pads[0].guidInstance, c_dfDIJoystick2, DISCL_EXCLUSIVE | DISCL_BACKGROUND);
-    auto count = [&](std::uint32_t flags) {
+    auto count = [&](std::uint32_t flags)
+    {
         int n = 0;
-        pad->EnumObjects([](const DIDEVICEOBJECTINSTANCEW*, void* c) { ++*static_cast<int*>(c); return DIENUM_CONTINUE; },
-                         &n, flags);
+        pad->EnumObjects(
+            [](const DIDEVICEOBJECTINSTANCEW*, void* c)
+            {
+                ++*static_cast<int*>(c);
+                return DIENUM_CONTINUE;
+            },
+            &n, flags);
         return n;
     };
     EXPECT_EQ(count(DIDFT_ALL), 4 + 4 + 1 + 1);
@@ -181,8 +189,20 @@ TEST_F(DirectInput, EffectsRecordTheirParametersAndNeedForceFeedback)
     const std::uint32_t axes[2] = {DIJOFS_X, DIJOFS_Y};
     const std::int32_t direction[2] = {9000, 0};
     DICONSTANTFORCE force{10000};
-    DIEFFECT effect{sizeof(DIEFFECT), DIEFF_POLAR | DIEFF_OBJECTOFFSETS, 3000000, 0, 10000, DIEB_NOTRIGGER, 0, 2,
-                    axes, direction, nullptr, sizeof force, &force, 0};
+    DIEFFECT effect{sizeof(DIEFFECT),
+                    DIEFF_POLAR | DIEFF_OBJECTOFFSETS,
+                    3000000,
+                    0,
+                    10000,
+                    DIEB_NOTRIGGER,
+                    0,
+                    2,
+                    axes,
+                    direction,
+                    nullptr,
+                    sizeof force,
+                    &force,
+                    0};
     DirectInputEffect* created = nullptr;
     EXPECT_EQ(plain->CreateEffect(kGuidConstantForce, &effect, &created, nullptr), DIERR_UNSUPPORTED);
     ASSERT_EQ(rumble->CreateEffect(kGuidConstantForce, &effect, &created, nullptr), DI_OK);
@@ -198,7 +218,7 @@ TEST_F(DirectInput, EffectsRecordTheirParametersAndNeedForceFeedback)
     EXPECT_EQ(created->Record().gain, 5000u);
     EXPECT_EQ(created->Stop(), DI_OK);
     created->Release();
-    effect.axisCount = 3;  // more axes than actuators
+    effect.axisCount = 3; // more axes than actuators
     EXPECT_EQ(rumble->CreateEffect(kGuidConstantForce, &effect, &created, nullptr), DIERR_INVALIDPARAM);
     DIPERIODIC sine{2500, 0, 0, 4999};
     effect.axisCount = 2;
@@ -217,4 +237,4 @@ TEST_F(DirectInput, DefaultMachineHasAnXboxPadAsBothDevices)
     EXPECT_EQ(std::u16string(pads[0].productName), u"Controller (XBOX 360 For Windows)");
 }
 
-}  // namespace
+} // namespace

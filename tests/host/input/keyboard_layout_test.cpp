@@ -1,11 +1,11 @@
 #include "host/input/input_machine.h"
 #include "host/input/keyboard_layout.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-namespace {
+namespace
+{
 
 TEST(KeyboardLayout, VirtualKeysAndScanCodesMapBothWays)
 {
@@ -13,8 +13,8 @@ TEST(KeyboardLayout, VirtualKeysAndScanCodesMapBothWays)
     struct Case
     {
         std::uint32_t vk, scanEx;
-    } cases[] = {{65, 0x1E}, {27, 0x01}, {112, 0x3B}, {38, 0xE048}, {36, 0xE047}, {160, 0x2A},
-                 {161, 0x36}, {163, 0xE01D}, {96, 0x52}, {144, 0xE045}, {13, 0x1C}, {91, 0xE05B}};
+    } cases[] = {{65, 0x1E},  {27, 0x01},    {112, 0x3B}, {38, 0xE048},  {36, 0xE047}, {160, 0x2A},
+                 {161, 0x36}, {163, 0xE01D}, {96, 0x52},  {144, 0xE045}, {13, 0x1C},   {91, 0xE05B}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(MapVirtualKeyExW(c.vk, MAPVK_VK_TO_VSC_EX, us), c.scanEx) << c.vk;
@@ -39,7 +39,7 @@ TEST(KeyboardLayout, TranslationFollowsShiftCapsAndControl)
     state[16] = 0x80;
     EXPECT_EQ(ToAsciiEx('2', 0x03, state, out, 0, us), 1);
     EXPECT_EQ(out[0], '@');
-    state[20] = 0x01;  // caps lock with shift: lower case again
+    state[20] = 0x01; // caps lock with shift: lower case again
     EXPECT_EQ(ToAsciiEx('Q', 0x10, state, out, 0, us), 1);
     EXPECT_EQ(out[0], 'q');
     state[16] = 0;
@@ -58,9 +58,15 @@ TEST(KeyboardLayout, KeyNames)
     {
         std::int32_t word;
         const char* expected;
-    } cases[] = {{0x3B << 16, "F1"},           {0x1E << 16, "A"},           {0x39 << 16, "Space"},
-                 {0x48 << 16, "Num 8"},        {(0x48 << 16) | (1 << 24), "Up"}, {(0x45 << 16) | (1 << 24), "Num Lock"},
-                 {0x45 << 16, "Pause"},        {0x0C << 16, "-"},           {0x7F << 16, ""}};
+    } cases[] = {{0x3B << 16, "F1"},
+                 {0x1E << 16, "A"},
+                 {0x39 << 16, "Space"},
+                 {0x48 << 16, "Num 8"},
+                 {(0x48 << 16) | (1 << 24), "Up"},
+                 {(0x45 << 16) | (1 << 24), "Num Lock"},
+                 {0x45 << 16, "Pause"},
+                 {0x0C << 16, "-"},
+                 {0x7F << 16, ""}};
     for (const auto& c : cases)
     {
         int n = GetKeyNameTextA(c.word, name, sizeof name);
@@ -74,8 +80,8 @@ TEST(KeyboardLayout, KeyNames)
 TEST(KeyboardLayout, ThreadStateFollowsTheHeldKeysAndToggles)
 {
     HostInput_Reset();
-    HostInput_SetKey(54, true);   // right shift
-    HostInput_SetKey(200, true);  // up (extended)
+    HostInput_SetKey(54, true);  // right shift
+    HostInput_SetKey(200, true); // up (extended)
     HostInput_SetToggle(144, true);
     std::uint8_t state[256];
     ASSERT_TRUE(GetKeyboardState(state));
@@ -89,4 +95,4 @@ TEST(KeyboardLayout, ThreadStateFollowsTheHeldKeysAndToggles)
     HostInput_Reset();
 }
 
-}  // namespace
+} // namespace

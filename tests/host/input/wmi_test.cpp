@@ -2,11 +2,11 @@
 #include "host/input/wmi.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Every DeviceID the management service lists, or empty when a step fails.
 std::vector<std::u16string> DeviceIds()
@@ -17,8 +17,8 @@ std::vector<std::u16string> DeviceIds()
                                 reinterpret_cast<void**>(&locator))))
         return ids;
     WbemServices* services = nullptr;
-    if (SUCCEEDED(locator->ConnectServer(u"\\\\.\\root\\cimv2", nullptr, nullptr, nullptr, 0, nullptr, nullptr,
-                                         &services)))
+    if (SUCCEEDED(
+            locator->ConnectServer(u"\\\\.\\root\\cimv2", nullptr, nullptr, nullptr, 0, nullptr, nullptr, &services)))
     {
         EXPECT_EQ(CoSetProxyBlanket(services, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                                     RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE),
@@ -80,4 +80,4 @@ TEST(Management, NeedsTheRuntimeAndCanBeUnavailable)
     HostInput_Reset();
 }
 
-}  // namespace
+} // namespace

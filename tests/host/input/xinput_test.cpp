@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(XInput, DefaultMachineHasUserZeroOnly)
 {
@@ -62,4 +63,4 @@ TEST(PadLibrary, IsAbsentOnThisHost)
     HostPadLibrary_Unload(nullptr);
 }
 
-}  // namespace
+} // namespace

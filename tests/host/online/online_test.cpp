@@ -1,18 +1,17 @@
 // The online service stand-in: running or refusing, the account file, callbacks, the inbox and
 // achievements.
 #include "host/online/online.h"
-
 #include "support/files.h"
 #include "support/temp_home.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -101,20 +100,20 @@ TEST_F(OnlineTest, FirstStartWritesAStableAccountAndShutdownHidesTheInterfaces)
 TEST_F(OnlineTest, AccountFileKeepsDefaultsForWhatItCannotRead)
 {
     testfiles::WriteText(OnlineHost_StateFolder() + "/account.txt",
-              "steam_id=76561198000000042\r\n"
-              "persona=Vesk\n"
-              "country=DE\n"
-              "friend=76561198000000100 Okemi\n"
-              "friend=76561198000000101 Tovah Lisk\n"
-              "# comment\n"
-              "steam_id=0\n"               // refused: keeps the id above
-              "persona=\x01\n"             // refused: control character
-              "country=germany\n"          // refused
-              "logged_on=maybe\n"          // refused
-              "friend=notanumber Someone\n" // refused
-              "friend=5\n"                 // refused: no persona
-              "colour=blue\n"              // unknown key
-              "no equals sign\n");
+                         "steam_id=76561198000000042\r\n"
+                         "persona=Vesk\n"
+                         "country=DE\n"
+                         "friend=76561198000000100 Okemi\n"
+                         "friend=76561198000000101 Tovah Lisk\n"
+                         "# comment\n"
+                         "steam_id=0\n"                // refused: keeps the id above
+                         "persona=\x01\n"              // refused: control character
+                         "country=germany\n"           // refused
+                         "logged_on=maybe\n"           // refused
+                         "friend=notanumber Someone\n" // refused
+                         "friend=5\n"                  // refused: no persona
+                         "colour=blue\n"               // unknown key
+                         "no equals sign\n");
     ASSERT_TRUE(SteamAPI_Init());
     EXPECT_EQ(SteamUser()->GetSteamID(), 76561198000000042ull);
     EXPECT_TRUE(SteamUser()->BLoggedOn());
@@ -165,7 +164,7 @@ struct Unregisterer : OnlineCallbackBase
     {
         ++runs;
         SteamAPI_UnregisterCallback(victim);
-        OnlineHost_SetOverlayActive(true);  // queued now, runs in the next pump
+        OnlineHost_SetOverlayActive(true); // queued now, runs in the next pump
     }
 };
 
@@ -196,14 +195,14 @@ TEST_F(OnlineTest, InboxFilesBecomeCallbacksAndBadLinesAreSkipped)
     ASSERT_TRUE(SteamAPI_Init());
     fs::path inbox = OnlineHost_StateFolder() + "/inbox";
     testfiles::WriteText(inbox / "001", "lobby_join_requested 1099 5\n"
-                             "lobby_join_requested 0 5\n"       // lobby 0 is no lobby
-                             "lobby_join_requested -3 5\n"
-                             "lobby_join_requested 99999999999999999999999 5\n"
-                             "lobby_join_requested 12 5 extra\n"
-                             "overlay_activated 2\n"
-                             "teleport 1\n"
-                             "overlay_activated 1\n");
-    testfiles::WriteText(inbox / "002", std::string(70000, 'x'));  // larger than an event file may be
+                                        "lobby_join_requested 0 5\n" // lobby 0 is no lobby
+                                        "lobby_join_requested -3 5\n"
+                                        "lobby_join_requested 99999999999999999999999 5\n"
+                                        "lobby_join_requested 12 5 extra\n"
+                                        "overlay_activated 2\n"
+                                        "teleport 1\n"
+                                        "overlay_activated 1\n");
+    testfiles::WriteText(inbox / "002", std::string(70000, 'x')); // larger than an event file may be
     SteamAPI_RunCallbacks();
     ASSERT_EQ(joins.calls.size(), 1u);
     EXPECT_EQ(joins.At<GameLobbyJoinRequested>(0).lobbyId, 1099u);
@@ -258,4 +257,4 @@ TEST_F(OnlineTest, StatisticsCannotBeRequestedWhileSignedOut)
     EXPECT_FALSE(SteamUserStats()->RequestCurrentStats());
 }
 
-}  // namespace
+} // namespace

@@ -1,17 +1,16 @@
 // Named mappings and mutexes: their rules within one process and what a second, real process sees.
 #include "host/process/process.h"
-
 #include "support/process.h"
 #include "support/temp_home.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 class NamedObjects : public testing::Test
 {
@@ -52,7 +51,7 @@ TEST_F(NamedObjects, SecondOpenSharesTheMemoryAndKeepsTheFirstSize)
     auto* b = static_cast<std::int32_t*>(MapViewOfFile(second, kFileMapRead, 0, 0, 0));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b[7], 42);
-    EXPECT_EQ(MapViewOfFile(second, kFileMapRead, 0, 0, 4096), nullptr);  // the object is 32 bytes
+    EXPECT_EQ(MapViewOfFile(second, kFileMapRead, 0, 0, 4096), nullptr); // the object is 32 bytes
 
     EXPECT_TRUE(UnmapViewOfFile(a));
     EXPECT_TRUE(UnmapViewOfFile(b));
@@ -65,7 +64,7 @@ TEST_F(NamedObjects, ObjectStartsAfreshOnceEveryHolderIsGone)
     HANDLE map = MakeMapping("fresh");
     auto* view = static_cast<std::int32_t*>(MapViewOfFile(map, kFileMapWrite, 0, 0, 32));
     view[0] = 9;
-    CloseHandle(map);  // the view still holds the object
+    CloseHandle(map); // the view still holds the object
     HANDLE again = MakeMapping("fresh");
     auto* seen = static_cast<std::int32_t*>(MapViewOfFile(again, kFileMapWrite, 0, 0, 32));
     EXPECT_EQ(seen[0], 9);
@@ -167,10 +166,12 @@ TEST_F(NamedObjects, MutexIsRecursiveForItsOwnerAndBusyForOtherThreads)
 
     std::uint32_t otherResult = 0;
     bool otherReleased = true;
-    std::thread other([&] {
-        otherResult = WaitForSingleObject(m, 0);
-        otherReleased = ReleaseMutex(m);
-    });
+    std::thread other(
+        [&]
+        {
+            otherResult = WaitForSingleObject(m, 0);
+            otherReleased = ReleaseMutex(m);
+        });
     other.join();
     EXPECT_EQ(otherResult, kWaitTimeout);
     EXPECT_FALSE(otherReleased);
@@ -194,7 +195,7 @@ TEST_F(NamedObjects, AnotherProcessSeesTheMutexOwnedUntilReleased)
     ASSERT_TRUE(ReleaseMutex(m));
     EXPECT_EQ(Probe({"mutex", "Halvane"}), "owned");
     EXPECT_EQ(WaitForSingleObject(m, 0), kWaitObject0);
-    CloseHandle(m);  // the last handle takes the ownership with it
+    CloseHandle(m); // the last handle takes the ownership with it
     EXPECT_EQ(Probe({"mutex", "Halvane"}), "owned");
 }
 
@@ -273,4 +274,4 @@ TEST_F(NamedObjects, ANameRemovedWhileOpeningIsOpenedAgain)
     EXPECT_EQ(NamesLeft(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -1,16 +1,15 @@
 #include "host/registry/registry.h"
 #include "host/registry/resources.h"
-
 #include "support/temp_home.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 class Registry : public testing::Test
 {
@@ -26,7 +25,8 @@ TEST_F(Registry, TextValuesRoundTripThroughTheFile)
     HKEY key = 0;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     ASSERT_TRUE(HostRegistry_SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", u"locale", u"3082"));
-    ASSERT_TRUE(HostRegistry_SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", u"name", u"Gr\u00FC\u00DFe \"x\"\\"));
+    ASSERT_TRUE(
+        HostRegistry_SetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Orvo\\Halvane", u"name", u"Gr\u00FC\u00DFe \"x\"\\"));
     EXPECT_TRUE(std::filesystem::exists(HostRegistry_FilePath()));
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\ORVO\\halvane", 0, KEY_READ, &key), ERROR_SUCCESS)
         << "names compare without case";
@@ -109,4 +109,4 @@ TEST(Resources, FoundByModuleTypeIdAndLanguageOnly)
     EXPECT_EQ(LockResource(nullptr), nullptr);
 }
 
-}  // namespace
+} // namespace

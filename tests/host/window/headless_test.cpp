@@ -1,14 +1,13 @@
 // The headless back end of the window stand-in: keys, accelerators, the default procedure's system
 // requests, activation, cursor, power state, device notifications and message boxes.
 #include "host/window/window.h"
-
 #include "window_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
-namespace {
+namespace
+{
 
 class HeadlessTest : public WindowTest
 {
@@ -60,8 +59,8 @@ TEST_F(HeadlessTest, DestroyingTheLastShownWindowDeactivatesBeforeDestroy)
 
 struct KeyCase
 {
-    std::vector<std::pair<int, bool>> keys;  // typed in order
-    std::vector<std::uint32_t> expected;     // key messages dispatched, characters included
+    std::vector<std::pair<int, bool>> keys; // typed in order
+    std::vector<std::uint32_t> expected;    // key messages dispatched, characters included
 };
 
 class TypedKeys : public HeadlessTest, public testing::WithParamInterface<KeyCase>
@@ -76,24 +75,23 @@ TEST_P(TypedKeys, BecomeKeyOrSystemMessagesWithTheirCharacters)
     EXPECT_EQ(KeyMessages(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chords, TypedKeys,
-    testing::Values(
-        // A plain letter: key down, its character, key up.
-        KeyCase{{{'A', true}, {'A', false}}, {kWmKeyDown, kWmChar, kWmKeyUp}},
-        // Alt+A: system messages; Alt itself is a system key.
-        KeyCase{{{kVkMenu, true}, {'A', true}, {'A', false}, {kVkMenu, false}},
-                {kWmSysKeyDown, kWmSysKeyDown, kWmSysChar, kWmSysKeyUp, kWmSysKeyUp}},
-        // Ctrl+Alt+A is not a system chord.
-        KeyCase{{{kVkControl, true}, {kVkMenu, true}, {'A', true}},
-                {kWmKeyDown, kWmKeyDown, kWmKeyDown, kWmChar}},
-        // F10 alone is a system key.
-        KeyCase{{{kVkF10, true}, {kVkF10, false}}, {kWmSysKeyDown, kWmSysKeyUp}}));
+INSTANTIATE_TEST_SUITE_P(Chords, TypedKeys,
+                         testing::Values(
+                             // A plain letter: key down, its character, key up.
+                             KeyCase{{{'A', true}, {'A', false}}, {kWmKeyDown, kWmChar, kWmKeyUp}},
+                             // Alt+A: system messages; Alt itself is a system key.
+                             KeyCase{{{kVkMenu, true}, {'A', true}, {'A', false}, {kVkMenu, false}},
+                                     {kWmSysKeyDown, kWmSysKeyDown, kWmSysChar, kWmSysKeyUp, kWmSysKeyUp}},
+                             // Ctrl+Alt+A is not a system chord.
+                             KeyCase{{{kVkControl, true}, {kVkMenu, true}, {'A', true}},
+                                     {kWmKeyDown, kWmKeyDown, kWmKeyDown, kWmChar}},
+                             // F10 alone is a system key.
+                             KeyCase{{{kVkF10, true}, {kVkF10, false}}, {kWmSysKeyDown, kWmSysKeyUp}}));
 
 TEST_F(HeadlessTest, KeyParametersCarryAltPreviousStateAndTransition)
 {
     HostWindow_PostKey(kVkMenu, true);
-    HostWindow_PostKey(kVkMenu, true);  // auto-repeat
+    HostWindow_PostKey(kVkMenu, true); // auto-repeat
     HostWindow_PostKey(kVkMenu, false);
     Pump(false);
     std::vector<LPARAM> params;
@@ -117,7 +115,7 @@ TEST_F(HeadlessTest, KeysOutsideTheTableOrWhileInactiveAreRefused)
 TEST_F(HeadlessTest, KeyStateFollowsTheMessagesTaken)
 {
     HostWindow_PostKey(kVkShift, true);
-    EXPECT_EQ(GetKeyState(kVkShift), 0);  // not taken yet
+    EXPECT_EQ(GetKeyState(kVkShift), 0); // not taken yet
     Pump();
     EXPECT_LT(GetKeyState(kVkShift), 0);
     EXPECT_EQ(GetKeyState(-5), 0);
@@ -171,7 +169,7 @@ TEST_F(HeadlessTest, DefaultProcedureOpensTheMenuForAltAloneAndAltSpace)
     HostWindow_PostKey(kVkMenu, true);
     HostWindow_PostKey(kVkSpace, true);
     HostWindow_PostKey(kVkSpace, false);
-    HostWindow_PostKey(kVkMenu, false);  // after another key, Alt's release opens nothing
+    HostWindow_PostKey(kVkMenu, false); // after another key, Alt's release opens nothing
     Pump();
     EXPECT_EQ(HostWindow_Counters().menuActivations, 2);
 }
@@ -210,7 +208,7 @@ TEST_F(HeadlessTest, CursorCountAndClipping)
     ASSERT_TRUE(HostWindow_PostMouseMove(5000, 5000));
     POINT p{};
     GetCursorPos(&p);
-    EXPECT_EQ(p.y, 299);  // the clip holds the cursor
+    EXPECT_EQ(p.y, 299); // the clip holds the cursor
     ClipCursor(nullptr);
     GetClipCursor(&got);
     EXPECT_EQ(got.bottom, 1080);
@@ -249,7 +247,7 @@ TEST_F(HeadlessTest, DeviceNotificationRefusesBadFilters)
     tooShort.size = 12;
     EXPECT_EQ(RegisterDeviceNotificationA(window_, &wrongType, kDeviceNotifyWindowHandle), nullptr);
     EXPECT_EQ(RegisterDeviceNotificationA(window_, &tooShort, kDeviceNotifyWindowHandle), nullptr);
-    EXPECT_EQ(RegisterDeviceNotificationA(window_, &good, 1), nullptr);  // a service handle
+    EXPECT_EQ(RegisterDeviceNotificationA(window_, &good, 1), nullptr); // a service handle
     EXPECT_EQ(RegisterDeviceNotificationA(window_, nullptr, kDeviceNotifyWindowHandle), nullptr);
     EXPECT_EQ(RegisterDeviceNotificationA(nullptr, &good, kDeviceNotifyWindowHandle), nullptr);
     HostWindow_SetFailure(HostWindowFailure::RegisterDeviceNotification, true);
@@ -271,9 +269,11 @@ TEST_F(HeadlessTest, MessageBoxesReachTheHookAsUtf8AndAnswerTheFirstButton)
     const char16_t text[] = u"Schlie\u00dfen \u00fcberall";
     EXPECT_EQ(MessageBoxW(nullptr, text, u"Kritischer Fehler!", kMbIconWarning), kIdOk);
     EXPECT_EQ(g_hookCaption, "Kritischer Fehler!");
-    EXPECT_EQ(g_hookText, "Schlie\xc3\x9f" "en \xc3\xbc" "berall");
+    EXPECT_EQ(g_hookText, "Schlie\xc3\x9f"
+                          "en \xc3\xbc"
+                          "berall");
 
-    const char16_t broken[] = {u'a', static_cast<char16_t>(0xD800), u'b', 0};  // a lone surrogate
+    const char16_t broken[] = {u'a', static_cast<char16_t>(0xD800), u'b', 0}; // a lone surrogate
     MessageBoxW(nullptr, broken, nullptr, kMbOk);
     EXPECT_EQ(g_hookText, "(unreadable text)");
     EXPECT_EQ(g_hookCaption, "Error");
@@ -290,4 +290,4 @@ TEST_F(HeadlessTest, MessageBoxesReachTheHookAsUtf8AndAnswerTheFirstButton)
     EXPECT_EQ(MessageBoxA(nullptr, "t", "c", kMbYesNo), kIdNo);
 }
 
-}  // namespace
+} // namespace

@@ -1,17 +1,15 @@
 // Window classes, windows, the message queue and placement of the window stand-in.
 #include "host/window/window.h"
-
 #include "window_test_support.h"
-
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <thread>
-
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 TEST_F(WindowTest, ClassRegistrationRefusesIncompleteAndDuplicateClasses)
 {
@@ -22,10 +20,8 @@ TEST_F(WindowTest, ClassRegistrationRefusesIncompleteAndDuplicateClasses)
         bool accepted;
     };
     const Case cases[] = {
-        {nullptr, &RecordingProc, false},
-        {"", &RecordingProc, false},
-        {"Other", nullptr, false},
-        {"testwindow", &RecordingProc, false},  // class names ignore case
+        {nullptr, &RecordingProc, false}, {"", &RecordingProc, false},
+        {"Other", nullptr, false},        {"testwindow", &RecordingProc, false}, // class names ignore case
         {"Other", &RecordingProc, true},
     };
     for (const Case& c : cases)
@@ -112,20 +108,22 @@ TEST_F(WindowTest, PeekFiltersByWindowAndRangeAndDropsMessagesOfDeadWindows)
     EXPECT_EQ(msg.message, kWmApp + 2);
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, kWmCommand, kWmCommand, kPmRemove));
     EXPECT_EQ(msg.hwnd, b);
-    DestroyWindow(a);  // its procedure posts WM_QUIT
-    EXPECT_FALSE(PeekMessageA(&msg, b, 0, 0, kPmRemove));  // a window filter never takes WM_QUIT
+    DestroyWindow(a);                                     // its procedure posts WM_QUIT
+    EXPECT_FALSE(PeekMessageA(&msg, b, 0, 0, kPmRemove)); // a window filter never takes WM_QUIT
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, kWmApp, kWmApp + 10, kPmRemove));
-    EXPECT_EQ(msg.message, kWmQuit);  // the dead window's message was dropped; WM_QUIT ignores the range
+    EXPECT_EQ(msg.message, kWmQuit); // the dead window's message was dropped; WM_QUIT ignores the range
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, kPmRemove));
 }
 
 TEST_F(WindowTest, MessagesPostedFromAnotherThreadArrive)
 {
     HWND w = Create();
-    std::thread poster([w] {
-        for (int i = 0; i < 100; ++i)
-            PostMessageA(w, kWmApp + 5, static_cast<WPARAM>(i), 0);
-    });
+    std::thread poster(
+        [w]
+        {
+            for (int i = 0; i < 100; ++i)
+                PostMessageA(w, kWmApp + 5, static_cast<WPARAM>(i), 0);
+        });
     poster.join();
     MSG msg{};
     for (int i = 0; i < 100; ++i)
@@ -151,7 +149,7 @@ struct AdjustCase
     std::uint32_t style;
     bool menu;
     std::uint32_t exStyle;
-    RECT expected;  // {0, 0, 640, 480} widened
+    RECT expected; // {0, 0, 640, 480} widened
 };
 
 class AdjustWindowRect : public testing::TestWithParam<AdjustCase>
@@ -169,13 +167,12 @@ TEST_P(AdjustWindowRect, AddsFrameCaptionMenuAndEdgeOfTheStyle)
     EXPECT_EQ(r.bottom, c.expected.bottom);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, AdjustWindowRect,
-    testing::Values(AdjustCase{kWsPopup, false, 0, {0, 0, 640, 480}},
-                    AdjustCase{kWsOverlappedNoSize, false, 0, {-3, -26, 643, 483}},
-                    AdjustCase{kWsOverlappedNoSize, true, 0, {-3, -46, 643, 483}},
-                    AdjustCase{kWsOverlappedNoSize | kWsThickFrame, false, 0, {-8, -31, 648, 488}},
-                    AdjustCase{kWsPopup | kWsBorder, false, kWsExClientEdge, {-3, -3, 643, 483}}));
+INSTANTIATE_TEST_SUITE_P(Styles, AdjustWindowRect,
+                         testing::Values(AdjustCase{kWsPopup, false, 0, {0, 0, 640, 480}},
+                                         AdjustCase{kWsOverlappedNoSize, false, 0, {-3, -26, 643, 483}},
+                                         AdjustCase{kWsOverlappedNoSize, true, 0, {-3, -46, 643, 483}},
+                                         AdjustCase{kWsOverlappedNoSize | kWsThickFrame, false, 0, {-8, -31, 648, 488}},
+                                         AdjustCase{kWsPopup | kWsBorder, false, kWsExClientEdge, {-3, -3, 643, 483}}));
 
 TEST_F(WindowTest, ClientRectIsTheOuterRectLessTheFrame)
 {
@@ -251,7 +248,7 @@ TEST_F(WindowTest, WrappedMenuBarLeavesTheClientAreaShort)
     RECT client{};
     GetClientRect(w, &client);
     EXPECT_EQ(client.bottom, 460);
-    EXPECT_FALSE(HostWindow_SetMenuLines(Create(), 2));  // no menu
+    EXPECT_FALSE(HostWindow_SetMenuLines(Create(), 2)); // no menu
 }
 
 TEST_F(WindowTest, ForegroundAndFocusBelongToTheActiveApplication)
@@ -317,4 +314,4 @@ TEST_F(WindowTest, WithoutFrameLimitNothingCloses)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, kWmClose, kWmClose, kPmRemove));
 }
 
-}  // namespace
+} // namespace

@@ -4,7 +4,6 @@
 #include "host/window/window.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 struct SeenMessage
@@ -65,8 +64,8 @@ protected:
 
     HWND Create(std::uint32_t style = kWsOverlappedNoSize, int x = 100, int y = 50, int w = 640, int h = 480)
     {
-        return CreateWindowExA(0, "TestWindow", "test", style, x, y, w, h, nullptr, nullptr,
-                               GetModuleHandleA(nullptr), nullptr);
+        return CreateWindowExA(0, "TestWindow", "test", style, x, y, w, h, nullptr, nullptr, GetModuleHandleA(nullptr),
+                               nullptr);
     }
 
     // Dispatches every queued message (WM_QUIT included, which stops the pump). Returns how many.

@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace geomtest;
 
@@ -164,7 +164,8 @@ TEST(CollisionPrimitive, DegenerateAndHostileQueriesFindNothing)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const CollisionPrimitive prims[] = {Triangle1(), Quad1(), Box1(), Obb1(AxisAngle(P(0, 1, 0), 0.3f)), Sphere1(), Capsule1()};
+    const CollisionPrimitive prims[] = {Triangle1(), Quad1(),   Box1(), Obb1(AxisAngle(P(0, 1, 0), 0.3f)),
+                                        Sphere1(),   Capsule1()};
     const Segment segments[] = {
         Segment_Make(P(0.2f, 3, 0.1f), P(0.2f, 3, 0.1f)), // zero length, outside
         Segment_Make(P(nan, 3, 0), P(0, -3, 0)),

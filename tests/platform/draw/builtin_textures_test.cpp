@@ -1,11 +1,10 @@
 // The built-in textures: the packed data compiled into the program, the creation list per language,
 // creation through the render layer's operations and the two releases.
-#include "platform/draw/builtin_textures.h"
-
 #include "builtin_texture_art.h"
 #include "builtin_texture_pack.h"
 #include "core/runtime_fixture.h"
 #include "host/d3d9/dds.h"
+#include "platform/draw/builtin_textures.h"
 #include "platform/sllz.h"
 
 #include <algorithm>
@@ -21,7 +20,7 @@ struct FakeTextures
 {
     std::map<std::int32_t, std::string> live; // handle -> name
     std::vector<std::string> created;
-    std::vector<std::string> refused;        // names whose creation fails
+    std::vector<std::string> refused; // names whose creation fails
     std::int32_t next = 100;
 };
 FakeTextures g_textures;

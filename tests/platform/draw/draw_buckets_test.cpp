@@ -1,8 +1,7 @@
 // Draw buckets over a running worker set: the table and its storage, the sort jobs of phase 38, the
 // submission order with its skips, views and passes, refused entries, and the frame packet buffers.
-#include "platform/draw/draw_buckets.h"
-
 #include "core/runtime_fixture.h"
+#include "platform/draw/draw_buckets.h"
 #include "platform/draw/frame_packets.h"
 #include "platform/draw/render_contexts.h"
 #include "platform/draw/render_frame.h"
@@ -149,11 +148,28 @@ protected:
 
 TEST_F(DrawBucketsTest, StorageIsCarvedInTableOrder)
 {
-    const char* names[kDrawBucketCount] = {
-        "shadowmap0", "shadowmap1", "pre_opaque", "pre_punchthrough", "opaque", "punchthrough",
-        "render_texture_opaque", "render_texture_blend", "render_texture_additive", "render_texture_draw",
-        "blend", "refraction", "additive", "particle_blend", "composite", "velocity", "particle_always",
-        "particle_after_depth_effect", "2d_effect", "ui_3d", "2d", "display"};
+    const char* names[kDrawBucketCount] = {"shadowmap0",
+                                           "shadowmap1",
+                                           "pre_opaque",
+                                           "pre_punchthrough",
+                                           "opaque",
+                                           "punchthrough",
+                                           "render_texture_opaque",
+                                           "render_texture_blend",
+                                           "render_texture_additive",
+                                           "render_texture_draw",
+                                           "blend",
+                                           "refraction",
+                                           "additive",
+                                           "particle_blend",
+                                           "composite",
+                                           "velocity",
+                                           "particle_always",
+                                           "particle_after_depth_effect",
+                                           "2d_effect",
+                                           "ui_3d",
+                                           "2d",
+                                           "display"};
     const DrawBucketEntry* first = DrawBucket_State(0)->entries;
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 128, 0u);
     for (int b = 0; b < kDrawBucketCount; ++b)
@@ -175,10 +191,9 @@ TEST(DrawBucketTable, StateWordsPackEachBucketsRenderStateRows)
 {
     // {cull, depth, blend, alpha test} of every bucket, in table order.
     const std::uint8_t rows[kDrawBucketCount][4] = {
-        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
-        {0, 1, 1, 0}, {0, 1, 2, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 1, 0, 0}, {0, 1, 2, 0}, {0, 1, 9, 0},
-        {2, 3, 0, 0}, {0, 0, 0, 0}, {2, 3, 0, 0}, {2, 3, 0, 0}, {2, 3, 1, 1}, {0, 0, 0, 0}, {2, 3, 1, 1},
-        {2, 3, 0, 0}};
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 1, 0},
+        {0, 1, 2, 0}, {0, 0, 0, 0}, {0, 1, 1, 0}, {0, 1, 0, 0}, {0, 1, 2, 0}, {0, 1, 9, 0}, {2, 3, 0, 0}, {0, 0, 0, 0},
+        {2, 3, 0, 0}, {2, 3, 0, 0}, {2, 3, 1, 1}, {0, 0, 0, 0}, {2, 3, 1, 1}, {2, 3, 0, 0}};
     for (int b = 0; b < kDrawBucketCount; ++b)
     {
         const DrawBucketStateRecord r = DrawBucket_StateRecord(DrawBucketTable[b].stateWord);
@@ -223,8 +238,8 @@ TEST_F(DrawBucketsTest, PausedFrozenAndDisplayOnlyFramesSkipBuckets)
         SubmitFrame();
         EXPECT_EQ(BegunBuckets(), c.drawn);
         EXPECT_EQ(ModeWord_Get(), c.modeAfter);
-        const std::string firstBegin = "begin " + std::to_string(c.drawn.front()) + " m" +
-                                       std::to_string(c.modeAfter & 0xFF);
+        const std::string firstBegin =
+            "begin " + std::to_string(c.drawn.front()) + " m" + std::to_string(c.modeAfter & 0xFF);
         EXPECT_NE(std::find(Events().begin(), Events().end(), firstBegin), Events().end())
             << "begin receives the low byte of the mode word";
     }

@@ -1,7 +1,6 @@
 // The frame-time record: one measurement per frame with its clamps, the frozen and forced steps,
 // the totals of unpaused frames and the step published when a freeze ends.
 #include "platform/frame/frame_time.h"
-
 #include "platform/frame/mode_word.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 #include "platform/frame/mode_word.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
 

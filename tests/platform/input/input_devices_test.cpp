@@ -1,13 +1,13 @@
 // The pad slots over the host's input machine: enumeration and classification, the keyboard slot,
 // hot-plugged XInput pads, configured controllers, suspension, the current pad and failing devices.
-#include "input_test_support.h"
-
 #include "host/input/dinput.h"
 #include "host/input/xinput.h"
+#include "input_test_support.h"
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 using input_test::InputTest;
 using input_test::Log;
@@ -96,7 +96,7 @@ TEST_F(InputDevices, HatOfAProfileWithHatDrivesTheDpad)
     int id = HostInput_AttachPad(HostInput_GenericPad(0x0925, 0x8888, u"Hat pad"));
     ASSERT_EQ(Start(), S_OK);
     HostInput_SetPadHat(id, 0, 4500);
-    HostInput_SetPadButton(id, 0, true);  // profile 3: button 0 is Y
+    HostInput_SetPadButton(id, 0, true); // profile 3: button 0 is Y
     Frame();
     EXPECT_EQ(Pad(0).buttons & 0xFFFFu, kPadBitDpadUp | kPadBitDpadRight | kPadBitY);
     EXPECT_EQ(Pad(0).deviceKind, kPadKindDirectInput);
@@ -106,7 +106,7 @@ TEST_F(InputDevices, UnreadableControllerHasNoPhantomDpad)
 {
     int id = HostInput_AttachPad(HostInput_GenericPad(0x0925, 0x8888, u"Hat pad"));
     ASSERT_EQ(Start(), S_OK);
-    HostInput_DetachPad(id);  // unplugged, not yet re-enumerated: acquire fails
+    HostInput_DetachPad(id); // unplugged, not yet re-enumerated: acquire fails
     Frame();
     EXPECT_EQ(Pad(0).buttons, 0u) << "a cleared joystick state has its hat centred";
 }
@@ -173,7 +173,7 @@ TEST_F(InputDevices, MoreThan32ControllersFillEverySlotAndLeaveNoKeyboardSlot)
     Frame();
     for (int s = 0; s < kPadSlotCount; ++s)
         EXPECT_NE(Pad(s).deviceKind, kPadKindKeyboardMouse) << s;
-    HostInput_SetPadButton(ids[33], 0, true);  // the 34th controller has no slot
+    HostInput_SetPadButton(ids[33], 0, true); // the 34th controller has no slot
     Frame();
     EXPECT_EQ(Input_CurrentPad(), &Pad(0));
     Input_Reenumerate();
@@ -213,7 +213,7 @@ TEST_F(InputDevices, RefusedCooperativeLevelOfTheLastControllerLeavesNoPads)
     EXPECT_EQ(Input_PadCount(), 0);
     EXPECT_EQ(Input_CurrentPad(), nullptr);
     EXPECT_FALSE(Input_IsInitialized());
-    Frame();  // nothing to poll, nothing breaks
+    Frame(); // nothing to poll, nothing breaks
     Input_Reenumerate();
     EXPECT_EQ(Input_Pads(), nullptr);
 }
@@ -271,15 +271,15 @@ TEST_F(InputDevices, ConfiguredControllerUsesItsAssignments)
     PadMapping& mapping = config_.controllers.pads[0];
     mapping.productGuid = desc.product;
     mapping.sensitivity = 9;
-    mapping.actions[0] = {5, 3};   // A on button 3
-    mapping.actions[1] = {4, 9000};  // B on the hat pointing right
-    mapping.actions[4] = {1, 1};   // UP on the Y axis
-    mapping.actions[5] = {1, 1};   // DOWN on the Y axis too
-    mapping.actions[16] = {2, 2};  // RLEFT on the Z rotation
-    mapping.actions[18] = {4, 0};  // DUP on the hat pointing up
-    mapping.actions[19] = {5, 0};  // DDOWN on a button: d-pad actions take hats only
-    mapping.actions[2] = {5, 500}; // X on a button that does not exist
-    mapping.actions[3] = {4, -1};  // Y on a negative hat position
+    mapping.actions[0] = {5, 3};    // A on button 3
+    mapping.actions[1] = {4, 9000}; // B on the hat pointing right
+    mapping.actions[4] = {1, 1};    // UP on the Y axis
+    mapping.actions[5] = {1, 1};    // DOWN on the Y axis too
+    mapping.actions[16] = {2, 2};   // RLEFT on the Z rotation
+    mapping.actions[18] = {4, 0};   // DUP on the hat pointing up
+    mapping.actions[19] = {5, 0};   // DDOWN on a button: d-pad actions take hats only
+    mapping.actions[2] = {5, 500};  // X on a button that does not exist
+    mapping.actions[3] = {4, -1};   // Y on a negative hat position
     config_.controllers.padCount = 1;
     ASSERT_EQ(Start(), S_OK);
 
@@ -311,7 +311,7 @@ TEST_F(InputDevices, TwoUnlistedControllersEachFindTheirOwnConfiguration)
     int a = HostInput_AttachPad(first);
     int b = HostInput_AttachPad(second);
     config_.controllers.pads[0].productGuid = second.product;
-    config_.controllers.pads[0].actions[3] = {5, 7};  // Y on button 7, for the second only
+    config_.controllers.pads[0].actions[3] = {5, 7}; // Y on button 7, for the second only
     config_.controllers.padCount = 1;
     ASSERT_EQ(Start(), S_OK);
     ASSERT_EQ(Input_SlotDevice(0)->code, 0);
@@ -331,9 +331,9 @@ TEST_F(InputDevices, DecideAndCancelButtons)
     EXPECT_EQ(Input_DecideIndex(), 1);
     EXPECT_EQ(Input_DecideMask(), 2u);
     EXPECT_EQ(Input_CancelMask(), 1u);
-    Input_SetDecideCancel(40, -1);  // refused
+    Input_SetDecideCancel(40, -1); // refused
     EXPECT_EQ(Input_DecideMask(), 2u);
     EXPECT_EQ(Input_CancelIndex(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,6 @@
 // The input manager: listener levels and their order, queued level moves, pad masks, hold timers,
 // recordings played back, the option bytes and the logical-button table.
 #include "input_test_support.h"
-
 #include "platform/input/button_map.h"
 #include "platform/input/input_manager.h"
 #include "platform/input/input_recording.h"
@@ -10,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using input_test::InputTest;
 
@@ -156,7 +156,7 @@ TEST_F(InputManagerTest, RemovedListenerLosesItsPendingMove)
     InputManager_AddListener(q, manager_, 0, kInputParkedLevel);
     p->RequestLevel(1);
     q->RequestLevel(1);
-    delete p;  // its destructor removes it, with its move
+    delete p; // its destructor removes it, with its move
     EXPECT_EQ(user_->movesPending, 1);
     Update();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"attached q", "q", "q"}));
@@ -173,10 +173,10 @@ TEST_F(InputManagerTest, ListenerNeverAddedJoinsThroughItsFirstMove)
     EXPECT_EQ(p->user, user_);
     Update();
     EXPECT_EQ(p->level, 0);
-    EXPECT_EQ(user_->levels[0].count, 2);  // the root and p
+    EXPECT_EQ(user_->levels[0].count, 2); // the root and p
     auto* q = new Probe("q");
     q->RequestLevel(0);
-    delete q;  // gone before its move: the ring forgets it
+    delete q; // gone before its move: the ring forgets it
     EXPECT_EQ(user_->movesPending, 0);
 }
 
@@ -240,7 +240,7 @@ TEST_F(InputManagerTest, PadListenerMasks)
     Update();
     EXPECT_EQ(p->mask.buttonMask, 0xFFFFFFFFu);
     EXPECT_EQ(user_->block.currentMask, &user_->currentMask);
-    user_->baseMask.buttonMask = 0x0F;  // a consumer narrowed the base this frame
+    user_->baseMask.buttonMask = 0x0F; // a consumer narrowed the base this frame
     p->Update();
     EXPECT_EQ(p->mask.buttonMask, 0x0Fu);
     InputPadBlock* block = PadListener_ClaimPad(p);
@@ -277,7 +277,7 @@ TEST_F(InputManagerTest, HoldTimersCountTicksOfTheRealFrameTime)
 TEST_F(InputManagerTest, RecordingPlaysThenTheLivePadReturns)
 {
     ASSERT_EQ(Start(), S_OK);
-    HostInput_SetKey(input_test::kKeyB, true);  // the live pad holds B
+    HostInput_SetKey(input_test::kKeyB, true); // the live pad holds B
     std::vector<InputRecordFrame> frames(20);
     for (int i = 0; i < 20; ++i)
         frames[i] = InputRecordFrame{i % 2 == 0 ? kPadBitA : 0u, 0.5f, -0.25f, 0.0f, 1.0f};
@@ -368,8 +368,8 @@ TEST_F(InputManagerTest, OptionsAreCopiedFromTheProgramAtEveryUpdate)
 
 TEST_F(InputManagerTest, LogicalButtonTable)
 {
-    const std::uint32_t layout0[kLogicalButtonCount] = {0x80, 0x40, 0x1000, 0x2000, 0x4000, 0x8000, 0x1, 0x1, 0x1,
-                                                         0x1,  0x2,  0x2,    0x4,    0x8,    0x20,   0x20, 0x10};
+    const std::uint32_t layout0[kLogicalButtonCount] = {0x80, 0x40, 0x1000, 0x2000, 0x4000, 0x8000, 0x1,  0x1, 0x1,
+                                                        0x1,  0x2,  0x2,    0x4,    0x8,    0x20,   0x20, 0x10};
     for (int logical = 0; logical < kLogicalButtonCount; ++logical)
     {
         for (int layout : {0, 2, 3})
@@ -394,4 +394,4 @@ TEST_F(InputManagerTest, LogicalButtonTable)
     EXPECT_EQ(ButtonMap_Resolve(nullptr, 0), 0x20u);
 }
 
-}  // namespace
+} // namespace

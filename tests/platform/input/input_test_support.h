@@ -8,11 +8,11 @@
 #include "platform/input/pad_library.h"
 #include "platform/input/pad_poll.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-namespace input_test {
+namespace input_test
+{
 
 // What the hooks saw, and what they answer.
 struct HookLog
@@ -44,13 +44,13 @@ inline InputHooks RecordingHooks()
 }
 
 // DirectInput key codes the test configuration assigns.
-inline constexpr int kKeyA = 0x39;      // space
-inline constexpr int kKeyB = 0x2A;      // left shift
-inline constexpr int kKeyStart = 0x1C;  // return
-inline constexpr int kKeyUp = 0x11;     // W
-inline constexpr int kKeyDown = 0x1F;   // S
-inline constexpr int kKeyLeft = 0x1E;   // A
-inline constexpr int kKeyRight = 0x20;  // D
+inline constexpr int kKeyA = 0x39;     // space
+inline constexpr int kKeyB = 0x2A;     // left shift
+inline constexpr int kKeyStart = 0x1C; // return
+inline constexpr int kKeyUp = 0x11;    // W
+inline constexpr int kKeyDown = 0x1F;  // S
+inline constexpr int kKeyLeft = 0x1E;  // A
+inline constexpr int kKeyRight = 0x20; // D
 
 inline KeyConfig TestConfig()
 {
@@ -68,7 +68,7 @@ inline KeyConfig TestConfig()
     config.keyboard.keyId[5] = kKeyDown;
     config.keyboard.keyId[6] = kKeyLeft;
     config.keyboard.keyId[7] = kKeyRight;
-    config.keyboard.mouseId[2] = 0;  // X on the left mouse button
+    config.keyboard.mouseId[2] = 0; // X on the left mouse button
     config.keyboard.mouseSensitivity = 4;
     config.controllers.sharedSensitivity = 6;
     for (auto& pad : config.controllers.pads)
@@ -118,4 +118,4 @@ protected:
     KeyConfig config_;
 };
 
-}  // namespace input_test
+} // namespace input_test

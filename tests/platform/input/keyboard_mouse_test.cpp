@@ -1,13 +1,13 @@
 // The keyboard and mouse as a pad: key and mouse assignments, mouse motion on the right stick, the
 // menu input mode, and the virtual-key table.
-#include "input_test_support.h"
-
 #include "host/input/dinput.h"
+#include "input_test_support.h"
 
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using input_test::InputTest;
 using input_test::Log;
@@ -23,11 +23,11 @@ TEST_F(KeyboardMouse, MouseMotionBecomesRightStickValues)
         std::int32_t dx;
         std::int32_t want;
     } cases[] = {
-        {0, 0},             // no motion stays centred
-        {1, 4 + 2399},      // pushed past the dead zone
+        {0, 0},        // no motion stays centred
+        {1, 4 + 2399}, // pushed past the dead zone
         {-1, -(4 + 2399)},
         {1000, 4000 + 2399},
-        {2000, 9200},       // clamped
+        {2000, 9200}, // clamped
         {-70000, -9200},
     };
     for (const auto& c : cases)
@@ -78,7 +78,7 @@ TEST_F(KeyboardMouse, StickKeysAndSteeringWhileAIsHeld)
 {
     ASSERT_EQ(Start(), S_OK);
     HostInput_SetKey(input_test::kKeyUp, true);
-    HostInput_SetKey(input_test::kKeyDown, true);  // up wins
+    HostInput_SetKey(input_test::kKeyDown, true); // up wins
     HostInput_SetKey(input_test::kKeyLeft, true);
     Frame();
     EXPECT_NEAR(Pad(0).leftY, -1.0f / std::sqrt(2.0f), 1e-4f);
@@ -139,7 +139,7 @@ TEST_F(KeyboardMouse, MenuModeArrowsAndClicks)
 
 TEST_F(KeyboardMouse, MouseButtonsKeepTheirValueWhenTheMouseCannotBeRead)
 {
-    Input_SetConfig(&config_, false);  // full screen: the mouse is foreground-exclusive
+    Input_SetConfig(&config_, false); // full screen: the mouse is foreground-exclusive
     ASSERT_EQ(Start(), S_OK);
     HostInput_SetMouseButton(0, true);
     Frame();
@@ -159,9 +159,9 @@ TEST_F(KeyboardMouse, MouseButtonsKeepTheirValueWhenTheMouseCannotBeRead)
 TEST_F(KeyboardMouse, VirtualKeysReadTheirDirectInputCodes)
 {
     std::uint8_t keys[256] = {};
-    keys[0x1E] = 0x80;  // A
-    keys[0xC8] = 0x80;  // up arrow
-    keys[0x2A] = 0x80;  // left shift
+    keys[0x1E] = 0x80; // A
+    keys[0xC8] = 0x80; // up arrow
+    keys[0x2A] = 0x80; // left shift
     const struct
     {
         std::int32_t vk;
@@ -192,4 +192,4 @@ TEST_F(KeyboardMouse, WithoutConfigurationNothingIsAssigned)
     EXPECT_EQ(Pad(0).rightX, 0.0f) << "no sensitivity: the mouse does not move the stick";
 }
 
-}  // namespace
+} // namespace

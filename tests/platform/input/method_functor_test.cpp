@@ -3,10 +3,10 @@
 #include "platform/input/method_functor.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Counter
 {
@@ -52,7 +52,7 @@ TEST(MethodFunctor, FunctorMayReplaceItselfWhileRunning)
     Counter counter;
     ASSERT_EQ(Functor_FromMethod(&counter.slot, {&counter, &Rebind}), 1);
     Functor_Call(counter.slot);
-    Functor_Call(counter.slot);  // now the plain counter
+    Functor_Call(counter.slot); // now the plain counter
     EXPECT_EQ(counter.calls, 2);
     Functor_Clear(&counter.slot);
 }
@@ -72,4 +72,4 @@ TEST(MethodFunctor, ExhaustedPoolRefusesAndRecovers)
     EXPECT_EQ(Functor_PoolFreeCount(), kFunctorPoolSize);
 }
 
-}  // namespace
+} // namespace

@@ -4,7 +4,8 @@
 
 #include <dlfcn.h>
 
-namespace {
+namespace
+{
 
 using input_test::InputTest;
 using input_test::Log;
@@ -20,8 +21,8 @@ protected:
         reset_ = reinterpret_cast<void (*)()>(dlsym(handle_, "PadFixture_Reset"));
         setData_ = reinterpret_cast<void (*)(std::uint32_t, const PadLibraryData*, std::int32_t)>(
             dlsym(handle_, "PadFixture_SetData"));
-        setCapability_ = reinterpret_cast<void (*)(std::uint32_t, std::uint32_t)>(
-            dlsym(handle_, "PadFixture_SetCapability"));
+        setCapability_ =
+            reinterpret_cast<void (*)(std::uint32_t, std::uint32_t)>(dlsym(handle_, "PadFixture_SetCapability"));
         counters_ = reinterpret_cast<void (*)(std::uint32_t, std::int32_t*)>(dlsym(handle_, "PadFixture_Counters"));
         lastAct_ = reinterpret_cast<void (*)(std::uint32_t, std::uint8_t*)>(dlsym(handle_, "PadFixture_LastAct"));
         ASSERT_TRUE(reset_ && setData_ && setCapability_ && counters_ && lastAct_);
@@ -76,14 +77,14 @@ TEST_F(PadLibraryRoute, PadIsServedByTheLibraryWithSensorsAndPressures)
     EXPECT_EQ(c.sensorMode, 1);
 
     PadLibraryData data = Record();
-    data.words[2] = 0x01 | 0x10;  // select, up
-    data.words[3] = 0x40 | 0x01;  // cross, L2
-    data.words[8] = 30;           // right: pressure without the press
-    data.words[10] = 200;         // up
-    data.words[14] = 180;         // cross
-    data.words[18] = 90;          // L2
-    data.words[6] = 255;          // left X full right
-    data.words[5] = 0;            // right Y full up
+    data.words[2] = 0x01 | 0x10; // select, up
+    data.words[3] = 0x40 | 0x01; // cross, L2
+    data.words[8] = 30;          // right: pressure without the press
+    data.words[10] = 200;        // up
+    data.words[14] = 180;        // cross
+    data.words[18] = 90;         // L2
+    data.words[6] = 255;         // left X full right
+    data.words[5] = 0;           // right Y full up
     data.words[20] = 1024;
     data.words[22] = 0;
     data.words[23] = 768;
@@ -106,13 +107,13 @@ TEST_F(PadLibraryRoute, PadIsServedByTheLibraryWithSensorsAndPressures)
     EXPECT_EQ(pad.deviceKind, kPadKindKeyboardMouse) << "the library route never sets the device kind";
     EXPECT_EQ(Log().kind, 1);
 
-    PadLibraryData unchanged{};  // length 0: nothing new
+    PadLibraryData unchanged{}; // length 0: nothing new
     setData_(0, &unchanged, 0);
     Frame();
     EXPECT_EQ(Pad(0).buttons & 0xFFFFu, kPadBitSelect | kPadBitDpadUp | kPadBitA | kPadBitLeftTrigger)
         << "the saved record is used again";
 
-    setData_(0, &data, -1);  // the read fails
+    setData_(0, &data, -1); // the read fails
     Frame();
     EXPECT_EQ(Pad(0).buttons, 0u);
     EXPECT_NE(Pad(0).released, 0u);
@@ -160,4 +161,4 @@ TEST_F(PadLibraryRoute, ShutdownEndsTheLibrary)
     EXPECT_EQ(Count().end, 1);
 }
 
-}  // namespace
+} // namespace

@@ -1,10 +1,10 @@
 // Motor requests of the current pad sent to XInput pads and to force-feedback controllers.
-#include "input_test_support.h"
-
 #include "host/input/dinput.h"
 #include "host/input/xinput.h"
+#include "input_test_support.h"
 
-namespace {
+namespace
+{
 
 using input_test::InputTest;
 using input_test::Log;
@@ -61,7 +61,7 @@ TEST_F(PadVibration, PadPutDownMidRumbleIsStopped)
     Pad(0).motorLarge = 200;
     Frame();
     ASSERT_NE(HostXInput_Vibration(0).wLeftMotorSpeed, 0);
-    HostInput_SetKey(input_test::kKeyA, true);  // the player picks up the keyboard
+    HostInput_SetKey(input_test::kKeyA, true); // the player picks up the keyboard
     Frame();
     ASSERT_EQ(Input_CurrentPad(), &Pad(1));
     EXPECT_EQ(HostXInput_Vibration(0).wLeftMotorSpeed, 0);
@@ -124,8 +124,8 @@ TEST_F(PadVibration, RefusedAutoCentreMeansNoEffects)
     HostInput_SetPadButton(id, 0, true);
     Frame();
     Pad(0).motorLarge = 100;
-    Frame();  // nothing to start, nothing breaks
+    Frame(); // nothing to start, nothing breaks
     EXPECT_EQ(Pad(0).sentMotorLarge, 100);
 }
 
-}  // namespace
+} // namespace

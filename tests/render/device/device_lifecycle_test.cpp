@@ -43,7 +43,8 @@ TEST_F(DeviceLifecycleTest, DefaultTexturesFillSlotsZeroToTwentyFiveInTheirNameG
         std::int32_t first;
         std::uint32_t pixel;
     };
-    const Expect table[] = {{"dummy_white", 0, 0xFFFFFFFFu}, {"dummy_black", 1, 0xFF000000u}, {"dummy_nmap", 2, 0xFF8080FFu}};
+    const Expect table[] = {
+        {"dummy_white", 0, 0xFFFFFFFFu}, {"dummy_black", 1, 0xFF000000u}, {"dummy_nmap", 2, 0xFF8080FFu}};
     for (const Expect& e : table)
     {
         for (std::uint32_t group = 0; group < 8; ++group)

@@ -122,7 +122,8 @@ TEST_F(DeviceResetTest, ASteadyFrameMakesNoStateOrConstantCalls)
     Mat44_SetIdentity(&world);
     world.r[3] = {2.0f, 0.0f, 0.0f, 1.0f};
     Vec4 vectors[8] = {};
-    auto frame = [&] {
+    auto frame = [&]
+    {
         Device_SetRenderTarget(0, 0);
         RenderState_SetBlendBlock(1);
         RenderState_SetDepthBlock(1);

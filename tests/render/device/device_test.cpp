@@ -390,10 +390,8 @@ TEST(DeviceParams, StartUpFlagsFollowTheWindowModeAndTheVerticalSyncOption)
         std::uint32_t flags;
         std::uint32_t buffers;
     } cases[] = {
-        {2, 1, true, 0x80000200u | 0x100u | 0x400u, 1},
-        {0x8003, 0, false, 0x80000200u | 0x100u, 1},
-        {0, 1, false, 0x40000000u | 0x100u, 2},
-        {0, 0, true, 0xC0000000u | 0x100u | 0x400u, 2},
+        {2, 1, true, 0x80000200u | 0x100u | 0x400u, 1}, {0x8003, 0, false, 0x80000200u | 0x100u, 1},
+        {0, 1, false, 0x40000000u | 0x100u, 2},         {0, 0, true, 0xC0000000u | 0x100u | 0x400u, 2},
         {0x8000, 0, false, 0xC0000000u | 0x100u, 2}, // bit 15 alone is full screen
     };
     for (const Case& c : cases)

@@ -1,9 +1,8 @@
 // Counted lists, name-keyed buckets, header byte swaps and the stable key-pair sort.
 #include "render/device/list_helpers.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {

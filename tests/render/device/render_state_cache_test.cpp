@@ -89,8 +89,11 @@ TEST_F(StateCacheTest, BlockTablesWriteTheirRows)
     {
         int row;
         std::uint32_t test, write, function;
-    } depths[] = {{0, 1, 1, D3DCMP_LESSEQUAL}, {3, 0, 0, D3DCMP_LESSEQUAL}, {7, 1, 0, D3DCMP_GREATER},
-                  {10, 1, 1, D3DCMP_NEVER},    {13, 1, 0, D3DCMP_EQUAL}};
+    } depths[] = {{0, 1, 1, D3DCMP_LESSEQUAL},
+                  {3, 0, 0, D3DCMP_LESSEQUAL},
+                  {7, 1, 0, D3DCMP_GREATER},
+                  {10, 1, 1, D3DCMP_NEVER},
+                  {13, 1, 0, D3DCMP_EQUAL}};
     for (const DepthCase& c : depths)
     {
         RenderState_SetDepthBlock(c.row);

@@ -157,9 +157,9 @@ TEST_F(ConstantsTest, MaterialColoursAndColour35)
     const MaterialColours m = {0x4400 /* 4.0 */, 0x3C00 /* 1.0 */, 0x005C5C5Cu, 0xFFFFFFFFu, 0xFF000008u};
     EXPECT_EQ(Device_SetMaterialColours(&m), 0);
     EXPECT_EQ(Device_SetMaterialColours(&m), 1);
-    EXPECT_FLOAT_EQ(VS(32).x, 1.0f);           // A x colour 2
+    EXPECT_FLOAT_EQ(VS(32).x, 1.0f);              // A x colour 2
     EXPECT_NEAR(VS(33).x, 92.0f / 255.0f, 1e-6f); // h1 x colour 1
-    EXPECT_FLOAT_EQ(VS(33).w, 4.0f);           // h0
+    EXPECT_FLOAT_EQ(VS(33).w, 4.0f);              // h0
     EXPECT_NEAR(PS(34).x, 8.0f * 8.0f / 255.0f, 1e-5f);
     Constants_SetColourScale(&m, 0.5f, 8.0f);
     EXPECT_FLOAT_EQ(VS(32).w, 0.5f);

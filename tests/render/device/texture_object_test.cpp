@@ -1,8 +1,7 @@
 // Texture objects: level counts, capability checks, uploads into padded pitches and through staging
 // textures, readable depth formats, and unbinding at destruction.
-#include "render/render_test_support.h"
-
 #include "host/d3d9/d3dx9.h"
+#include "render/render_test_support.h"
 
 using namespace rendertest;
 
@@ -15,8 +14,8 @@ TEST(TextureLevelCount, FollowsTheLargestSide)
     {
         std::uint32_t requested, width, height, depth, expected;
     } cases[] = {
-        {0, 1, 1, 0, 1},   {0, 256, 64, 0, 9}, {4, 256, 64, 0, 4}, {20, 256, 64, 0, 9},
-        {1, 512, 512, 0, 1}, {0, 3, 5, 0, 3},  {0, 4, 4, 64, 7},
+        {0, 1, 1, 0, 1},     {0, 256, 64, 0, 9}, {4, 256, 64, 0, 4}, {20, 256, 64, 0, 9},
+        {1, 512, 512, 0, 1}, {0, 3, 5, 0, 3},    {0, 4, 4, 64, 7},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Texture_LevelCount(c.requested, c.width, c.height, c.depth), c.expected)
@@ -79,17 +78,20 @@ TEST_F(TextureObjectTest, CapabilityChecksRefuseWhatTheDeviceCannotHold)
     ASSERT_EQ(Texture_Create2D(&tex, nullptr, 64, 64, 1, 0x200015, kTextureUsageRenderTarget), S_OK);
     Texture_Destroy(&tex);
 
-    UseAdapter([](D3D9HostAdapter& a) { a.caps.TextureCaps &= ~(D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_VOLUMEMAP); });
+    UseAdapter([](D3D9HostAdapter& a)
+               { a.caps.TextureCaps &= ~(D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_VOLUMEMAP); });
     EXPECT_EQ(Texture_CreateCube(&tex, 64, 64, 1, 0x200015, 0), E_NOTIMPL);
     EXPECT_EQ(Texture_CreateVolume(&tex, 16, 16, 16, 1, 0x200015, 0), E_NOTIMPL);
 }
 
 TEST_F(TextureObjectTest, Dxt5UploadCopiesBlockRowsIntoAPaddedPitch)
 {
-    UseAdapter([](D3D9HostAdapter& a) {
-        a.pitchAlignment = 64;
-        a.pitchPadding = 16;
-    });
+    UseAdapter(
+        [](D3D9HostAdapter& a)
+        {
+            a.pitchAlignment = 64;
+            a.pitchPadding = 16;
+        });
     // 8 x 8 DXT5: level 0 two block rows of 32 bytes, then 16 bytes, then 16 bytes (4 x 4 blocks).
     std::vector<std::uint8_t> data(64 + 16 + 16 + 16);
     for (std::size_t i = 0; i < data.size(); ++i)
@@ -117,9 +119,9 @@ TEST_F(TextureObjectTest, AutomaticMipGenerationUploadsOnlyTheTopLevel)
     std::vector<std::uint32_t> data(64 * 64 + 32 * 32, 0xFF00FF00u);
     TextureObject tex{};
     D3D9Host_SetCallLog(device, true);
-    ASSERT_EQ(Texture_Create2D(&tex, data.data(), 64, 64, 0, 0x200015,
-                               kTextureUsagePoolManaged | kTextureUsageAutoGenMips),
-              S_OK);
+    ASSERT_EQ(
+        Texture_Create2D(&tex, data.data(), 64, 64, 0, 0x200015, kTextureUsagePoolManaged | kTextureUsageAutoGenMips),
+        S_OK);
     int locks = 0;
     for (const D3D9LoggedCall& c : D3D9Host_CallLog(device))
         locks += c.call == D3D9Call_LockRect;
@@ -168,20 +170,24 @@ TEST_F(TextureObjectTest, ReadableDepthTexturesTryIntzThenDf24ThenDf16)
     };
     for (const Case& c : cases)
     {
-        UseAdapter([&](D3D9HostAdapter& a) {
-            for (D3DFORMAT f : c.missing)
-                a.SetFormatSupport(f, 0);
-        });
+        UseAdapter(
+            [&](D3D9HostAdapter& a)
+            {
+                for (D3DFORMAT f : c.missing)
+                    a.SetFormatSupport(f, 0);
+            });
         TextureObject tex{};
         ASSERT_EQ(Texture_Create2D(&tex, nullptr, 256, 256, 1, 0x220004B, 1), S_OK);
         EXPECT_EQ(tex.texture->Format(), c.expected);
         EXPECT_EQ(tex.format, 0x220004Bu); // the word keeps the format asked for
         Texture_Destroy(&tex);
     }
-    UseAdapter([](D3D9HostAdapter& a) {
-        for (D3DFORMAT f : {D3DFMT_INTZ, D3DFMT_DF24, D3DFMT_DF16})
-            a.SetFormatSupport(f, 0);
-    });
+    UseAdapter(
+        [](D3D9HostAdapter& a)
+        {
+            for (D3DFORMAT f : {D3DFMT_INTZ, D3DFMT_DF24, D3DFMT_DF16})
+                a.SetFormatSupport(f, 0);
+        });
     TextureObject tex{};
     EXPECT_LT(Texture_Create2D(&tex, nullptr, 256, 256, 1, 0x220004B, 1), 0);
     EXPECT_EQ(tex.texture, nullptr);

@@ -5,9 +5,8 @@
 #include "resource/containers/small_lists.h"
 #include "resource/containers/sorts.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <random>
 #include <vector>
