@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/install-deps.sh
 # Reference libraries the benchmarks compare against; only benchmarks install them.
-halvane_install_deps python3 libmimalloc-dev libtbb-dev liblz4-dev
+halvane_install_deps python3 libmimalloc-dev libtbb-dev liblz4-dev libbullet-dev
 halvane_ccache_env
 
 cmake --preset bench

@@ -212,3 +212,77 @@ void BodyProxy_SetHeldFlag(PhysicsBodyProxy* proxy, bool on)
     else
         proxy->body->flags &= ~kBodyHeld;
 }
+
+PhysicsElement* PhysicsBody_GetGroundContact(const PhysicsBodyProxy* proxy, Vec4* normal, Vec4* point)
+{
+    if ((proxy->body->kind & kBodyKindRigid) == 0)
+        return nullptr;
+    const auto* body = static_cast<const RigidBody*>(proxy->body);
+    if (body->supportBody)
+    {
+        *normal = body->supportNormal;
+        *point = body->supportPoint;
+    }
+    return body->supportBody;
+}
+
+std::uint32_t PhysicsBody_GetGroundContactId(const PhysicsBodyProxy* proxy, Vec4* normal, Vec4* point)
+{
+    Vec4 n{0.0f, 0.0f, 0.0f, 0.0f}, p{0.0f, 0.0f, 0.0f, 0.0f};
+    PhysicsElement* support = PhysicsBody_GetGroundContact(proxy, &n, &p);
+    if (normal)
+        *normal = n;
+    if (point)
+        *point = p;
+    return support && (support->kind & (kBodyKindStatic | kBodyKindTemporary)) ? support->groupId : 0;
+}
+
+void PhysicsBody_SetPlatform(PhysicsBodyProxy* proxy, const MotionRecord* platform, std::uint32_t stamp)
+{
+    PhysicsElement* body = proxy->body;
+    if (platform)
+    {
+        if (stamp == kNoStamp)
+            stamp = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(platform));
+        body->flags |= kBodyOnPlatform;
+        body->platform = platform;
+        body->platformStamp = stamp;
+        body->platformSeenStamp = stamp;
+        return;
+    }
+    body->flags &= ~kBodyOnPlatform;
+    body->platform = nullptr;
+    body->platformStamp = kNoStamp;
+    body->platformSeenStamp = kNoStamp;
+}
+
+void PhysicsBody_SetPlatformFlags(PhysicsBodyProxy* proxy, bool freeze, const MotionRecord* platform,
+                                  std::uint32_t stamp, bool flagB)
+{
+    PhysicsElement* body = proxy->body;
+    if (body->kind & kBodyKindMoving)
+    {
+        body->flags = freeze ? (body->flags | kBodyPlatformFrozen) : (body->flags & ~kBodyPlatformFrozen);
+        if (body->kind & kBodyKindPointMass)
+            body->flags = flagB ? (body->flags | 0x800000u) : (body->flags & ~0x800000u);
+    }
+    PhysicsBody_SetPlatform(proxy, platform, stamp);
+}
+
+void PhysicsBody_Translate(PhysicsBodyProxy* proxy, Vec4 offset)
+{
+    PhysicsElement* body = proxy->body;
+    offset.w = 0.0f;
+    if (body->kind & kBodyKindRigid)
+    {
+        auto* rigid = static_cast<RigidBody*>(body);
+        rigid->position = Vec4_Add(rigid->position, offset);
+        return;
+    }
+    if (body->kind & kBodyKindStatic)
+    {
+        auto* fixed = static_cast<StaticBody*>(body);
+        fixed->position = Vec4_Add(fixed->position, offset);
+        fixed->shape[0] = Vec4{fixed->position.x, fixed->position.y, fixed->position.z, fixed->shape[0].w};
+    }
+}

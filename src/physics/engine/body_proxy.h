@@ -78,6 +78,21 @@ void BodyProxy_SyncTransform(PhysicsBodyProxy* proxy);
 Vec4 BodyProxy_GetVelocity(const PhysicsBodyProxy* proxy);
 Quat PhysicsBody_GetOrientation(const PhysicsBodyProxy* proxy);
 void BodyProxy_SetHeldFlag(PhysicsBodyProxy* proxy, bool on);
+// The body's support (rigid kinds), with its normal and point when there is one; null otherwise and
+// the outputs untouched.
+PhysicsElement* PhysicsBody_GetGroundContact(const PhysicsBodyProxy* proxy, Vec4* normal, Vec4* point);
+// The same vectors (zero without a support; each output optional); the support's group id when it is
+// a static primitive or a temporary static body, else 0.
+std::uint32_t PhysicsBody_GetGroundContactId(const PhysicsBodyProxy* proxy, Vec4* normal, Vec4* point);
+// With a platform: carried (0x200000), platform and both stamps stored (the platform's address when
+// the stamp is -1); with null: all cleared.
+void PhysicsBody_SetPlatform(PhysicsBodyProxy* proxy, const MotionRecord* platform, std::uint32_t stamp);
+// First sets or clears the frozen link (0x400000) for moving kinds and 0x800000 (flag b) for point
+// masses, then as PhysicsBody_SetPlatform.
+void PhysicsBody_SetPlatformFlags(PhysicsBodyProxy* proxy, bool freeze, const MotionRecord* platform,
+                                  std::uint32_t stamp, bool flagB);
+// Moves the body; static kinds keep their radius lane and move their shape's centre too.
+void PhysicsBody_Translate(PhysicsBodyProxy* proxy, Vec4 offset);
 
 // Shared proxy operations for the kind classes.
 void BodyProxy_Release(PhysicsObject* object);

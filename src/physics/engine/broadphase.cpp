@@ -22,22 +22,22 @@ std::int32_t BaseWeight(const PhysicsBroadphase*, const PhysicsObject*)
 const BroadphasePolicy kBase = {&BaseDestroy, &BasePairFilter, &BaseWeight};
 const BroadphasePolicy kWorld = {&BaseDestroy, &Broadphase_PairFilter, &Broadphase_ObjectWeight};
 
-BroadphaseEntry* Entries(const PhysicsBroadphase* bp)
+inline __attribute__((always_inline)) BroadphaseEntry* Entries(const PhysicsBroadphase* bp)
 {
     return reinterpret_cast<BroadphaseEntry*>(bp->buffer);
 }
 
-__m128 Lo(const BroadphaseEntry& e)
+inline __attribute__((always_inline)) __m128 Lo(const BroadphaseEntry& e)
 {
     return _mm_load_ps(e.lo);
 }
-__m128 Hi(const BroadphaseEntry& e)
+inline __attribute__((always_inline)) __m128 Hi(const BroadphaseEntry& e)
 {
     return _mm_load_ps(e.hi);
 }
 
 // Touching boxes do not overlap: on each axis the one's maximum must lie above the other's minimum.
-bool Overlap(__m128 alo, __m128 ahi, __m128 blo, __m128 bhi)
+inline __attribute__((always_inline)) bool Overlap(__m128 alo, __m128 ahi, __m128 blo, __m128 bhi)
 {
     __m128 c = _mm_and_ps(_mm_cmpgt_ps(ahi, blo), _mm_cmpgt_ps(bhi, alo));
     return (_mm_movemask_ps(c) & 7) == 7;
@@ -73,8 +73,8 @@ void Join(PhysicsBroadphase* bp, PhysicsIsland* into, PhysicsIsland* from)
 
 // True when the entry connects to a member of the island: the island box overlaps it and one member
 // both passes the pair filter and overlaps the entry's box.
-bool Connects(const PhysicsBroadphase* bp, const PhysicsIsland& island, const BroadphaseEntry& entry, __m128 lo,
-              __m128 hi)
+inline __attribute__((always_inline)) bool Connects(const PhysicsBroadphase* bp, const PhysicsIsland& island,
+                                                    const BroadphaseEntry& entry, __m128 lo, __m128 hi)
 {
     if (!Overlap(lo, hi, Vec4_Load(island.lo), Vec4_Load(island.hi)))
         return false;

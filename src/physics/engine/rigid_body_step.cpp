@@ -11,6 +11,52 @@
 namespace rigid_body_step
 {
 
+// The hot path works on SSE values: a Vec4 passed by value between functions costs a store and a
+// wider reload each time, which dominates a step of thousands of bodies.
+inline __m128 Load(const Vec4& v)
+{
+    return _mm_load_ps(&v.x);
+}
+inline void Store(Vec4& d, __m128 m)
+{
+    _mm_store_ps(&d.x, m);
+}
+inline __m128 MaskXyz()
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+}
+inline float Dot3(__m128 a, __m128 b)
+{
+    __m128 m = _mm_mul_ps(a, b);
+    __m128 y = _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1));
+    __m128 z = _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2));
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, y), z));
+}
+inline __m128 Cross(__m128 a, __m128 b)
+{
+    __m128 a1 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    __m128 b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    __m128 c = _mm_sub_ps(_mm_mul_ps(a, b1), _mm_mul_ps(a1, b));
+    return _mm_and_ps(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1)), MaskXyz());
+}
+// a (x) b, the Hamilton product.
+inline __m128 Hamilton(__m128 a, __m128 b)
+{
+    __m128 aw = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128 bw = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128 xyz = _mm_add_ps(_mm_add_ps(_mm_mul_ps(aw, b), _mm_mul_ps(bw, a)), Cross(a, b));
+    float w = _mm_cvtss_f32(aw) * _mm_cvtss_f32(bw) - Dot3(a, b);
+    return _mm_or_ps(_mm_and_ps(xyz, MaskXyz()), _mm_setr_ps(0.0f, 0.0f, 0.0f, w));
+}
+// q v q* for a unit q: v + w t + u x t with t = 2 u x v; w lane 0.
+inline __m128 Rotate(__m128 v, __m128 q)
+{
+    __m128 t = Cross(q, v);
+    t = _mm_add_ps(t, t);
+    __m128 qw = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_and_ps(_mm_add_ps(_mm_add_ps(v, _mm_mul_ps(qw, t)), Cross(q, t)), MaskXyz());
+}
+
 struct StepValues
 {
     float h, halfH, rate, step, halfStep;
@@ -44,27 +90,22 @@ Vec4 Xyz(Vec4 v)
     return Vec4{v.x, v.y, v.z, 0.0f};
 }
 
-// v x limit / |v| with the reciprocal square root estimate, when |v| exceeds the limit.
-Vec4 ClampSpeed(Vec4 v, float limit)
+// v x limit / |v| with the reciprocal square root estimate, when |v| exceeds the limit (w kept).
+__m128 ClampSpeed(__m128 v, float limit)
 {
-    float s = Vec4_Dot3(v, v);
+    float s = Dot3(v, v);
     if (!(s > limit * limit))
         return v;
-    float inv = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
-    Vec4 r = Vec4_Scale(v, inv * limit);
-    r.w = v.w;
-    return r;
+    float k = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s))) * limit;
+    return _mm_mul_ps(v, _mm_setr_ps(k, k, k, 1.0f));
 }
 
-// v x |v| x factor, or zero when |v|^2 is at most 2^-23.
-Vec4 RestingDamp(Vec4 v, float factor)
+// v x |v| x factor, or zero when |v|^2 is at most 2^-23 (w kept).
+__m128 RestingDamp(__m128 v, float factor)
 {
-    float s = Vec4_Dot3(v, v);
-    if (s <= kTinyValue)
-        return Vec4{0.0f, 0.0f, 0.0f, v.w};
-    Vec4 r = Vec4_Scale(v, std::sqrt(s) * factor);
-    r.w = v.w;
-    return r;
+    float s = Dot3(v, v);
+    float k = s <= kTinyValue ? 0.0f : std::sqrt(s) * factor;
+    return _mm_mul_ps(v, _mm_setr_ps(k, k, k, 1.0f));
 }
 
 } // namespace rigid_body_step
@@ -134,21 +175,22 @@ void RigidBody_PrepareStep(RigidBody* body, Vec4* motionMeasure, bool wake)
     float measure = 0.0f;
     if (body->minHalfSize > 0.0f)
     {
-        Vec4 a = Vec4_Add(Vec4_Scale(sv.gravity, body->gravityScale),
-                          Vec4_Scale(body->linearImpulse, RigidBody_InverseMass(body)));
-        Vec4 u = Vec4_Add(Vec4_Scale(a, sv.step), body->linearVelocity);
-        u = Vec4{std::fabs(u.x), std::fabs(u.y), std::fabs(u.z), 0.0f};
-        Vec4 r{0.0f, 0.0f, 0.0f, 0.0f};
+        __m128 a = _mm_add_ps(_mm_mul_ps(Load(sv.gravity), _mm_set1_ps(body->gravityScale)),
+                              _mm_mul_ps(Load(body->linearImpulse), _mm_set1_ps(RigidBody_InverseMass(body))));
+        __m128 absMask = _mm_castsi128_ps(_mm_setr_epi32(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0));
+        __m128 u = _mm_and_ps(_mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(sv.step)), Load(body->linearVelocity)), absMask);
+        __m128 r = _mm_setzero_ps();
         if (body->flags & kBodyRotating)
         {
-            Vec4 w =
-                Quat_RotateVector(RigidBody_AddAngularImpulse(body, body->angularVelocity, sv.step), body->orientation);
+            __m128 w = AnyAbove(body->angularImpulse, kTinyValue)
+                           ? Load(RigidBody_AddAngularImpulse(body, body->angularVelocity, sv.step))
+                           : Load(body->angularVelocity);
+            w = Rotate(w, Load(body->orientation));
             float d = body->boundingRadius - body->minHalfSize;
-            Vec4 c = Vec4_Cross3(w, Vec4{d, d, d, 0.0f});
-            r = Vec4{std::fabs(c.x), std::fabs(c.y), std::fabs(c.z), 0.0f};
+            r = _mm_and_ps(Cross(w, _mm_set1_ps(d)), absMask);
         }
-        Vec4 m = Vec4_Scale(Vec4_Add(Vec4_Scale(r, 0.5f), u), sv.step);
-        measure = Vec4_Length3(m) / body->minHalfSize;
+        __m128 m = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(r, _mm_set1_ps(0.5f)), u), _mm_set1_ps(sv.step));
+        measure = std::sqrt(Dot3(m, m)) / body->minHalfSize;
     }
     *motionMeasure = Vec4{measure, measure, measure, measure};
 }
@@ -233,30 +275,31 @@ void RigidBody_Integrate(RigidBody* body, std::int32_t restingCount)
     using namespace rigid_body_step;
     StepValues sv = Values(body);
     bool rotating = (body->flags & kBodyRotating) != 0;
-    body->linearVelocity = ClampSpeed(body->linearVelocity, kLinearSpeedLimit);
-    body->angularVelocity = ClampSpeed(body->angularVelocity, kAngularSpeedLimit);
-    RigidBody_UpdateRestFlags(body, Vec4_Dot3(body->linearVelocity, body->linearVelocity),
-                              Vec4_Dot3(body->angularVelocity, body->angularVelocity));
+    __m128 v = Load(body->linearVelocity);
+    __m128 w = Load(body->angularVelocity);
+    v = ClampSpeed(v, kLinearSpeedLimit);
+    w = ClampSpeed(w, kAngularSpeedLimit);
+    RigidBody_UpdateRestFlags(body, Dot3(v, v), Dot3(w, w));
     if (body->contactCount >= restingCount)
     {
         if ((body->flags & kBodySlow) == kBodySlow)
         {
-            body->linearVelocity = RestingDamp(body->linearVelocity, kLinearRestingFactor);
+            v = RestingDamp(v, kLinearRestingFactor);
             if (rotating)
-                body->angularVelocity = RestingDamp(body->angularVelocity, kAngularRestingFactor);
+                w = RestingDamp(w, kAngularRestingFactor);
         }
         if (body->flags & kBodyMovedFast)
         {
-            body->linearVelocity = Vec4_Scale(body->linearVelocity, 0.75f);
-            body->angularVelocity = Vec4_Scale(body->angularVelocity, 0.9995f);
+            v = _mm_mul_ps(v, _mm_set1_ps(0.75f));
+            w = _mm_mul_ps(w, _mm_set1_ps(0.9995f));
         }
     }
-    const Vec4 zero{0.0f, 0.0f, 0.0f, 0.0f};
+    const __m128 zero = _mm_setzero_ps();
     if (body->flags & kBodyAsleep)
     {
-        body->linearImpulse = zero;
-        body->angularImpulse = zero;
-        body->linearForce = zero;
+        Store(body->linearImpulse, zero);
+        Store(body->angularImpulse, zero);
+        Store(body->linearForce, zero);
     }
     body->contactCount = 0;
     if ((body->flags & (kBodyAsleep | kBodyPushed)) != kBodyAsleep)
@@ -264,24 +307,42 @@ void RigidBody_Integrate(RigidBody* body, std::int32_t restingCount)
         float timeScale = RigidBody_TimeScale(body);
         float hs = sv.h * timeScale;
         float t = sv.halfH * timeScale;
-        Vec4 g = (body->flags & kBodyGravityOff) ? zero : sv.gravity;
-        body->previousPosition = body->position;
-        Vec4 v = body->linearVelocity;
-        body->position = RigidBody_IntegratePosition(body, &v, hs, t, g);
-        body->linearVelocity = v;
+        __m128 g = (body->flags & kBodyGravityOff) ? zero : Load(sv.gravity);
+        __m128 position = Load(body->position);
+        Store(body->previousPosition, position);
+        __m128 a = _mm_add_ps(_mm_mul_ps(_mm_add_ps(Load(body->linearForce), Load(body->linearImpulse)),
+                                         _mm_set1_ps(RigidBody_InverseMass(body))),
+                              _mm_mul_ps(g, _mm_set1_ps(body->gravityScale)));
+        a = _mm_and_ps(a, MaskXyz());
+        __m128 step = _mm_mul_ps(_mm_add_ps(v, _mm_mul_ps(a, _mm_set1_ps(t))), _mm_set1_ps(hs));
+        __m128 moved = _mm_and_ps(step, MaskXyz());
+        Store(body->position, _mm_add_ps(position, moved));
+        v = _mm_add_ps(v, _mm_mul_ps(a, _mm_set1_ps(hs)));
         if (rotating)
         {
-            Vec4 w = body->angularVelocity;
-            body->orientation = RigidBody_IntegrateOrientation(&w, body, hs, t);
-            body->angularVelocity = w;
-            Vec4 world = Quat_RotateVector(w, body->orientation);
-            body->bodyAngularVelocity = Vec4{world.x, world.y, world.z, body->bodyAngularVelocity.w};
+            __m128 spin =
+                _mm_or_ps(_mm_and_ps(_mm_mul_ps(w, _mm_set1_ps(t)), MaskXyz()), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+            __m128 q = Hamilton(Load(body->orientation), spin);
+            q = _mm_div_ps(q,
+                           _mm_set1_ps(std::sqrt(_mm_cvtss_f32(_mm_add_ss(
+                               _mm_set_ss(Dot3(q, q)), _mm_mul_ss(_mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                                  _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3))))))));
+            Store(body->orientation, q);
+            if (AnyAbove(body->angularImpulse, kTinyValue))
+            {
+                Vec4 wv;
+                Store(wv, w);
+                w = Load(RigidBody_AddAngularImpulse(body, wv, hs));
+            }
+            __m128 world = Rotate(w, q);
+            __m128 keepW = _mm_and_ps(Load(body->bodyAngularVelocity), _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1)));
+            Store(body->bodyAngularVelocity, _mm_or_ps(world, keepW));
             if ((body->flags & kBodyFullInertia) == 0)
                 body->inverseInertia[1] = body->inverseInertia[0];
         }
         body->flags &= 0xFFFFF000u;
-        float v2 = Vec4_Dot3(body->linearVelocity, body->linearVelocity);
-        float w2 = Vec4_Dot3(body->angularVelocity, body->angularVelocity);
+        float v2 = Dot3(v, v);
+        float w2 = Dot3(w, w);
         if (v2 <= kStillSquared && w2 <= kStillSquared)
             body->flags |= kBodyNearlyStill;
         else
@@ -289,14 +350,15 @@ void RigidBody_Integrate(RigidBody* body, std::int32_t restingCount)
         RigidBody_UpdateRestFlags(body, v2, w2);
         if ((sv.solverFlags & kSolverSimpleIntegration) == 0)
         {
-            Vec4 moved = Vec4_Sub(body->position, body->previousPosition);
             float limit = kFastMoveFraction * body->equalVolumeRadius;
-            if (Vec4_Dot3(moved, moved) > limit * limit)
+            if (Dot3(moved, moved) > limit * limit)
                 body->flags |= kBodyMovedFast;
         }
     }
-    body->linearImpulse = zero;
-    body->angularImpulse = zero;
-    body->linearForce = zero;
-    body->positionCorrection = zero;
+    Store(body->linearVelocity, v);
+    Store(body->angularVelocity, w);
+    Store(body->linearImpulse, zero);
+    Store(body->angularImpulse, zero);
+    Store(body->linearForce, zero);
+    Store(body->positionCorrection, zero);
 }

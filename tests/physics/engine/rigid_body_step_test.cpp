@@ -1,3 +1,4 @@
+#include "core/quat.h"
 #include "physics/engine/body_math.h"
 #include "physics/engine/rigid_body_step.h"
 #include "physics/engine/rigid_primitives.h"
@@ -156,6 +157,27 @@ TEST_F(RigidBodyStepTest, MotionMeasureOfAFallingBody)
     none.linearVelocity = Vec4{5, 0, 0, 0};
     RigidBody_PrepareStep(&none, &m, false);
     EXPECT_EQ(m.x, 0.0f);
+}
+
+TEST_F(RigidBodyStepTest, TurningBodyFollowsTheQuaternionStep)
+{
+    RigidBody b = MakeSphere();
+    b.flags |= kBodyGravityOff;
+    Quat start = Quat_Normalize(Quat{0.1f, 0.2f, 0.3f, 0.9f});
+    b.orientation = start;
+    b.angularVelocity = Vec4{0.5f, 2.0f, -1.0f, 0.0f};
+    RigidBody_Integrate(&b, 1);
+    float t = sub.halfSubStepTime;
+    Quat expected = Quat_Normalize(Quat_Mul(start, Quat{0.5f * t, 2.0f * t, -1.0f * t, 1.0f}));
+    EXPECT_NEAR(b.orientation.x, expected.x, 1e-6f);
+    EXPECT_NEAR(b.orientation.y, expected.y, 1e-6f);
+    EXPECT_NEAR(b.orientation.w, expected.w, 1e-6f);
+    Vec4 world = Quat_RotateVector(Vec4{0.5f, 2.0f, -1.0f, 0.0f}, b.orientation);
+    EXPECT_NEAR(b.bodyAngularVelocity.x, world.x, 1e-5f);
+    EXPECT_NEAR(b.bodyAngularVelocity.y, world.y, 1e-5f);
+    EXPECT_NEAR(b.bodyAngularVelocity.z, world.z, 1e-5f);
+    EXPECT_EQ(b.bodyAngularVelocity.w, 1.0f);
+    EXPECT_EQ(b.inverseInertia[1].x, b.inverseInertia[0].x);
 }
 
 } // namespace

@@ -212,3 +212,47 @@ TEST(BodyMathTest, HelpersAtTheirEdges)
 }
 
 } // namespace
+
+namespace
+{
+
+class BodyQueriesTest : public PhysicsEngineTest
+{
+};
+
+TEST_F(BodyQueriesTest, GroundContactPlatformAndTranslate)
+{
+    BodyCreateRecord d = BodyCreateRecord_Make(kBodySphere, 0.5f, 0, 0, Material());
+    PhysicsBodyProxy* p = PhysicsObject_CreateFromDesc(&d, false);
+    BodyCreateRecord g = BodyCreateRecord_Make(kBodyStaticBox, 5, 1, 5, Material());
+    PhysicsBodyProxy* ground = PhysicsObject_CreateStatic(&g);
+    ASSERT_TRUE(p && ground);
+    Vec4 n{9, 9, 9, 9}, at{9, 9, 9, 9};
+    EXPECT_EQ(PhysicsBody_GetGroundContact(p, &n, &at), nullptr);
+    EXPECT_EQ(n.x, 9.0f);
+    EXPECT_EQ(PhysicsBody_GetGroundContactId(p, &n, nullptr), 0u);
+    EXPECT_EQ(n.x, 0.0f);
+    auto* body = static_cast<RigidBody*>(p->body);
+    ground->body->groupId = 77;
+    body->supportBody = ground->body;
+    body->supportNormal = Vec4{0, 1, 0, 0};
+    EXPECT_EQ(PhysicsBody_GetGroundContactId(p, &n, &at), 77u);
+    EXPECT_EQ(n.y, 1.0f);
+
+    MotionRecord lift{};
+    PhysicsBody_SetPlatformFlags(p, true, &lift, kNoStamp, false);
+    EXPECT_EQ(body->flags & (kBodyOnPlatform | kBodyPlatformFrozen), kBodyOnPlatform | kBodyPlatformFrozen);
+    EXPECT_EQ(body->platformStamp, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&lift)));
+    const void* platforms[] = {&lift};
+    EXPECT_TRUE(p->objectClass->forgetPlatform(p, platforms, 1));
+    EXPECT_EQ(body->platform, nullptr);
+    EXPECT_EQ(body->flags & kBodyOnPlatform, 0u);
+
+    PhysicsBody_Translate(ground, Vec4{1, 2, 3, 4});
+    Vec4 c, h;
+    PhysicsBody_GetBounds(ground, &h, &c);
+    EXPECT_EQ(c.y, 2.0f);
+    EXPECT_EQ(h.x, 5.0f);
+}
+
+} // namespace
