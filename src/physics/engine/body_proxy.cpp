@@ -2,6 +2,7 @@
 
 #include "core/heap.h"
 #include "core/program_ids.h"
+#include "core/quat.h"
 #include "physics/engine/physics_memory.h"
 #include "physics/engine/physics_object_list.h"
 #include "physics/engine/physics_world.h"
@@ -9,6 +10,8 @@
 #include "physics/engine/rigid_primitives.h"
 #include "physics/engine/static_body.h"
 #include "platform/frame/frame_time.h"
+
+#include <cmath>
 
 BodyCreateRecord BodyCreateRecord_Make(std::uint32_t kind, float a, float b, float c, PhysicsMaterial material)
 {
@@ -285,4 +288,30 @@ void PhysicsBody_Translate(PhysicsBodyProxy* proxy, Vec4 offset)
         fixed->position = Vec4_Add(fixed->position, offset);
         fixed->shape[0] = Vec4{fixed->position.x, fixed->position.y, fixed->position.z, fixed->shape[0].w};
     }
+}
+
+void PhysicsBody_TipOverCapsule(PhysicsBodyProxy* proxy)
+{
+    if (proxy->body->kind != kBodyCapsule)
+        return;
+    auto* body = static_cast<RigidBody*>(proxy->body);
+    Vec4 axis = body->shape[1];
+    if (!(std::fabs(axis.y) > std::cos(0.4363217f)))
+        return;
+    if (axis.y < 0.0f)
+        axis = Vec4_Scale(axis, -1.0f);
+    axis.w = 0.0f;
+    Vec4 turn = Vec4_Cross3(axis, Vec4{0.0f, 1.0f, 0.0f, 0.0f});
+    if (Vec4_Dot3(turn, turn) < 1.1920929e-7f)
+    {
+        turn = Quat_RotateVector(body->angularVelocity, body->orientation);
+        if (Vec4_Dot3(turn, turn) < 1.1920929e-7f)
+            turn = Vec4{1.0f, 0.0f, 0.0f, 0.0f};
+    }
+    turn = Vec4_Normalize3(turn);
+    const float rate = 1.5707964f;
+    body->angularVelocity =
+        Vec4_Add(body->angularVelocity, Vec4_Scale(Quat_InverseRotateVector(turn, body->orientation), rate));
+    Vec4 upperEnd = Vec4_Scale(axis, body->shape[2].z);
+    body->linearVelocity = Vec4_Add(body->linearVelocity, Vec4_Cross3(Vec4_Scale(turn, rate), upperEnd));
 }

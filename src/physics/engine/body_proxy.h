@@ -91,6 +91,9 @@ void PhysicsBody_SetPlatform(PhysicsBodyProxy* proxy, const MotionRecord* platfo
 // masses, then as PhysicsBody_SetPlatform.
 void PhysicsBody_SetPlatformFlags(PhysicsBodyProxy* proxy, bool freeze, const MotionRecord* platform,
                                   std::uint32_t stamp, bool flagB);
+// A dropped capsule (0x104) standing within 25 degrees of upright is tipped over: a quarter turn per
+// second about a horizontal axis, with the matching velocity of its upper end. Other bodies: nothing.
+void PhysicsBody_TipOverCapsule(PhysicsBodyProxy* proxy);
 // Moves the body; static kinds keep their radius lane and move their shape's centre too.
 void PhysicsBody_Translate(PhysicsBodyProxy* proxy, Vec4 offset);
 

@@ -256,3 +256,28 @@ TEST_F(BodyQueriesTest, GroundContactPlatformAndTranslate)
 }
 
 } // namespace
+
+namespace
+{
+
+using TipOverTest = PhysicsEngineTest;
+
+TEST_F(TipOverTest, UprightCapsuleGetsAQuarterTurnPerSecond)
+{
+    BodyCreateRecord d = BodyCreateRecord_Make(kBodyCapsule, 0.2f, 1.0f, 0, PhysicsEngineTest::Material());
+    PhysicsBodyProxy* p = PhysicsObject_CreateFromDesc(&d, false);
+    ASSERT_NE(p, nullptr);
+    auto* body = static_cast<RigidBody*>(p->body);
+    PhysicsBody_TipOverCapsule(p);
+    EXPECT_NEAR(std::sqrt(Vec4_Dot3(body->angularVelocity, body->angularVelocity)), 1.5707964f, 1e-5f);
+    EXPECT_NEAR(std::sqrt(Vec4_Dot3(body->linearVelocity, body->linearVelocity)), 1.5707964f * 0.5f, 1e-5f);
+    // Lying down: nothing.
+    PhysicsBodyProxy* q = PhysicsObject_CreateFromDesc(&d, false);
+    float s = std::sin(0.7853982f);
+    const Vec4 zero{0, 0, 0, 0};
+    q->objectClass->setState(q, zero, Quat{0, 0, s, s}, zero, zero);
+    PhysicsBody_TipOverCapsule(q);
+    EXPECT_EQ(static_cast<RigidBody*>(q->body)->angularVelocity.x, 0.0f);
+}
+
+} // namespace
