@@ -1,0 +1,567 @@
+#include "physics/engine/physics_contact.h"
+
+#include "core/diagnostics.h"
+#include "core/quat.h"
+#include "physics/engine/body_math.h"
+#include "physics/engine/physics_world.h"
+
+#include <bit>
+#include <cmath>
+#include <utility>
+
+namespace physics_contact
+{
+
+std::uint32_t Bits(float f)
+{
+    return std::bit_cast<std::uint32_t>(f);
+}
+float Float(std::uint32_t u)
+{
+    return std::bit_cast<float>(u);
+}
+Vec4 Xyz(Vec4 v)
+{
+    return Vec4{v.x, v.y, v.z, 0.0f};
+}
+bool AllTiny(Vec4 v, float limit)
+{
+    return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+}
+
+std::uint32_t Group(const PhysicsElement* e)
+{
+    return e->kind & ~0xFFu;
+}
+
+// The velocity of a platform at a point: its linear velocity plus its world spin crossed with the arm.
+Vec4 PlatformVelocityAt(const MotionRecord* platform, Vec4 point, const PhysicsSubWorld* sub, bool useStoredSpin)
+{
+    Vec4 spin =
+        useStoredSpin && sub ? sub->platformSpin : Quat_RotateVector(platform->angularVelocity, platform->orientation);
+    return Xyz(Vec4_Add(platform->linearVelocity, Vec4_Cross3(spin, Vec4_Sub(point, platform->position))));
+}
+
+// The platform terms of a dynamic body A against a static body B: A's velocity kept relative to the
+// platform it rides; a body on no platform takes over a moving static body's platform.
+Vec4 PlatformTerms(PhysicsElement* a, const PhysicsElement* b, Vec4 v, Vec4 pointA, const PhysicsSubWorld* sub)
+{
+    bool stored = sub && (sub->solverFlags & kSolverOneOwner) != 0;
+    if ((a->flags & kBodyOnPlatform) && a->platform)
+    {
+        if (!b->platform)
+            return Vec4_Add(v, PlatformVelocityAt(a->platform, pointA, sub, false));
+        if (b->platformStamp != a->platformStamp)
+            return Vec4_Sub(Vec4_Add(v, PlatformVelocityAt(a->platform, pointA, sub, false)),
+                            PlatformVelocityAt(b->platform, pointA, sub, stored));
+        return v;
+    }
+    if (b->platform)
+    {
+        v = Vec4_Sub(v, PlatformVelocityAt(b->platform, pointA, sub, stored));
+        if ((a->flags & kBodyPlatformFrozen) == 0)
+        {
+            a->platform = b->platform;
+            a->platformStamp = b->platformStamp;
+            a->platformSeenStamp = b->platformStamp;
+        }
+    }
+    return v;
+}
+
+void Count(PhysicsSubWorld* sub, ContactCounter counter)
+{
+    if (sub)
+        sub->contactCounters[counter] += 1;
+}
+
+// One dynamic side of a rigid response.
+struct Side
+{
+    RigidBody* rigid = nullptr;
+    PointMassBody* pointMass = nullptr;
+    Vec4 arm{};
+    float inverseMass = 0.0f;
+    float h = 0.0f;
+
+    Vec4 Velocity() const
+    {
+        if (pointMass)
+            return Xyz(pointMass->linearVelocity);
+        Vec4 v = Xyz(rigid->linearVelocity);
+        if (rigid->flags & kBodyRotating)
+            v = Vec4_Add(v, Vec4_Cross3(rigid->bodyAngularVelocity, arm));
+        return v;
+    }
+    float AngularTerm(Vec4 n) const
+    {
+        if (!rigid || rigid->kind == kBodySphere || (rigid->flags & kBodyRotating) == 0)
+            return 0.0f;
+        Vec4 t = RigidBody_ApplyInverseInertia(rigid, Vec4_Cross3(arm, n));
+        return Vec4_Dot3(n, Vec4_Cross3(t, arm));
+    }
+};
+
+Side RigidSide(RigidBody* body, Vec4 point)
+{
+    Side s;
+    s.rigid = body;
+    s.arm = Xyz(Vec4_Sub(point, body->position));
+    s.inverseMass = RigidBody_InverseMass(body);
+    return s;
+}
+
+Side PointMassSide(PointMassBody* body, Vec4 point)
+{
+    Side s;
+    s.pointMass = body;
+    s.arm = Xyz(Vec4_Sub(point, body->position));
+    s.inverseMass = body->material.density;
+    return s;
+}
+
+float ShareFactor(const Side& s, float p)
+{
+    if (!s.rigid || !(s.rigid->minHalfSize > 0.0f))
+        return 0.0f;
+    return std::fmin(p / s.rigid->minHalfSize, 1.0f);
+}
+
+void AddCorrection(Side& s, Vec4 force, Vec4 correction)
+{
+    if (s.rigid)
+    {
+        s.rigid->linearForce = Vec4_Add(s.rigid->linearForce, Xyz(force));
+        s.rigid->positionCorrection = Vec4_Add(s.rigid->positionCorrection, Xyz(correction));
+        s.rigid->flags |= kBodyPushed;
+    }
+    else
+    {
+        s.pointMass->positionCorrection = Vec4_Add(s.pointMass->positionCorrection, Xyz(correction));
+        s.pointMass->flags |= kBodyPushed;
+    }
+}
+
+void AddImpulse(Side& s, Vec4 j, float restitution, float vn, Vec4 weightedNormal)
+{
+    if (s.rigid)
+    {
+        s.rigid->linearImpulse = Vec4_Add(s.rigid->linearImpulse, Xyz(j));
+        if (s.rigid->flags & kBodyRotating)
+            s.rigid->angularImpulse = Vec4_Add(s.rigid->angularImpulse, Vec4_Cross3(s.arm, j));
+        s.rigid->flags |= kBodyContactImpulse;
+        return;
+    }
+    // A point-mass side takes the restitution term on its velocity directly.
+    s.pointMass->linearVelocity = Vec4_Sub(s.pointMass->linearVelocity, Vec4_Scale(weightedNormal, restitution * vn));
+    s.pointMass->flags |= kBodyContactImpulse;
+}
+
+// The shared scheme of the rigid responses; b null for a static B.
+std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsElement* staticB, Vec4 set)
+{
+    PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
+    Vec4 n = Xyz(c->normal);
+    float weight = c->normal.w;
+    float r = Contact_RestitutionFactor(c);
+    float f = Contact_Friction(c);
+    PhysicsElement* aElement = a.rigid ? static_cast<PhysicsElement*>(a.rigid) : a.pointMass;
+    Vec4 v = a.Velocity();
+    if (b)
+        v = Vec4_Sub(v, b->Velocity());
+    else
+        v = PlatformTerms(aElement, staticB, v, c->pointA, sub);
+    float vn = Vec4_Dot3(v, n);
+    if (vn > 0.0f)
+        return 0;
+
+    Vec4 d = Xyz(Vec4_Sub(c->pointB, c->pointA));
+    if (!AllTiny(d, kTinyValue))
+    {
+        bool still = (aElement->flags & kBodyNearlyStill) != 0;
+        if (b)
+        {
+            const PhysicsElement* bElement = b->rigid ? static_cast<PhysicsElement*>(b->rigid) : b->pointMass;
+            still = still && (bElement->flags & kBodyNearlyStill) != 0;
+        }
+        Vec4 u;
+        float p, s;
+        if (still && (c->flags & kContactCorrectAlongNormal) == 0)
+        {
+            p = Vec4_Length3(d);
+            u = Vec4_Scale(d, 1.0f / p);
+            s = std::fmin(vn, 0.0f);
+        }
+        else
+        {
+            u = n;
+            p = Vec4_Dot3(d, n);
+            s = vn;
+        }
+        float m = std::fmax(set.y * s + set.x * p, 0.0f);
+        a.h = ShareFactor(a, p);
+        if (!b)
+        {
+            float mass = a.rigid ? a.rigid->material.mass : a.pointMass->material.mass;
+            AddCorrection(a, Vec4_Scale(u, weight * m * mass * (1.0f - a.h)),
+                          Vec4_Scale(n, weight * Vec4_Dot3(d, n) * (set.z + a.h)));
+        }
+        else
+        {
+            b->h = ShareFactor(*b, p);
+            float e = weight / (a.inverseMass + b->inverseMass);
+            float eA = e, eB = e;
+            if (c->flags & kContactAAbove)
+                eA = 0.7f * e, eB = 0.3f * e;
+            else if (c->flags & kContactBAbove)
+                eA = 0.3f * e, eB = 0.7f * e;
+            else
+                m *= 0.5f;
+            AddCorrection(a, Vec4_Scale(u, (1.0f - a.h) * eA * m),
+                          Vec4_Scale(u, a.inverseMass * eA * p * (set.z + a.h)));
+            AddCorrection(*b, Vec4_Scale(u, -(1.0f - b->h) * eB * m),
+                          Vec4_Scale(u, -b->inverseMass * eB * p * (set.z + b->h)));
+        }
+    }
+
+    float k = a.inverseMass + a.AngularTerm(n);
+    if (b)
+        k += b->inverseMass + b->AngularTerm(n);
+    Vec4 weightedNormal = Vec4_Scale(n, weight);
+    Vec4 j{0.0f, 0.0f, 0.0f, 0.0f};
+    if (k > 0.0f)
+    {
+        j = Vec4_Scale(weightedNormal, -r * vn / k);
+        Vec4 vt = Vec4_Sub(v, Vec4_Scale(n, vn));
+        if (!AllTiny(vt, kTinyImpulse))
+        {
+            float t = Vec4_Length3(vt);
+            j = Vec4_Sub(j, Vec4_Scale(vt, f * r / k * std::fmin(t, -vn) * weight / t));
+        }
+    }
+    AddImpulse(a, j, r, vn, weightedNormal);
+    if (a.pointMass)
+    {
+        Vec4 vt = Vec4_Sub(v, Vec4_Scale(n, vn));
+        a.pointMass->linearVelocity =
+            Vec4_Sub(a.pointMass->linearVelocity, Vec4_Scale(vt, weight * std::fmin(f, 1.0f)));
+    }
+    if (b)
+        AddImpulse(*b, Vec4_Scale(j, -1.0f), r, -vn, Vec4_Scale(weightedNormal, -1.0f));
+
+    PhysicsElement* bElement =
+        b ? (b->rigid ? static_cast<PhysicsElement*>(b->rigid) : b->pointMass) : const_cast<PhysicsElement*>(staticB);
+    if (a.rigid)
+        RigidBody_RecordSupport(a.rigid, bElement, c->pointB, n);
+    else
+        PointMassBody_RecordSupport(a.pointMass, bElement, c->pointB, n);
+    if (b && b->rigid)
+        RigidBody_RecordSupport(b->rigid, aElement, c->pointA, Vec4_Scale(n, -1.0f));
+    return 1;
+}
+
+template <typename Body>
+void RecordSupport(Body* body, PhysicsElement* partner, Vec4 point, Vec4 normal)
+{
+    // A static support stays once taken; a dynamic one is replaced by the latest contact.
+    if (!body->supportBody || (body->supportBody->kind & kBodyKindMoving) != 0)
+    {
+        body->supportBody = partner;
+        body->supportPoint = Xyz(point);
+        body->supportNormal = Xyz(normal);
+    }
+    if (body->contactCount != 255)
+        body->contactCount += 1;
+    if (body->contactCount > body->peakContactCount)
+        body->peakContactCount = body->contactCount;
+}
+
+// Flags of a dynamic body that touched a static body of group 0x200 or 0x400.
+std::uint32_t StaticTouchFlag(const PhysicsElement* b)
+{
+    if (Group(b) == kBodyKindStatic)
+        return kBodyTouchedStatic;
+    return b->platform ? kBodyTouchedPlatformPolygon : kBodyTouchedLoosePolygon;
+}
+
+} // namespace physics_contact
+
+PhysicsContact Contact_Make(const PhysicsSubWorld* subWorld, std::uint32_t refA, std::uint32_t refB, Vec4 normal,
+                            Vec4 pointA, Vec4 pointB, float weight)
+{
+    PhysicsContact c{};
+    c.normal = Vec4{normal.x, normal.y, normal.z, weight};
+    c.pointA = Vec4{pointA.x, pointA.y, pointA.z, std::bit_cast<float>(refA)};
+    c.pointB = Vec4{pointB.x, pointB.y, pointB.z, std::bit_cast<float>(refB)};
+    c.step = subWorld ? subWorld->id : 0xFFFFFFFFu;
+    return c;
+}
+
+std::uint32_t Contact_RefA(const PhysicsContact* contact)
+{
+    return std::bit_cast<std::uint32_t>(contact->pointA.w);
+}
+
+std::uint32_t Contact_RefB(const PhysicsContact* contact)
+{
+    return std::bit_cast<std::uint32_t>(contact->pointB.w);
+}
+
+float Contact_RestitutionFactor(const PhysicsContact* contact)
+{
+    return physics_contact::Float(contact->coefficients[0]);
+}
+
+float Contact_Friction(const PhysicsContact* contact)
+{
+    return physics_contact::Float(contact->coefficients[1]);
+}
+
+void Contact_Flip(PhysicsContact* c)
+{
+    c->normal = Vec4{-c->normal.x, -c->normal.y, -c->normal.z, c->normal.w};
+    std::swap(c->pointA, c->pointB);
+    std::uint32_t f = c->flags;
+    if (f & (kContactAAbove | kContactBAbove))
+        f ^= kContactAAbove | kContactBAbove;
+    f |= ((f >> 20) & 0xFu) << 24;
+    f |= ((f >> 16) & 0xFu) << 12;
+    f &= ~0x00FF0000u;
+    c->flags = f;
+}
+
+namespace physics_contact
+{
+
+const PhysicsMaterial* MaterialOf(const PhysicsElement* e)
+{
+    if (e->kind & kBodyKindRigid)
+        return &static_cast<const RigidBody*>(e)->material;
+    if (e->kind & kBodyKindPointMass)
+        return &static_cast<const PointMassBody*>(e)->material;
+    return &static_cast<const StaticBody*>(e)->material;
+}
+
+} // namespace physics_contact
+
+void Contact_CombineMaterials(PhysicsContact* c)
+{
+    const PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
+    PhysicsElement* a = PhysicsSubWorld_ResolveRef(sub, Contact_RefA(c));
+    PhysicsElement* b = PhysicsSubWorld_ResolveRef(sub, Contact_RefB(c));
+    if (!a || !b)
+        return;
+    float restitution, friction;
+    const std::uint32_t staticKinds = kBodyKindStatic | kBodyKindTemporary;
+    if ((a->kind & staticKinds) || (b->kind & staticKinds))
+    {
+        const PhysicsElement* dynamic = (a->kind & staticKinds) ? b : a;
+        const PhysicsElement* fixed = dynamic == a ? b : a;
+        const PhysicsMaterial* md = physics_contact::MaterialOf(dynamic);
+        const PhysicsMaterial* ms = physics_contact::MaterialOf(fixed);
+        float fs = (dynamic->flags & kBodyNearlyStill) ? ms->density : ms->friction;
+        friction = std::sqrt(md->friction * fs);
+        restitution =
+            (md->restitution + ms->restitution) * PhysicsStepSettings_Get().contactRestitutionScale * 0.5f + 1.0f;
+    }
+    else
+    {
+        const PhysicsMaterial* ma = physics_contact::MaterialOf(a);
+        const PhysicsMaterial* mb = physics_contact::MaterialOf(b);
+        friction = std::sqrt(ma->friction * mb->friction);
+        if ((a->flags & kBodyNearlyStill) && (b->flags & kBodyNearlyStill))
+            friction *= 1.8f;
+        restitution = (ma->restitution + mb->restitution) * 0.5f + 1.0f;
+    }
+    c->coefficients[0] = physics_contact::Bits(restitution);
+    c->coefficients[1] = physics_contact::Bits(friction);
+}
+
+void RigidBody_RecordSupport(RigidBody* body, PhysicsElement* partner, Vec4 point, Vec4 normal)
+{
+    physics_contact::RecordSupport(body, partner, point, normal);
+}
+
+void PointMassBody_RecordSupport(PointMassBody* body, PhysicsElement* partner, Vec4 point, Vec4 normal)
+{
+    physics_contact::RecordSupport(body, partner, point, normal);
+}
+
+void PointMassBody_CountContactPair(PointMassBody* a, PointMassBody* b)
+{
+    for (PointMassBody* body : {a, b})
+    {
+        if (body->contactCount != 255)
+            body->contactCount += 1;
+        if (body->contactCount > body->peakContactCount)
+            body->peakContactCount = body->contactCount;
+    }
+}
+
+Vec4 RigidBody_ApplyInverseInertia(const RigidBody* body, Vec4 v)
+{
+    if (body->flags & kBodyFullInertia)
+    {
+        Vec4 local = Quat_InverseRotateVector(v, body->orientation);
+        return Quat_RotateVector(RigidBody_InverseInertiaTimes(body, local), body->orientation);
+    }
+    const Vec4& d = body->inverseInertia[1];
+    return Vec4{d.x * v.x, d.y * v.y, d.z * v.z, 0.0f};
+}
+
+std::int32_t Contact_ResolvePointMassPair(PointMassBody* b, PointMassBody* a, PhysicsContact* c)
+{
+    using namespace physics_contact;
+    Vec4 n = Xyz(c->normal);
+    Vec4 weighted = Vec4_Scale(n, c->normal.w);
+    float h = Vec4_Dot3(Vec4_Sub(c->pointB, c->pointA), n);
+    float wA = a->material.density, wB = b->material.density;
+    float sA = 0.5f, sB = 0.5f;
+    if (!((a->flags | b->flags) & kBodyFullInertia) && wA + wB > 0.0f)
+        sA = wA / (wA + wB), sB = wB / (wA + wB);
+    if ((a->flags | b->flags) & 0x40000u)
+    {
+        if (a->separationLimit <= sA * h || b->separationLimit <= sB * h)
+            return 0;
+    }
+    Vec4 vA = a->linearVelocity, vB = b->linearVelocity;
+    a->positionCorrection = Vec4_Add(a->positionCorrection, Vec4_Scale(weighted, sA * h));
+    b->positionCorrection = Vec4_Sub(b->positionCorrection, Vec4_Scale(weighted, sB * h));
+    a->flags |= kBodyPushed;
+    b->flags |= kBodyPushed;
+    PointMassBody_RecordSupport(a, b, c->pointB, n);
+    PointMassBody_RecordSupport(b, a, c->pointA, Vec4_Scale(n, -1.0f));
+    float u = Vec4_Dot3(Vec4_Sub(vA, vB), n);
+    if (u < 0.0f)
+    {
+        float r = Contact_RestitutionFactor(c);
+        a->linearVelocity = Vec4_Sub(a->linearVelocity, Vec4_Scale(weighted, u * sA * r));
+        b->linearVelocity = Vec4_Add(b->linearVelocity, Vec4_Scale(weighted, u * sB * r));
+        a->flags |= kBodyContactImpulse;
+        b->flags |= kBodyContactImpulse;
+    }
+    return 1;
+}
+
+std::int32_t Contact_ResolvePointMassStatic(PhysicsContact* c, PointMassBody* a, StaticBody* b)
+{
+    using namespace physics_contact;
+    PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
+    Vec4 n = Xyz(c->normal);
+    Vec4 weighted = Vec4_Scale(n, c->normal.w);
+    Vec4 v = PlatformTerms(a, b, Xyz(a->linearVelocity), c->pointA, sub);
+    float depth = Vec4_Dot3(Vec4_Sub(c->pointB, c->pointA), n);
+    a->positionCorrection = Vec4_Add(a->positionCorrection, Vec4_Scale(weighted, depth));
+    a->flags |= kBodyPushed;
+    PointMassBody_RecordSupport(a, b, c->pointB, n);
+    float vn = Vec4_Dot3(v, n);
+    if (vn < 0.0f)
+    {
+        float r = Contact_RestitutionFactor(c);
+        float f = std::fmin(Contact_Friction(c), 1.0f);
+        Vec4 tangential = Vec4_Sub(v, Vec4_Scale(n, vn));
+        a->linearVelocity = Vec4_Sub(a->linearVelocity,
+                                     Vec4_Add(Vec4_Scale(weighted, r * vn), Vec4_Scale(tangential, c->normal.w * f)));
+        a->flags |= kBodyContactImpulse;
+    }
+    return 1;
+}
+
+std::int32_t Contact_ResolvePointMassRigid(PointMassBody* a, PhysicsContact* c, RigidBody* b)
+{
+    PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
+    Vec4 set = sub ? sub->contactSets[2] : Vec4{0.0f, 0.0f, 0.2f, 0.0f};
+    physics_contact::Side rigid = physics_contact::RigidSide(b, c->pointB);
+    return physics_contact::ResolveRigid(c, physics_contact::PointMassSide(a, c->pointA), &rigid, nullptr, set);
+}
+
+std::int32_t Contact_ResolveRigidStatic(RigidBody* a, PhysicsContact* c, StaticBody* b)
+{
+    PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
+    Vec4 set = sub ? sub->contactSets[1] : Vec4{0.0f, 0.0f, 0.4f, 0.0f};
+    return physics_contact::ResolveRigid(c, physics_contact::RigidSide(a, c->pointA), nullptr, b, set);
+}
+
+std::int32_t Contact_ResolveRigidPair(PhysicsContact* c, RigidBody* a, RigidBody* b)
+{
+    PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
+    Vec4 set = sub ? sub->contactSets[0] : Vec4{0.0f, 0.0f, 0.3f, 0.0f};
+    physics_contact::Side other = physics_contact::RigidSide(b, c->pointB);
+    return physics_contact::ResolveRigid(c, physics_contact::RigidSide(a, c->pointA), &other, nullptr, set);
+}
+
+std::int32_t Contact_Resolve(PhysicsContact* c)
+{
+    using namespace physics_contact;
+    if (c->flags & kContactDisabled)
+        return 1;
+    PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
+    PhysicsElement* a = PhysicsSubWorld_ResolveRef(sub, Contact_RefA(c));
+    PhysicsElement* b = PhysicsSubWorld_ResolveRef(sub, Contact_RefB(c));
+    if (!a || !b)
+    {
+        Diag_Print("Contact_Resolve: contact names a body its sub-world does not hold\n");
+        return 0;
+    }
+    std::uint32_t kA = Group(a), kB = Group(b);
+    const std::uint32_t staticKinds = kBodyKindStatic | kBodyKindTemporary;
+    if ((kA | kB) & kBodyKindPointMass)
+    {
+        if ((kA & kBodyKindRigid) || (kB & kBodyKindRigid))
+        {
+            if (kA & kBodyKindRigid)
+            {
+                Contact_Flip(c);
+                std::swap(a, b);
+            }
+            if (!Contact_ResolvePointMassRigid(static_cast<PointMassBody*>(a), c, static_cast<RigidBody*>(b)))
+                return 0;
+            a->flags |= kBodyTouchedRigid;
+            b->flags |= kBodyTouchedPointMass;
+            Count(sub, kCounterPointMassRigid);
+            return 1;
+        }
+        if ((kA | kB) & staticKinds)
+        {
+            if (kA == kBodyKindStatic)
+            {
+                Contact_Flip(c);
+                std::swap(a, b);
+            }
+            if (!Contact_ResolvePointMassStatic(c, static_cast<PointMassBody*>(a), static_cast<StaticBody*>(b)))
+                return 0;
+            a->flags |= StaticTouchFlag(b);
+            return 1;
+        }
+        if (!Contact_ResolvePointMassPair(static_cast<PointMassBody*>(b), static_cast<PointMassBody*>(a), c))
+            return 0;
+        a->flags |= kBodyTouchedPointMass;
+        b->flags |= kBodyTouchedPointMass;
+        return 1;
+    }
+    if ((kA | kB) & staticKinds)
+    {
+        if (kA == kBodyKindStatic)
+        {
+            Contact_Flip(c);
+            std::swap(a, b);
+        }
+        if ((Group(a) & kBodyKindRigid) == 0)
+            return 0; // two static bodies never meet
+        auto* rigid = static_cast<RigidBody*>(a);
+        if (!Contact_ResolveRigidStatic(rigid, c, static_cast<StaticBody*>(b)))
+            return 0;
+        rigid->flags |= StaticTouchFlag(b);
+        Count(sub, Group(b) == kBodyKindStatic ? kCounterRigidStatic : kCounterRigidTemporary);
+        if ((rigid->kind == kBodySphere || rigid->kind == kBodyCapsule) &&
+            (c->flags & (kContactSubPartA | kContactSubPartB)))
+            rigid->flags |= kBodyContactImpulse;
+        return 1;
+    }
+    if (!Contact_ResolveRigidPair(c, static_cast<RigidBody*>(a), static_cast<RigidBody*>(b)))
+        return 0;
+    a->flags |= kBodyTouchedRigid;
+    b->flags |= kBodyTouchedRigid;
+    Count(sub, kCounterRigidPair);
+    return 1;
+}
