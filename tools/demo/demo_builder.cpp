@@ -6,13 +6,15 @@
 // What start-up reads: the user configuration ("savedata/UserCFG.txt" and the key captions), the
 // profile ("profile.ini" with "DaoInput" of "GameOption", 0 unless --dao-input says otherwise), the
 // run-time shader module ("module/w32/kelmar_shader_w32.dll") and the projection shader archive
-// ("shader/sh_prj_w32.par"). --adapter-description names a display adapter in the configuration
-// instead of the one the machine has (tests use it for an adapter that is not present).
+// ("shader/sh_prj_w32.par") and the parameter tables ("db.par", written by tools/db).
+// --adapter-description names a display adapter in the configuration instead of the one the machine
+// has (tests use it for an adapter that is not present).
 //
 // The user configuration is written the way the outside launcher writes it: by loading the
 // configuration library and calling its exports, so the game reads exactly what a player's
 // launcher would leave behind.
 #include "config/launcher_api.h"
+#include "demo_tables.h"
 #include "host/registry/registry.h"
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
@@ -206,6 +208,26 @@ bool WriteProjectionShaders(const fs::path& root)
     return true;
 }
 
+// The parameter tables, packed as the parameter archive the boot mounts under "db".
+bool WriteParameterTables(const fs::path& root)
+{
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    if (!DbDemo_Archive(false, &archive, &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot build db.par: %s\n", error.c_str());
+        return false;
+    }
+    std::ofstream out(root / "db.par", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write db.par\n");
+        return false;
+    }
+    return true;
+}
+
 bool ParseOptions(int argc, char** argv, DemoOptions* options)
 {
     if (argc < 2)
@@ -248,7 +270,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) ||
-        !InstallShaderModule(root) || !WriteProjectionShaders(root) ||
+        !InstallShaderModule(root) || !WriteProjectionShaders(root) || !WriteParameterTables(root) ||
         (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
