@@ -254,7 +254,7 @@ bool Bullmark_Pick(const Fixed12Db* table, std::uint8_t material, float* size, s
             continue;
         if (r->markSet >= 9)
             return false;
-        const float u = static_cast<float>(SharedRandom_Next() & 0xFFFFu) / 65535.0f;
+        const float u = SharedRandom_Float();
         if (size != nullptr)
             *size = r->smallest + (r->largest - r->smallest) * u;
         if (markSet != nullptr)
