@@ -165,13 +165,18 @@ ParamTableRequest::ParamTableRequest(const char* path, std::int32_t imageHeap)
     RBTree_Init(&index);
 }
 
+void ParamIndex_Free(RBTreeHeader* index, void** nodes)
+{
+    if (index->links.parent != nullptr)
+        Tree_UnlinkAll(index, index->links.parent);
+    RBTree_Init(index);
+    Mem_DeleteArray(*nodes);
+    *nodes = nullptr;
+}
+
 void ParamTableRequest::FreeIndex()
 {
-    if (index.links.parent != nullptr)
-        Tree_UnlinkAll(&index, index.links.parent);
-    RBTree_Init(&index);
-    Mem_DeleteArray(nodes);
-    nodes = nullptr;
+    ParamIndex_Free(&index, &nodes);
 }
 
 void ParamTableRequest::Destroy(std::uint32_t deleteFlag)
@@ -254,9 +259,10 @@ HRESULT ParamTableRequest::ParseUnpacked(void* imageBytes, std::uint32_t size, c
     return S_OK;
 }
 
-HRESULT ParamTableRequest::BuildWordIndex(std::uint32_t keyOffset, std::uint32_t keyBytes)
+HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
+                             std::uint32_t stride, std::uint32_t keyOffset, std::uint32_t keyBytes)
 {
-    FreeIndex();
+    ParamIndex_Free(index, nodes);
     if (count == 0)
         return S_OK;
     const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(UIntMapNode));
@@ -264,20 +270,21 @@ HRESULT ParamTableRequest::BuildWordIndex(std::uint32_t keyOffset, std::uint32_t
     if (array == nullptr)
         return E_OUTOFMEMORY;
     std::memset(static_cast<void*>(array), 0, bytes);
-    nodes = array;
+    *nodes = array;
     auto* record = static_cast<std::uint8_t*>(records);
-    for (std::uint32_t i = 0; i < count; ++i, record += recordSize)
+    for (std::uint32_t i = 0; i < count; ++i, record += stride)
     {
         array[i].key = keyBytes == 2 ? ParamLoad16(record + keyOffset) : ParamLoad32(record + keyOffset);
         array[i].value = record;
-        UIntMap_InsertEqual(&array[i], &index);
+        UIntMap_InsertEqual(&array[i], index);
     }
     return S_OK;
 }
 
-HRESULT ParamTableRequest::BuildByteIndex(std::uint32_t keyOffset)
+HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
+                             std::uint32_t stride, std::uint32_t keyOffset)
 {
-    FreeIndex();
+    ParamIndex_Free(index, nodes);
     if (count == 0)
         return S_OK;
     const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(ByteMapNode));
@@ -285,15 +292,25 @@ HRESULT ParamTableRequest::BuildByteIndex(std::uint32_t keyOffset)
     if (array == nullptr)
         return E_OUTOFMEMORY;
     std::memset(static_cast<void*>(array), 0, bytes);
-    nodes = array;
+    *nodes = array;
     auto* record = static_cast<std::uint8_t*>(records);
-    for (std::uint32_t i = 0; i < count; ++i, record += recordSize)
+    for (std::uint32_t i = 0; i < count; ++i, record += stride)
     {
         array[i].key = record[keyOffset];
         array[i].value = record;
-        ByteMap_InsertUnique(&index, &array[i]);
+        ByteMap_InsertUnique(index, &array[i]);
     }
     return S_OK;
+}
+
+HRESULT ParamTableRequest::BuildWordIndex(std::uint32_t keyOffset, std::uint32_t keyBytes)
+{
+    return ParamIndex_BuildWord(&index, &nodes, records, count, recordSize, keyOffset, keyBytes);
+}
+
+HRESULT ParamTableRequest::BuildByteIndex(std::uint32_t keyOffset)
+{
+    return ParamIndex_BuildByte(&index, &nodes, records, count, recordSize, keyOffset);
 }
 
 std::int32_t Request_ReleaseAndClear(FileRequest** request)
