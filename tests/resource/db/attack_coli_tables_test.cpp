@@ -3,7 +3,7 @@
 
 using dbtest::Parse;
 
-namespace
+namespace attack_coli_tables_test
 {
 
 DbRow Weapon(std::uint32_t id)
@@ -142,4 +142,4 @@ TEST(AttackColiTables, FlagBytesMapToDistinctBits)
     EXPECT_EQ(AttackFlags_Mask(flags), 0xFFFFFFC0u) << "26 bytes set bits 6 to 31";
 }
 
-} // namespace
+} // namespace attack_coli_tables_test

@@ -3,7 +3,7 @@
 
 using dbtest::Parse;
 
-namespace
+namespace character_tables_test
 {
 
 DbRow Character(std::uint32_t id)
@@ -80,4 +80,4 @@ TEST(CharacterTables, SubstituteAndReacmataRecords)
     EXPECT_EQ(r->value, 0x01020304u);
 }
 
-} // namespace
+} // namespace character_tables_test

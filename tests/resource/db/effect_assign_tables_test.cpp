@@ -4,7 +4,7 @@
 
 using dbtest::Parse;
 
-namespace
+namespace effect_assign_tables_test
 {
 
 TEST(EffectAssignTables, MaterialEffectExactBeatsTheLastDefault)
@@ -125,4 +125,4 @@ TEST(EffectAssignTables, BlastBlurOrderAndCameraTypeFour)
     EXPECT_TRUE(BlastBlur_Find(t->get(), 3, out));
 }
 
-} // namespace
+} // namespace effect_assign_tables_test

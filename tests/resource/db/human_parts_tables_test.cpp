@@ -3,7 +3,7 @@
 
 using dbtest::Parse;
 
-namespace
+namespace human_parts_tables_test
 {
 
 NameKey Key(const char* text)
@@ -141,4 +141,4 @@ TEST(HumanPartsTables, ButtonTagsFollowTheLayoutWord)
     EXPECT_EQ(partial->get()->tags[0].symbol, 1) << "byte a otherwise";
 }
 
-} // namespace
+} // namespace human_parts_tables_test

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace
+namespace packed_table_test
 {
 
 DbRow Coli(const std::string& name, std::uint32_t slot)
@@ -93,4 +93,4 @@ TEST(PackedTable, PersonsAndPartsStatusSwapTheirHalvesAndWords)
     PackedTable_Free(&b);
 }
 
-} // namespace
+} // namespace packed_table_test

@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace
+namespace param_db_load_test
 {
 
 class ParamDbLoad : public rtest::LoaderTest, public ::testing::WithParamInterface<bool>
@@ -98,4 +98,4 @@ TEST_P(ParamDbLoad, AllTablesLoadFromTheArchiveAndLink)
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ParamDbLoad, ::testing::Values(false, true));
 
-} // namespace
+} // namespace param_db_load_test

@@ -12,7 +12,7 @@
 using dbtest::Parse;
 using dbtest::Parsed;
 
-namespace
+namespace param_table_test
 {
 
 DbRow Character(std::uint32_t id, const char* model, std::uint32_t menace = 10)
@@ -210,4 +210,4 @@ TEST(ParamTable, RegisterBuildsTheLowerCasePathUnderTheCurrentFolder)
     Request_ReleaseAndClear(&weapons);
 }
 
-} // namespace
+} // namespace param_table_test

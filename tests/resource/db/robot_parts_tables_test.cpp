@@ -4,7 +4,7 @@
 
 using dbtest::Parse;
 
-namespace
+namespace robot_parts_tables_test
 {
 
 DbRow Tex(const char* from, std::uint8_t variation)
@@ -119,4 +119,4 @@ TEST(RobotPartsTables, PartStatusRecordsAndKindEntries)
     EXPECT_EQ(RobotPartsStatus_Get(3), nullptr);
 }
 
-} // namespace
+} // namespace robot_parts_tables_test

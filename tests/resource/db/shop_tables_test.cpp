@@ -5,7 +5,7 @@
 
 using dbtest::Parse;
 
-namespace
+namespace shop_tables_test
 {
 
 DbRow Level(std::uint8_t level, std::uint8_t rank, std::uint32_t threshold)
@@ -114,4 +114,4 @@ TEST(ShopTables, ScoringRecordsSwapTheirWordsAndHalves)
     EXPECT_EQ(net->get()->Record<ExpPointNetgame>(0)->words[2], 3u);
 }
 
-} // namespace
+} // namespace shop_tables_test

@@ -5,7 +5,7 @@
 
 using dbtest::Parse;
 
-namespace
+namespace weapon_tables_test
 {
 
 constexpr float kPi = 3.14159265358979f;
@@ -126,4 +126,4 @@ TEST(WeaponTables, ForceUpgradesLandInTheirForceFields)
     EXPECT_EQ(e.half40, 40 + 14);             // +42 twice
 }
 
-} // namespace
+} // namespace weapon_tables_test
