@@ -2,7 +2,8 @@
 //   db_parse_vs_copy: restoring each image and parsing it (byte order, unpacking, index and the
 //                     family structures) against memcpy of the same bytes alone.
 //   db_index_build:   the word and byte indexes of the indexed tables (node array, insertions,
-//                     teardown) against std::multimap inserts of the same keys.
+//                     teardown) against std::multimap inserts of the same keys; and the same for
+//                     one table of 4096 shuffled keys (db_index_build_4k).
 #include "core/heap.h"
 #include "demo_tables.h"
 #include "resource/db/character_tables.h"
@@ -183,8 +184,55 @@ void IndexMultimap(benchmark::State& state)
     }
 }
 
+// A larger table than the demo's: 4096 word keys in shuffled order with repeats, the shape of a
+// full character or shop table.
+IndexInput LargeInput()
+{
+    static std::vector<std::uint32_t> keys = []
+    {
+        std::vector<std::uint32_t> k(4096);
+        std::uint32_t x = 12345;
+        for (std::uint32_t& key : k)
+        {
+            x = x * 1664525u + 1013904223u;
+            key = (x >> 8) % 3000u;
+        }
+        return k;
+    }();
+    return IndexInput{keys.data(), static_cast<std::uint32_t>(keys.size()), 4, 0, 4};
+}
+
+void LargeOurs(benchmark::State& state)
+{
+    TheCorpus();
+    const IndexInput in = LargeInput();
+    RBTreeHeader index;
+    RBTree_Init(&index);
+    void* nodes = nullptr;
+    for (auto _ : state)
+    {
+        ParamIndex_BuildWord(&index, &nodes, in.records, in.count, in.stride, 0, 4);
+        benchmark::DoNotOptimize(index.count);
+        ParamIndex_Free(&index, &nodes);
+    }
+}
+
+void LargeMultimap(benchmark::State& state)
+{
+    const IndexInput in = LargeInput();
+    for (auto _ : state)
+    {
+        std::multimap<std::uint32_t, void*> map;
+        for (std::uint32_t i = 0; i < in.count; ++i)
+            map.emplace(KeyOf(in, i), static_cast<std::uint32_t*>(in.records) + i);
+        benchmark::DoNotOptimize(map.size());
+    }
+}
+
 } // namespace
 
+BENCHMARK(LargeOurs)->Name("db_index_build_4k/ours");
+BENCHMARK(LargeMultimap)->Name("db_index_build_4k/ref");
 BENCHMARK(ParseOurs)->Name("db_parse_vs_copy/ours");
 BENCHMARK(ParseCopy)->Name("db_parse_vs_copy/ref");
 BENCHMARK(IndexOurs)->Name("db_index_build/ours");

@@ -276,7 +276,13 @@ HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, s
     {
         array[i].key = keyBytes == 2 ? ParamLoad16(record + keyOffset) : ParamLoad32(record + keyOffset);
         array[i].value = record;
-        UIntMap_InsertEqual(&array[i], index);
+        // Tables are mostly stored in id order: a key not below the largest goes after it, which is
+        // where the equal-key insertion would put it, without the descent.
+        RBTreeLinks* last = index->links.right;
+        if (last != &index->links && reinterpret_cast<const UIntMapNode*>(last)->key <= array[i].key)
+            RBTree_LinkAt(index, last, false, &array[i].links);
+        else
+            UIntMap_InsertEqual(&array[i], index);
     }
     return S_OK;
 }
@@ -298,7 +304,11 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
     {
         array[i].key = record[keyOffset];
         array[i].value = record;
-        ByteMap_InsertUnique(index, &array[i]);
+        RBTreeLinks* last = index->links.right;
+        if (last != &index->links && reinterpret_cast<const ByteMapNode*>(last)->key < array[i].key)
+            IntrusiveTree_LinkNode(last, &array[i], index, false);
+        else
+            ByteMap_InsertUnique(index, &array[i]);
     }
     return S_OK;
 }
