@@ -87,6 +87,12 @@ HRESULT ObjectEffectWpcatDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(ParseUnpacked(imageBytes, size,
                              ParamLayout_Of(effect_assign_tables::kObjectEffect, sizeof(ObjectEffectWpcat)), what)))
         return E_FAIL;
+    if (count > 0xFFFF)
+    {
+        // The range table numbers records in 16 bits.
+        Diag_Print("%s: %u records, more than the type ranges can number\n", what, count);
+        return E_FAIL;
+    }
     std::memset(firstOfType, 0, sizeof firstOfType);
     std::memset(countOfType, 0, sizeof countOfType);
     // One run per type; a type in two separate runs keeps the second. Types past the range arrays
