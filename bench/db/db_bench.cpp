@@ -38,6 +38,8 @@ struct Corpus
     {
         if (!Mem_HeapsReady())
             Mem_InitHeaps();
+        // Tables are parsed on the loader's worker threads, which hold memory contexts of their own.
+        Mem_BindThread();
         const std::vector<DbTableFile> files = DbDemo_Tables();
         for (bool bigEndian : {false, true})
             for (int slot = 0; slot <= kParamDbSlotCount; ++slot)
