@@ -32,6 +32,13 @@ void Sink(std::uint64_t value)
     g_sink = g_sink + static_cast<std::uint32_t>(value);
 }
 
+void SinkFloat(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    Sink(bits);
+}
+
 void SinkText(const char* text)
 {
     if (text != nullptr)
@@ -76,7 +83,7 @@ void Lookups(ParamTableRequest* table)
         if (auto* h = dynamic_cast<HumanParamDb*>(table))
             Sink(HumanParamDb_Find(h, k) != nullptr);
         if (auto* r = dynamic_cast<RobotParamDb*>(table))
-            Sink(RobotParam_Multiplier(RobotParamDb_FindByKind(r, static_cast<std::uint8_t>(k)), 1, false) > 0);
+            SinkFloat(RobotParam_Multiplier(RobotParamDb_FindByKind(r, static_cast<std::uint8_t>(k)), 1, false));
         if (auto* m = dynamic_cast<MaterialEffectDb*>(table))
             SinkText(MaterialEffect_Find(m, k, k));
         if (auto* o = dynamic_cast<ObjectEffectWpcatDb*>(table))
@@ -107,7 +114,7 @@ void Lookups(ParamTableRequest* table)
         if (auto* s = dynamic_cast<RobotPartsStatusDb*>(table))
             if (k < static_cast<std::uint32_t>(kRobotKindCount) && s->kinds[k].first != nullptr)
                 for (std::uint32_t i = 0; i < s->kinds[k].partCount; ++i)
-                    Sink(static_cast<std::uint64_t>(s->kinds[k].first[i].t));
+                    SinkFloat(s->kinds[k].first[i].t);
         if (auto* a = dynamic_cast<HumanPartsAssignBase*>(table))
             if (const HumanPartsRange* range = HumanPartsAssign_Find(a, k))
                 Sink(range->count);
@@ -138,7 +145,7 @@ void Lookups(ParamTableRequest* table)
         if (auto* g = dynamic_cast<AttackWeaponColiDb*>(table))
             if (const AttackWeaponGroup* group = AttackWeaponColi_Find(g, k))
                 for (std::uint32_t i = 0; i < group->count; ++i)
-                    Sink(static_cast<std::uint64_t>(group->values[i][3]));
+                    SinkFloat(group->values[i][3]);
         if (auto* n = dynamic_cast<NetgameLevelDb*>(table))
             Sink(NetgameLevel_Progress(n, key32, k % 52));
         if (auto* tu = dynamic_cast<TutorialDataDb*>(table))
