@@ -67,6 +67,14 @@ HRESULT RobotParamDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(ParseUnpacked(imageBytes, size, ParamLayout_Of(character_tables::kRobot, sizeof(RobotParam)),
                              "db/robot_param.bin")))
         return E_FAIL;
+    // Some readers reach a robot record by its kind as a position: say so when the order breaks that.
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (Record<RobotParam>(i)->kind != i)
+        {
+            Diag_Print("db/robot_param.bin: record %u has kind %u; lookups by position will not find it\n", i,
+                       Record<RobotParam>(i)->kind);
+            break;
+        }
     return SUCCEEDED(BuildByteIndex(offsetof(RobotParam, kind))) ? S_OK : E_FAIL;
 }
 
