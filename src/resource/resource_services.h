@@ -74,6 +74,21 @@ struct ResourceServiceHooks
     void* (*cueSheetCreate)(FileRequest* request) = nullptr;
     HRESULT (*cueSheetLoad)(void* cueSheet, void* image, std::uint32_t size) = nullptr;
     void (*cueSheetRelease)(void* cueSheet) = nullptr;
+
+    // Parameter-table lookups that read other subsystems' state.
+    // Character id tables: a character id through the kind substitution (0xFFFF = none), and the
+    // 40-byte robot kind substitution table.
+    std::uint32_t (*characterRemapId)(std::uint32_t characterId) = nullptr;
+    const std::uint8_t* (*kindSubstitutionTable)() = nullptr;
+    // Camera manager: the type of the current camera, -1 when there is none.
+    std::int32_t (*currentCameraType)() = nullptr;
+    // Game state: the selector word.
+    std::uint32_t (*gameSelectorWord)() = nullptr;
+    // HUD: posts a message {opcode, argument, payload}.
+    void (*hudMessagePost)(std::uint32_t opcode, std::uint32_t argument, std::uint32_t payload) = nullptr;
+    // Language set-up: the start-up language flag and the button layout word.
+    std::uint32_t (*languageFlag)() = nullptr;
+    std::uint32_t (*buttonLayoutWord)() = nullptr;
 };
 
 void ResourceServices_Set(const ResourceServiceHooks& hooks);

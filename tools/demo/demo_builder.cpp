@@ -7,14 +7,16 @@
 // What start-up reads: the user configuration ("savedata/UserCFG.txt" and the key captions), the
 // profile ("profile.ini" with "DaoInput" of "GameOption", 0 unless --dao-input says otherwise), the
 // run-time shader module ("module/w32/kelmar_shader_w32.dll") and the projection shader archive
-// ("shader/sh_prj_w32.par"). --adapter-description names a display adapter in the configuration
-// instead of the one the machine has (tests use it for an adapter that is not present).
+// ("shader/sh_prj_w32.par") and the parameter tables ("db.par", written by tools/db).
+// --adapter-description names a display adapter in the configuration instead of the one the machine
+// has (tests use it for an adapter that is not present).
 //
 // The user configuration is written the way the outside launcher writes it: by loading the
 // configuration library and calling its exports, so the game reads exactly what a player's
 // launcher would leave behind.
 #include "../tool_main.h"
 #include "config/launcher_api.h"
+#include "demo_tables.h"
 #include "host/registry/registry.h"
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
@@ -227,6 +229,26 @@ bool WriteProjectionShaders(const fs::path& root)
     return true;
 }
 
+// The parameter tables, packed as the parameter archive the boot mounts under "db".
+bool WriteParameterTables(const fs::path& root)
+{
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    if (!DbDemo_Archive(false, &archive, &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot build db.par: %s\n", error.c_str());
+        return false;
+    }
+    std::ofstream out(root / "db.par", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write db.par\n");
+        return false;
+    }
+    return true;
+}
+
 constexpr const char* kDemoUsage =
     "usage: halvane-demo OUTDIR [--dao-input N] [--adapter-description TEXT] [--locale LCID]\n";
 
@@ -234,7 +256,7 @@ constexpr const char* kDemoHelp =
     "\n"
     "Writes a small installation folder that Halvane boots on: savedata/UserCFG.txt and the key\n"
     "captions (through the configuration library, as the launcher writes them), profile.ini, the\n"
-    "shader module and the projection shader archive. OUTDIR is created when missing.\n"
+    "shader module, the projection shader archive and the parameter tables (db.par). OUTDIR is created when missing.\n"
     "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
     "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
     "  --locale LCID               records the installation language (1031, 1033, 1036, 1040 or 3082)\n";
@@ -335,7 +357,8 @@ int Run(int argc, char** argv)
         return 1;
     }
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
-        !WriteProjectionShaders(root) || (options.locale != nullptr && !WriteLocale(options.locale)))
+        !WriteProjectionShaders(root) || !WriteParameterTables(root) ||
+        (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
     return 0;

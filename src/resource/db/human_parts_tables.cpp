@@ -1,0 +1,592 @@
+#include "resource/db/human_parts_tables.h"
+
+#include "core/diagnostics.h"
+#include "core/heap.h"
+#include "resource/db/packed_table.h"
+#include "resource/resource_services.h"
+
+#include <cstring>
+
+namespace human_parts_tables
+{
+
+template <typename T>
+T* NewZeroed(std::uint32_t count)
+{
+    if (count == 0)
+        return nullptr;
+    const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(T));
+    void* block = Mem_NewArray(bytes);
+    if (block != nullptr)
+        std::memset(block, 0, bytes);
+    return static_cast<T*>(block);
+}
+
+void KeyOf(const char* text, NameKey* out)
+{
+    NameKey_FromString(text != nullptr ? text : "", out);
+}
+
+void ResetMap(RBTreeHeader* map)
+{
+    if (map->links.parent != nullptr)
+        Tree_UnlinkAll(map, map->links.parent);
+    RBTree_Init(map);
+}
+
+// Groups the rows by human number (file order within a number, numbers above 236 dropped): the
+// elements, one range per number that has rows and a map node onto it.
+template <typename Row, typename Element, typename Fill>
+HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, const char* what, Fill fill)
+{
+    const auto* row = static_cast<const Row*>(rows.records);
+    std::uint32_t perHuman[kHumanNumberCount] = {};
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < rows.count; ++i)
+    {
+        if (row[i].human >= kHumanNumberCount)
+        {
+            Diag_Print("%s: row %u has human number %u, above 236; dropped\n", what, i, row[i].human);
+            continue;
+        }
+        perHuman[row[i].human] += 1;
+        ++kept;
+    }
+    std::uint32_t humans = 0;
+    for (std::uint32_t n : perHuman)
+        humans += n != 0 ? 1u : 0u;
+    auto* elements = NewZeroed<Element>(kept);
+    auto* ranges = NewZeroed<HumanPartsRange>(humans);
+    auto* nodes = NewZeroed<UIntMapNode>(humans);
+    if (kept != 0 && (elements == nullptr || ranges == nullptr || nodes == nullptr))
+    {
+        Mem_DeleteArray(elements);
+        Mem_DeleteArray(ranges);
+        Mem_DeleteArray(nodes);
+        return E_OUTOFMEMORY;
+    }
+    std::uint32_t start[kHumanNumberCount];
+    std::uint32_t cursor = 0;
+    std::uint32_t range = 0;
+    for (std::uint32_t h = 0; h < kHumanNumberCount; ++h)
+    {
+        start[h] = cursor;
+        if (perHuman[h] == 0)
+            continue;
+        ranges[range] = {&elements[cursor], perHuman[h]};
+        nodes[range].key = h;
+        nodes[range].value = &ranges[range];
+        UIntMap_InsertPos(&nodes[range], &table->map);
+        ++range;
+        cursor += perHuman[h];
+    }
+    for (std::uint32_t i = 0; i < rows.count; ++i)
+        if (row[i].human < kHumanNumberCount)
+            fill(row[i], &elements[start[row[i].human]++]);
+    table->elements = elements;
+    table->ranges = ranges;
+    table->mapNodes = nodes;
+    return S_OK;
+}
+
+} // namespace human_parts_tables
+
+void HumanPartsMasterDb::ReleaseTable()
+{
+    Mem_DeleteArray(names);
+    names = nullptr;
+}
+
+HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodePairs(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const PairRow*>(rows.records);
+    names = human_parts_tables::NewZeroed<NameKey>(rows.count);
+    HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
+    if (SUCCEEDED(result))
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            if (row[i].value >= rows.count)
+            {
+                Diag_Print("db/human_parts_master_data.bin: row %u has part number %u, past the %u records\n", i,
+                           row[i].value, rows.count);
+                continue;
+            }
+            human_parts_tables::KeyOf(row[i].name, &names[row[i].value]);
+        }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return result;
+}
+
+HumanPartsAssignBase::HumanPartsAssignBase(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
+{
+    RBTree_Init(&map);
+}
+
+void HumanPartsAssignBase::ReleaseTable()
+{
+    human_parts_tables::ResetMap(&map);
+    Mem_DeleteArray(mapNodes);
+    Mem_DeleteArray(ranges);
+    Mem_DeleteArray(elements);
+    mapNodes = nullptr;
+    ranges = nullptr;
+    elements = nullptr;
+}
+
+HRESULT HumanPartsAssignDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodePartsAssign(imageBytes, size, &rows)))
+        return E_FAIL;
+    const HRESULT result = human_parts_tables::BuildAssignments<PartsAssignRow, HumanPartsPair>(
+        rows, this, "db/human_parts_assign.bin",
+        [](const PartsAssignRow& row, HumanPartsPair* out)
+        {
+            out->a = row.a;
+            out->b = row.b;
+        });
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return result;
+}
+
+HRESULT HumanPartsAssignTexDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodePartsAssignTex(imageBytes, size, &rows)))
+        return E_FAIL;
+    const HRESULT result = human_parts_tables::BuildAssignments<PartsAssignTexRow, HumanTextureSwap>(
+        rows, this, "db/human_parts_assign_tex.bin",
+        [](const PartsAssignTexRow& row, HumanTextureSwap* out)
+        {
+            human_parts_tables::KeyOf(row.fromName, &out->fromName);
+            human_parts_tables::KeyOf(row.toName, &out->toName);
+        });
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return result;
+}
+
+PersonMasterDb::PersonMasterDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
+{
+    RBTree_Init(&map);
+}
+
+void PersonMasterDb::ReleaseTable()
+{
+    human_parts_tables::ResetMap(&map);
+    personCount = 0;
+}
+
+HRESULT PersonMasterDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodePersons(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const PersonRow*>(rows.records);
+    for (std::uint32_t i = 0; i < rows.count && personCount < kPersonRecordLimit; ++i)
+    {
+        const PersonRow& r = row[i];
+        PersonRecord& p = persons[personCount];
+        human_parts_tables::KeyOf(r.name, &p.name);
+        p.e0 = r.e[0];
+        for (int w = 0; w < 4; ++w)
+        {
+            p.w[w] = r.w[w];
+            std::memcpy(&p.f[w], &r.w[4 + w], 4);
+        }
+        p.h2 = r.h2;
+        p.h3 = r.h3;
+        p.h1 = r.h1;
+        p.e1 = r.e[1];
+        p.e2 = r.e[2];
+        p.e3 = r.e[3];
+        personNodes[personCount] = UIntMapNode{};
+        personNodes[personCount].key = r.key;
+        personNodes[personCount].value = &p;
+        UIntMap_InsertEqual(&personNodes[personCount], &map);
+        ++personCount;
+    }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return S_OK;
+}
+
+void MeshReactorNodeDb::ReleaseTable()
+{
+    Mem_DeleteArray(names);
+    names = nullptr;
+}
+
+HRESULT MeshReactorNodeDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodeMeshNodes(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const MeshNodeRow*>(rows.records);
+    names = human_parts_tables::NewZeroed<const char*>(rows.count);
+    HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
+    if (SUCCEEDED(result))
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+            names[i] = row[i].name;
+    image = imageBytes;
+    count = rows.count;
+    PackedTable_Free(&rows);
+    return result;
+}
+
+void EffectMasterDb::ReleaseTable()
+{
+    Mem_DeleteArray(effects);
+    effects = nullptr;
+    effectCount = 0;
+}
+
+HRESULT EffectMasterDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodePairs(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const PairRow*>(rows.records);
+    effects = human_parts_tables::NewZeroed<EffectMasterRecord>(rows.count);
+    HRESULT result = rows.count != 0 && effects == nullptr ? E_OUTOFMEMORY : S_OK;
+    if (SUCCEEDED(result))
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            if (row[i].value == 0xFF)
+                continue;
+            human_parts_tables::KeyOf(row[i].name, &effects[effectCount].name);
+            effects[effectCount].number = row[i].value;
+            ++effectCount;
+        }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return result;
+}
+
+CharaEfcCategoryDb::CharaEfcCategoryDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
+{
+    RBTree_Init(&map);
+}
+
+void CharaEfcCategoryDb::ReleaseTable()
+{
+    human_parts_tables::ResetMap(&map);
+    Mem_DeleteArray(categories);
+    Mem_DeleteArray(mapNodes);
+    categories = nullptr;
+    mapNodes = nullptr;
+}
+
+HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodePairs(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const PairRow*>(rows.records);
+    categories = human_parts_tables::NewZeroed<std::uint8_t>(rows.count);
+    mapNodes = human_parts_tables::NewZeroed<NameKeyMapNode>(rows.count);
+    HRESULT result = rows.count != 0 && (categories == nullptr || mapNodes == nullptr) ? E_OUTOFMEMORY : S_OK;
+    if (SUCCEEDED(result))
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            if (row[i].value >= kEffectCategoryCount)
+            {
+                Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i, row[i].value);
+                continue;
+            }
+            categories[i] = row[i].value;
+            NameKeyMapNode& node = mapNodes[i];
+            human_parts_tables::KeyOf(row[i].name, &node.key);
+            node.value = &categories[i];
+            // Unique by name: the first row of a name wins.
+            RBTreeSlot slot = RBTree_FindSlot(&map, &node,
+                                              [](const NameKeyMapNode& a, const NameKeyMapNode& b)
+                                              { return NameKey_Less(a.key, b.key); });
+            if (slot.predecessor != nullptr &&
+                NameKey_Equal(reinterpret_cast<NameKeyMapNode*>(slot.predecessor)->key, node.key))
+                continue;
+            RBTree_LinkAt(&map, slot.parent, slot.asLeftChild, &node.links);
+        }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return result;
+}
+
+void CharaEfcAssignDb::ReleaseTable()
+{
+    Mem_DeleteArray(assignments);
+    Mem_DeleteArray(characters);
+    assignments = nullptr;
+    characters = nullptr;
+    assignmentCount = 0;
+}
+
+HRESULT CharaEfcAssignDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    const char* what = "db/chara_efc_assign_data.bin";
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodeCharaEfcAssign(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const CharaEfcAssignRow*>(rows.records);
+    HRESULT result = S_OK;
+    if (rows.count > 0xFFFF)
+    {
+        // The index keeps 16-bit record numbers.
+        Diag_Print("%s: %u records, more than the index can number\n", what, rows.count);
+        result = E_FAIL;
+    }
+    if (SUCCEEDED(result))
+    {
+        assignments = human_parts_tables::NewZeroed<CharaEfcAssign>(rows.count);
+        characters = human_parts_tables::NewZeroed<CharaEfcIndexEntry>(kEffectCharacterCount);
+        if ((rows.count != 0 && assignments == nullptr) || characters == nullptr)
+            result = E_OUTOFMEMORY;
+    }
+    if (SUCCEEDED(result))
+    {
+        assignmentCount = rows.count;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            const CharaEfcAssignRow& r = row[i];
+            CharaEfcAssign& a = assignments[i];
+            human_parts_tables::KeyOf(r.effectName, &a.effectName);
+            human_parts_tables::KeyOf(r.secondName, &a.secondName);
+            a.character = static_cast<std::uint16_t>(r.character);
+            a.category = r.category;
+            a.b = r.b;
+            a.flag = r.flag != 0 ? 1 : 0;
+            if (r.character >= kEffectCharacterCount || r.category >= kEffectCategoryCount)
+            {
+                Diag_Print("%s: record %u (character %u, category %u) is outside the index\n", what, i, r.character,
+                           r.category);
+                continue;
+            }
+            CharaEfcIndexEntry& entry = characters[r.character];
+            for (CharaEfcRange* range : {&entry.all, &entry.categories[r.category]})
+            {
+                if (range->count == 0)
+                    range->first = static_cast<std::uint16_t>(i);
+                range->count = static_cast<std::uint16_t>(range->count + 1);
+            }
+        }
+    }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    if (FAILED(result))
+        ReleaseTable();
+    return result;
+}
+
+void FontKigouTagDb::ReleaseTable()
+{
+    Mem_DeleteArray(tags);
+    tags = nullptr;
+    tagCount = 0;
+}
+
+HRESULT FontKigouTagDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeap2D);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodeKigou(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const KigouRow*>(rows.records);
+    const auto language = ResourceServices_Get().languageFlag;
+    const bool second = language != nullptr && language() == 1;
+    tags = human_parts_tables::NewZeroed<FontKigouTag>(rows.count);
+    HRESULT result = rows.count != 0 && tags == nullptr ? E_OUTOFMEMORY : S_OK;
+    if (SUCCEEDED(result))
+    {
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            human_parts_tables::KeyOf(row[i].tag, &tags[i].tag);
+            tags[i].symbol = second ? row[i].b : row[i].a;
+            tags[i].c = row[i].c;
+            tags[i].d = row[i].d;
+        }
+        tagCount = rows.count;
+    }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return result;
+}
+
+HumanPartsMasterDb* HumanPartsMasterDb_Register()
+{
+    return ParamTable_Register<HumanPartsMasterDb>("db/human_parts_master_data.bin", kHeapGlobal);
+}
+HumanPartsAssignDb* HumanPartsAssignDb_Register()
+{
+    return ParamTable_Register<HumanPartsAssignDb>("db/human_parts_assign.bin", kHeapGlobal);
+}
+HumanPartsAssignTexDb* HumanPartsAssignTexDb_Register()
+{
+    return ParamTable_Register<HumanPartsAssignTexDb>("db/human_parts_assign_tex.bin", kHeapGlobal);
+}
+PersonMasterDb* PersonMasterDb_Register()
+{
+    return ParamTable_Register<PersonMasterDb>("db/person_master.bin", kHeapGlobal);
+}
+MeshReactorNodeDb* MeshReactorNodeDb_Register()
+{
+    return ParamTable_Register<MeshReactorNodeDb>("db/mesh_reactor_pos_node_data.bin", kHeapGlobal);
+}
+EffectMasterDb* EffectMasterDb_Register()
+{
+    return ParamTable_Register<EffectMasterDb>("db/effect_master.bin", kHeapGlobal);
+}
+CharaEfcCategoryDb* CharaEfcCategoryDb_Register()
+{
+    return ParamTable_Register<CharaEfcCategoryDb>("db/chara_efc_category.bin", kHeapGlobal);
+}
+CharaEfcAssignDb* CharaEfcAssignDb_Register()
+{
+    return ParamTable_Register<CharaEfcAssignDb>("db/chara_efc_assign_data.bin", kHeapGlobal);
+}
+FontKigouTagDb* FontKigouTagDb_Register()
+{
+    return ParamTable_Register<FontKigouTagDb>("db/font_kigou_tag_data.bin", kHeap2D);
+}
+
+const HumanPartsRange* HumanPartsAssign_Find(const HumanPartsAssignBase* table, std::uint32_t humanNumber)
+{
+    return table != nullptr ? static_cast<const HumanPartsRange*>(UIntMap_Find(&table->map, humanNumber)) : nullptr;
+}
+
+const PersonRecord* PersonMaster_Find(const PersonMasterDb* table, std::uint8_t personKey)
+{
+    return table != nullptr ? static_cast<const PersonRecord*>(UIntMap_Find(&table->map, personKey)) : nullptr;
+}
+
+std::int32_t CharaEfcCategory_Find(const CharaEfcCategoryDb* table, const NameKey& name)
+{
+    if (table == nullptr || table->map.links.parent == nullptr)
+        return -1;
+    RBTreeLinks* at = RBTree_LowerBound<NameKeyMapNode>(
+        &table->map, name, [](const NameKeyMapNode& n, const NameKey& k) { return NameKey_Less(n.key, k); });
+    if (at == &table->map.links)
+        return -1;
+    const auto* node = reinterpret_cast<const NameKeyMapNode*>(at);
+    return NameKey_Equal(node->key, name) ? *static_cast<const std::uint8_t*>(node->value) : -1;
+}
+
+namespace human_parts_tables
+{
+
+const CharaEfcIndexEntry* EntryOf(const CharaEfcAssignDb* table, std::uint32_t character)
+{
+    if (table == nullptr || table->characters == nullptr)
+        return nullptr;
+    if (const auto remap = ResourceServices_Get().characterRemapId)
+        character = remap(character);
+    return character < kEffectCharacterCount ? &table->characters[character] : nullptr;
+}
+
+std::uint32_t Answer(const CharaEfcAssignDb* table, const CharaEfcRange* range, const CharaEfcAssign** records,
+                     std::uint32_t* count)
+{
+    const bool any = range != nullptr && range->count != 0;
+    if (records != nullptr)
+        *records = any ? &table->assignments[range->first] : nullptr;
+    if (count != nullptr)
+        *count = any ? range->count : 0;
+    return any ? range->count : 0;
+}
+
+} // namespace human_parts_tables
+
+std::uint32_t CharaEfcAssign_GetAll(const CharaEfcAssignDb* table, std::uint32_t character,
+                                    const CharaEfcAssign** records, std::uint32_t* count)
+{
+    const CharaEfcIndexEntry* entry = human_parts_tables::EntryOf(table, character);
+    return human_parts_tables::Answer(table, entry != nullptr ? &entry->all : nullptr, records, count);
+}
+
+std::uint32_t CharaEfcAssign_Get(const CharaEfcAssignDb* table, std::uint32_t character, const CharaEfcAssign** records,
+                                 std::uint32_t* count, std::uint32_t category)
+{
+    const CharaEfcIndexEntry* entry = human_parts_tables::EntryOf(table, character);
+    const CharaEfcRange* range =
+        entry != nullptr && category < kEffectCategoryCount ? &entry->categories[category] : nullptr;
+    return human_parts_tables::Answer(table, range, records, count);
+}
+
+const CharaEfcAssign* CharaEfcAssign_First(const CharaEfcAssignDb* table, std::uint32_t character,
+                                           std::uint32_t category)
+{
+    const CharaEfcAssign* first = nullptr;
+    CharaEfcAssign_Get(table, character, &first, nullptr, category);
+    return first;
+}
+
+namespace human_parts_tables
+{
+
+const FontKigouTag* FindTag(const FontKigouTagDb* table, const NameKey& key)
+{
+    for (std::uint32_t i = 0; i < table->tagCount; ++i)
+        if (NameKey_Equal(table->tags[i].tag, key))
+            return &table->tags[i];
+    return nullptr;
+}
+
+struct ButtonKeys
+{
+    NameKey decide, cancel, maru, batsu;
+    ButtonKeys()
+    {
+        NameKey_FromString("BTN_DECIDE", &decide);
+        NameKey_FromString("BTN_CANCEL", &cancel);
+        NameKey_FromString("BTN_PS3_MARU", &maru);
+        NameKey_FromString("BTN_PS3_BATSU", &batsu);
+    }
+};
+
+} // namespace human_parts_tables
+
+const FontKigouTag* FontKigouTag_Find(const FontKigouTagDb* table, const NameKey& key)
+{
+    if (table == nullptr)
+        return nullptr;
+    static const human_parts_tables::ButtonKeys keys;
+    const FontKigouTag* found = human_parts_tables::FindTag(table, key);
+    if (found == nullptr)
+        return nullptr;
+    const auto layout = ResourceServices_Get().buttonLayoutWord;
+    const bool layout2 = layout != nullptr && layout() == 2;
+    if (NameKey_Equal(found->tag, keys.decide))
+        return human_parts_tables::FindTag(table, layout2 ? keys.maru : keys.batsu);
+    if (NameKey_Equal(found->tag, keys.cancel))
+        return human_parts_tables::FindTag(table, layout2 ? keys.batsu : keys.maru);
+    return found;
+}

@@ -1,0 +1,353 @@
+#include "resource/db/param_table.h"
+
+#include "core/diagnostics.h"
+#include "core/heap.h"
+#include "platform/path_key.h"
+#include "resource/bin_header.h"
+#include "resource/resource_loader.h"
+
+#include <new>
+
+HRESULT ParamImage_Open(void* image, std::uint32_t size, const char* what, ParamImage* out)
+{
+    if (image == nullptr || size < kParamTableHeaderSize)
+    {
+        Diag_Print("%s: %u bytes cannot hold the table header\n", what, size);
+        return E_FAIL;
+    }
+    auto* bytes = static_cast<std::uint8_t*>(image);
+    out->bytes = bytes;
+    out->size = size;
+    out->bigEndian = bytes[kParamTableFlagOffset] != 0;
+    if (out->bigEndian)
+        Bin_Swap32(bytes + 8, 3);
+    out->count = ParamLoad32(bytes + kParamTableCountOffset);
+    return S_OK;
+}
+
+std::uint32_t ParamArray_Bytes(std::uint32_t count, std::uint32_t elementSize)
+{
+    const std::uint64_t bytes = std::uint64_t{count} * elementSize;
+    return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
+}
+
+bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what)
+{
+    const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
+    const std::uint8_t* const end = image.bytes + image.size;
+    auto* record = static_cast<std::uint8_t*>(out);
+    for (std::uint32_t i = 0; i < image.count; ++i, record += layout.recordSize)
+    {
+        for (std::uint32_t f = 0; f < layout.fieldCount; ++f)
+        {
+            const ParamFieldSpec& field = layout.fields[f];
+            const auto left = static_cast<std::size_t>(end - at);
+            std::size_t need = 0;
+            switch (field.kind)
+            {
+            case ParamField::Byte:
+                need = 1;
+                break;
+            case ParamField::Half:
+                need = 2;
+                break;
+            case ParamField::Word:
+                need = 4;
+                break;
+            case ParamField::Words:
+                need = std::size_t{field.length} * 4;
+                break;
+            case ParamField::Bytes:
+            case ParamField::Skip:
+                need = field.length;
+                break;
+            case ParamField::Text:
+            case ParamField::SkipText:
+                need = 1;
+                break;
+            }
+            if (left < need)
+            {
+                Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
+                return false;
+            }
+            switch (field.kind)
+            {
+            case ParamField::Byte:
+                record[field.offset] = *at;
+                break;
+            case ParamField::Half:
+            {
+                std::uint16_t value = ParamLoad16(at);
+                if (image.bigEndian)
+                    value = __builtin_bswap16(value);
+                std::memcpy(record + field.offset, &value, 2);
+                break;
+            }
+            case ParamField::Word:
+            {
+                std::uint32_t value = ParamLoad32(at);
+                if (image.bigEndian)
+                    value = __builtin_bswap32(value);
+                std::memcpy(record + field.offset, &value, 4);
+                break;
+            }
+            case ParamField::Words:
+                std::memcpy(record + field.offset, at, need);
+                if (image.bigEndian)
+                    Bin_Swap32(record + field.offset, field.length);
+                break;
+            case ParamField::Bytes:
+                std::memcpy(record + field.offset, at, field.length);
+                break;
+            case ParamField::Skip:
+                break;
+            case ParamField::Text:
+            case ParamField::SkipText:
+            {
+                const void* nul = std::memchr(at, 0, left);
+                if (nul == nullptr)
+                {
+                    Diag_Print("%s: a string of record %u is not terminated inside the image\n", what, i);
+                    return false;
+                }
+                if (field.kind == ParamField::Text)
+                {
+                    const char* text = *at != 0 ? reinterpret_cast<const char*>(at) : nullptr;
+                    std::memcpy(record + field.offset, &text, sizeof text);
+                }
+                need = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - at) + 1;
+                break;
+            }
+            }
+            at += need;
+        }
+    }
+    return true;
+}
+
+MapInsertResult<ByteMapNode> ByteMap_InsertUnique(RBTreeHeader* index, ByteMapNode* node)
+{
+    RBTreeSlot slot =
+        RBTree_FindSlot(index, node, [](const ByteMapNode& a, const ByteMapNode& b) { return a.key < b.key; });
+    if (slot.predecessor != nullptr)
+    {
+        auto* before = reinterpret_cast<ByteMapNode*>(slot.predecessor);
+        if (before->key == node->key)
+            return {before, false};
+    }
+    return {IntrusiveTree_LinkNode(slot.parent, node, index, slot.asLeftChild), true};
+}
+
+ByteMapNode* IntrusiveTree_LinkNode(RBTreeLinks* parent, ByteMapNode* node, RBTreeHeader* index, bool goLeft)
+{
+    const bool left =
+        goLeft || parent == &index->links || node->key < reinterpret_cast<const ByteMapNode*>(parent)->key;
+    RBTree_LinkAt(index, parent, left, &node->links);
+    return node;
+}
+
+void* ByteMap_Find(const RBTreeHeader* index, std::uint8_t key)
+{
+    if (index->links.parent == nullptr)
+        return nullptr;
+    RBTreeLinks* at =
+        RBTree_LowerBound<ByteMapNode>(index, key, [](const ByteMapNode& n, std::uint8_t k) { return n.key < k; });
+    if (at == &index->links)
+        return nullptr;
+    auto* node = reinterpret_cast<ByteMapNode*>(at);
+    return node->key == key ? node->value : nullptr;
+}
+
+ParamTableRequest::ParamTableRequest(const char* path, std::int32_t imageHeap)
+{
+    FileResource_Init(0, this, path, imageHeap);
+    RBTree_Init(&index);
+}
+
+void ParamIndex_Free(RBTreeHeader* index, void** nodes)
+{
+    if (index->links.parent != nullptr)
+        Tree_UnlinkAll(index, index->links.parent);
+    RBTree_Init(index);
+    Mem_DeleteArray(*nodes);
+    *nodes = nullptr;
+}
+
+void ParamTableRequest::FreeIndex()
+{
+    ParamIndex_Free(&index, &nodes);
+}
+
+void ParamTableRequest::Destroy(std::uint32_t deleteFlag)
+{
+    ReleaseTable();
+    FreeIndex();
+    Mem_DeleteArray(ownedRecords);
+    ownedRecords = nullptr;
+    records = nullptr;
+    image = nullptr;
+    count = 0;
+    FileRequest::Destroy(deleteFlag);
+}
+
+HRESULT ParamTableRequest::ParseInPlace(void* imageBytes, std::uint32_t size, std::uint32_t recordBytes,
+                                        const ParamSwap* swaps, std::uint32_t swapCount, const char* what)
+{
+    ParamImage table;
+    if (FAILED(ParamImage_Open(imageBytes, size, what, &table)))
+        return E_FAIL;
+    if (std::uint64_t{table.count} * recordBytes > size - kParamTableHeaderSize)
+    {
+        Diag_Print("%s: %u records of %u bytes do not fit the %u-byte image\n", what, table.count, recordBytes, size);
+        return E_FAIL;
+    }
+    image = imageBytes;
+    count = table.count;
+    recordSize = recordBytes;
+    records = table.bytes + kParamTableHeaderSize;
+    if (table.bigEndian)
+    {
+        auto* record = static_cast<std::uint8_t*>(records);
+        for (std::uint32_t i = 0; i < count; ++i, record += recordBytes)
+            for (std::uint32_t s = 0; s < swapCount; ++s)
+            {
+                if (swaps[s].size == 4)
+                    Bin_Swap32(record + swaps[s].offset, swaps[s].repeat);
+                else
+                    Bin_Swap16(record + swaps[s].offset, swaps[s].repeat);
+            }
+    }
+    return S_OK;
+}
+
+HRESULT ParamTableRequest::ParseUnpacked(void* imageBytes, std::uint32_t size, const ParamLayout& layout,
+                                         const char* what)
+{
+    ParamImage table;
+    if (FAILED(ParamImage_Open(imageBytes, size, what, &table)))
+        return E_FAIL;
+    // Every file record takes at least one byte, which bounds the count before anything is allocated.
+    if (table.count > size - kParamTableHeaderSize)
+    {
+        Diag_Print("%s: %u records cannot fit the %u-byte image\n", what, table.count, size);
+        return E_FAIL;
+    }
+    void* array = nullptr;
+    if (table.count != 0)
+    {
+        const std::uint32_t bytes = ParamArray_Bytes(table.count, layout.recordSize);
+        array = Mem_NewArray(bytes);
+        if (array == nullptr)
+        {
+            Diag_Print("%s: no memory for %u records\n", what, table.count);
+            return E_OUTOFMEMORY;
+        }
+        std::memset(array, 0, bytes);
+        if (!ParamRecords_Unpack(table, layout, array, what))
+        {
+            Mem_DeleteArray(array);
+            return E_FAIL;
+        }
+    }
+    Mem_DeleteArray(ownedRecords);
+    image = imageBytes;
+    ownedRecords = array;
+    records = array;
+    count = table.count;
+    recordSize = layout.recordSize;
+    return S_OK;
+}
+
+HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
+                             std::uint32_t stride, std::uint32_t keyOffset, std::uint32_t keyBytes)
+{
+    ParamIndex_Free(index, nodes);
+    if (count == 0)
+        return S_OK;
+    const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(UIntMapNode));
+    auto* array = static_cast<UIntMapNode*>(Mem_NewArray(bytes));
+    if (array == nullptr)
+        return E_OUTOFMEMORY;
+    std::memset(static_cast<void*>(array), 0, bytes);
+    *nodes = array;
+    auto* record = static_cast<std::uint8_t*>(records);
+    for (std::uint32_t i = 0; i < count; ++i, record += stride)
+    {
+        array[i].key = keyBytes == 2 ? ParamLoad16(record + keyOffset) : ParamLoad32(record + keyOffset);
+        array[i].value = record;
+        // Tables are mostly stored in id order: a key not below the largest goes after it, which is
+        // where the equal-key insertion would put it, without the descent.
+        RBTreeLinks* last = index->links.right;
+        if (last != &index->links && reinterpret_cast<const UIntMapNode*>(last)->key <= array[i].key)
+            RBTree_LinkAt(index, last, false, &array[i].links);
+        else
+            UIntMap_InsertEqual(&array[i], index);
+    }
+    return S_OK;
+}
+
+HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
+                             std::uint32_t stride, std::uint32_t keyOffset)
+{
+    ParamIndex_Free(index, nodes);
+    if (count == 0)
+        return S_OK;
+    const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(ByteMapNode));
+    auto* array = static_cast<ByteMapNode*>(Mem_NewArray(bytes));
+    if (array == nullptr)
+        return E_OUTOFMEMORY;
+    std::memset(static_cast<void*>(array), 0, bytes);
+    *nodes = array;
+    auto* record = static_cast<std::uint8_t*>(records);
+    for (std::uint32_t i = 0; i < count; ++i, record += stride)
+    {
+        array[i].key = record[keyOffset];
+        array[i].value = record;
+        RBTreeLinks* last = index->links.right;
+        if (last != &index->links && reinterpret_cast<const ByteMapNode*>(last)->key < array[i].key)
+            IntrusiveTree_LinkNode(last, &array[i], index, false);
+        else
+            ByteMap_InsertUnique(index, &array[i]);
+    }
+    return S_OK;
+}
+
+HRESULT ParamTableRequest::BuildWordIndex(std::uint32_t keyOffset, std::uint32_t keyBytes)
+{
+    return ParamIndex_BuildWord(&index, &nodes, records, count, recordSize, keyOffset, keyBytes);
+}
+
+HRESULT ParamTableRequest::BuildByteIndex(std::uint32_t keyOffset)
+{
+    return ParamIndex_BuildByte(&index, &nodes, records, count, recordSize, keyOffset);
+}
+
+std::int32_t Request_ReleaseAndClear(FileRequest** request)
+{
+    if (request == nullptr || *request == nullptr)
+        return 0;
+    ResourceLoader_Release(*request);
+    *request = nullptr;
+    return 0;
+}
+
+void* ParamTable_AllocateForPath(const char* relativePath, std::size_t bytes, bool entityScope, char* pathOut)
+{
+    if (Path_BuildFromCurrentDir(pathOut, "%s", relativePath) < 0)
+    {
+        Diag_Print("db: the path of \"%s\" does not fit\n", relativePath);
+        return nullptr;
+    }
+    if (entityScope)
+    {
+        ScopedHeap scope(kHeapEntity);
+        return Request_AllocateBlock(bytes);
+    }
+    return Request_AllocateBlock(bytes);
+}
+
+void ParamTable_Enqueue(FileRequest* request)
+{
+    ResourceLoader_EnqueueGlobal(request);
+}

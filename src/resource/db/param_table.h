@@ -1,0 +1,206 @@
+// The parameter tables under "db/": one request class per table file, parsed once into records and an
+// id index that stay in memory, read-only, for the life of the program.
+//
+//   CharacterParamDb* chars = CharacterParamDb_Register();        // enqueued; one reference is ours
+//   ... once chars->Succeeded():
+//   auto* c = static_cast<const CharacterParam*>(UIntMap_Find(&chars->index, 12));
+//   ResourceLoader_Release(chars);                                 // at teardown
+//
+// Table file: +5 byte-order flag (nonzero = big-endian), +8 and +12 two header words, +16 the record
+// count, records from +20, back to back, with no alignment. A string is its characters and a NUL; a
+// string whose first byte is NUL reads as null. Fixed-size tables are used in place (the record
+// array is the image from +20 on, swapped in place); tables with strings are unpacked field by field
+// into an owned array of fixed in-memory records whose strings point into the image. A big-endian
+// image keeps its flag after the parse, so an image is parsed exactly once.
+//
+// Every count and string is checked against the image: a table that does not fit fails its request
+// (E_FAIL) with a diagnostic, and nothing is read past the image.
+//
+// Word index: UIntMapNode over a u32 field, inserted after the nodes of an equal key, so a lookup
+// returns the first record of a key in file order. Byte index: ByteMapNode over one byte, only the
+// first record of each key is indexed.
+//
+// Thread contract: Parse runs once on the loader's thread; afterwards the tables are immutable (the
+// weapon and force runtime arrays excepted, written by their one user) and read without a lock.
+#pragma once
+
+#include "core/intrusive_tree.h"
+#include "core/keyed_map.h"
+#include "core/result.h"
+#include "resource/file_request.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+inline constexpr std::uint32_t kParamTableHeaderSize = 20;
+inline constexpr std::uint32_t kParamTableFlagOffset = 5;
+inline constexpr std::uint32_t kParamTableCountOffset = 16;
+
+// Reads of possibly unaligned fields of a loaded image.
+inline std::uint32_t ParamLoad32(const void* at)
+{
+    std::uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+inline std::uint16_t ParamLoad16(const void* at)
+{
+    std::uint16_t value;
+    std::memcpy(&value, at, 2);
+    return value;
+}
+inline float ParamLoadF32(const void* at)
+{
+    float value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+// A table image after its header was read: bytes, size, byte order and record count.
+struct ParamImage
+{
+    std::uint8_t* bytes;
+    std::uint32_t size;
+    std::uint32_t count;
+    bool bigEndian;
+};
+
+// Reads the header: E_FAIL for an image shorter than the header. A big-endian image has its words at
+// +8, +12 and +16 swapped in place (its flag stays set).
+HRESULT ParamImage_Open(void* image, std::uint32_t size, const char* what, ParamImage* out);
+
+// Field kinds of a file record and where each lands in the in-memory record.
+enum class ParamField : std::uint8_t
+{
+    Byte,  // one byte
+    Half,  // u16, swapped when big-endian
+    Word,  // u32/s32/f32, swapped when big-endian
+    Words, // `length` words in a row, each swapped when big-endian
+    Text,  // const char* into the image, null when the first byte is NUL
+    Bytes, // `length` bytes copied unchanged
+    Skip,  // `length` bytes not kept
+    SkipText,
+};
+
+struct ParamFieldSpec
+{
+    ParamField kind;
+    std::uint16_t offset; // in the in-memory record
+    std::uint16_t length; // Bytes and Skip: bytes; Words: words
+};
+
+struct ParamLayout
+{
+    const ParamFieldSpec* fields;
+    std::uint32_t fieldCount;
+    std::uint32_t recordSize; // in-memory
+};
+
+template <std::size_t N>
+constexpr ParamLayout ParamLayout_Of(const ParamFieldSpec (&fields)[N], std::uint32_t recordSize)
+{
+    return ParamLayout{fields, static_cast<std::uint32_t>(N), recordSize};
+}
+
+// Unpacks `image.count` file records from +20 into `out` (count × recordSize bytes, zeroed by the
+// caller), in the image's byte order. False (reported) when a record or a string runs past the image.
+bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what);
+
+// Swap list of an in-place record: `repeat` fields of `size` (2 or 4) bytes from `offset` on.
+struct ParamSwap
+{
+    std::uint16_t offset;
+    std::uint8_t size;
+    std::uint8_t repeat;
+};
+
+// Count × size with the 32-bit overflow rule of the node and record arrays: an overflowing product
+// asks for 0xFFFFFFFF bytes (which no heap gives).
+std::uint32_t ParamArray_Bytes(std::uint32_t count, std::uint32_t elementSize);
+
+// Byte index node and its operations.
+struct ByteMapNode
+{
+    RBTreeLinks links;
+    std::uint8_t key;
+    void* value;
+};
+// Insert-unique on the key byte (unsigned): the existing node and false when the key is present.
+MapInsertResult<ByteMapNode> ByteMap_InsertUnique(RBTreeHeader* index, ByteMapNode* node);
+// The record of the key, or null.
+void* ByteMap_Find(const RBTreeHeader* index, std::uint8_t key);
+// The shared link of the unique and equal insertions (RBTree_LinkAt).
+ByteMapNode* IntrusiveTree_LinkNode(RBTreeLinks* parent, ByteMapNode* node, RBTreeHeader* index, bool goLeft);
+
+// The id indexes over a record array (stride bytes apart): one zeroed node array of count nodes
+// (`*nodes`, freed with Mem_DeleteArray) and the tree. Word keys are u32 or u16 (keyBytes 4 or 2).
+// E_OUTOFMEMORY when the node array cannot be had (the index stays empty).
+HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
+                             std::uint32_t stride, std::uint32_t keyOffset, std::uint32_t keyBytes);
+HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
+                             std::uint32_t stride, std::uint32_t keyOffset);
+// Unlinks every node, resets the header and frees the node array.
+void ParamIndex_Free(RBTreeHeader* index, void** nodes);
+
+// The base of every table request: the image, the record array (into the image, or owned), the
+// record count and the index with its node array.
+class ParamTableRequest : public FileRequest
+{
+public:
+    ParamTableRequest(const char* path, std::int32_t imageHeap);
+    // Frees what the parse made (ReleaseTable, the index, the node and record arrays), then the common
+    // destruction, which frees the image.
+    void Destroy(std::uint32_t deleteFlag) override;
+
+    void* image = nullptr;
+    void* records = nullptr;      // first record
+    void* ownedRecords = nullptr; // unpacked tables: the array `records` points at
+    std::uint32_t count = 0;
+    std::uint32_t recordSize = 0; // stride of `records`
+    RBTreeHeader index{};
+    void* nodes = nullptr;
+
+    template <typename T>
+    const T* Record(std::uint32_t i) const
+    {
+        return i < count
+                   ? reinterpret_cast<const T*>(static_cast<const std::uint8_t*>(records) + std::size_t{i} * recordSize)
+                   : nullptr;
+    }
+
+protected:
+    // Family-specific arrays; called by Destroy and before a second parse.
+    virtual void ReleaseTable() {}
+
+    // In place: records = image + 20 (count × size must fit), the swap list applied when big-endian.
+    HRESULT ParseInPlace(void* image, std::uint32_t size, std::uint32_t recordBytes, const ParamSwap* swaps,
+                         std::uint32_t swapCount, const char* what);
+    // Unpacked: one owned array of count in-memory records.
+    HRESULT ParseUnpacked(void* image, std::uint32_t size, const ParamLayout& layout, const char* what);
+    // The index over the records (UIntMap_InsertEqual or ByteMap_InsertUnique), one node array.
+    HRESULT BuildWordIndex(std::uint32_t keyOffset, std::uint32_t keyBytes = 4);
+    HRESULT BuildByteIndex(std::uint32_t keyOffset);
+    void FreeIndex();
+};
+
+// Releases the request (when there is one), nulls the pointer; the release result, 0 when none.
+std::int32_t Request_ReleaseAndClear(FileRequest** request);
+
+// The common register steps: the path from the current folder, the request from the current heap (or
+// ENTITY for the weapon and force tables), enqueued on the loader. Null (reported) when the path does
+// not fit or the request cannot be allocated.
+void* ParamTable_AllocateForPath(const char* relativePath, std::size_t bytes, bool entityScope, char* pathOut);
+void ParamTable_Enqueue(FileRequest* request);
+
+template <typename T>
+T* ParamTable_Register(const char* relativePath, std::int32_t imageHeap, bool entityScope = false)
+{
+    char path[kRequestPathCapacity];
+    void* block = ParamTable_AllocateForPath(relativePath, sizeof(T), entityScope, path);
+    if (block == nullptr)
+        return nullptr;
+    T* request = new (block) T(path, imageHeap);
+    ParamTable_Enqueue(request);
+    return request;
+}

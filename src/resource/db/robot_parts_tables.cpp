@@ -1,0 +1,435 @@
+#include "resource/db/robot_parts_tables.h"
+
+#include "core/diagnostics.h"
+#include "core/heap.h"
+#include "resource/db/packed_table.h"
+
+#include <cstring>
+
+namespace robot_parts_tables
+{
+
+template <typename T>
+T* NewZeroed(std::uint32_t count)
+{
+    if (count == 0)
+        return nullptr;
+    const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(T));
+    void* block = Mem_NewArray(bytes);
+    if (block != nullptr)
+        std::memset(block, 0, bytes);
+    return static_cast<T*>(block);
+}
+
+void NameKeyOf(const char* text, NameKey* out)
+{
+    NameKey_FromString(text != nullptr ? text : "", out);
+}
+
+void ResetMap(RBTreeHeader* map)
+{
+    if (map->links.parent != nullptr)
+        Tree_UnlinkAll(map, map->links.parent);
+    RBTree_Init(map);
+}
+
+// Consecutive rows of one variation form one group: one list and one map node each.
+template <typename Row, typename Element, typename List, typename Fill>
+HRESULT BuildGroups(const PackedTable& rows, RBTreeHeader* map, ComponentMapNode** nodesOut, List** listsOut,
+                    Element** elementsOut, Fill fill)
+{
+    const auto* row = static_cast<const Row*>(rows.records);
+    auto* elements = NewZeroed<Element>(rows.count);
+    auto* lists = NewZeroed<List>(rows.count);
+    auto* nodes = NewZeroed<ComponentMapNode>(rows.count);
+    if (rows.count != 0 && (elements == nullptr || lists == nullptr || nodes == nullptr))
+    {
+        Mem_DeleteArray(elements);
+        Mem_DeleteArray(lists);
+        Mem_DeleteArray(nodes);
+        return E_OUTOFMEMORY;
+    }
+    std::uint32_t groups = 0;
+    for (std::uint32_t i = 0; i < rows.count; ++i)
+    {
+        fill(row[i], &elements[i]);
+        if (i == 0 || row[i].variation != row[i - 1].variation)
+        {
+            lists[groups].elements = &elements[i];
+            nodes[groups].key = row[i].variation;
+            nodes[groups].value = &lists[groups];
+            ComponentMap_InsertEqual(&nodes[groups], map);
+            ++groups;
+        }
+        lists[groups - 1].count += 1;
+    }
+    *nodesOut = nodes;
+    *listsOut = lists;
+    *elementsOut = elements;
+    return S_OK;
+}
+
+} // namespace robot_parts_tables
+
+RobotVariationTexDb::RobotVariationTexDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
+{
+    RBTree_Init(&map);
+}
+
+void RobotVariationTexDb::ReleaseTable()
+{
+    robot_parts_tables::ResetMap(&map);
+    Mem_DeleteArray(mapNodes);
+    Mem_DeleteArray(lists);
+    Mem_DeleteArray(elements);
+    mapNodes = nullptr;
+    lists = nullptr;
+    elements = nullptr;
+}
+
+HRESULT RobotVariationTexDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodeVariationTex(imageBytes, size, &rows)))
+        return E_FAIL;
+    const HRESULT built = robot_parts_tables::BuildGroups<VariationTexRow, RobotTextureSwap, RobotTextureSwapList>(
+        rows, &map, &mapNodes, &lists, &elements,
+        [](const VariationTexRow& row, RobotTextureSwap* out)
+        {
+            robot_parts_tables::NameKeyOf(row.fromName, &out->fromName);
+            robot_parts_tables::NameKeyOf(row.toName, &out->toName);
+        });
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return built;
+}
+
+RobotVariationMinusDb::RobotVariationMinusDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
+{
+    RBTree_Init(&map);
+}
+
+void RobotVariationMinusDb::ReleaseTable()
+{
+    robot_parts_tables::ResetMap(&map);
+    Mem_DeleteArray(mapNodes);
+    Mem_DeleteArray(lists);
+    Mem_DeleteArray(elements);
+    mapNodes = nullptr;
+    lists = nullptr;
+    elements = nullptr;
+}
+
+HRESULT RobotVariationMinusDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodeVariationMinus(imageBytes, size, &rows)))
+        return E_FAIL;
+    const HRESULT built =
+        robot_parts_tables::BuildGroups<VariationMinusRow, RobotVariationValue, RobotVariationValueList>(
+            rows, &map, &mapNodes, &lists, &elements,
+            [](const VariationMinusRow& row, RobotVariationValue* out)
+            {
+                out->value = row.value;
+                out->a = row.a;
+                out->b = row.b;
+            });
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return built;
+}
+
+RobotVariationMasterDb::RobotVariationMasterDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
+{
+    RBTree_Init(&map);
+}
+
+void RobotVariationMasterDb::ReleaseTable()
+{
+    robot_parts_tables::ResetMap(&map);
+    Mem_DeleteArray(mapNodes);
+    Mem_DeleteArray(values);
+    mapNodes = nullptr;
+    values = nullptr;
+}
+
+HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodeForms(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const FormRow*>(rows.records);
+    mapNodes = robot_parts_tables::NewZeroed<ComponentMapNode>(rows.count);
+    values = reinterpret_cast<std::uint8_t(*)[2]>(robot_parts_tables::NewZeroed<std::uint16_t>(rows.count));
+    HRESULT result = S_OK;
+    if (rows.count != 0 && (mapNodes == nullptr || values == nullptr))
+        result = E_OUTOFMEMORY;
+    else
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            // The row is {name, variation, b}.
+            values[i][0] = row[i].a;
+            values[i][1] = row[i].b;
+            mapNodes[i].key = row[i].a;
+            mapNodes[i].value = values[i];
+            ComponentMap_InsertEqual(&mapNodes[i], &map);
+        }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    if (FAILED(result))
+        ReleaseTable();
+    return result;
+}
+
+void RobotFormMasterDb::ReleaseTable()
+{
+    Mem_DeleteArray(forms);
+    forms = nullptr;
+    formCount = 0;
+}
+
+HRESULT RobotFormMasterDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodeForms(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const FormRow*>(rows.records);
+    std::uint32_t n = rows.count;
+    for (std::uint32_t i = 0; i < rows.count; ++i)
+        if (row[i].b == 0xFF)
+        {
+            n = i + 1;
+            break;
+        }
+    if (n > 255)
+    {
+        Diag_Print("db/robot_form_master.bin: %u forms, only the first 255 are kept\n", n);
+        n = 255;
+    }
+    HRESULT result = S_OK;
+    forms = robot_parts_tables::NewZeroed<std::uint8_t>(n);
+    if (n != 0 && forms == nullptr)
+        result = E_OUTOFMEMORY;
+    else
+    {
+        for (std::uint32_t i = 0; i < n; ++i)
+            forms[i] = row[i].b;
+        formCount = static_cast<std::uint8_t>(n);
+    }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return result;
+}
+
+void RobotPartsMasterDb::ReleaseTable()
+{
+    Mem_DeleteArray(groups);
+    Mem_DeleteArray(parts);
+    groups = nullptr;
+    parts = nullptr;
+    groupCount = 0;
+}
+
+HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    const char* what = "db/robot_parts_master.bin";
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodePartsMaster(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const PartsMasterRow*>(rows.records);
+    auto declares = [](const PartsMasterRow& r)
+    { return r.group != 0xFF && r.name != nullptr && std::strncmp(r.name, "NUM", 3) == 0; };
+    // "NUM" rows declare a group and its part count; the largest declared group sizes the table.
+    std::int32_t largest = -1;
+    std::uint32_t declaredParts = 0;
+    for (std::uint32_t i = 0; i < rows.count; ++i)
+        if (declares(row[i]))
+        {
+            largest = row[i].group > largest ? row[i].group : largest;
+            declaredParts += row[i].index;
+        }
+    HRESULT result = S_OK;
+    if (largest >= 0)
+    {
+        groups = robot_parts_tables::NewZeroed<RobotPartGroup>(static_cast<std::uint32_t>(largest) + 1);
+        parts = robot_parts_tables::NewZeroed<RobotPartRecord>(declaredParts);
+        if (groups == nullptr || (declaredParts != 0 && parts == nullptr))
+            result = E_OUTOFMEMORY;
+    }
+    if (SUCCEEDED(result) && largest >= 0)
+    {
+        groupCount = static_cast<std::uint8_t>(largest + 1);
+        std::uint32_t cursor = 0;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            if (!declares(row[i]))
+                continue;
+            RobotPartGroup& group = groups[row[i].group];
+            group.parts = row[i].index != 0 ? &parts[cursor] : nullptr;
+            group.count = row[i].index;
+            for (std::uint32_t p = 0; p < row[i].index; ++p)
+            {
+                parts[cursor + p].c = 0xFF;
+                parts[cursor + p].d = 0xFF;
+                parts[cursor + p].e = 0xFF;
+            }
+            cursor += row[i].index;
+        }
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            const PartsMasterRow& r = row[i];
+            if (r.group == 0xFF || declares(r))
+                continue;
+            if (r.group >= groupCount || r.index >= groups[r.group].count)
+            {
+                Diag_Print("%s: row %u names part %u of group %u, which was not declared; skipped\n", what, i, r.index,
+                           r.group);
+                continue;
+            }
+            RobotPartRecord& part = groups[r.group].parts[r.index];
+            robot_parts_tables::NameKeyOf(r.name, &part.name);
+            part.c = r.c;
+            part.d = r.d;
+            part.e = r.e;
+        }
+    }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    if (FAILED(result))
+        ReleaseTable();
+    return result;
+}
+
+void RobotPartsStatusDb::ReleaseTable()
+{
+    Mem_DeleteArray(parts);
+    parts = nullptr;
+    partCount = 0;
+    std::memset(static_cast<void*>(kinds), 0, sizeof kinds);
+}
+
+HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
+{
+    const char* what = "db/robot_parts_status.bin";
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(PackedTable_DecodePartsStatus(imageBytes, size, &rows)))
+        return E_FAIL;
+    const auto* row = static_cast<const PartsStatusRow*>(rows.records);
+    parts = robot_parts_tables::NewZeroed<RobotPartStatus>(rows.count);
+    HRESULT result = rows.count != 0 && parts == nullptr ? E_OUTOFMEMORY : S_OK;
+    if (SUCCEEDED(result))
+    {
+        partCount = rows.count;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            const PartsStatusRow& r = row[i];
+            RobotPartStatus& part = parts[i];
+            robot_parts_tables::NameKeyOf(r.partName, &part.partName);
+            for (int v = 0; v < kRobotPartValueCount; ++v)
+                part.values[v] = {r.words[2 * v], r.words[2 * v + 1]};
+            part.pair = {r.words[28], r.words[29]};
+            for (int v = 0; v < 4; ++v)
+                part.four[v] = r.words[30 + v];
+            part.flags = (r.f1 != 0 ? kRobotPartFlag1 : 0u) | (r.f2 != 0 ? kRobotPartFlag2 : 0u);
+            part.s = r.words[34];
+            const float radius = r.r != 0.0f ? r.r : 2.0f;
+            part.t = 1.0f / (radius * 0.5f);
+            part.h1 = r.h1;
+            part.h2 = r.h2;
+            part.h3 = r.h3;
+            part.u = r.u;
+            part.v = r.v;
+            part.w = r.w;
+            if (r.kind >= kRobotKindCount)
+            {
+                Diag_Print("%s: row %u has robot kind %u, above 39; it belongs to no kind\n", what, i, r.kind);
+                continue;
+            }
+            RobotPartsKindEntry& kind = kinds[r.kind];
+            if (kind.partCount == 0)
+                robot_parts_tables::NameKeyOf(r.kindName, &kind.kindName);
+            if (kind.first != nullptr && i != 0 && row[i - 1].kind != r.kind)
+                Diag_Print("%s: the rows of robot kind %u are not consecutive\n", what, r.kind);
+            kind.partCount += 1;
+            if (kind.first == nullptr)
+                kind.first = &part;
+        }
+    }
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    if (FAILED(result))
+        ReleaseTable();
+    return result;
+}
+
+RobotVariationTexDb* RobotVariationTexDb_Register()
+{
+    return ParamTable_Register<RobotVariationTexDb>("db/robot_variation_tex.bin", kHeapGlobal);
+}
+RobotVariationMinusDb* RobotVariationMinusDb_Register()
+{
+    return ParamTable_Register<RobotVariationMinusDb>("db/robot_variation_minus.bin", kHeapGlobal);
+}
+RobotVariationMasterDb* RobotVariationMasterDb_Register()
+{
+    return ParamTable_Register<RobotVariationMasterDb>("db/robot_variation_master.bin", kHeapGlobal);
+}
+RobotFormMasterDb* RobotFormMasterDb_Register()
+{
+    return ParamTable_Register<RobotFormMasterDb>("db/robot_form_master.bin", kHeapGlobal);
+}
+RobotPartsMasterDb* RobotPartsMasterDb_Register()
+{
+    return ParamTable_Register<RobotPartsMasterDb>("db/robot_parts_master.bin", kHeapGlobal);
+}
+RobotPartsStatusDb* RobotPartsStatusDb_Register()
+{
+    return ParamTable_Register<RobotPartsStatusDb>("db/robot_parts_status.bin", kHeapGlobal);
+}
+
+const RobotTextureSwapList* RobotVariationTex_Find(const RobotVariationTexDb* table, std::int32_t variation)
+{
+    return table != nullptr ? static_cast<const RobotTextureSwapList*>(ComponentMap_Find(&table->map, variation))
+                            : nullptr;
+}
+
+const RobotVariationValueList* RobotVariationMinus_Find(const RobotVariationMinusDb* table, std::int32_t variation)
+{
+    return table != nullptr ? static_cast<const RobotVariationValueList*>(ComponentMap_Find(&table->map, variation))
+                            : nullptr;
+}
+
+std::int32_t RobotVariationMaster_Check(const RobotVariationMasterDb* table, std::uint8_t b, std::int32_t variation)
+{
+    if (variation == 0)
+        return 1;
+    if (table == nullptr)
+        return 0;
+    const auto* value = static_cast<const std::uint8_t*>(ComponentMap_Find(&table->map, variation));
+    return value != nullptr && value[1] == b ? 1 : 0;
+}
+
+const RobotPartRecord* RobotPartsMaster_Part(const RobotPartsMasterDb* table, std::uint32_t group, std::uint32_t index)
+{
+    if (table == nullptr || group >= table->groupCount || index >= table->groups[group].count)
+        return nullptr;
+    return &table->groups[group].parts[index];
+}

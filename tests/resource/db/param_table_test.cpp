@@ -1,0 +1,213 @@
+#include "core/heap.h"
+#include "db_test_support.h"
+#include "resource/db/character_tables.h"
+#include "resource/db/effect_assign_tables.h"
+#include "resource/db/param_db_slots.h"
+#include "resource/db/shop_tables.h"
+#include "resource/db/weapon_tables.h"
+
+#include <cctype>
+#include <cstring>
+
+using dbtest::Parse;
+using dbtest::Parsed;
+
+namespace param_table_test
+{
+
+DbRow Character(std::uint32_t id, const char* model, std::uint32_t menace = 10)
+{
+    return {DbWord(id),     DbText("first"), DbText(model),  DbText(""),
+            DbWord(id * 2), DbWord(id * 3),  DbHalf(menace), DbByte(4)};
+}
+
+TEST(ParamTable, HeaderCountAndRecordsFollowIt)
+{
+    auto t = Parse<CharacterParamDb>({Character(12, "pl_a"), Character(13, "")});
+    ASSERT_EQ(t->result(), S_OK);
+    ASSERT_EQ(t->get()->count, 2u);
+    const auto* first = t->get()->Record<CharacterParam>(0);
+    EXPECT_EQ(first->id, 12u);
+    EXPECT_STREQ(first->modelName, "pl_a");
+    EXPECT_EQ(first->thirdName, nullptr) << "an empty string reads as null";
+    EXPECT_EQ(t->get()->Record<CharacterParam>(1)->modelName, nullptr);
+    // Texts point into the image, not into copies.
+    const auto* base = t->image().data();
+    EXPECT_GE(reinterpret_cast<const std::uint8_t*>(first->modelName), base + kParamTableHeaderSize);
+    EXPECT_LT(reinterpret_cast<const std::uint8_t*>(first->modelName), base + t->image().size());
+}
+
+TEST(ParamTable, BigEndianSwapsHeaderKeepsFlagAndParsesLikeLittleEndian)
+{
+    const std::vector<DbRow> rows = {Character(7, "pl_a", 300), Character(9, "pl_b", 0xABCD)};
+    auto le = Parse<CharacterParamDb>(rows, false);
+    auto be = Parse<CharacterParamDb>(rows, true);
+    ASSERT_EQ(be->result(), S_OK);
+    const std::uint8_t* image = be->image().data();
+    EXPECT_NE(image[kParamTableFlagOffset], 0) << "the flag stays set";
+    EXPECT_EQ(ParamLoad32(image + 16), 2u);
+    EXPECT_EQ(ParamLoad32(image + 12), be->image().size());
+    EXPECT_EQ(ParamLoad32(image + 8), 1u);
+    for (std::uint32_t i = 0; i < 2; ++i)
+    {
+        const auto* a = le->get()->Record<CharacterParam>(i);
+        const auto* b = be->get()->Record<CharacterParam>(i);
+        EXPECT_EQ(a->id, b->id);
+        EXPECT_STREQ(a->modelName, b->modelName);
+        EXPECT_EQ(a->valueA, b->valueA);
+        EXPECT_EQ(a->valueB, b->valueB);
+        EXPECT_EQ(a->menace, b->menace);
+        EXPECT_EQ(a->valueD, b->valueD);
+    }
+}
+
+// Every fixed-size table of the demo set parses to the same bytes from either byte order.
+class InPlaceTwins : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(InPlaceTwins, BigEndianRecordsEqualLittleEndianRecords)
+{
+    const int slot = GetParam();
+    const char* path = slot < kParamDbSlotCount ? kParamDbSlots[slot].path : kWeaponParamSlot.path;
+    const DbTableFile& file = dbtest::DemoTable(path);
+    std::vector<std::uint8_t> le = DbTable_Write(file.rows, false);
+    std::vector<std::uint8_t> be = DbTable_Write(file.rows, true);
+    ParamTableRequest* a = ParamDbSlot_NewDetached(slot);
+    ParamTableRequest* b = ParamDbSlot_NewDetached(slot);
+    ASSERT_EQ(a->Parse(le.data(), static_cast<std::uint32_t>(le.size())), S_OK);
+    ASSERT_EQ(b->Parse(be.data(), static_cast<std::uint32_t>(be.size())), S_OK);
+    ASSERT_EQ(a->count, b->count);
+    ASSERT_GT(a->count, 0u);
+    EXPECT_EQ(a->records, le.data() + kParamTableHeaderSize) << "an in-place table is not copied";
+    EXPECT_EQ(a->ownedRecords, nullptr);
+    EXPECT_EQ(std::memcmp(a->records, b->records, std::size_t{a->count} * a->recordSize), 0) << path;
+    a->Destroy(1);
+    b->Destroy(1);
+}
+
+// Slots of the fixed-size tables (46 is the weapon table).
+INSTANTIATE_TEST_SUITE_P(Demo, InPlaceTwins,
+                         ::testing::Values(17, 18, 29, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46));
+
+TEST(ParamTable, EmptyTableHasNoRecordsAndAnEmptyIndex)
+{
+    auto t = Parse<CharacterParamDb>({});
+    ASSERT_EQ(t->result(), S_OK);
+    EXPECT_EQ(t->get()->count, 0u);
+    EXPECT_EQ(t->get()->index.count, 0);
+    EXPECT_EQ(t->get()->nodes, nullptr);
+    EXPECT_EQ(CharacterParamDb_Find(t->get(), 0), nullptr);
+    auto levels = Parse<NetgameLevelDb>({});
+    ASSERT_EQ(levels->result(), S_OK);
+    EXPECT_EQ(ByteMap_Find(&levels->get()->index, 1), nullptr);
+}
+
+TEST(ParamTable, WordIndexKeepsEveryRecordAndFindsTheFirstOfAKey)
+{
+    auto t = Parse<CharacterParamDb>({Character(5, "a"), Character(3, "b"), Character(5, "c"), Character(1, "d")});
+    ASSERT_EQ(t->result(), S_OK);
+    EXPECT_EQ(t->get()->index.count, 4) << "equal keys are all indexed";
+    const CharacterParam* five = CharacterParamDb_Find(t->get(), 5);
+    ASSERT_NE(five, nullptr);
+    EXPECT_STREQ(five->modelName, "a") << "the first record of the key in file order";
+    EXPECT_EQ(CharacterParamDb_Find(t->get(), 4), nullptr);
+    EXPECT_EQ(CharacterParamDb_Find(t->get(), 6), nullptr);
+    EXPECT_NE(t->get()->ownedRecords, nullptr) << "an unpacked table makes one record array";
+    EXPECT_NE(t->get()->nodes, nullptr) << "and one node array";
+}
+
+TEST(ParamTable, ByteIndexHoldsOnlyTheFirstRecordOfAKey)
+{
+    auto t = Parse<WeaponPointNetgameDb>({
+        {DbByte(4), DbByte(0), DbByte(0), DbByte(0), DbWord(10), DbWord(0)},
+        {DbByte(4), DbByte(0), DbByte(0), DbByte(0), DbWord(20), DbWord(0)},
+        {DbByte(200), DbByte(0), DbByte(0), DbByte(0), DbWord(30), DbWord(7)},
+    });
+    ASSERT_EQ(t->result(), S_OK);
+    EXPECT_EQ(t->get()->index.count, 2);
+    EXPECT_EQ(WeaponPointNetgame_Points(t->get(), 4), 10u);
+    EXPECT_EQ(WeaponPointNetgame_Points(t->get(), 200), 30u);
+    EXPECT_EQ(WeaponPointNetgame_Points(t->get(), 5), 0u);
+    EXPECT_EQ(WeaponPointNetgame_Value(t->get(), 4), -1) << "value 0 reads as -1";
+    EXPECT_EQ(WeaponPointNetgame_Value(t->get(), 200), 7);
+}
+
+struct BadTable
+{
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+};
+
+std::vector<std::uint8_t> WithCount(const std::vector<DbRow>& rows, std::uint32_t count)
+{
+    DbTableOptions options;
+    options.overrideCount = true;
+    options.count = count;
+    return DbTable_Write(rows, options);
+}
+
+std::vector<std::uint8_t> Truncated(std::vector<std::uint8_t> bytes, std::size_t drop)
+{
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+}
+
+class BadCharacterTables : public ::testing::TestWithParam<BadTable>
+{
+};
+
+TEST_P(BadCharacterTables, FailWithoutReadingPastTheImage)
+{
+    Parsed<CharacterParamDb> t(GetParam().bytes);
+    EXPECT_EQ(t.result(), E_FAIL);
+    EXPECT_EQ(t->count, 0u);
+    EXPECT_EQ(t->records, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, BadCharacterTables,
+                         ::testing::Values(BadTable{"shorter than the header", std::vector<std::uint8_t>(19, 0)},
+                                           BadTable{"count past the image", WithCount({Character(1, "a")}, 2)},
+                                           BadTable{"huge count", WithCount({Character(1, "a")}, 0xFFFFFFFFu)},
+                                           BadTable{"unterminated string",
+                                                    Truncated(DbTable_Write({{DbWord(1), DbText("model")}}, false), 1)},
+                                           BadTable{"record cut short",
+                                                    Truncated(DbTable_Write({Character(1, "a")}, false), 2)}),
+                         [](const ::testing::TestParamInfo<BadTable>& info)
+                         {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+TEST(ParamTable, InPlaceCountTimesSizeMustFit)
+{
+    // 0x15555556 records of 12 bytes overflow 32 bits; 2 records of 12 do not fit 12 bytes.
+    for (std::uint32_t count : {0x15555556u, 2u, 0xFFFFFFFFu})
+    {
+        Parsed<ShopPrizeDb> t(WithCount({{DbWord(1), DbWord(2), DbWord(3)}}, count));
+        EXPECT_EQ(t.result(), E_FAIL) << count;
+    }
+    EXPECT_EQ(ParamArray_Bytes(0x15555556u, 12), 0xFFFFFFFFu);
+    EXPECT_EQ(ParamArray_Bytes(3, 12), 36u);
+}
+
+TEST(ParamTable, RegisterBuildsTheLowerCasePathUnderTheCurrentFolder)
+{
+    // Without a loader the request ends failed at once, which is enough to read its path.
+    FileRequest* r = ShopPrizeDb_Register();
+    ASSERT_NE(r, nullptr);
+    const std::string path = r->path;
+    EXPECT_NE(path.find("/db/shop_prize_probability.bin"), std::string::npos);
+    FileRequest* weapons = WeaponParamDb_Register();
+    ASSERT_NE(weapons, nullptr);
+    EXPECT_NE(std::string(weapons->path).find("/db/weaponparam.bin"), std::string::npos);
+    EXPECT_EQ(weapons->heapId, kHeapEntity);
+    EXPECT_EQ(Request_ReleaseAndClear(&r), 0);
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(Request_ReleaseAndClear(&r), 0) << "nothing to release";
+    Request_ReleaseAndClear(&weapons);
+}
+
+} // namespace param_table_test
