@@ -109,7 +109,7 @@ TEST_F(PhysicsWorldTest, IslandsQueueHeaviestFirstAndFinishBehindABarrier)
     Phases_Reset();
     // No entry: nothing is queued.
     EXPECT_EQ(PhysicsWorld_QueueIslands(world), 0u);
-    EXPECT_EQ(Phases_Record(kPhysicsPhaseIslands)->jobCount.load(), 0);
+    EXPECT_EQ(FramePhase_JobCount(Phases_Record(kPhysicsPhaseIslands)), 0);
 
     PhysicsBodyGroup groups[4] = {};
     const std::int32_t weights[4] = {20, 2, 9, 5};
@@ -128,7 +128,7 @@ TEST_F(PhysicsWorldTest, IslandsQueueHeaviestFirstAndFinishBehindABarrier)
     const FramePhase* phase = Phases_Record(kPhysicsPhaseIslands);
     std::vector<std::uint32_t> order;
     int firstFinish = -1, lastStep = -1;
-    for (int j = 0; j < phase->jobCount.load(); ++j)
+    for (int j = 0; j < FramePhase_JobCount(phase); ++j)
     {
         const Job& job = phase->jobs[j];
         if (job.callback == &PhysicsWorld_IslandStepJob)
