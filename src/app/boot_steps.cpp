@@ -2,6 +2,7 @@
 
 #include "app/service_slots.h"
 #include "entity/entity_registry.h"
+#include "physics/engine/physics_world.h"
 
 namespace boot_steps_cpp
 {
@@ -17,4 +18,9 @@ HRESULT CheckRegistryPools(ServiceBase* service)
 std::int32_t EntityRegistry_Create()
 {
     return Services_RunBootStep(kServiceSlotEntityRegistry, &EntityRegistry_New, &boot_steps_cpp::CheckRegistryPools);
+}
+
+std::int32_t BootStep_PhysicsWorld()
+{
+    return Services_RunBootStep(kServiceSlotPhysicsWorldIndex, &PhysicsWorld_BootCreate, &PhysicsWorld_BootFinish);
 }

@@ -11,3 +11,6 @@
 // Service slot 13: the entity registry with its shared record pools. E_OUTOFMEMORY (and an empty
 // slot) when the registry or its pools cannot be had.
 std::int32_t EntityRegistry_Create();
+
+// Service slot 27: the physics world, whose frame tasks (phases 1, 17 and 38) run from then on.
+std::int32_t BootStep_PhysicsWorld();

@@ -14,6 +14,7 @@
 #include "host/window/window.h"
 #include "net/steam_wrapper.h"
 #include "physics/collision/collision_handle_table.h"
+#include "physics/engine/physics_world.h"
 #include "physics/matrix_stack.h"
 #include "platform/draw/render_frame.h"
 #include "platform/input/input_manager.h"
@@ -116,6 +117,8 @@ void App_Shutdown()
     StopSceneAndWindow();
 
     SaveData_StopThread();
+    if (const PhysicsWorld* world = PhysicsWorld_Instance())
+        LogWindow_Printf("shutdown: physics world released after %u frames\n", world->framesBegun);
     BootServices_ReleaseAll();
     InputManager_Release();
     LogWindow_Printf("shutdown: save-data thread stopped, services and input manager released\n");

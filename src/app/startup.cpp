@@ -332,10 +332,12 @@ HRESULT Initialize()
     g_lifecycle.startupFinished = 1;
     RootChipTable_Sort();
     LogWindow_Printf("start-up step 19: save-data thread, root-chip table sorted\n");
-    // The entity registry's boot step runs here until the boot scene makes the services; shutdown
-    // releases it with the other boot services.
+    // The entity registry's and the physics world's boot steps run here until the boot scene makes the
+    // services; shutdown releases them with the other boot services.
     const std::int32_t registry = EntityRegistry_Create();
     LogWindow_Printf("start-up: entity registry %s\n", registry >= 0 ? "ready" : "could not be made");
+    const std::int32_t physics = BootStep_PhysicsWorld();
+    LogWindow_Printf("start-up: physics world %s\n", physics >= 0 ? "ready" : "could not be made");
 
     ApplyControlOptions();
 

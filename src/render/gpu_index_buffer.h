@@ -11,7 +11,7 @@
 // and bindings on the thread that fills or draws the buffer.
 #pragma once
 
-#include "render/device/render_result.h"
+#include "core/result.h"
 
 #include <cstdint>
 

@@ -24,7 +24,6 @@
 #include "host/d3d9/d3d9_states.h"
 #include "host/d3d9/d3d9_types.h"
 #include "render/device/device_object_list.h"
-#include "render/device/render_result.h"
 
 #include <cstdint>
 

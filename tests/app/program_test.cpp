@@ -82,6 +82,16 @@ TEST_F(Program, MakesTheFirstServicesAndRunsTheLoaderEveryFrame)
         << r.output;
     EXPECT_GE(updates, 5u) << r.output;
     EXPECT_GE(compactions, 5u) << r.output;
+
+    // The physics world made in start-up steps every frame until shutdown releases it.
+    const std::size_t physics =
+        Find(r, "shutdown: physics world released after ", Find(r, "start-up: physics world ready"));
+    ASSERT_NE(physics, std::string::npos) << r.output;
+    unsigned physicsFrames = 0;
+    ASSERT_EQ(
+        std::sscanf(r.output.c_str() + physics, "shutdown: physics world released after %u frames", &physicsFrames), 1)
+        << r.output;
+    EXPECT_GE(physicsFrames, 5u) << r.output;
     EXPECT_LT(released, Find(r, "shutdown: frame renderer, workers and graphics device released")) << r.output;
     EXPECT_NE(Find(r, "Halvane: exit status 0, 0 windows left", released), std::string::npos) << r.output;
 }

@@ -3,6 +3,4 @@
 
 #include "core/result.h"
 
-inline constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
-inline constexpr HRESULT CO_E_ALREADYINITIALIZED = static_cast<HRESULT>(0x800401F1u);
 inline constexpr HRESULT E_PHYSICS_EMPTY = static_cast<HRESULT>(0x800710D8u); // empty broad phase, missing joint body

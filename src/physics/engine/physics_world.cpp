@@ -212,7 +212,9 @@ void PhysicsWorld_BeginStep(PhysicsWorld* world, float stepTime)
 
 void PhysicsWorld_BeginFrame(void* world, std::uint32_t, std::uint64_t)
 {
-    PhysicsWorld_BeginStep(static_cast<PhysicsWorld*>(world), FrameTime_Get().dt);
+    auto* own = static_cast<PhysicsWorld*>(world);
+    ++own->framesBegun;
+    PhysicsWorld_BeginStep(own, FrameTime_Get().dt);
 }
 
 std::uint32_t PhysicsWorld_QueueIslands(PhysicsWorld* world)

@@ -66,6 +66,7 @@ public:
     PhysicsBroadphase broadphase;
     std::atomic<std::uint32_t> suspended{0}; // nonzero: phase 17 schedules nothing
     std::uint32_t refusalsReported = 0;      // frames in which a full broad phase was reported
+    std::uint32_t framesBegun = 0;           // phase-1 steps since init (main thread only)
     bool initialised = false;
 };
 

@@ -21,7 +21,6 @@
 #include "core/result.h"
 #include "host/d3d9/d3d9_caps.h"
 #include "host/d3d9/d3d9_types.h"
-#include "render/device/render_result.h"
 #include "render/surface_wrapper.h"
 
 #include <cstdint>

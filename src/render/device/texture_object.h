@@ -20,7 +20,6 @@
 #include "core/result.h"
 #include "host/d3d9/d3d9_types.h"
 #include "render/device/device_object_list.h"
-#include "render/device/render_result.h"
 #include "render/device/render_state_cache.h"
 
 #include <cstdint>
