@@ -19,6 +19,7 @@
 #include "core/process_list.h"
 #include "core/program_ids.h"
 #include "core/workers.h"
+#include "entity/collision_set_manager.h"
 #include "game/game_options.h"
 #include "game/launcher_config.h"
 #include "game/locale_state.h"
@@ -334,6 +335,9 @@ HRESULT Initialize()
     // releases it with the other boot services.
     const std::int32_t registry = EntityRegistry_Create();
     LogWindow_Printf("start-up: entity registry %s\n", registry >= 0 ? "ready" : "could not be made");
+    // The collision trees that every query walks; their queue is applied in phase 38.
+    const std::int32_t collisionSets = CollisionSetManager_Create();
+    LogWindow_Printf("start-up: collision set manager %s\n", collisionSets >= 0 ? "ready" : "could not be made");
 
     ApplyControlOptions();
 
