@@ -61,7 +61,7 @@ inline int ShapeFilter_Sweep(const MovingSphere* q, const Aabb* b)
 }
 inline int ShapeFilter_Segment(const Segment* q, const Aabb* b)
 {
-    return Segment_OverlapsBox(q, b);
+    return Segment_OverlapsBoxInline(q, b);
 }
 inline int ShapeFilter_Quad(const Quad* q, const Aabb* b)
 {
