@@ -173,7 +173,7 @@ CollisionShape* CollisionMeshShape::Destruct(std::uint32_t flags)
         Mem_Free(image);
     image = nullptr;
     ownsImage = false;
-    this->~CollisionMeshShape();
+    this->CollisionMeshShape::~CollisionMeshShape();
     if (flags & 1)
         CollisionShape_FreeAligned(this);
     return this;

@@ -192,7 +192,7 @@ CollisionShape* PosedMeshShape::Destruct(std::uint32_t flagsArg)
     transforms = nullptr;
     partBoxes = nullptr;
     CollisionShape_DestructBase(this);
-    this->~PosedMeshShape();
+    this->PosedMeshShape::~PosedMeshShape();
     if (flagsArg & 1)
         CollisionShape_FreeAligned(this);
     return this;
@@ -332,7 +332,7 @@ CollisionShape* MovingPosedMeshShape::Destruct(std::uint32_t flagsArg)
     transforms = nullptr;
     partBoxes = nullptr;
     CollisionShape_DestructBase(this);
-    this->~MovingPosedMeshShape();
+    this->MovingPosedMeshShape::~MovingPosedMeshShape();
     if (flagsArg & 1)
         CollisionShape_FreeAligned(this);
     return this;

@@ -79,7 +79,7 @@ CollisionShape* PrimitiveListShape::Destruct(std::uint32_t flags)
     CollisionShape_FreeAligned(primitives);
     primitives = nullptr;
     CollisionShape_DestructBase(this);
-    this->~PrimitiveListShape();
+    this->PrimitiveListShape::~PrimitiveListShape();
     if (flags & 1)
         CollisionShape_FreeAligned(this);
     return this;

@@ -54,7 +54,7 @@ CollisionPrimitive* SinglePrimitiveShape::GetPrimitive(CollisionPrimitive* out, 
 CollisionShape* SinglePrimitiveShape::Destruct(std::uint32_t flags)
 {
     CollisionShape_DestructBase(this);
-    this->~SinglePrimitiveShape();
+    this->SinglePrimitiveShape::~SinglePrimitiveShape();
     if (flags & 1)
         CollisionShape_FreeAligned(this);
     return this;

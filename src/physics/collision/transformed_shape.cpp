@@ -171,7 +171,7 @@ CollisionShape* TransformedShape::Destruct(std::uint32_t flagsArg)
     if (held != nullptr)
         RefObject_Release(held);
     CollisionShape_DestructBase(this);
-    this->~TransformedShape();
+    this->TransformedShape::~TransformedShape();
     if (flagsArg & 1)
         CollisionShape_FreeAligned(this);
     return this;
@@ -194,7 +194,7 @@ CollisionShape* MovingTransformedShape::Destruct(std::uint32_t flagsArg)
     if (held != nullptr)
         RefObject_Release(held);
     CollisionShape_DestructBase(this);
-    this->~MovingTransformedShape();
+    this->MovingTransformedShape::~MovingTransformedShape();
     if (flagsArg & 1)
         CollisionShape_FreeAligned(this);
     return this;
