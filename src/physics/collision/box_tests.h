@@ -48,6 +48,13 @@ inline __m128 Zxy(__m128 v)
 // The separating-axis test of the segment from a to b against the box at the origin-relative centre c.
 inline int SegmentBoxSat(__m128 a, __m128 b, __m128 c, __m128 e)
 {
+    // The w lanes carry radii, lengths and mask bits, which read as denormals would make every lane
+    // operation below take the slow path; the test reads x, y and z only.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    a = _mm_and_ps(a, xyz);
+    b = _mm_and_ps(b, xyz);
+    c = _mm_and_ps(c, xyz);
+    e = _mm_and_ps(e, xyz);
     const __m128 m = _mm_mul_ps(_mm_add_ps(a, b), _mm_set1_ps(0.5f));
     const __m128 h = _mm_sub_ps(m, a);
     const __m128 d = _mm_sub_ps(m, c);
