@@ -300,6 +300,8 @@ bool Moved(const PartMotion& m)
 
 PartMotion* MovingPosedMeshShape::GetPartRecordOfPrimitiveIfFlagged(std::uint32_t primitiveIndex)
 {
+    if (primitiveIndex >= primitiveCount)
+        return nullptr;
     return GetPartRecordIfFlagged(PartOfPrimitive(primitiveIndex));
 }
 
@@ -311,6 +313,8 @@ PartMotion* MovingPosedMeshShape::GetPartRecordIfFlagged(std::uint32_t partIndex
 
 PartMotion* MovingPosedMeshShape::GetPartRecordOfPrimitive(std::uint32_t primitiveIndex)
 {
+    if (primitiveIndex >= primitiveCount)
+        return nullptr;
     return GetPartRecord(PartOfPrimitive(primitiveIndex));
 }
 

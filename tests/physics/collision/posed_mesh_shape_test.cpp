@@ -169,6 +169,9 @@ TEST_F(PosedMeshShapeTest, MovingPartsRecordTheirMotion)
     EXPECT_EQ(mover->GetPartRecordIfFlagged(0), nullptr);
     EXPECT_EQ(mover->GetPartRecordIfFlagged(1), &mover->motion[1]);
     EXPECT_EQ(mover->GetPartRecord(0), &mover->motion[0]);
+    EXPECT_EQ(mover->GetPartRecord(2), nullptr); // indices out of range find nothing
+    EXPECT_EQ(mover->GetPartRecordOfPrimitive(2), nullptr);
+    EXPECT_EQ(mover->GetPartRecordOfPrimitiveIfFlagged(0xFFFFFFFFu), nullptr);
     const Segment down = Segment_Make(P(1.2f, 10, 0.2f), P(1.2f, -10, 0.2f));
     CollisionHit hit;
     ASSERT_EQ(mover->SegmentClosest(&hit, &down, ~0u), 1);
