@@ -41,6 +41,8 @@ struct FrameInputServices
 // The scene switch's drain of pending loading work.
 struct FrameLoaderServices
 {
+    // Applies the collision set manager's pending requests.
+    void (*applyCollisionSets)() = nullptr;
     void (*flushObjectPools)() = nullptr;     // flushes queued operations when there are any
     void (*runModelDeferredWork)() = nullptr; // completion callbacks, delayed releases
     bool (*loaderExists)() = nullptr;         // false

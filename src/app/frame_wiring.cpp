@@ -6,6 +6,7 @@
 #include "app/scene.h"
 #include "core/frame_phase.h"
 #include "core/workers.h"
+#include "entity/collision_set_manager.h"
 #include "game/game_options.h"
 #include "game/save_data_thread.h"
 #include "platform/draw/builtin_textures.h"
@@ -102,6 +103,19 @@ void LoaderUpdate()
     }
 }
 
+// Requests to enter or leave the collision trees made during the switch take effect before the next
+// scene's first frame.
+void ApplyCollisionSets()
+{
+    if (CollisionSetManager* sets = CollisionSetManager_Get())
+    {
+        if (sets->requestCount.load(std::memory_order_acquire) != 0)
+        {
+            CollisionSetManager_Apply(sets, 0);
+        }
+    }
+}
+
 // Completion callbacks of resources that finished loading, and the countdown of delayed releases.
 void RunModelDeferredWork()
 {
@@ -153,6 +167,7 @@ void FrameWiring_Install()
     services.loader.loaderIdle = &LoaderIdle;
     services.loader.loaderUpdate = &LoaderUpdate;
     services.loader.runModelDeferredWork = &RunModelDeferredWork;
+    services.loader.applyCollisionSets = &ApplyCollisionSets;
     services.game.saveRequestWord = &SaveRequestWord;
     services.game.pollSaveData = &PollSaveData;
     FrameServices_Set(services);

@@ -47,6 +47,10 @@ void DrainPendingWork()
     const FrameLoaderServices& loader = FrameServices_Get().loader;
     for (;;)
     {
+        if (loader.applyCollisionSets != nullptr)
+        {
+            loader.applyCollisionSets();
+        }
         if (loader.flushObjectPools != nullptr)
         {
             loader.flushObjectPools();

@@ -8,6 +8,7 @@
 #include "core/platform_init.h"
 #include "core/process_list.h"
 #include "core/workers.h"
+#include "entity/collision_set_manager.h"
 #include "game/icon_config_game.h"
 #include "game/launcher_config.h"
 #include "game/save_data_thread.h"
@@ -126,6 +127,8 @@ void App_Shutdown()
     StopGraphics(life);
 
     SteamEvents_Get().Shutdown();
+    // The trees release their shapes before the handle table goes.
+    CollisionSetManager_Release();
     if (life.collisionTableStarted)
     {
         CollisionHandleTable_Shutdown();

@@ -20,6 +20,7 @@
 #include "core/process_list.h"
 #include "core/program_ids.h"
 #include "core/workers.h"
+#include "entity/collision_set_manager.h"
 #include "game/game_options.h"
 #include "game/launcher_config.h"
 #include "game/locale_state.h"
@@ -338,6 +339,9 @@ HRESULT Initialize()
     LogWindow_Printf("start-up: entity registry %s\n", registry >= 0 ? "ready" : "could not be made");
     const std::int32_t physics = BootStep_PhysicsWorld();
     LogWindow_Printf("start-up: physics world %s\n", physics >= 0 ? "ready" : "could not be made");
+    // The collision trees that every query walks; their queue is applied in phase 38.
+    const std::int32_t collisionSets = CollisionSetManager_Create();
+    LogWindow_Printf("start-up: collision set manager %s\n", collisionSets >= 0 ? "ready" : "could not be made");
 
     ApplyControlOptions();
 

@@ -7,43 +7,6 @@
 namespace box_tests
 {
 
-inline __m128 AbsPs(__m128 v)
-{
-    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-}
-
-// True when a <= b holds in the x, y and z lanes (a NaN fails).
-inline bool AllLessEqual3(__m128 a, __m128 b)
-{
-    return (_mm_movemask_ps(_mm_cmple_ps(a, b)) & 7) == 7;
-}
-
-// (y, z, x) and (z, x, y) of a vector: the lanes of a cross product.
-inline __m128 Yzx(__m128 v)
-{
-    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(3, 0, 2, 1)));
-}
-inline __m128 Zxy(__m128 v)
-{
-    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(3, 1, 0, 2)));
-}
-
-// The separating-axis test of the segment from a to b against the box at the origin-relative centre c.
-inline int SegmentBoxSat(__m128 a, __m128 b, __m128 c, __m128 e)
-{
-    const __m128 m = _mm_mul_ps(_mm_add_ps(a, b), _mm_set1_ps(0.5f));
-    const __m128 h = _mm_sub_ps(m, a);
-    const __m128 d = _mm_sub_ps(m, c);
-    const __m128 absH = AbsPs(h);
-    if (!AllLessEqual3(AbsPs(d), _mm_add_ps(absH, e)))
-        return 0;
-    const __m128 ah = _mm_add_ps(absH, _mm_set1_ps(kGeomEpsilon));
-    // c = h x d; limits (e_y a_z + e_z a_y, e_z a_x + e_x a_z, e_x a_y + e_y a_x).
-    const __m128 cross = _mm_sub_ps(_mm_mul_ps(Yzx(h), Zxy(d)), _mm_mul_ps(Zxy(h), Yzx(d)));
-    const __m128 limit = _mm_add_ps(_mm_mul_ps(Yzx(e), Zxy(ah)), _mm_mul_ps(Zxy(e), Yzx(ah)));
-    return AllLessEqual3(AbsPs(cross), limit) ? 1 : 0;
-}
-
 inline float Lane(Vec4 v, int i)
 {
     return i == 0 ? v.x : (i == 1 ? v.y : v.z);

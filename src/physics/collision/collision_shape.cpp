@@ -4,6 +4,7 @@
 #include "core/result.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/collision/collision_primitive.h"
+#include "physics/collision/shape_queries.h"
 
 #include <bit>
 #include <cstring>
@@ -108,4 +109,22 @@ std::int32_t RefObject_Release(CollisionShape* shape)
         shape->Destruct(1);
     CollisionLock_Leave();
     return count;
+}
+
+void* CollisionShape_AllocAligned(std::size_t size, std::size_t alignment)
+{
+    CollisionAllocator* allocator = CollisionAllocator_Current();
+    if (allocator == nullptr)
+        allocator = CollisionAllocator_ProcessHeap();
+    return allocator->AllocAligned(size, alignment);
+}
+
+void CollisionShape_FreeAligned(void* block)
+{
+    if (block == nullptr)
+        return;
+    CollisionAllocator* allocator = CollisionAllocator_Current();
+    if (allocator == nullptr)
+        allocator = CollisionAllocator_ProcessHeap();
+    allocator->FreeAligned(block);
 }

@@ -1,0 +1,414 @@
+// The eighteen query operations of the shape interface as compile-time tags, so that shapes, the
+// collision tree and the shape wrappers write each algorithm once and instantiate it per operation.
+//
+//   template <class Op> std::int32_t Walk(const typename Op::Query* q, ...)
+//   {
+//       if (!Op::Filter(q, &bounds)) return 0;             // the kind's bounds test
+//       return Op::Primitive(prim, q);                     // the primitive's operation of that kind
+//   }
+//   ShapeQuery_Dispatch<MyShape> implements the 42 virtual operations by calling MyShape::Run<Op>.
+//
+// A tag names its query record, its mode (first hit, closest, overlap, gather), its bounds filter, the
+// primitive operation it ends at and the shape operation of the same kind (plain and Excluding). Box
+// tags also name their oriented-box twin, which the wrappers forward to.
+//
+// Thread contract: everything here is pure.
+#pragma once
+
+#include "core/float_math.h"
+#include "core/result.h"
+#include "physics/collision/box_tests.h"
+#include "physics/collision/collision_primitive.h"
+#include "physics/collision/collision_shape.h"
+#include "physics/collision/swept_tests.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum class ShapeQueryMode
+{
+    Any,     // first hit: 1 at the first primitive that reports one
+    Closest, // strictly nearer hits win
+    Overlap, // as Any, two-sided
+    Gather,  // every overlapping primitive copied into a ContactList
+};
+
+// How the wrappers move a query record into another frame.
+enum class ShapeQueryKind
+{
+    Sphere,
+    Sweep,
+    Segment,
+    Capsule,
+    Quad,
+    OrientedBox,
+    Box,
+};
+
+// The bounds filters, for a shape's, a node's or a primitive's box; touching passes.
+inline int ShapeFilter_Sphere(const Sphere* q, const Aabb* b)
+{
+    return Aabb_IntersectsSphere(b, q);
+}
+inline int ShapeFilter_Sweep(const Capsule* q, const Aabb* b)
+{
+    return Aabb_IntersectsSweep(q, b);
+}
+inline int ShapeFilter_Sweep(const MovingSphere* q, const Aabb* b)
+{
+    const Capsule c = MovingSphere_Capsule(q);
+    return Aabb_IntersectsSweep(&c, b);
+}
+inline int ShapeFilter_Segment(const Segment* q, const Aabb* b)
+{
+    return Segment_OverlapsBoxInline(q, b);
+}
+inline int ShapeFilter_Quad(const Quad* q, const Aabb* b)
+{
+    return Aabb_IntersectsQuad(q, b);
+}
+inline int ShapeFilter_OrientedBox(const Obb* q, const Aabb* b)
+{
+    const Obb box = Aabb_AsObb(b);
+    return Obb_IntersectsObb(q, &box);
+}
+inline int ShapeFilter_Box(const Aabb* q, const Aabb* b)
+{
+    return Aabb_OverlapsAabb(q, b);
+}
+
+#define HALVANE_SHAPE_QUERY_TAG(Name, Q, ModeV, KindV, FilterFn, PrimFn, PlainFn, ExclFn)                              \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        using Query = Q;                                                                                               \
+        static constexpr ShapeQueryMode kMode = ShapeQueryMode::ModeV;                                                 \
+        static constexpr ShapeQueryKind kKind = ShapeQueryKind::KindV;                                                 \
+        static int Filter(const Q* q, const Aabb* b) { return FilterFn(q, b); }                                        \
+        static int Primitive(const CollisionPrimitive* p, const Q* q) { return p->PrimFn(q); }                         \
+        static std::int32_t Plain(CollisionShape* s, const Q* q, CollisionTypeMask m) { return s->PlainFn(q, m); }     \
+        static std::int32_t Excluding(CollisionShape* s, const Q* q, std::uint32_t lo, std::uint32_t hi,               \
+                                      CollisionTypeMask m)                                                             \
+        {                                                                                                              \
+            return s->ExclFn(q, lo, hi, m);                                                                            \
+        }                                                                                                              \
+    };
+
+#define HALVANE_SHAPE_CLOSEST_TAG(Name, Q, KindV, FilterFn, PrimFn, PlainFn, ExclFn)                                   \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        using Query = Q;                                                                                               \
+        static constexpr ShapeQueryMode kMode = ShapeQueryMode::Closest;                                               \
+        static constexpr ShapeQueryKind kKind = ShapeQueryKind::KindV;                                                 \
+        static int Filter(const Q* q, const Aabb* b) { return FilterFn(q, b); }                                        \
+        static int Primitive(const CollisionPrimitive* p, CollisionHit* h, const Q* q) { return p->PrimFn(h, q); }     \
+        static std::int32_t Plain(CollisionShape* s, CollisionHit* h, const Q* q, CollisionTypeMask m)                 \
+        {                                                                                                              \
+            return s->PlainFn(h, q, m);                                                                                \
+        }                                                                                                              \
+        static std::int32_t Excluding(CollisionShape* s, CollisionHit* h, const Q* q, std::uint32_t lo,                \
+                                      std::uint32_t hi, CollisionTypeMask m)                                           \
+        {                                                                                                              \
+            return s->ExclFn(h, q, lo, hi, m);                                                                         \
+        }                                                                                                              \
+    };
+
+#define HALVANE_SHAPE_GATHER_TAG(Name, Q, KindV, FilterFn, PrimFn, PlainFn, ExclFn)                                    \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        using Query = Q;                                                                                               \
+        static constexpr ShapeQueryMode kMode = ShapeQueryMode::Gather;                                                \
+        static constexpr ShapeQueryKind kKind = ShapeQueryKind::KindV;                                                 \
+        static int Filter(const Q* q, const Aabb* b) { return FilterFn(q, b); }                                        \
+        static int Primitive(const CollisionPrimitive* p, const Q* q) { return p->PrimFn(q); }                         \
+        static std::int32_t Plain(CollisionShape* s, ContactList* l, const Q* q, CollisionTypeMask m)                  \
+        {                                                                                                              \
+            return s->PlainFn(l, q, m);                                                                                \
+        }                                                                                                              \
+        static std::int32_t Excluding(CollisionShape* s, ContactList* l, const Q* q, std::uint32_t lo,                 \
+                                      std::uint32_t hi, CollisionTypeMask m)                                           \
+        {                                                                                                              \
+            return s->ExclFn(l, q, lo, hi, m);                                                                         \
+        }                                                                                                              \
+    };
+
+namespace shape_query
+{
+
+HALVANE_SHAPE_QUERY_TAG(SphereAny, Sphere, Any, Sphere, ShapeFilter_Sphere, SphereAny, SphereAny, SphereAnyExcluding)
+HALVANE_SHAPE_QUERY_TAG(SweepAny, MovingSphere, Any, Sweep, ShapeFilter_Sweep, SweepAny, SweepAny, SweepAnyExcluding)
+HALVANE_SHAPE_QUERY_TAG(SegmentAny, Segment, Any, Segment, ShapeFilter_Segment, SegmentAny, SegmentAny,
+                        SegmentAnyExcluding)
+HALVANE_SHAPE_CLOSEST_TAG(SphereClosest, Sphere, Sphere, ShapeFilter_Sphere, SphereClosest, SphereClosest,
+                          SphereClosestExcluding)
+HALVANE_SHAPE_CLOSEST_TAG(SweepClosest, MovingSphere, Sweep, ShapeFilter_Sweep, SweepClosest, SweepClosest,
+                          SweepClosestExcluding)
+HALVANE_SHAPE_CLOSEST_TAG(SegmentClosest, Segment, Segment, ShapeFilter_Segment, SegmentClosest, SegmentClosest,
+                          SegmentClosestExcluding)
+HALVANE_SHAPE_QUERY_TAG(QuadOverlap, Quad, Overlap, Quad, ShapeFilter_Quad, QuadOverlap, QuadOverlap,
+                        QuadOverlapExcluding)
+HALVANE_SHAPE_QUERY_TAG(CapsuleOverlap, Capsule, Overlap, Capsule, ShapeFilter_Sweep, CapsuleOverlap, CapsuleOverlap,
+                        CapsuleOverlapExcluding)
+HALVANE_SHAPE_QUERY_TAG(SegmentOverlap, Segment, Overlap, Segment, ShapeFilter_Segment, SegmentOverlap, SegmentOverlap,
+                        SegmentOverlapExcluding)
+HALVANE_SHAPE_QUERY_TAG(OrientedBoxOverlap, Obb, Overlap, OrientedBox, ShapeFilter_OrientedBox, OrientedBoxOverlap,
+                        OrientedBoxOverlap, OrientedBoxOverlapExcluding)
+HALVANE_SHAPE_QUERY_TAG(BoxOverlap, Aabb, Overlap, Box, ShapeFilter_Box, BoxOverlap, BoxOverlap, BoxOverlapExcluding)
+HALVANE_SHAPE_QUERY_TAG(SphereOverlap, Sphere, Overlap, Sphere, ShapeFilter_Sphere, SphereOverlap, SphereOverlap,
+                        SphereOverlapExcluding)
+HALVANE_SHAPE_GATHER_TAG(GatherSegment, Segment, Segment, ShapeFilter_Segment, SegmentOverlap, GatherSegment,
+                         GatherSegmentExcluding)
+HALVANE_SHAPE_GATHER_TAG(GatherQuad, Quad, Quad, ShapeFilter_Quad, QuadOverlap, GatherQuad, GatherQuadExcluding)
+HALVANE_SHAPE_GATHER_TAG(GatherCapsule, Capsule, Capsule, ShapeFilter_Sweep, CapsuleOverlap, GatherCapsule,
+                         GatherCapsuleExcluding)
+HALVANE_SHAPE_GATHER_TAG(GatherOrientedBox, Obb, OrientedBox, ShapeFilter_OrientedBox, OrientedBoxOverlap,
+                         GatherOrientedBox, GatherOrientedBoxExcluding)
+HALVANE_SHAPE_GATHER_TAG(GatherBox, Aabb, Box, ShapeFilter_Box, BoxOverlap, GatherBox, GatherBoxExcluding)
+HALVANE_SHAPE_GATHER_TAG(GatherSphere, Sphere, Sphere, ShapeFilter_Sphere, SphereOverlap, GatherSphere,
+                         GatherSphereExcluding)
+
+// The oriented-box operation of the same mode (box queries reach moved shapes as oriented boxes).
+template <class Op>
+struct ObbTwin
+{
+    using Type = Op;
+};
+template <>
+struct ObbTwin<BoxOverlap>
+{
+    using Type = OrientedBoxOverlap;
+};
+template <>
+struct ObbTwin<GatherBox>
+{
+    using Type = GatherOrientedBox;
+};
+
+} // namespace shape_query
+
+#undef HALVANE_SHAPE_QUERY_TAG
+#undef HALVANE_SHAPE_CLOSEST_TAG
+#undef HALVANE_SHAPE_GATHER_TAG
+
+// After a closer hit, the closest walks look only for nearer ones: a segment ends at the hit, a sweep
+// stops at the hit's centre; a sphere query stays.
+inline void ShapeQuery_Shorten(Segment* q, const CollisionHit& hit)
+{
+    q->end = hit.position;
+}
+inline void ShapeQuery_Shorten(MovingSphere* q, const CollisionHit& hit)
+{
+    const Vec4 d = Geom_Sub(hit.position, q->start);
+    const float length = Vec4_Length3(d);
+    q->displacement = d;
+    q->end = Geom_WithW(hit.position, length);
+    q->direction = length <= kGeomEpsilon ? Vec4{0.0f, 0.0f, 0.0f, 0.0f} : Geom_Scale(d, 1.0f / length);
+}
+inline void ShapeQuery_Shorten(Sphere*, const CollisionHit&) {}
+
+// Exclusion of a primitive's part (bits 22-27 of its descriptor) by a 64-bit set given as two words.
+inline bool ShapeQuery_PartExcluded(std::uint32_t descriptor, std::uint32_t exLow, std::uint32_t exHigh)
+{
+    const std::uint32_t part = (descriptor >> kDescriptorPartShift) & kDescriptorPartMask;
+    return ((part < 32 ? exLow >> part : exHigh >> (part - 32)) & 1u) != 0;
+}
+
+// Shapes write each mode once: RunTest<Op>(query, exLow, exHigh, mask, excluding) for first hit and
+// overlap, RunClosest<Op>(hit, query, ...), RunGather<Op>(list, query, ...). The plain operations run
+// with an empty exclusion set and `excluding` false.
+template <class Shape>
+class ShapeQuery_Dispatch : public CollisionShape
+{
+    Shape* Self() { return static_cast<Shape*>(this); }
+
+public:
+    std::int32_t SphereAnyExcluding(const Sphere* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SphereAny>(q, lo, hi, m, true);
+    }
+    std::int32_t SphereAny(const Sphere* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SphereAny>(q, 0u, 0u, m, false);
+    }
+    std::int32_t SweepAnyExcluding(const MovingSphere* q, std::uint32_t lo, std::uint32_t hi,
+                                   CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SweepAny>(q, lo, hi, m, true);
+    }
+    std::int32_t SweepAny(const MovingSphere* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SweepAny>(q, 0u, 0u, m, false);
+    }
+    std::int32_t SegmentAnyExcluding(const Segment* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SegmentAny>(q, lo, hi, m, true);
+    }
+    std::int32_t SegmentAny(const Segment* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SegmentAny>(q, 0u, 0u, m, false);
+    }
+    std::int32_t QuadOverlapExcluding(const Quad* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::QuadOverlap>(q, lo, hi, m, true);
+    }
+    std::int32_t QuadOverlap(const Quad* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::QuadOverlap>(q, 0u, 0u, m, false);
+    }
+    std::int32_t CapsuleOverlapExcluding(const Capsule* q, std::uint32_t lo, std::uint32_t hi,
+                                         CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::CapsuleOverlap>(q, lo, hi, m, true);
+    }
+    std::int32_t CapsuleOverlap(const Capsule* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::CapsuleOverlap>(q, 0u, 0u, m, false);
+    }
+    std::int32_t SegmentOverlapExcluding(const Segment* q, std::uint32_t lo, std::uint32_t hi,
+                                         CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SegmentOverlap>(q, lo, hi, m, true);
+    }
+    std::int32_t SegmentOverlap(const Segment* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SegmentOverlap>(q, 0u, 0u, m, false);
+    }
+    std::int32_t OrientedBoxOverlapExcluding(const Obb* q, std::uint32_t lo, std::uint32_t hi,
+                                             CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::OrientedBoxOverlap>(q, lo, hi, m, true);
+    }
+    std::int32_t OrientedBoxOverlap(const Obb* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::OrientedBoxOverlap>(q, 0u, 0u, m, false);
+    }
+    std::int32_t BoxOverlapExcluding(const Aabb* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::BoxOverlap>(q, lo, hi, m, true);
+    }
+    std::int32_t BoxOverlap(const Aabb* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::BoxOverlap>(q, 0u, 0u, m, false);
+    }
+    std::int32_t SphereOverlapExcluding(const Sphere* q, std::uint32_t lo, std::uint32_t hi,
+                                        CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SphereOverlap>(q, lo, hi, m, true);
+    }
+    std::int32_t SphereOverlap(const Sphere* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunTest<shape_query::SphereOverlap>(q, 0u, 0u, m, false);
+    }
+    std::int32_t SphereClosestExcluding(CollisionHit* h, const Sphere* q, std::uint32_t lo, std::uint32_t hi,
+                                        CollisionTypeMask m) override
+    {
+        return Self()->template RunClosest<shape_query::SphereClosest>(h, q, lo, hi, m, true);
+    }
+    std::int32_t SphereClosest(CollisionHit* h, const Sphere* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunClosest<shape_query::SphereClosest>(h, q, 0u, 0u, m, false);
+    }
+    std::int32_t SweepClosestExcluding(CollisionHit* h, const MovingSphere* q, std::uint32_t lo, std::uint32_t hi,
+                                       CollisionTypeMask m) override
+    {
+        return Self()->template RunClosest<shape_query::SweepClosest>(h, q, lo, hi, m, true);
+    }
+    std::int32_t SweepClosest(CollisionHit* h, const MovingSphere* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunClosest<shape_query::SweepClosest>(h, q, 0u, 0u, m, false);
+    }
+    std::int32_t SegmentClosestExcluding(CollisionHit* h, const Segment* q, std::uint32_t lo, std::uint32_t hi,
+                                         CollisionTypeMask m) override
+    {
+        return Self()->template RunClosest<shape_query::SegmentClosest>(h, q, lo, hi, m, true);
+    }
+    std::int32_t SegmentClosest(CollisionHit* h, const Segment* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunClosest<shape_query::SegmentClosest>(h, q, 0u, 0u, m, false);
+    }
+    std::int32_t GatherSegmentExcluding(ContactList* l, const Segment* q, std::uint32_t lo, std::uint32_t hi,
+                                        CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherSegment>(l, q, lo, hi, m, true);
+    }
+    std::int32_t GatherSegment(ContactList* l, const Segment* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherSegment>(l, q, 0u, 0u, m, false);
+    }
+    std::int32_t GatherQuadExcluding(ContactList* l, const Quad* q, std::uint32_t lo, std::uint32_t hi,
+                                     CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherQuad>(l, q, lo, hi, m, true);
+    }
+    std::int32_t GatherQuad(ContactList* l, const Quad* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherQuad>(l, q, 0u, 0u, m, false);
+    }
+    std::int32_t GatherCapsuleExcluding(ContactList* l, const Capsule* q, std::uint32_t lo, std::uint32_t hi,
+                                        CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherCapsule>(l, q, lo, hi, m, true);
+    }
+    std::int32_t GatherCapsule(ContactList* l, const Capsule* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherCapsule>(l, q, 0u, 0u, m, false);
+    }
+    std::int32_t GatherOrientedBoxExcluding(ContactList* l, const Obb* q, std::uint32_t lo, std::uint32_t hi,
+                                            CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherOrientedBox>(l, q, lo, hi, m, true);
+    }
+    std::int32_t GatherOrientedBox(ContactList* l, const Obb* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherOrientedBox>(l, q, 0u, 0u, m, false);
+    }
+    std::int32_t GatherBoxExcluding(ContactList* l, const Aabb* q, std::uint32_t lo, std::uint32_t hi,
+                                    CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherBox>(l, q, lo, hi, m, true);
+    }
+    std::int32_t GatherBox(ContactList* l, const Aabb* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherBox>(l, q, 0u, 0u, m, false);
+    }
+    std::int32_t GatherSphereExcluding(ContactList* l, const Sphere* q, std::uint32_t lo, std::uint32_t hi,
+                                       CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherSphere>(l, q, lo, hi, m, true);
+    }
+    std::int32_t GatherSphere(ContactList* l, const Sphere* q, CollisionTypeMask m) override
+    {
+        return Self()->template RunGather<shape_query::GatherSphere>(l, q, 0u, 0u, m, false);
+    }
+
+protected:
+    ShapeQuery_Dispatch() = default;
+    ~ShapeQuery_Dispatch() = default;
+};
+
+// Shapes and their arrays come from the collision allocator (the process heap's before the handle
+// table is first built).
+void* CollisionShape_AllocAligned(std::size_t size, std::size_t alignment);
+void CollisionShape_FreeAligned(void* block);
+
+// The per-primitive steps: the primitive's type mask, then the kind's filter on its own bounds, then
+// its operation. Gather steps return 1 when any of the three rejects it, else ContactList_Add's result.
+template <class Op>
+int ShapeQuery_PrimitiveTest(const CollisionPrimitive* p, const typename Op::Query* q, CollisionTypeMask mask)
+{
+    return (p->typeMask & mask) != 0 && Op::Filter(q, &p->bounds) != 0 && Op::Primitive(p, q) != 0 ? 1 : 0;
+}
+template <class Op>
+int ShapeQuery_PrimitiveClosest(const CollisionPrimitive* p, CollisionHit* hit, const typename Op::Query* q,
+                                CollisionTypeMask mask)
+{
+    CollisionHit_Clear(hit);
+    return (p->typeMask & mask) != 0 && Op::Filter(q, &p->bounds) != 0 && Op::Primitive(p, hit, q) != 0 ? 1 : 0;
+}
+template <class Op>
+std::int32_t ShapeQuery_PrimitiveGather(const CollisionPrimitive* p, ContactList* list, const typename Op::Query* q,
+                                        CollisionTypeMask mask)
+{
+    if ((p->typeMask & mask) == 0 || Op::Filter(q, &p->bounds) == 0 || Op::Primitive(p, q) == 0)
+        return 1;
+    return ContactList_Add(p, list);
+}
