@@ -80,7 +80,7 @@ TEST_F(ModuleHelpers, GrowableArraysGrowByTheirStep)
 
 TEST_F(ModuleHelpers, SegmentsBoundsAndHeadings)
 {
-    Segment segment;
+    SegmentRecord segment;
     const SegmentPoints same{{1, 2, 3, 1}, {1, 2, 3, 1}};
     Segment_FromPoints(&segment, &same);
     EXPECT_EQ(segment.direction.x, 0.0f);

@@ -79,7 +79,7 @@ bool GrowAndSet(T** items, std::int32_t* capacity, std::int32_t* count, std::int
 
 } // namespace module_helpers_cpp
 
-void Segment_FromPoints(Segment* out, const SegmentPoints* points)
+void Segment_FromPoints(SegmentRecord* out, const SegmentPoints* points)
 {
     const Vec4 delta = Vec4_Sub(points->end, points->start);
     const float length = Vec4_Length3(delta);

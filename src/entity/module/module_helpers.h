@@ -19,20 +19,20 @@
 
 class Entity;
 
-// {start, end} of a segment and its derived form.
+// {start, end} of a segment and its derived form (with its delta; the collision code's Segment has none).
 struct SegmentPoints
 {
     Vec4 start;
     Vec4 end;
 };
-struct Segment
+struct SegmentRecord
 {
     Vec4 start;
     Vec4 direction; // unit, or zero when the length is at most 2^-16
     Vec4 end;       // w = length
     Vec4 delta;     // end - start
 };
-void Segment_FromPoints(Segment* out, const SegmentPoints* points);
+void Segment_FromPoints(SegmentRecord* out, const SegmentPoints* points);
 
 // The 3-vector (w cleared) rotated by the conjugate of the unit quaternion, and by the quaternion.
 Vec4 Quat_RotateVectorInverse(Vec4 v, Quat q);
