@@ -386,10 +386,11 @@ TEST_F(EntityRegistryTest, FindsStayExactWhileOtherEntitiesComeAndGo)
                     Entity* e = stable[(round * 7 + static_cast<std::uint32_t>(t)) % stable.size()];
                     if (EntityRegistry_Find(registry, e->id) != e)
                         wrong += 1;
-                    // An id of the churning class answers either null or the entity holding it.
+                    // An id of the churning class answers either null or one of the churning entities
+                    // (which one may change under the reader: ids are handed out again as they come back).
                     const std::uint32_t other = (3u << 24) | (255u << 16) | (round % 1024);
                     Entity* found = EntityRegistry_Find(registry, other);
-                    if (found != nullptr && found->id != other)
+                    if (found != nullptr && std::find(churn.begin(), churn.end(), found) == churn.end())
                         wrong += 1;
                     round += 1;
                 }
