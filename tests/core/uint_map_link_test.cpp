@@ -17,7 +17,8 @@ UIntMapNode Node(std::uint32_t key)
 
 void Link(RBTreeHeader* tree, UIntMapNode* node)
 {
-    RBTreeSlot slot = RBTree_FindSlot(tree, node, [](const UIntMapNode& a, const UIntMapNode& b) { return a.key < b.key; });
+    RBTreeSlot slot =
+        RBTree_FindSlot(tree, node, [](const UIntMapNode& a, const UIntMapNode& b) { return a.key < b.key; });
     RBTree_LinkAt(tree, slot.parent, slot.asLeftChild, &node->links);
 }
 
