@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstddef>
 #include <utility>
 
@@ -153,20 +154,18 @@ constinit ChipNameMapExit g_exit;
 
 const ChipNameNode* ChipNameMap_Find(const char* name)
 {
-    // Lower bound by byte-wise order, then one equality test.
-    const RBTreeLinks* result = &ChipNameMap.links;
+    // The names are unique, so the descent can stop at the first equal key; strcmp orders by unsigned
+    // bytes, the map's order.
     const RBTreeLinks* at = ChipNameMap.links.parent;
     while (at != nullptr)
     {
         const auto* node = reinterpret_cast<const ChipNameNode*>(at);
-        const bool before = chip_name_map::CompareNames(node->key, name) < 0;
-        result = before ? result : at;
-        at = before ? at->right : at->left;
+        const int order = std::strcmp(node->key, name);
+        if (order == 0)
+            return node->value;
+        at = order < 0 ? at->right : at->left;
     }
-    if (result == &ChipNameMap.links)
-        return nullptr;
-    const auto* found = reinterpret_cast<const ChipNameNode*>(result);
-    return chip_name_map::CompareNames(found->key, name) == 0 ? found->value : nullptr;
+    return nullptr;
 }
 
 ChipNameNode* ChipNameMap_Nodes()
