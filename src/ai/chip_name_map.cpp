@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace chip_name_map
@@ -156,6 +156,8 @@ const ChipNameNode* ChipNameMap_Find(const char* name)
 {
     // The names are unique, so the descent can stop at the first equal key; strcmp orders by unsigned
     // bytes, the map's order.
+    if (name == nullptr)
+        return nullptr;
     const RBTreeLinks* at = ChipNameMap.links.parent;
     while (at != nullptr)
     {

@@ -8,6 +8,7 @@
 #include "core/platform_init.h"
 #include "core/process_list.h"
 #include "core/workers.h"
+#include "game/game_flags.h"
 #include "game/icon_config_game.h"
 #include "game/launcher_config.h"
 #include "game/save_data_thread.h"
@@ -116,6 +117,7 @@ void App_Shutdown()
     StopSceneAndWindow();
 
     SaveData_StopThread();
+    GameFlags_Shutdown(); // its request goes back to the loader before the loader goes
     BootServices_ReleaseAll();
     InputManager_Release();
     LogWindow_Printf("shutdown: save-data thread stopped, services and input manager released\n");

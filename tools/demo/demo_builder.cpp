@@ -15,6 +15,7 @@
 // launcher would leave behind.
 #include "../tool_main.h"
 #include "config/launcher_api.h"
+#include "gflb_writer.h"
 #include "host/registry/registry.h"
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
@@ -35,7 +36,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 template <typename Fn>
 Fn* Export(void* library, const char* name)
@@ -108,8 +110,8 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
     auto saveUserConfig = Export<decltype(_SaveAndCloseUserConfig)>(library, "_SaveAndCloseUserConfig");
     auto saveKeyCaps = Export<decltype(_SaveKeyCapData)>(library, "_SaveKeyCapData");
     auto finalize = Export<decltype(_FinalizeCFGs)>(library, "_FinalizeCFGs");
-    bool ok = initialiseDirectX && adapterCount && adapterData && loadUserConfig && saveUserConfig &&
-              saveKeyCaps && finalize;
+    bool ok =
+        initialiseDirectX && adapterCount && adapterData && loadUserConfig && saveUserConfig && saveKeyCaps && finalize;
 
     // The library writes relative to the working folder, as the launcher runs it in the game's folder.
     std::error_code ec;
@@ -140,8 +142,8 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
         settings.refresh = static_cast<std::int32_t>(mode.refresh);
         std::memcpy(settings.adapterName, adapter.deviceName, sizeof settings.adapterName);
         settings.adapterName[sizeof settings.adapterName - 1] = '\0';
-        const char* description = options.adapterDescription != nullptr ? options.adapterDescription
-                                                                         : adapter.description;
+        const char* description =
+            options.adapterDescription != nullptr ? options.adapterDescription : adapter.description;
         std::strncpy(settings.adapterDescription, description, sizeof settings.adapterDescription - 1);
         settings.adapterDescription[sizeof settings.adapterDescription - 1] = '\0';
         settings.adapterGuid = adapter.deviceIdentifier;
@@ -221,6 +223,28 @@ bool WriteProjectionShaders(const fs::path& root)
     return true;
 }
 
+// The global flag table the game state loads at start: a few flags of the demo, big-endian as the
+// authored files are.
+bool WriteGlobalFlags(const fs::path& root)
+{
+    GflbSpec spec;
+    spec.flags = {{"demo_boot_seen", 0x01000000},
+                  {"demo_tutorial_done", 0x01000001},
+                  {"demo_stage_clear", 0x01000002},
+                  {"demo_menu_unlocked", 0x02000000}};
+    for (const GflbFlagSpec& flag : spec.flags)
+        spec.listOrder.push_back(flag.name);
+    const std::vector<std::uint8_t> block = GflbWriter_Build(spec, true, 0x10001);
+    std::ofstream out(root / "global_flags.gfl", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write global_flags.gfl\n");
+        return false;
+    }
+    return true;
+}
+
 constexpr const char* kDemoUsage =
     "usage: halvane-demo OUTDIR [--dao-input N] [--adapter-description TEXT] [--locale LCID]\n";
 
@@ -228,7 +252,7 @@ constexpr const char* kDemoHelp =
     "\n"
     "Writes a small installation folder that Halvane boots on: savedata/UserCFG.txt and the key\n"
     "captions (through the configuration library, as the launcher writes them), profile.ini, the\n"
-    "shader module and the projection shader archive. OUTDIR is created when missing.\n"
+    "shader module, the projection shader archive and global_flags.gfl. OUTDIR is created when missing.\n"
     "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
     "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
     "  --locale LCID               records the installation language (1031, 1033, 1036, 1040 or 3082)\n";
@@ -328,8 +352,8 @@ int Run(int argc, char** argv)
         std::fprintf(stderr, "halvane-demo: cannot create %s: %s\n", (root / "savedata").c_str(), ec.message().c_str());
         return 1;
     }
-    if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) ||
-        !InstallShaderModule(root) || !WriteProjectionShaders(root) ||
+    if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
+        !WriteProjectionShaders(root) || !WriteGlobalFlags(root) ||
         (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
