@@ -69,7 +69,10 @@ bool GameFlags_PollInstall()
     if ((flags & kRequestDoneMask) == 0)
         return false;
     if (request->Succeeded() && request->block != nullptr)
+    {
         g_flags.block = request->block;
+        Diag_Print("GameFlags: %u flags from %s\n", g_flags.block->flagCount, request->path);
+    }
     else if (g_flags.block == nullptr)
         Diag_Print("GameFlags: %s did not load; flag names are unknown\n", request->path);
     return true;
