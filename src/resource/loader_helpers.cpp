@@ -3,6 +3,7 @@
 #include "core/heap.h"
 #include "core/lock.h"
 #include "core/merge_sort.h"
+#include "core/task_registry.h"
 #include "resource/bin_header.h"
 #include "resource/keyed_request.h"
 
@@ -96,6 +97,15 @@ RBTreeLinks* NameKeyTree_Find(RBTreeHeader* tree, const NameKey& key)
     if (at == RBTree_End(tree) || !NameKey_Equal(reinterpret_cast<NameKeyMapNode*>(at)->key, key))
         return RBTree_End(tree);
     return at;
+}
+
+void ExpressionRequest_WaitTask(void* owner, std::uint32_t, std::uint64_t)
+{
+    auto* waiter = static_cast<RequestWaiter*>(owner);
+    if (waiter == nullptr || waiter->request == nullptr || (waiter->request->Flags() & kRequestDoneMask) == 0)
+        return;
+    TaskList_Remove(&waiter->tasks, waiter->waitTask);
+    waiter->waitTask = nullptr;
 }
 
 HRESULT ExpressionTable_Fixup(void* table, std::uint32_t size)

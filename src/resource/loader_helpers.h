@@ -18,6 +18,8 @@
 #include "core/result.h"
 #include "resource/resource_loader.h"
 
+struct TaskNode;
+
 #include <cstdint>
 
 // Ascending by stage key (sortKey) and, for equal keys, by disk locator (both unsigned); requests
@@ -42,6 +44,17 @@ FileRequest* EntityLayout_FindOrRequest(const char* path);
 // The node whose 32-byte key equals `key` in a tree of NameKeyMapNode ordered by NameKey_Less, or the
 // tree's end (its header links).
 RBTreeLinks* NameKeyTree_Find(RBTreeHeader* tree, const NameKey& key);
+
+// An object that waits for one file request with a frame task of its own.
+struct RequestWaiter
+{
+    FileRequest* request;
+    TaskNode* tasks;    // the owner's task list
+    TaskNode* waitTask; // the waiting task, null once it has removed itself
+};
+// The waiting frame task (data: the RequestWaiter): nothing while the request is neither parsed,
+// failed nor cancelled; then it removes its own task from the owner's list and clears its task word.
+void ExpressionRequest_WaitTask(void* owner, std::uint32_t value, std::uint64_t jobContext);
 
 // One entry of an expression sub-table once converted; the runs follow the entries back to back.
 struct ExpressionEntry

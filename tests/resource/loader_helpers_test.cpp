@@ -1,5 +1,6 @@
 // The loader's helpers: the read-order and address sorts, list teardown, path keys, the NameKey tree
 // lookup, the expression sub-table fix-up and the entity-layout find-or-request.
+#include "core/task_registry.h"
 #include "loader_test_support.h"
 #include "resource/bin_header.h"
 #include "resource/loader_helpers.h"
@@ -157,6 +158,24 @@ TEST(LoaderHelpers, ExpressionTableFixup)
     EXPECT_EQ(std::memcmp(bad, copy, 16), 0);
     std::uint32_t huge[2] = {0, 0xFFFFFFFF};
     EXPECT_EQ(ExpressionTable_Fixup(huge, sizeof huge), E_FAIL);
+}
+
+TEST(LoaderHelpers, WaitTaskRemovesItselfOnceTheRequestIsDone)
+{
+    TaskRegistry_Init();
+    TestRequest request;
+    RequestWaiter waiter{&request, nullptr, nullptr};
+    waiter.waitTask = TaskRegistry_Add(38, &ExpressionRequest_WaitTask, &waiter, 0);
+    ASSERT_NE(waiter.waitTask, nullptr);
+    TaskNode_PushFront(&waiter.tasks, waiter.waitTask);
+    const int free = TaskRegistry_FreeCount();
+    ExpressionRequest_WaitTask(&waiter, 0, 0);
+    EXPECT_NE(waiter.waitTask, nullptr);
+    request.SetFlags(kRequestFailed);
+    ExpressionRequest_WaitTask(&waiter, 0, 0);
+    EXPECT_EQ(waiter.waitTask, nullptr);
+    EXPECT_EQ(waiter.tasks, nullptr);
+    EXPECT_EQ(TaskRegistry_FreeCount(), free + 1);
 }
 
 class EntityLayoutTest : public LoaderTest
