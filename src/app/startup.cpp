@@ -21,6 +21,7 @@
 #include "core/program_ids.h"
 #include "core/workers.h"
 #include "entity/collision_set_manager.h"
+#include "game/game_flags.h"
 #include "game/game_options.h"
 #include "game/launcher_config.h"
 #include "game/locale_state.h"
@@ -347,6 +348,8 @@ HRESULT Initialize()
 
     // The services of the first scene, in their boot-step order, before its first frame.
     BootServices_RunFirstSteps();
+    // The game flags' names and list order, once the loader exists; phase 38 installs the block.
+    LogWindow_Printf("start-up: game flags %s\n", GameFlags_Start() ? "requested" : "work by id only");
     LogWindow_Printf("start-up: done\n");
     return S_OK;
 }

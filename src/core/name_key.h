@@ -22,7 +22,45 @@ static_assert(sizeof(NameKey) == 32, "NameKey is stored in 32-byte table entries
 
 inline constexpr int kNameKeyLength = 30;
 
+// The key of a literal, usable in constant initialisation: program-wide keys of fixed names are
+// built by the compiler, so no reader ever sees them unbuilt and no lookup rebuilds them.
+constexpr NameKey NameKey_Make(const char* text)
+{
+    NameKey key{0, {}};
+    unsigned sum = 0;
+    int i = 0;
+    while (i < kNameKeyLength)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0)
+            break;
+        if (c >= 0x80)
+        {
+            // A two-byte character that would start at the last byte, or whose second byte is the
+            // terminator, ends the name: it is never split and the text is never read past its end.
+            const auto trail = static_cast<unsigned char>(text[i + 1]);
+            if (i == kNameKeyLength - 1 || trail == 0)
+                break;
+            key.name[i] = static_cast<char>(c);
+            key.name[i + 1] = static_cast<char>(trail);
+            sum += c + trail;
+            i += 2;
+            continue;
+        }
+        const unsigned char folded = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+        key.name[i] = static_cast<char>(folded);
+        sum += folded;
+        ++i;
+    }
+    key.sum = static_cast<std::uint16_t>(sum);
+    return key;
+}
+
 void NameKey_FromString(const char* text, NameKey* out);
+
+// The program-wide key that stands for a missing name: searches probe it in place of the key array
+// of a table that has none, and readers compare optional names against it.
+inline constexpr NameKey kNameKeyNoName = NameKey_Make("-no name-");
 
 // Smaller sum first; equal sums order by the first differing name byte compared as signed 8-bit
 // values (so bytes of two-byte characters order below ASCII). Equal keys are not less.

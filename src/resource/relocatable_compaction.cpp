@@ -4,9 +4,9 @@
 // whole keeps it valid; the holders of its address (the mesh shape and the request) are updated.
 #include "core/diagnostics.h"
 #include "core/heap.h"
-#include "core/merge_sort.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/collision/collision_mesh_shape.h"
+#include "resource/loader_helpers.h"
 #include "resource/resource_loader.h"
 
 #include <cstdint>
@@ -54,9 +54,7 @@ std::uint32_t ResourceLoader_CompactRelocatable(ResourceLoader* loader, int)
             continue;
         loader->pairs[n++] = CompactionPair{mesh->image, r, mesh};
     }
-    StableSort(loader->pairs, static_cast<int>(n), static_cast<CompactionPair*>(nullptr),
-               [](const CompactionPair& a, const CompactionPair& b)
-               { return reinterpret_cast<std::uintptr_t>(a.image) < reinterpret_cast<std::uintptr_t>(b.image); });
+    ResidentBlock_SortByAddress(loader->pairs, static_cast<int>(n), nullptr);
     std::uint32_t moved = 0;
     for (std::uint32_t i = 0; i < n && moved < kLoaderCompactionBytesPerFrame; ++i)
     {

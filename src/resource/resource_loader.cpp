@@ -11,6 +11,7 @@
 #include "platform/mount_tree.h"
 #include "platform/par_format.h"
 #include "resource/archive_request.h"
+#include "resource/loader_helpers.h"
 #include "resource/model_resource_manager.h"
 #include "resource/model_worker.h"
 #include "resource/request_pipeline.h"
@@ -72,76 +73,45 @@ bool PathUnder(const char* path, const char* name, std::size_t length)
     return length > 0 && PrefixEquals(path, name, length) && path[length] == '/';
 }
 
-bool SortsBefore(const FileRequest* a, const FileRequest* b)
+// Room for `needed` request pointers and as many for the sort's work buffer.
+bool GrowReadOrder(ResourceLoader* loader, std::uint32_t needed)
 {
-    return a->sortKey < b->sortKey || (a->sortKey == b->sortKey && a->locator < b->locator);
+    if (needed <= loader->readOrderCapacity)
+        return true;
+    const std::uint32_t capacity = needed + 64;
+    auto* order = static_cast<FileRequest**>(Mem_AllocInHeap(16, sizeof(FileRequest*) * 2 * capacity, kHeapGlobal));
+    if (order == nullptr)
+        return false;
+    Mem_Free(loader->readOrder);
+    loader->readOrder = order;
+    loader->readOrderCapacity = capacity;
+    return true;
 }
 
-// Stable bottom-up merge sort of the list through its next links; rebuilds prev links and the tail.
-void SortList(RequestList* list)
+// Orders the pending list for reading: into an array, the stable sort, and the links rebuilt.
+void SortPending(ResourceLoader* loader, RequestList* list)
 {
-    FileRequest* head = list->head;
-    if (head == nullptr || head->next == nullptr)
+    if (list->count < 2)
         return;
-    for (std::uint32_t width = 1;; width *= 2)
+    if (!GrowReadOrder(loader, list->count))
     {
-        FileRequest* p = head;
-        FileRequest* tail = nullptr;
-        head = nullptr;
-        int merges = 0;
-        while (p != nullptr)
-        {
-            merges += 1;
-            FileRequest* q = p;
-            std::uint32_t pSize = 0;
-            for (std::uint32_t i = 0; i < width && q != nullptr; ++i)
-            {
-                pSize += 1;
-                q = q->next;
-            }
-            std::uint32_t qSize = width;
-            while (pSize > 0 || (qSize > 0 && q != nullptr))
-            {
-                FileRequest* e;
-                // Take the left element unless the right one sorts strictly before it.
-                if (pSize == 0)
-                {
-                    e = q;
-                    q = q->next;
-                    qSize -= 1;
-                }
-                else if (qSize == 0 || q == nullptr || !SortsBefore(q, p))
-                {
-                    e = p;
-                    p = p->next;
-                    pSize -= 1;
-                }
-                else
-                {
-                    e = q;
-                    q = q->next;
-                    qSize -= 1;
-                }
-                if (tail != nullptr)
-                    tail->next = e;
-                else
-                    head = e;
-                tail = e;
-            }
-            p = q;
-        }
-        tail->next = nullptr;
-        if (merges <= 1)
-            break;
+        Diag_Print("resource: no memory to order %u pending requests; read in submission order\n", list->count);
+        return;
     }
+    FileRequest** order = loader->readOrder;
+    std::uint32_t n = 0;
+    for (FileRequest* r = list->head; r != nullptr && n < list->count; r = r->next)
+        order[n++] = r;
+    ResourceRequest_SortForReading(order, static_cast<int>(n), order + loader->readOrderCapacity);
     FileRequest* previous = nullptr;
-    for (FileRequest* r = head; r != nullptr; r = r->next)
+    for (std::uint32_t i = 0; i < n; ++i)
     {
-        r->prev = previous;
-        previous = r;
+        order[i]->prev = previous;
+        order[i]->next = i + 1 < n ? order[i + 1] : nullptr;
+        previous = order[i];
     }
-    list->head = head;
-    list->tail = previous;
+    list->head = order[0];
+    list->tail = order[n - 1];
 }
 
 FileRequest* TakeReference(FileRequest* request)
@@ -346,15 +316,13 @@ void ResourceLoader_Shutdown(ResourceLoader* loader)
     loader->worker = nullptr;
     for (RequestList& list : loader->lists)
     {
-        while (list.head != nullptr)
-        {
-            FileRequest* r = list.head;
-            RequestList_Unlink(&list, r);
+        for (FileRequest* r = list.head; r != nullptr; r = r->next)
             r->listIndex = kRequestInNoList;
-        }
+        RequestList_UnlinkAll(&list);
     }
     TaskList_FreeAll(&loader->taskList);
     Mem_Free(loader->pairs);
+    Mem_Free(loader->readOrder);
     ResourceLoader* expected = loader;
     g_loader.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
     loader->~ResourceLoader();
@@ -684,7 +652,7 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
                 }
             }
         }
-        SortList(pending);
+        SortPending(loader, pending);
     }
     while (count < 2 && pending->head != nullptr)
     {

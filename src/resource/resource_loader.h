@@ -107,6 +107,9 @@ struct alignas(128) ResourceLoader
     LoaderMountMemory mounts[kLoaderMountMemory];
     CompactionPair* pairs;
     std::uint32_t pairCapacity;
+    // The pending requests as an array while they are sorted for reading, and the sort's work half.
+    FileRequest** readOrder;
+    std::uint32_t readOrderCapacity;
     bool compactionRegistered;
     // Runs of the phase-0 task and of the phase-38 compaction (the program logs them at shutdown).
     std::atomic<std::uint32_t> framesRun;

@@ -1,10 +1,14 @@
-// halvane-block: writes a string table block from a text file.
+// halvane-block: writes a string table block or the global flag table from a text file.
 //
 //   halvane-block strb messages.txt string_tbl_en.stb [--big-endian]
+//   halvane-block gflb flags.txt global_flags.gfl [--big-endian] [--version 0x10001]
 //
-// Each line of the text file is "<id><TAB><text>"; empty lines and lines starting with '#' are
-// skipped. The text is stored as it stands (its encoding is the UI's).
+// A string table line is "<id><TAB><text>"; the text is stored as it stands (its encoding is the
+// UI's). A flag line is "<name><TAB><id>" (the id in C notation, 0x01000003); the file's order is
+// the flags' list order, and a line "-" is an unused list position. Empty lines and lines starting
+// with '#' are skipped.
 #include "../tool_main.h"
+#include "gflb_writer.h"
 #include "strb_writer.h"
 
 #include <cstdio>
@@ -19,8 +23,84 @@ namespace
 
 int Usage(std::FILE* out = stderr, int code = 2)
 {
-    std::fprintf(out, "usage: halvane-block strb <messages.txt> <out.stb> [--big-endian]\n");
+    std::fprintf(out, "usage: halvane-block strb <messages.txt> <out.stb> [--big-endian]\n"
+                      "       halvane-block gflb <flags.txt> <out.gfl> [--big-endian] [--version <n>]\n");
     return code;
+}
+
+bool WriteBlock(const char* path, const std::vector<std::uint8_t>& block)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "halvane-block: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
+int GflbTool_Run(int argc, char** argv)
+{
+    bool bigEndian = false;
+    unsigned long version = 0x10001;
+    for (int i = 4; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--big-endian") == 0)
+            bigEndian = true;
+        else if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc)
+        {
+            char* end = nullptr;
+            version = std::strtoul(argv[++i], &end, 0);
+            if (*end != '\0' || version > 0xFFFFFFFFul)
+                return Usage();
+        }
+        else
+            return Usage();
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(argv[2], ec) || !in)
+    {
+        std::fprintf(stderr, "halvane-block: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    GflbSpec spec;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line))
+    {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line == "-")
+        {
+            spec.listOrder.emplace_back();
+            continue;
+        }
+        const std::size_t tab = line.find('\t');
+        char* end = nullptr;
+        const unsigned long id = tab != std::string::npos ? std::strtoul(line.c_str() + tab + 1, &end, 0) : 0;
+        if (tab == 0 || tab == std::string::npos || end == line.c_str() + tab + 1 || *end != '\0' || id > 0xFFFFFFFFul)
+        {
+            std::fprintf(stderr, "halvane-block: %s:%d: expected <name><TAB><id>\n", argv[2], number);
+            return 1;
+        }
+        spec.flags.push_back({line.substr(0, tab), static_cast<std::uint32_t>(id)});
+        spec.listOrder.push_back(line.substr(0, tab));
+    }
+    if (spec.flags.size() > 0xFFFE)
+    {
+        std::fprintf(stderr, "halvane-block: at most 65534 flags fit the 16-bit name indices\n");
+        return 1;
+    }
+    const std::vector<std::uint8_t> block = GflbWriter_Build(spec, bigEndian, static_cast<std::uint32_t>(version));
+    if (!WriteBlock(argv[3], block))
+        return 1;
+    std::printf("%s: %zu flags, %zu bytes\n", argv[3], spec.flags.size(), block.size());
+    return 0;
 }
 
 } // namespace
@@ -30,6 +110,8 @@ int BlockTool_Run(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (ToolMain_IsHelp(argv[i]))
             return Usage(stdout, 0);
+    if (argc >= 4 && std::strcmp(argv[1], "gflb") == 0)
+        return GflbTool_Run(argc, argv);
     if (argc < 4 || std::strcmp(argv[1], "strb") != 0)
         return Usage();
     StrbOptions options;

@@ -17,6 +17,7 @@
 #include "../tool_main.h"
 #include "config/launcher_api.h"
 #include "demo_tables.h"
+#include "gflb_writer.h"
 #include "host/registry/registry.h"
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
@@ -249,6 +250,28 @@ bool WriteParameterTables(const fs::path& root)
     return true;
 }
 
+// The global flag table the game state loads at start: a few flags of the demo, big-endian as the
+// authored files are.
+bool WriteGlobalFlags(const fs::path& root)
+{
+    GflbSpec spec;
+    spec.flags = {{"demo_boot_seen", 0x01000000},
+                  {"demo_tutorial_done", 0x01000001},
+                  {"demo_stage_clear", 0x01000002},
+                  {"demo_menu_unlocked", 0x02000000}};
+    for (const GflbFlagSpec& flag : spec.flags)
+        spec.listOrder.push_back(flag.name);
+    const std::vector<std::uint8_t> block = GflbWriter_Build(spec, true, 0x10001);
+    std::ofstream out(root / "global_flags.gfl", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write global_flags.gfl\n");
+        return false;
+    }
+    return true;
+}
+
 constexpr const char* kDemoUsage =
     "usage: halvane-demo OUTDIR [--dao-input N] [--adapter-description TEXT] [--locale LCID]\n";
 
@@ -256,7 +279,8 @@ constexpr const char* kDemoHelp =
     "\n"
     "Writes a small installation folder that Halvane boots on: savedata/UserCFG.txt and the key\n"
     "captions (through the configuration library, as the launcher writes them), profile.ini, the\n"
-    "shader module, the projection shader archive and the parameter tables (db.par). OUTDIR is created when missing.\n"
+    "shader module, the projection shader archive, the parameter tables (db.par) and global_flags.gfl.\n"
+    "OUTDIR is created when missing.\n"
     "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
     "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
     "  --locale LCID               records the installation language (1031, 1033, 1036, 1040 or 3082)\n";
@@ -357,7 +381,7 @@ int Run(int argc, char** argv)
         return 1;
     }
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
-        !WriteProjectionShaders(root) || !WriteParameterTables(root) ||
+        !WriteProjectionShaders(root) || !WriteParameterTables(root) || !WriteGlobalFlags(root) ||
         (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
