@@ -132,7 +132,7 @@ struct SceneWalk
     }
 
     // False when the node was reached before (the node bits start cleared for each walk).
-    bool MarkNode(const SceneNode* node)
+    bool MarkNode(const AuthoredSceneNode* node)
     {
         const std::uint32_t word = Bin_OffsetOf(image.base, node) / 4;
         std::uint8_t& bits = nodeMarks[word / 8];
@@ -143,9 +143,9 @@ struct SceneWalk
         return true;
     }
 
-    bool Nodes(SceneNode* node, int depth)
+    bool Nodes(AuthoredSceneNode* node, int depth)
     {
-        for (SceneNode* n = node; n != nullptr;)
+        for (AuthoredSceneNode* n = node; n != nullptr;)
         {
             if (!MarkNode(n))
             {

@@ -59,20 +59,20 @@ struct SceneNodeEntry
 };
 static_assert(sizeof(SceneNodeEntry) == 16, "node entries are 16 bytes");
 
-struct SceneNode
+struct AuthoredSceneNode
 {
     std::uint32_t kind;
     std::uint32_t words[5];
     RelPtr<std::byte> at24;
     RelPtr<std::byte> at28;
     std::uint32_t more[16];
-    RelPtr<SceneNodeRecord> records; // +96
-    std::uint32_t recordCount;       // +100
-    RelPtr<SceneNodeEntry> entries;  // +104
-    RelPtr<SceneNode> child;         // +108
-    RelPtr<SceneNode> sibling;       // +112
+    RelPtr<SceneNodeRecord> records;   // +96
+    std::uint32_t recordCount;         // +100
+    RelPtr<SceneNodeEntry> entries;    // +104
+    RelPtr<AuthoredSceneNode> child;   // +108
+    RelPtr<AuthoredSceneNode> sibling; // +112
 };
-static_assert(sizeof(SceneNode) == 116, "a scene node's fields end at +116");
+static_assert(sizeof(AuthoredSceneNode) == 116, "a scene node's fields end at +116");
 
 struct SceneTableRecord
 {
@@ -94,7 +94,7 @@ struct SceneAuthArea
     std::uint32_t areaSize;         // +0
     RelPtr<std::byte> at4;          // +4
     std::uint32_t word8;            // +8
-    RelPtr<SceneNode> root;         // +12
+    RelPtr<AuthoredSceneNode> root; // +12
     RelPtr<std::byte> at16;         // +16
     std::uint32_t words20[3];       // +20
     RelPtr<std::byte> at32;         // +32

@@ -122,7 +122,7 @@ TEST_F(ModuleHelpers, SmallRecordsAndLookups)
     EXPECT_EQ(NetGame_PlayerIndexOf(&b, &game), 255);
     EXPECT_EQ(NetGame_PlayerIndexOf(nullptr, &game), 255);
 
-    Functor* slot = nullptr;
+    FunctionFunctor* slot = nullptr;
     static int calls = 0;
     EXPECT_TRUE(Functor_FromFunction(&slot, [](void*, std::int32_t v) { calls += v; }));
     EXPECT_FALSE(Functor_FromFunction(&slot, nullptr)) << "a filled slot keeps its functor";

@@ -124,9 +124,9 @@ void Conversations(std::uint8_t* image, std::uint32_t size)
     reaction.Destroy(0);
 }
 
-void Nodes(const SceneNode* node, int depth, int* budget)
+void Nodes(const AuthoredSceneNode* node, int depth, int* budget)
 {
-    for (const SceneNode* n = node; n != nullptr && (*budget)-- > 0; n = n->sibling.Get())
+    for (const AuthoredSceneNode* n = node; n != nullptr && (*budget)-- > 0; n = n->sibling.Get())
     {
         Touch(n, sizeof *n);
         for (std::uint32_t i = 0; n->records && i < n->recordCount && i < 256; ++i)

@@ -123,7 +123,7 @@ TEST(SceneAuthFile, TheNodeTreeIsWalkedChildrenBeforeSiblings)
     const std::uint8_t* base = image.data();
     const auto* area = reinterpret_cast<const SceneAuthArea*>(base + 16);
     const auto at = [&](const void* p) { return static_cast<std::size_t>(static_cast<const std::uint8_t*>(p) - base); };
-    const SceneNode* root = area->root.Get();
+    const AuthoredSceneNode* root = area->root.Get();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(at(root), layout.root);
     EXPECT_EQ(root->kind, 1u);

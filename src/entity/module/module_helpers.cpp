@@ -22,8 +22,8 @@ constexpr float kApproachSnap = 1e-4f;
 constexpr float kApproachFrameRate = 30.0f;
 
 SpinLock g_functorLock = 0;
-Functor g_functors[kFunctorPoolSize];
-Functor* g_freeFunctors = nullptr;
+FunctionFunctor g_functors[kFunctionFunctorPoolSize];
+FunctionFunctor* g_freeFunctors = nullptr;
 bool g_functorsLinked = false;
 
 Vec4 Clear3(Vec4 v)
@@ -166,7 +166,7 @@ float Clock_SecondsSince(const ClockRecord* record)
     return static_cast<float>(Timer_TicksToMs(Timer_Read() - record->startCount)) * 0.001f + record->offsetSeconds;
 }
 
-bool Functor_FromFunction(Functor** slot, FunctorFunction function)
+bool Functor_FromFunction(FunctionFunctor** slot, FunctorFunction function)
 {
     using namespace module_helpers_cpp;
     if (*slot != nullptr)
@@ -176,7 +176,7 @@ bool Functor_FromFunction(Functor** slot, FunctorFunction function)
     SpinLockGuard guard(&g_functorLock);
     if (!g_functorsLinked)
     {
-        for (int i = kFunctorPoolSize - 1; i >= 0; --i)
+        for (int i = kFunctionFunctorPoolSize - 1; i >= 0; --i)
         {
             g_functors[i].nextFree = g_freeFunctors;
             g_freeFunctors = &g_functors[i];
@@ -185,10 +185,10 @@ bool Functor_FromFunction(Functor** slot, FunctorFunction function)
     }
     if (g_freeFunctors == nullptr)
     {
-        Diag_Print("Functor_FromFunction: all %d functors are in use\n", kFunctorPoolSize);
+        Diag_Print("Functor_FromFunction: all %d functors are in use\n", kFunctionFunctorPoolSize);
         return false;
     }
-    Functor* functor = g_freeFunctors;
+    FunctionFunctor* functor = g_freeFunctors;
     g_freeFunctors = functor->nextFree;
     functor->nextFree = nullptr;
     functor->function = function;
@@ -196,7 +196,7 @@ bool Functor_FromFunction(Functor** slot, FunctorFunction function)
     return true;
 }
 
-void Functor_Release(Functor** slot)
+void Functor_Release(FunctionFunctor** slot)
 {
     using namespace module_helpers_cpp;
     if (*slot == nullptr)

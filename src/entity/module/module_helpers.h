@@ -89,20 +89,21 @@ float Clock_SecondsSince(const ClockRecord* record);
 
 // Functors made from plain functions, from a shared free list of 256.
 using FunctorFunction = void (*)(void* argument, std::int32_t value);
-class Functor
+// Not the input layer's Functor: this one carries a plain function and two arguments.
+class FunctionFunctor
 {
 public:
-    virtual ~Functor() = default;
+    virtual ~FunctionFunctor() = default;
     virtual void Call(void* argument, std::int32_t value) { function(argument, value); }
     FunctorFunction function = nullptr;
-    Functor* nextFree = nullptr;
+    FunctionFunctor* nextFree = nullptr;
 };
-inline constexpr int kFunctorPoolSize = 256;
+inline constexpr int kFunctionFunctorPoolSize = 256;
 // When the slot is empty, stores a functor of the function in it; true when it stored one. False
 // (reported) when the shared list is empty.
-bool Functor_FromFunction(Functor** slot, FunctorFunction function);
+bool Functor_FromFunction(FunctionFunctor** slot, FunctorFunction function);
 // Gives the slot's functor back to the shared list and empties the slot.
-void Functor_Release(Functor** slot);
+void Functor_Release(FunctionFunctor** slot);
 
 // Listeners told under their owner's list lock.
 class ModuleListener
