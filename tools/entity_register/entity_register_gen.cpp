@@ -31,6 +31,9 @@ struct ClassRow
     int key = -1;
     int secondKey = -1;
     std::string external; // header of a hand-written class
+    // A class of virtual operations that the generated class also derives from, and its header.
+    std::string operations;
+    std::string operationsHeader;
 };
 
 struct GetterRow
@@ -122,6 +125,7 @@ Register Read(const std::string& path)
     }
     Register reg;
     std::map<std::string, std::string> externals;
+    std::map<std::string, std::pair<std::string, std::string>> operations;
     std::string text;
     int line = 0;
     while (std::getline(in, text))
@@ -184,6 +188,14 @@ Register Read(const std::string& path)
             }
             externals[f[1]] = f[2];
         }
+        else if (f[0] == "operations")
+        {
+            if (f.size() != 4)
+            {
+                Fail(line, "an operations line has 4 fields");
+            }
+            operations[f[1]] = {f[2], f[3]};
+        }
         else
         {
             Fail(line, "unknown line kind: " + f[0]);
@@ -201,6 +213,20 @@ Register Read(const std::string& path)
     if (!externals.empty())
     {
         Fail(line, "external class not in the register: " + externals.begin()->first);
+    }
+    for (ClassRow& row : reg.classes)
+    {
+        auto it = operations.find(row.name);
+        if (it != operations.end())
+        {
+            row.operations = it->second.first;
+            row.operationsHeader = it->second.second;
+            operations.erase(it);
+        }
+    }
+    if (!operations.empty())
+    {
+        Fail(line, "operations of a class not in the register: " + operations.begin()->first);
     }
     return reg;
 }
@@ -413,6 +439,10 @@ std::string ClassesHeader(const std::vector<const ClassRow*>& modules, const std
     {
         for (const ClassRow* row : *rows)
         {
+            if (!row->operationsHeader.empty() && row->external.empty())
+            {
+                externalHeaders.insert(row->operationsHeader);
+            }
             if (!row->external.empty() || row->base == "-")
             {
                 continue;
@@ -442,7 +472,12 @@ std::string ClassesHeader(const std::vector<const ClassRow*>& modules, const std
             }
             const std::string name = CppName(row->name);
             const std::string base = CppName(row->base);
-            o << "\nclass " << name << " : public " << base << "\n{\n";
+            o << "\nclass " << name << " : public " << base;
+            if (!row->operations.empty())
+            {
+                o << ", public " << row->operations;
+            }
+            o << "\n{\n";
             if (IsAbstract(*row))
             {
                 o << "    HALVANE_IDENTITY_SLOTS(" << name << ", " << base << ", " << row->id << ", " << row->depth

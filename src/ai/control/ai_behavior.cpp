@@ -1,21 +1,24 @@
 #include "ai/control/ai_behavior.h"
 
 constinit const BehaviorCondition BehaviorConditionTable[kBehaviorConditionCount] = {
-    &AI_Behavior::Condition0,  &AI_Behavior::Condition1,  &AI_Behavior::Condition2,  &AI_Behavior::Condition3,
-    &AI_Behavior::Condition4,  &AI_Behavior::Condition5,  &AI_Behavior::Condition6,  &AI_Behavior::Condition7,
-    &AI_Behavior::Condition8,  &AI_Behavior::Condition9,  &AI_Behavior::Condition10, &AI_Behavior::Condition11,
-    &AI_Behavior::Condition12, &AI_Behavior::Condition13, &AI_Behavior::Condition14, &AI_Behavior::Condition15,
-    &AI_Behavior::Condition16, &AI_Behavior::Condition17, &AI_Behavior::Condition18, &AI_Behavior::Condition19,
-    &AI_Behavior::Condition20, &AI_Behavior::Condition21, &AI_Behavior::Condition22, &AI_Behavior::Condition23,
+    &AI_BehaviorOperations::Condition0,  &AI_BehaviorOperations::Condition1,  &AI_BehaviorOperations::Condition2,
+    &AI_BehaviorOperations::Condition3,  &AI_BehaviorOperations::Condition4,  &AI_BehaviorOperations::Condition5,
+    &AI_BehaviorOperations::Condition6,  &AI_BehaviorOperations::Condition7,  &AI_BehaviorOperations::Condition8,
+    &AI_BehaviorOperations::Condition9,  &AI_BehaviorOperations::Condition10, &AI_BehaviorOperations::Condition11,
+    &AI_BehaviorOperations::Condition12, &AI_BehaviorOperations::Condition13, &AI_BehaviorOperations::Condition14,
+    &AI_BehaviorOperations::Condition15, &AI_BehaviorOperations::Condition16, &AI_BehaviorOperations::Condition17,
+    &AI_BehaviorOperations::Condition18, &AI_BehaviorOperations::Condition19, &AI_BehaviorOperations::Condition20,
+    &AI_BehaviorOperations::Condition21, &AI_BehaviorOperations::Condition22, &AI_BehaviorOperations::Condition23,
 };
 
 constinit const DesireGetter DesireGetterTable[kDesireCount] = {
-    &AI_Desire::Desire0, &AI_Desire::Desire1, &AI_Desire::Desire2,  &AI_Desire::Desire3,
-    &AI_Desire::Desire4, &AI_Desire::Desire5, &AI_Desire::Desire6,  &AI_Desire::Desire7,
-    &AI_Desire::Desire8, &AI_Desire::Desire9, &AI_Desire::Desire10, &AI_Desire::Desire11,
+    &AI_DesireOperations::Desire0, &AI_DesireOperations::Desire1,  &AI_DesireOperations::Desire2,
+    &AI_DesireOperations::Desire3, &AI_DesireOperations::Desire4,  &AI_DesireOperations::Desire5,
+    &AI_DesireOperations::Desire6, &AI_DesireOperations::Desire7,  &AI_DesireOperations::Desire8,
+    &AI_DesireOperations::Desire9, &AI_DesireOperations::Desire10, &AI_DesireOperations::Desire11,
 };
 
-bool AI_Behavior_AnyCondition(AI_Behavior* behavior)
+bool AI_Behavior_AnyCondition(AI_BehaviorOperations* behavior)
 {
     if (behavior == nullptr)
         return false;
@@ -30,14 +33,14 @@ bool AI_Behavior_AnyCondition(AI_Behavior* behavior)
     return false;
 }
 
-bool AI_Behavior_TestCondition(AI_Behavior* behavior, int n)
+bool AI_Behavior_TestCondition(AI_BehaviorOperations* behavior, int n)
 {
     if (behavior == nullptr || n < 0 || n >= kBehaviorConditionCount)
         return false;
     return (behavior->*BehaviorConditionTable[n])();
 }
 
-float AI_Desire_Query(AI_Desire* desire, int n)
+float AI_Desire_Query(AI_DesireOperations* desire, int n)
 {
     if (desire == nullptr || n < 0 || n >= kDesireCount || (desire->maskedMask & (1u << n)) != 0)
         return 0.0f;

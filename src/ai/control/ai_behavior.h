@@ -1,8 +1,8 @@
-// AI_Behavior and AI_Desire: the condition and desire parts of the AI control. Each picks one of its
-// own virtual operations by number through a constant table of member operations, so a derived
-// class's override is what the table reaches.
+// AI_BehaviorOperations and AI_DesireOperations: the condition and desire parts of the AI control. Each picks one of
+// its own virtual operations by number through a constant table of member operations, so a derived class's override is
+// what the table reaches.
 //
-//   class GuardBehavior : public AI_Behavior { bool Condition5() override { return alarm; } ... };
+//   class GuardBehavior : public AI_BehaviorOperations { bool Condition5() override { return alarm; } ... };
 //   behavior.enabledMask = 1u << 5;
 //   if (AI_Behavior_AnyCondition(&behavior)) ...        // the first enabled, unsuppressed one decides
 //   float d = AI_Desire_Query(&desire, 3);              // 0 when masked or without the part
@@ -16,10 +16,10 @@
 inline constexpr int kBehaviorConditionCount = 24;
 inline constexpr int kDesireCount = 12;
 
-class AI_Behavior
+class AI_BehaviorOperations
 {
 public:
-    virtual ~AI_Behavior() = default;
+    virtual ~AI_BehaviorOperations() = default;
     // The condition operations, in slot order after the common ones.
     virtual bool Condition0() { return false; }
     virtual bool Condition1() { return false; }
@@ -50,19 +50,19 @@ public:
     std::uint32_t suppressedMask = 0; // bit n: condition n is skipped for now
 };
 
-using BehaviorCondition = bool (AI_Behavior::*)();
+using BehaviorCondition = bool (AI_BehaviorOperations::*)();
 // Entry n reaches condition n of the object's class (virtual dispatch).
 extern const BehaviorCondition BehaviorConditionTable[kBehaviorConditionCount];
 
 // True on the first enabled, unsuppressed condition that holds.
-bool AI_Behavior_AnyCondition(AI_Behavior* behavior);
+bool AI_Behavior_AnyCondition(AI_BehaviorOperations* behavior);
 // Condition n alone (the legacy AI's single-condition test); false for a number outside 0..23.
-bool AI_Behavior_TestCondition(AI_Behavior* behavior, int n);
+bool AI_Behavior_TestCondition(AI_BehaviorOperations* behavior, int n);
 
-class AI_Desire
+class AI_DesireOperations
 {
 public:
-    virtual ~AI_Desire() = default;
+    virtual ~AI_DesireOperations() = default;
     // The desire getters, in slot order.
     virtual float Desire0() { return 0.0f; }
     virtual float Desire1() { return 0.0f; }
@@ -81,8 +81,8 @@ public:
     float factors[kDesireCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 };
 
-using DesireGetter = float (AI_Desire::*)();
+using DesireGetter = float (AI_DesireOperations::*)();
 extern const DesireGetter DesireGetterTable[kDesireCount];
 
 // Desire n times its factor; 0 when masked, for a number outside 0..11 or without the part.
-float AI_Desire_Query(AI_Desire* desire, int n);
+float AI_Desire_Query(AI_DesireOperations* desire, int n);

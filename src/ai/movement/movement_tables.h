@@ -19,10 +19,10 @@ inline constexpr int kGrdUniqueStateCount = 3;
 inline constexpr int kGrdUniquePhaseCount = 4;
 inline constexpr std::int32_t kGrdUniqueStateIdle = 3; // no phase operation runs
 
-class MovementMotionGetter
+class MovementMotionGetterOperations
 {
 public:
-    virtual ~MovementMotionGetter() = default;
+    virtual ~MovementMotionGetterOperations() = default;
     // The motion queries in slot order, after the identity operations; -1 means no motion.
     virtual std::int32_t Motion0() { return -1; }
     virtual std::int32_t Motion1() { return -1; }
@@ -53,15 +53,15 @@ public:
     virtual std::int32_t Motion26() { return -1; }
 };
 
-using MotionQuery = std::int32_t (MovementMotionGetter::*)();
+using MotionQuery = std::int32_t (MovementMotionGetterOperations::*)();
 extern const MotionQuery MotionGetterTable[kMotionGetterOperationCount];
 // Entry n of the table on the getter; -1 for a number outside 0..26 or without a getter.
-std::int32_t MovementMotionGetter_Query(MovementMotionGetter* getter, int n);
+std::int32_t MovementMotionGetter_Query(MovementMotionGetterOperations* getter, int n);
 
-class Movement_NPC
+class Movement_NPCOperations
 {
 public:
-    virtual ~Movement_NPC() = default;
+    virtual ~Movement_NPCOperations() = default;
     // Sub-action n's update answers its result (-2 or -3: finished); its finish receives that result.
     // Sub-action 0 is "none": its entries do nothing.
     virtual std::int32_t UpdateSubAction1() { return 0; }
@@ -136,18 +136,18 @@ public:
     void FinishNone(std::int32_t) {}
 };
 
-using NpcSubActionUpdate = std::int32_t (Movement_NPC::*)();
-using NpcSubActionFinish = void (Movement_NPC::*)(std::int32_t);
+using NpcSubActionUpdate = std::int32_t (Movement_NPCOperations::*)();
+using NpcSubActionFinish = void (Movement_NPCOperations::*)(std::int32_t);
 extern const NpcSubActionUpdate NpcSubActionUpdateTable[kNpcSubActionCount];
 extern const NpcSubActionFinish NpcSubActionFinishTable[kNpcSubActionCount];
 // When the current sub-action is not 0: its update; a result of -2 or -3 calls its finish, records the
 // result for that sub-action and sets the current number to 0. A number outside 1..32 is dropped.
-void MovementNPC_StepSubAction(Movement_NPC* npc);
+void MovementNPC_StepSubAction(Movement_NPCOperations* npc);
 
-class MovementMode_GRD_Unique
+class MovementMode_GRD_UniqueOperations
 {
 public:
-    virtual ~MovementMode_GRD_Unique() = default;
+    virtual ~MovementMode_GRD_UniqueOperations() = default;
     // The mode's own step, run before the state's phase operation.
     virtual void Step() {}
     // Rows 0 and 1: the first, second and fourth phase operations answer 1; the third is the state's
@@ -170,7 +170,7 @@ public:
     std::int32_t lastResult = 0;
 };
 
-using GrdUniquePhase = std::int32_t (MovementMode_GRD_Unique::*)();
+using GrdUniquePhase = std::int32_t (MovementMode_GRD_UniqueOperations::*)();
 extern const GrdUniquePhase GrdUniqueStateTable[kGrdUniqueStateCount][kGrdUniquePhaseCount];
 // Nothing in state 3; otherwise the mode's own step, then the phase operation of the state's row.
-void MovementModeGRDUnique_Step(MovementMode_GRD_Unique* mode);
+void MovementModeGRDUnique_Step(MovementMode_GRD_UniqueOperations* mode);

@@ -8,6 +8,8 @@
 
 #include "entity/entity_module.h"
 #include "entity/register/module_class_ids.h"
+#include "ai/control/ai_behavior.h"
+#include "ai/movement/movement_tables.h"
 #include "entity/module/behavior.h"
 #include "entity/module/cover.h"
 #include "entity/module/motion_base.h"
@@ -751,7 +753,7 @@ class Movement_SPI : public Movement
     HALVANE_MODULE_CLASS(Movement_SPI, Movement)
 };
 
-class Movement_NPC : public Movement
+class Movement_NPC : public Movement, public Movement_NPCOperations
 {
     HALVANE_MODULE_CLASS(Movement_NPC, Movement)
 };
@@ -2165,7 +2167,7 @@ class MovementMode_GOR_Unique : public SubModuleLevel41
     HALVANE_SUBMODULE_CLASS(MovementMode_GOR_Unique, SubModuleLevel41)
 };
 
-class MovementMode_GRD_Unique : public SubModuleLevel41
+class MovementMode_GRD_Unique : public SubModuleLevel41, public MovementMode_GRD_UniqueOperations
 {
     HALVANE_SUBMODULE_CLASS(MovementMode_GRD_Unique, SubModuleLevel41)
 };
@@ -2335,7 +2337,7 @@ class Movement_Entity : public SubModuleLevel1
     HALVANE_SUBMODULE_CLASS(Movement_Entity, SubModuleLevel1)
 };
 
-class MovementMotionGetter : public SubModuleLevel1
+class MovementMotionGetter : public SubModuleLevel1, public MovementMotionGetterOperations
 {
     HALVANE_SUBMODULE_CLASS(MovementMotionGetter, SubModuleLevel1)
 };
@@ -2900,7 +2902,7 @@ class BehaviorControl_Guard : public BehaviorControl
     HALVANE_SUBMODULE_CLASS(BehaviorControl_Guard, BehaviorControl)
 };
 
-class AI_Behavior : public SubModuleLevel1
+class AI_Behavior : public SubModuleLevel1, public AI_BehaviorOperations
 {
     HALVANE_SUBMODULE_CLASS(AI_Behavior, SubModuleLevel1)
 };
@@ -2965,7 +2967,7 @@ class AI_Order : public SubModuleLevel1
     HALVANE_SUBMODULE_CLASS(AI_Order, SubModuleLevel1)
 };
 
-class AI_Desire : public SubModuleLevel1
+class AI_Desire : public SubModuleLevel1, public AI_DesireOperations
 {
     HALVANE_SUBMODULE_CLASS(AI_Desire, SubModuleLevel1)
 };

@@ -7,7 +7,7 @@
 namespace
 {
 
-class AlarmBehavior : public AI_Behavior
+class AlarmBehavior : public AI_BehaviorOperations
 {
 public:
     bool Condition5() override
@@ -39,7 +39,7 @@ TEST(OperationTables, ConditionTableReachesTheOverride)
     b.suppressedMask = 1u << 5;
     EXPECT_FALSE(AI_Behavior_AnyCondition(&b));
 
-    class Hungry : public AI_Desire
+    class Hungry : public AI_DesireOperations
     {
     public:
         float Desire3() override { return 0.5f; }
@@ -51,7 +51,7 @@ TEST(OperationTables, ConditionTableReachesTheOverride)
     EXPECT_FLOAT_EQ(AI_Desire_Query(nullptr, 3), 0.0f);
 }
 
-class RecordingNpc : public Movement_NPC
+class RecordingNpc : public Movement_NPCOperations
 {
 public:
     std::int32_t UpdateSubAction7() override
@@ -86,7 +86,7 @@ TEST(OperationTables, NpcSubActionsFinishOnMinusTwoOrThree)
     }
 }
 
-class CountingGrd : public MovementMode_GRD_Unique
+class CountingGrd : public MovementMode_GRD_UniqueOperations
 {
 public:
     void Step() override { ++steps; }
@@ -114,7 +114,7 @@ TEST(OperationTables, GrdUniqueStateRowsAndMotionGetter)
     EXPECT_EQ(mode.steps, 4);
     EXPECT_EQ(mode.lastResult, 0);
 
-    class Getter : public MovementMotionGetter
+    class Getter : public MovementMotionGetterOperations
     {
     public:
         std::int32_t Motion26() override { return 9; }
