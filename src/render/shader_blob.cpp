@@ -12,7 +12,7 @@
 #include <cstring>
 #include <new>
 
-namespace
+namespace shader_blob_cpp
 {
 
 constexpr std::uint32_t kPixelMagic = 0x53505347u;  // "GSPS"
@@ -183,7 +183,7 @@ VertexShaderObject* VertexAt(std::int32_t handle)
     return slot < kShaderSlots ? g_vertex[slot] : nullptr;
 }
 
-} // namespace
+} // namespace shader_blob_cpp
 
 std::int32_t ShaderBlob_Unwrap(const void* blob, std::size_t size, std::int32_t slot, ShaderBlobForm form)
 {
@@ -211,12 +211,12 @@ std::int32_t ShaderBlob_LoadFile(const char* path, std::int32_t slot, ShaderBlob
 
 std::int32_t PixelShader_FromBlob(const void* blob, std::size_t size, std::int32_t slot)
 {
-    return ShaderBlob_Unwrap(blob, size, slot, &PixelFromBytes);
+    return ShaderBlob_Unwrap(blob, size, slot, &shader_blob_cpp::PixelFromBytes);
 }
 
 std::int32_t VertexShader_FromBlob(const void* blob, std::size_t size, std::int32_t slot)
 {
-    return ShaderBlob_Unwrap(blob, size, slot, &VertexFromBytes);
+    return ShaderBlob_Unwrap(blob, size, slot, &shader_blob_cpp::VertexFromBytes);
 }
 
 std::int32_t PixelShader_LoadFile(const char* path, std::int32_t slot)
@@ -235,30 +235,31 @@ std::int32_t VertexShader_LoadFile(const char* path, std::int32_t slot)
 std::uint32_t PixelShader_AddRef(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    PixelShaderObject* object = PixelAt(handle);
+    PixelShaderObject* object = shader_blob_cpp::PixelAt(handle);
     return object != nullptr ? ++object->refCount : 0;
 }
 
 std::uint32_t VertexShader_AddRef(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    VertexShaderObject* object = VertexAt(handle);
+    VertexShaderObject* object = shader_blob_cpp::VertexAt(handle);
     if (object == nullptr)
         return 0;
-    object->first = (object->first & ~kVertexCountMask) | ((object->first + 1) & kVertexCountMask);
-    return object->first & kVertexCountMask;
+    object->first = (object->first & ~shader_blob_cpp::kVertexCountMask) |
+                    ((object->first + 1) & shader_blob_cpp::kVertexCountMask);
+    return object->first & shader_blob_cpp::kVertexCountMask;
 }
 
 std::uint32_t PixelShader_Release(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    PixelShaderObject* object = PixelAt(handle);
+    PixelShaderObject* object = shader_blob_cpp::PixelAt(handle);
     if (object == nullptr)
         return 0;
     if (--object->refCount != 0)
         return object->refCount;
-    ReleaseVariants(object);
-    g_pixel[handle >> 16 & 0x7FFF] = nullptr;
+    shader_blob_cpp::ReleaseVariants(object);
+    shader_blob_cpp::g_pixel[handle >> 16 & 0x7FFF] = nullptr;
     Mem_Free(object);
     return 0;
 }
@@ -266,16 +267,16 @@ std::uint32_t PixelShader_Release(std::int32_t handle)
 std::uint32_t VertexShader_Release(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    VertexShaderObject* object = VertexAt(handle);
+    VertexShaderObject* object = shader_blob_cpp::VertexAt(handle);
     if (object == nullptr)
         return 0;
-    const std::uint32_t count = (object->first & kVertexCountMask) - 1;
-    object->first = (object->first & ~kVertexCountMask) | count;
+    const std::uint32_t count = (object->first & shader_blob_cpp::kVertexCountMask) - 1;
+    object->first = (object->first & ~shader_blob_cpp::kVertexCountMask) | count;
     if (count != 0)
         return count;
     if (object->shader != nullptr)
         object->shader->Release();
-    g_vertex[handle & 0x7FFF] = nullptr;
+    shader_blob_cpp::g_vertex[handle & 0x7FFF] = nullptr;
     Mem_Free(object);
     return 0;
 }
@@ -283,11 +284,11 @@ std::uint32_t VertexShader_Release(std::int32_t handle)
 const PixelShaderObject* PixelShader_Get(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    return PixelAt(handle);
+    return shader_blob_cpp::PixelAt(handle);
 }
 
 const VertexShaderObject* VertexShader_Get(std::int32_t slot)
 {
     GraphicsLockScope lock;
-    return VertexAt(slot);
+    return shader_blob_cpp::VertexAt(slot);
 }

@@ -22,7 +22,7 @@ struct ShaderModule
     std::uint32_t effectCapacity;
 };
 
-namespace
+namespace shader_module_cpp
 {
 
 // The effects the frame renderer keeps from the module (one reference each), by module order.
@@ -177,11 +177,11 @@ HRESULT LoadBlobs(const char* path, ShaderModule* module)
     return result;
 }
 
-} // namespace
+} // namespace shader_module_cpp
 
 HRESULT ShaderModule_LoadBlobs(const char* path, ShaderModule* module)
 {
-    const HRESULT hr = LoadBlobs(path, module);
+    const HRESULT hr = shader_module_cpp::LoadBlobs(path, module);
     return hr == S_FALSE ? S_OK : hr;
 }
 
@@ -192,14 +192,14 @@ ShaderModule* ShaderModule_Load(const char* path)
         return nullptr;
     auto* module = new (block) ShaderModule{};
     module->refCount = 1;
-    const HRESULT hr = LoadBlobs(path, module);
+    const HRESULT hr = shader_module_cpp::LoadBlobs(path, module);
     // A library that could not be loaded leaves no effects: for start-up that is no module at all.
     if (hr != S_OK)
     {
         ShaderModule_Release(module);
         return nullptr;
     }
-    KeepModuleEffects(module);
+    shader_module_cpp::KeepModuleEffects(module);
     return module;
 }
 
@@ -241,12 +241,12 @@ std::int32_t ShaderModule_Effect(const ShaderModule* module, std::uint32_t index
 
 std::int32_t ModuleEffects_Get(int which)
 {
-    return which >= 0 && which < kModuleEffectCount ? g_kept[which] : -1;
+    return which >= 0 && which < kModuleEffectCount ? shader_module_cpp::g_kept[which] : -1;
 }
 
 void ModuleEffects_ReleaseAll()
 {
-    for (std::int32_t& id : g_kept)
+    for (std::int32_t& id : shader_module_cpp::g_kept)
     {
         if (id != -1)
             Effect_Release(id);
