@@ -4,6 +4,7 @@
 #include "resource/resource_services.h"
 
 #include <cstddef>
+#include <iterator>
 
 namespace shop_tables
 {
