@@ -1,5 +1,7 @@
 #include "render/dds_image.h"
 
+#include "core/unaligned.h"
+
 #include <cstring>
 
 namespace dds_image_cpp
@@ -7,18 +9,6 @@ namespace dds_image_cpp
 
 constexpr std::uint32_t kMagic = 0x20534444; // "DDS "
 constexpr std::size_t kHeaderBytes = 128;
-
-std::uint32_t Read32(const std::uint8_t* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-void Write32(std::uint8_t* p, std::uint32_t v)
-{
-    std::memcpy(p, &v, sizeof(v));
-}
 
 bool Fits(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, const DdsArgbLayout& l)
 {
@@ -29,18 +19,18 @@ bool Fits(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, const 
 
 bool DdsImage_GetArgbLayout(const std::uint8_t* image, std::size_t size, DdsArgbLayout* layout)
 {
-    if (image == nullptr || size < dds_image_cpp::kHeaderBytes || dds_image_cpp::Read32(image) != dds_image_cpp::kMagic)
+    if (image == nullptr || size < dds_image_cpp::kHeaderBytes || Unaligned_Load32(image) != dds_image_cpp::kMagic)
         return false;
-    const std::uint32_t flags = dds_image_cpp::Read32(image + 8);
+    const std::uint32_t flags = Unaligned_Load32(image + 8);
     if (flags != 0x100F && flags != 0x81007)
         return false;
-    if (dds_image_cpp::Read32(image + 80) != 0x41 || dds_image_cpp::Read32(image + 88) != 32 ||
-        dds_image_cpp::Read32(image + 92) != 0xFF0000 || dds_image_cpp::Read32(image + 96) != 0xFF00 ||
-        dds_image_cpp::Read32(image + 100) != 0xFF || dds_image_cpp::Read32(image + 104) != 0xFF000000u)
+    if (Unaligned_Load32(image + 80) != 0x41 || Unaligned_Load32(image + 88) != 32 ||
+        Unaligned_Load32(image + 92) != 0xFF0000 || Unaligned_Load32(image + 96) != 0xFF00 ||
+        Unaligned_Load32(image + 100) != 0xFF || Unaligned_Load32(image + 104) != 0xFF000000u)
         return false;
-    const std::uint32_t height = dds_image_cpp::Read32(image + 12);
-    const std::uint32_t width = dds_image_cpp::Read32(image + 16);
-    std::uint32_t pitch = dds_image_cpp::Read32(image + 20);
+    const std::uint32_t height = Unaligned_Load32(image + 12);
+    const std::uint32_t width = Unaligned_Load32(image + 16);
+    std::uint32_t pitch = Unaligned_Load32(image + 20);
     if (flags & 0x80000)
     {
         if (height == 0)
@@ -110,30 +100,30 @@ void Dxt5_DecodeBlock(const std::uint8_t* block, std::uint8_t* const rows[4])
 void DdsImage_WriteArgbHeader(std::uint8_t* destination, std::uint32_t width, std::uint32_t height)
 {
     std::memset(destination, 0, dds_image_cpp::kHeaderBytes);
-    dds_image_cpp::Write32(destination + 0, dds_image_cpp::kMagic);
-    dds_image_cpp::Write32(destination + 4, 124);
-    dds_image_cpp::Write32(destination + 8, 0x100F);
-    dds_image_cpp::Write32(destination + 12, height);
-    dds_image_cpp::Write32(destination + 16, width);
-    dds_image_cpp::Write32(destination + 20, width * 4);
-    dds_image_cpp::Write32(destination + 76, 32);
-    dds_image_cpp::Write32(destination + 80, 0x41);
-    dds_image_cpp::Write32(destination + 88, 32);
-    dds_image_cpp::Write32(destination + 92, 0xFF0000);
-    dds_image_cpp::Write32(destination + 96, 0xFF00);
-    dds_image_cpp::Write32(destination + 100, 0xFF);
-    dds_image_cpp::Write32(destination + 104, 0xFF000000u);
-    dds_image_cpp::Write32(destination + 108, 0x1000);
+    Unaligned_Store32(destination + 0, dds_image_cpp::kMagic);
+    Unaligned_Store32(destination + 4, 124);
+    Unaligned_Store32(destination + 8, 0x100F);
+    Unaligned_Store32(destination + 12, height);
+    Unaligned_Store32(destination + 16, width);
+    Unaligned_Store32(destination + 20, width * 4);
+    Unaligned_Store32(destination + 76, 32);
+    Unaligned_Store32(destination + 80, 0x41);
+    Unaligned_Store32(destination + 88, 32);
+    Unaligned_Store32(destination + 92, 0xFF0000);
+    Unaligned_Store32(destination + 96, 0xFF00);
+    Unaligned_Store32(destination + 100, 0xFF);
+    Unaligned_Store32(destination + 104, 0xFF000000u);
+    Unaligned_Store32(destination + 108, 0x1000);
 }
 
 bool DdsImage_DecodeDxt5(std::uint8_t* destination, std::size_t capacity, const std::uint8_t* source,
                          std::size_t sourceSize)
 {
     if (destination == nullptr || source == nullptr || sourceSize < dds_image_cpp::kHeaderBytes ||
-        dds_image_cpp::Read32(source) != dds_image_cpp::kMagic)
+        Unaligned_Load32(source) != dds_image_cpp::kMagic)
         return false;
-    const std::uint32_t height = dds_image_cpp::Read32(source + 12);
-    const std::uint32_t width = dds_image_cpp::Read32(source + 16);
+    const std::uint32_t height = Unaligned_Load32(source + 12);
+    const std::uint32_t width = Unaligned_Load32(source + 16);
     if (width == 0 || height == 0 || (width & 3) != 0 || (height & 3) != 0)
         return false;
     const std::uint64_t blocksWide = width / 4;
@@ -161,10 +151,10 @@ bool DdsImage_DecodeDxt5IfFits(const std::uint8_t* source, std::size_t sourceSiz
                                std::size_t capacity)
 {
     if (source == nullptr || sourceSize < dds_image_cpp::kHeaderBytes ||
-        dds_image_cpp::Read32(source) != dds_image_cpp::kMagic)
+        Unaligned_Load32(source) != dds_image_cpp::kMagic)
         return false;
-    if ((dds_image_cpp::Read32(source + 8) & 0x1000) == 0 || (dds_image_cpp::Read32(source + 80) & 0x4) == 0 ||
-        dds_image_cpp::Read32(source + 84) != 0x35545844) // "DXT5"
+    if ((Unaligned_Load32(source + 8) & 0x1000) == 0 || (Unaligned_Load32(source + 80) & 0x4) == 0 ||
+        Unaligned_Load32(source + 84) != 0x35545844) // "DXT5"
         return false;
     return DdsImage_DecodeDxt5(destination, capacity, source, sourceSize);
 }

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "core/unaligned.h"
 #include "host/d3d9/d3d9.h"
 #include "host/d3d9/shader_program.h"
 #include "platform/file_api.h"
@@ -22,13 +23,6 @@ constexpr std::uint32_t kVertexCountMask = 0x00FFFFFFu;
 
 PixelShaderObject* g_pixel[kShaderSlots];
 VertexShaderObject* g_vertex[kShaderSlots];
-
-std::uint32_t Word(const std::uint8_t* bytes, std::size_t at)
-{
-    std::uint32_t value;
-    std::memcpy(&value, bytes + at, sizeof value);
-    return value;
-}
 
 // A program of the device's format that lies wholly inside the blob.
 bool ProgramFits(const std::uint8_t* blob, std::size_t size, std::size_t at)
@@ -69,9 +63,9 @@ void ReleaseVariants(PixelShaderObject* object)
 
 std::int32_t PixelFromBytes(const std::uint8_t* blob, std::size_t size, std::int32_t slot)
 {
-    if (size < 112 || Word(blob, 0) != kPixelMagic || blob[4] != 0)
+    if (size < 112 || Unaligned_Load32(blob + 0) != kPixelMagic || blob[4] != 0)
         return -1;
-    const std::uint32_t version = Word(blob, 8);
+    const std::uint32_t version = Unaligned_Load32(blob + 8);
     if (version < kPixelBlobMinVersion)
     {
         Diag_Print("shaders: pixel shader blob version 0x%X is too old\n", version);
@@ -93,7 +87,7 @@ std::int32_t PixelFromBytes(const std::uint8_t* blob, std::size_t size, std::int
     std::memset(object, 0, sizeof *object);
     for (int i = 0; i < kPixelShaderVariants; ++i)
     {
-        const std::uint32_t entry = Word(blob, 48 + 4u * static_cast<std::uint32_t>(i));
+        const std::uint32_t entry = Unaligned_Load32(blob + 48 + 4u * static_cast<std::uint32_t>(i));
         bool ok;
         if (entry < kPixelShaderVariants)
         {
@@ -128,7 +122,7 @@ std::int32_t PixelFromBytes(const std::uint8_t* blob, std::size_t size, std::int
 
 std::int32_t VertexFromBytes(const std::uint8_t* blob, std::size_t size, std::int32_t slot)
 {
-    if (size < kVertexProgramOffset || Word(blob, 0) != kVertexMagic || blob[4] != 0)
+    if (size < kVertexProgramOffset || Unaligned_Load32(blob + 0) != kVertexMagic || blob[4] != 0)
         return -1;
     const char* layout = reinterpret_cast<const char*>(blob + 48);
     if (std::memchr(layout, 0, 64) == nullptr || std::strncmp(layout, "GS", 2) != 0)
@@ -136,7 +130,7 @@ std::int32_t VertexFromBytes(const std::uint8_t* blob, std::size_t size, std::in
         Diag_Print("shaders: vertex shader blob with layout \"%.8s...\" refused\n", layout);
         return -1;
     }
-    const std::uint32_t version = Word(blob, 8);
+    const std::uint32_t version = Unaligned_Load32(blob + 8);
     GraphicsLockScope lock;
     if (VertexShaderObject* shared = FindSignature(g_vertex, blob + 16))
     {

@@ -1,5 +1,6 @@
 #include "render/device/render_state_cache.h"
 
+#include "core/unaligned.h"
 #include "host/d3d9/d3d9.h"
 #include "render/device/device.h"
 #include "render/device/texture_object.h"
@@ -78,13 +79,6 @@ struct AlphaTestRow
 };
 
 constexpr AlphaTestRow kAlphaTestRowTable[kAlphaTestRows] = {{0, D3DCMP_GREATER}, {1, D3DCMP_GREATER}};
-
-std::uint32_t Word(const void* p)
-{
-    std::uint32_t w;
-    std::memcpy(&w, p, sizeof(w));
-    return w;
-}
 
 const std::uint8_t* DescBytes(const SamplerDesc& d)
 {
@@ -463,7 +457,7 @@ HRESULT RenderState_SetIndexed(const TextureObject* texture, std::uint32_t stage
         }
         const std::uint8_t* w = render_state_cache_cpp::DescBytes(wanted);
         const std::uint8_t* c = render_state_cache_cpp::DescBytes(s.desc);
-        if (render_state_cache_cpp::Word(w) != render_state_cache_cpp::Word(c))
+        if (Unaligned_Load32(w) != Unaligned_Load32(c))
         {
             if (w[0] != c[0])
                 SamplerState_Set(D3DSAMP_MAGFILTER, stage, w[0]);
@@ -476,7 +470,7 @@ HRESULT RenderState_SetIndexed(const TextureObject* texture, std::uint32_t stage
             s.desc.minMipFilter = wanted.minMipFilter;
             s.desc.lodBias = wanted.lodBias;
         }
-        if (render_state_cache_cpp::Word(w + 4) != render_state_cache_cpp::Word(c + 4))
+        if (Unaligned_Load32(w + 4) != Unaligned_Load32(c + 4))
         {
             if (w[4] != c[4])
                 SamplerState_Set(D3DSAMP_ADDRESSU, stage, w[4]);
