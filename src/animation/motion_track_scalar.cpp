@@ -9,7 +9,7 @@ using namespace motion_track;
 
 ScalarTrackDecoder ScalarDecoderTable[256];
 
-namespace
+namespace motion_track_scalar_cpp
 {
 
 constexpr float k2Pow14Inv = 1.0f / 16384.0f;
@@ -165,26 +165,26 @@ void Set(char type, ScalarTrackDecoder decoder)
     ScalarDecoderTable[static_cast<unsigned char>(type)] = decoder;
 }
 
-} // namespace
+} // namespace motion_track_scalar_cpp
 
 void ScalarDecoderTable_Init()
 {
     for (ScalarTrackDecoder& entry : ScalarDecoderTable)
     {
-        entry = &DecodeNone;
+        entry = &motion_track_scalar_cpp::DecodeNone;
     }
-    Set(' ', &DecodeConstant);
-    Set('!', &DecodePerFrame<'!'>);
-    Set('"', &DecodePerFrame<'"'>);
-    Set('-', &DecodePerFrame<'-'>);
-    Set('#', &DecodeKeyed<false, false>);
-    Set('$', &DecodeKeyed<true, false>);
-    Set('(', &DecodeKeyed<false, true>);
-    Set(')', &DecodeKeyed<true, true>);
-    Set('%', &DecodeSegmented);
-    Set('\'', &DecodeSegmented);
-    Set('*', &DecodeSegmented);
-    Set(',', &DecodeSegmented);
+    motion_track_scalar_cpp::Set(' ', &motion_track_scalar_cpp::DecodeConstant);
+    motion_track_scalar_cpp::Set('!', &motion_track_scalar_cpp::DecodePerFrame<'!'>);
+    motion_track_scalar_cpp::Set('"', &motion_track_scalar_cpp::DecodePerFrame<'"'>);
+    motion_track_scalar_cpp::Set('-', &motion_track_scalar_cpp::DecodePerFrame<'-'>);
+    motion_track_scalar_cpp::Set('#', &motion_track_scalar_cpp::DecodeKeyed<false, false>);
+    motion_track_scalar_cpp::Set('$', &motion_track_scalar_cpp::DecodeKeyed<true, false>);
+    motion_track_scalar_cpp::Set('(', &motion_track_scalar_cpp::DecodeKeyed<false, true>);
+    motion_track_scalar_cpp::Set(')', &motion_track_scalar_cpp::DecodeKeyed<true, true>);
+    motion_track_scalar_cpp::Set('%', &motion_track_scalar_cpp::DecodeSegmented);
+    motion_track_scalar_cpp::Set('\'', &motion_track_scalar_cpp::DecodeSegmented);
+    motion_track_scalar_cpp::Set('*', &motion_track_scalar_cpp::DecodeSegmented);
+    motion_track_scalar_cpp::Set(',', &motion_track_scalar_cpp::DecodeSegmented);
 }
 
 float MotionTrack_SampleScalar(MotionTrackView track, float frame)

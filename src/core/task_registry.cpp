@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-namespace
+namespace task_registry_cpp
 {
 
 TaskNode g_nodes[kTaskNodeCount];
@@ -86,56 +86,56 @@ TaskNode* AddWith(int phase, JobCallback callback, void* data, std::uint32_t val
     return node;
 }
 
-} // namespace
+} // namespace task_registry_cpp
 
 void TaskRegistry_Init()
 {
-    RecursiveLock_Reset(&g_lock);
+    RecursiveLock_Reset(&task_registry_cpp::g_lock);
     for (int p = 0; p < kPhaseCount; ++p)
     {
         Phases_Record(p)->taskHead = nullptr;
     }
     for (int i = 0; i < kTaskNodeCount; ++i)
     {
-        TaskNode& node = g_nodes[i];
+        TaskNode& node = task_registry_cpp::g_nodes[i];
         node = TaskNode{};
         node.phase = kTaskNoPhase;
-        node.ownerNext = i + 1 < kTaskNodeCount ? &g_nodes[i + 1] : nullptr;
+        node.ownerNext = i + 1 < kTaskNodeCount ? &task_registry_cpp::g_nodes[i + 1] : nullptr;
     }
-    g_freeHead = &g_nodes[0];
-    g_freeCount = kTaskNodeCount;
-    g_started = true;
+    task_registry_cpp::g_freeHead = &task_registry_cpp::g_nodes[0];
+    task_registry_cpp::g_freeCount = kTaskNodeCount;
+    task_registry_cpp::g_started = true;
 }
 
 TaskNode* TaskRegistry_Add(int phase, JobCallback callback, void* data, std::uint32_t value)
 {
-    return AddWith(phase, callback, data, value, 0);
+    return task_registry_cpp::AddWith(phase, callback, data, value, 0);
 }
 
 TaskNode* TaskRegistry_AddKind1(int phase, JobCallback callback, void* data)
 {
-    return AddWith(phase, callback, data, 0, kJobBarrierBefore);
+    return task_registry_cpp::AddWith(phase, callback, data, 0, kJobBarrierBefore);
 }
 
 TaskNode* TaskRegistry_AddKind3(int phase, JobCallback callback, void* data)
 {
-    return AddWith(phase, callback, data, 0, kJobBarrierBefore | kJobBarrierAfter);
+    return task_registry_cpp::AddWith(phase, callback, data, 0, kJobBarrierBefore | kJobBarrierAfter);
 }
 
 TaskNode* TaskRegistry_AddGlobal(void* data, std::uint32_t value)
 {
-    JobCallback job = g_globalJob.load(std::memory_order_acquire);
+    JobCallback job = task_registry_cpp::g_globalJob.load(std::memory_order_acquire);
     if (job == nullptr)
     {
         Diag_Print("TaskRegistry_AddGlobal: no occlusion job is set\n");
         return nullptr;
     }
-    return AddWith(kPhaseSystemCullingSetup, job, data, value, kJobBarrierAfter);
+    return task_registry_cpp::AddWith(kPhaseSystemCullingSetup, job, data, value, kJobBarrierAfter);
 }
 
 void TaskRegistry_SetGlobalJob(JobCallback occlusionJob)
 {
-    g_globalJob.store(occlusionJob, std::memory_order_release);
+    task_registry_cpp::g_globalJob.store(occlusionJob, std::memory_order_release);
 }
 
 TaskNode* TaskNode_PushFront(TaskNode** ownerList, TaskNode* node)
@@ -144,7 +144,7 @@ TaskNode* TaskNode_PushFront(TaskNode** ownerList, TaskNode* node)
     {
         return node;
     }
-    RecursiveLockGuard guard(&g_lock);
+    RecursiveLockGuard guard(&task_registry_cpp::g_lock);
     node->ownerNext = *ownerList;
     *ownerList = node;
     return node;
@@ -156,13 +156,13 @@ void TaskNode_Free(TaskNode* node)
     {
         return;
     }
-    RecursiveLockGuard guard(&g_lock);
-    if (!IsPoolNode(node) || node->phase == kTaskNoPhase)
+    RecursiveLockGuard guard(&task_registry_cpp::g_lock);
+    if (!task_registry_cpp::IsPoolNode(node) || node->phase == kTaskNoPhase)
     {
         Diag_Print("TaskNode_Free: %p is not a registered task\n", static_cast<void*>(node));
         return;
     }
-    Release(node);
+    task_registry_cpp::Release(node);
 }
 
 void TaskList_FreeAll(TaskNode** ownerList)
@@ -171,15 +171,15 @@ void TaskList_FreeAll(TaskNode** ownerList)
     {
         return;
     }
-    RecursiveLockGuard guard(&g_lock);
+    RecursiveLockGuard guard(&task_registry_cpp::g_lock);
     TaskNode* node = *ownerList;
     *ownerList = nullptr;
     while (node != nullptr)
     {
         TaskNode* next = node->ownerNext;
-        if (IsPoolNode(node) && node->phase != kTaskNoPhase)
+        if (task_registry_cpp::IsPoolNode(node) && node->phase != kTaskNoPhase)
         {
-            Release(node);
+            task_registry_cpp::Release(node);
         }
         node = next;
     }
@@ -191,7 +191,7 @@ void TaskList_Remove(TaskNode** ownerList, TaskNode* node)
     {
         return;
     }
-    RecursiveLockGuard guard(&g_lock);
+    RecursiveLockGuard guard(&task_registry_cpp::g_lock);
     for (TaskNode** link = ownerList; *link != nullptr; link = &(*link)->ownerNext)
     {
         if (*link == node)
@@ -199,7 +199,7 @@ void TaskList_Remove(TaskNode** ownerList, TaskNode* node)
             *link = node->ownerNext;
             if (node->phase != kTaskNoPhase)
             {
-                Release(node);
+                task_registry_cpp::Release(node);
             }
             return;
         }
@@ -208,6 +208,6 @@ void TaskList_Remove(TaskNode** ownerList, TaskNode* node)
 
 int TaskRegistry_FreeCount()
 {
-    RecursiveLockGuard guard(&g_lock);
-    return g_freeCount;
+    RecursiveLockGuard guard(&task_registry_cpp::g_lock);
+    return task_registry_cpp::g_freeCount;
 }

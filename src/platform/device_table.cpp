@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-namespace
+namespace device_table_cpp
 {
 
 struct DeviceSlot
@@ -28,28 +28,28 @@ DeviceSlot* SlotOf(DeviceId id)
     return &g_slots[index];
 }
 
-} // namespace
+} // namespace device_table_cpp
 
 void DeviceTable_Init()
 {
-    CriticalSection_Init(&g_lock, 4096);
+    CriticalSection_Init(&device_table_cpp::g_lock, 4096);
     for (int i = 0; i < kDeviceSlotCount; ++i)
     {
-        g_slots[i].generation = 0;
-        g_slots[i].index = static_cast<std::uint16_t>(i);
-        g_slots[i].device.store(nullptr, std::memory_order_relaxed);
+        device_table_cpp::g_slots[i].generation = 0;
+        device_table_cpp::g_slots[i].index = static_cast<std::uint16_t>(i);
+        device_table_cpp::g_slots[i].device.store(nullptr, std::memory_order_relaxed);
     }
 }
 
 void DeviceTable_Shutdown()
 {
-    CriticalSection_Delete(&g_lock);
+    CriticalSection_Delete(&device_table_cpp::g_lock);
 }
 
 DeviceId DeviceTable_AllocId()
 {
-    CriticalSectionScope scope(&g_lock);
-    for (DeviceSlot& slot : g_slots)
+    CriticalSectionScope scope(&device_table_cpp::g_lock);
+    for (device_table_cpp::DeviceSlot& slot : device_table_cpp::g_slots)
     {
         if (slot.device.load(std::memory_order_acquire) != nullptr)
             continue;
@@ -61,13 +61,13 @@ DeviceId DeviceTable_AllocId()
 
 void DeviceTable_Bind(DeviceId id, ParArchive* device)
 {
-    if (DeviceSlot* slot = SlotOf(id))
+    if (device_table_cpp::DeviceSlot* slot = device_table_cpp::SlotOf(id))
         slot->device.store(device, std::memory_order_release);
 }
 
 void DeviceTable_Unbind(DeviceId id, const ParArchive* device)
 {
-    DeviceSlot* slot = SlotOf(id);
+    device_table_cpp::DeviceSlot* slot = device_table_cpp::SlotOf(id);
     if (slot == nullptr)
         return;
     ParArchive* expected = const_cast<ParArchive*>(device);
@@ -76,7 +76,7 @@ void DeviceTable_Unbind(DeviceId id, const ParArchive* device)
 
 ParArchive* Device_FromId(DeviceId id)
 {
-    DeviceSlot* slot = SlotOf(id);
+    device_table_cpp::DeviceSlot* slot = device_table_cpp::SlotOf(id);
     if (slot == nullptr)
         return nullptr;
     ParArchive* device = slot->device.load(std::memory_order_acquire);

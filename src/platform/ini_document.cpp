@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <new>
 
-namespace
+namespace ini_document_cpp
 {
 
 constexpr std::int32_t kBucketGrowth = 16;
@@ -174,7 +174,7 @@ void FreeSection(PlatformAllocator* a, IniSection* s)
     a->Free16(s);
 }
 
-} // namespace
+} // namespace ini_document_cpp
 
 std::uint32_t Ini_NameHash(const char* name)
 {
@@ -232,7 +232,7 @@ void Ini_Parse(IniDocument* doc, const char* text, std::size_t size)
             if (length >= 2 && lineEnd[-1] == ']')
             {
                 char name[kIniNameMax + 1];
-                CopyName(name, line + 1, length - 2);
+                ini_document_cpp::CopyName(name, line + 1, length - 2);
                 section = IniDocument_AddSection(doc, name);
             }
             continue; // a '[' line without its ']' is ignored
@@ -247,13 +247,13 @@ void Ini_Parse(IniDocument* doc, const char* text, std::size_t size)
             continue;
         }
         char key[kIniNameMax + 1];
-        CopyName(key, line, keyLength);
+        ini_document_cpp::CopyName(key, line, keyLength);
         if (equals == nullptr)
         {
             IniSection_SetKey(section, key, "");
             continue;
         }
-        SetKeyBytes(section, key, equals + 1, static_cast<std::size_t>(lineEnd - equals - 1));
+        ini_document_cpp::SetKeyBytes(section, key, equals + 1, static_cast<std::size_t>(lineEnd - equals - 1));
     }
 }
 
@@ -262,7 +262,7 @@ IniSection* IniDocument_FindSection(const IniDocument* doc, const char* name)
     if (doc == nullptr || name == nullptr || name[0] == '\0')
         return nullptr;
     char exact[kIniNameMax + 1];
-    CopyName(exact, name, std::strlen(name));
+    ini_document_cpp::CopyName(exact, name, std::strlen(name));
     const std::uint32_t h = Ini_NameHash(exact);
     const IniBucket<IniSection>& bucket = doc->sections[h & (kIniSectionBuckets - 1)];
     for (std::int32_t i = 0; i < bucket.count; ++i)
@@ -282,11 +282,11 @@ IniSection* IniDocument_AddSection(IniDocument* doc, const char* name)
     if (s == nullptr)
         return nullptr;
     std::memset(static_cast<void*>(s), 0, sizeof *s);
-    CopyName(s->name, name, std::strlen(name));
+    ini_document_cpp::CopyName(s->name, name, std::strlen(name));
     s->hash = Ini_NameHash(s->name);
     s->allocator = a;
     IniBucket<IniSection>& bucket = doc->sections[s->hash & (kIniSectionBuckets - 1)];
-    if (!Reserve(a, bucket, bucket.count + 1))
+    if (!ini_document_cpp::Reserve(a, bucket, bucket.count + 1))
     {
         a->Free16(s);
         return nullptr;
@@ -299,7 +299,7 @@ IniSection* IniDocument_AddSection(IniDocument* doc, const char* name)
 IniKey* IniSection_FindKey(const IniSection* section, const char* name)
 {
     char trimmed[kIniNameMax + 1];
-    if (section == nullptr || name == nullptr || !TrimmedKeyName(name, trimmed))
+    if (section == nullptr || name == nullptr || !ini_document_cpp::TrimmedKeyName(name, trimmed))
         return nullptr;
     const std::uint32_t h = Ini_NameHash(trimmed);
     const IniBucket<IniKey>& bucket = section->keys[h & (kIniKeyBuckets - 1)];
@@ -312,7 +312,7 @@ IniKey* IniSection_FindKey(const IniSection* section, const char* name)
     return nullptr;
 }
 
-namespace
+namespace ini_document_cpp
 {
 
 // Sets a key to the `length` bytes at value, which need not end in a terminator (a line of the file).
@@ -355,11 +355,11 @@ IniKey* SetKeyBytes(IniSection* section, const char* name, const char* value, st
     return key;
 }
 
-} // namespace
+} // namespace ini_document_cpp
 
 IniKey* IniSection_SetKey(IniSection* section, const char* name, const char* value)
 {
-    return value != nullptr ? SetKeyBytes(section, name, value, std::strlen(value)) : nullptr;
+    return value != nullptr ? ini_document_cpp::SetKeyBytes(section, name, value, std::strlen(value)) : nullptr;
 }
 
 std::size_t Ini_TextSize(const IniDocument* doc)
@@ -376,7 +376,7 @@ std::size_t Ini_TextSize(const IniDocument* doc)
             size += std::strlen(s->name) + 4 + 2; // "[%s]\r\n", then the blank line after the section
             for (const IniBucket<IniKey>& keys : s->keys)
                 for (std::int32_t k = 0; k < keys.count; ++k)
-                    if (Writable(keys.items[k]))
+                    if (ini_document_cpp::Writable(keys.items[k]))
                         size += std::strlen(keys.items[k]->name) +
                                 (keys.items[k]->value != nullptr ? std::strlen(keys.items[k]->value) : 0) +
                                 3; // "%s=%s\r\n"
@@ -409,16 +409,16 @@ std::int64_t Ini_FormatText(const IniDocument* doc, char* out, std::size_t capac
             at += n;
         }
     };
-    const bool walked = WalkText(doc,
-                                 [&append](int what, const char* name, const char* value)
-                                 {
-                                     if (what == 1)
-                                         append({"[", name, "]\r\n"});
-                                     else if (what == 2)
-                                         append({name, "=", value, "\r\n"});
-                                     else
-                                         append({"\r\n"});
-                                 });
+    const bool walked = ini_document_cpp::WalkText(doc,
+                                                   [&append](int what, const char* name, const char* value)
+                                                   {
+                                                       if (what == 1)
+                                                           append({"[", name, "]\r\n"});
+                                                       else if (what == 2)
+                                                           append({name, "=", value, "\r\n"});
+                                                       else
+                                                           append({"\r\n"});
+                                                   });
     if (!walked || !fits)
     {
         out[0] = '\0';
@@ -470,8 +470,8 @@ void Ini_Close(IniDocument* doc)
     for (IniBucket<IniSection>& bucket : doc->sections)
     {
         for (std::int32_t i = 0; i < bucket.count; ++i)
-            FreeSection(a, bucket.items[i]);
-        FreeBucket(a, bucket);
+            ini_document_cpp::FreeSection(a, bucket.items[i]);
+        ini_document_cpp::FreeBucket(a, bucket);
     }
 }
 
@@ -488,7 +488,7 @@ int Ini_GetDaoInput(const IniDocument* doc)
         return 0;
     const char* from = key->value;
     const char* to = from + std::strlen(from);
-    Trim(&from, &to);
+    ini_document_cpp::Trim(&from, &to);
     if (from < to && *from == '"')
         ++from;
     if (to > from && to[-1] == '"')

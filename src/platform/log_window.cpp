@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace
+namespace log_window_cpp
 {
 
 constexpr int kWindowHandle = 1;
@@ -61,11 +61,11 @@ void Append(LogWindowState& s, const char* text, std::size_t n)
     s.text[s.length] = '\0';
 }
 
-} // namespace
+} // namespace log_window_cpp
 
 bool LogWindow_RegisterClass()
 {
-    LogWindowState& s = State();
+    log_window_cpp::LogWindowState& s = log_window_cpp::State();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.text == nullptr)
     {
@@ -82,30 +82,30 @@ bool LogWindow_RegisterClass()
 
 bool LogWindow_Create()
 {
-    LogWindowState& s = State();
+    log_window_cpp::LogWindowState& s = log_window_cpp::State();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.text == nullptr)
             return false;
         if (s.window != kLogWindowNoHandle)
             return true;
-        s.window = kWindowHandle;
-        s.textControl = kTextHandle;
+        s.window = log_window_cpp::kWindowHandle;
+        s.textControl = log_window_cpp::kTextHandle;
     }
-    s.previousSink = Diag_SetSink(&DiagnosticsSink);
+    s.previousSink = Diag_SetSink(&log_window_cpp::DiagnosticsSink);
     return true;
 }
 
 int LogWindow_Handle()
 {
-    LogWindowState& s = State();
+    log_window_cpp::LogWindowState& s = log_window_cpp::State();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.window;
 }
 
 int LogWindow_TextHandle()
 {
-    LogWindowState& s = State();
+    log_window_cpp::LogWindowState& s = log_window_cpp::State();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.textControl;
 }
@@ -114,12 +114,12 @@ void LogWindow_Print(const char* text)
 {
     if (text == nullptr)
         return;
-    LogWindowState& s = State();
+    log_window_cpp::LogWindowState& s = log_window_cpp::State();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.window == kLogWindowNoHandle || s.text == nullptr)
         return;
     std::size_t n = std::strlen(text);
-    Append(s, text, n);
+    log_window_cpp::Append(s, text, n);
     std::fwrite(text, 1, n, stdout);
     std::fflush(stdout);
 }
@@ -136,7 +136,7 @@ void LogWindow_Printf(const char* format, ...)
 
 void LogWindow_Command(int command)
 {
-    LogWindowState& s = State();
+    log_window_cpp::LogWindowState& s = log_window_cpp::State();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.window == kLogWindowNoHandle || s.text == nullptr)
         return;
@@ -150,7 +150,7 @@ void LogWindow_Command(int command)
 
 std::size_t LogWindow_CopyText(char* buffer, std::size_t size)
 {
-    LogWindowState& s = State();
+    log_window_cpp::LogWindowState& s = log_window_cpp::State();
     std::lock_guard<std::mutex> lock(s.mutex);
     std::size_t held = s.text != nullptr ? s.length : 0;
     if (buffer != nullptr && size > 0)
@@ -165,7 +165,7 @@ std::size_t LogWindow_CopyText(char* buffer, std::size_t size)
 
 void LogWindow_Destroy()
 {
-    LogWindowState& s = State();
+    log_window_cpp::LogWindowState& s = log_window_cpp::State();
     DiagSink previous;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
@@ -182,7 +182,7 @@ void LogWindow_Destroy()
 void LogWindow_Shutdown()
 {
     LogWindow_Destroy();
-    LogWindowState& s = State();
+    log_window_cpp::LogWindowState& s = log_window_cpp::State();
     std::lock_guard<std::mutex> lock(s.mutex);
     ProcessHeap_FreeAligned(s.text);
     s.text = nullptr;

@@ -1,45 +1,36 @@
 #include "render/dds_image.h"
 
+#include "core/unaligned.h"
+
 #include <cstring>
 
-namespace
+namespace dds_image_cpp
 {
 
 constexpr std::uint32_t kMagic = 0x20534444; // "DDS "
 constexpr std::size_t kHeaderBytes = 128;
-
-std::uint32_t Read32(const std::uint8_t* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-void Write32(std::uint8_t* p, std::uint32_t v)
-{
-    std::memcpy(p, &v, sizeof(v));
-}
 
 bool Fits(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, const DdsArgbLayout& l)
 {
     return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= l.width && y + h <= l.height;
 }
 
-} // namespace
+} // namespace dds_image_cpp
 
 bool DdsImage_GetArgbLayout(const std::uint8_t* image, std::size_t size, DdsArgbLayout* layout)
 {
-    if (image == nullptr || size < kHeaderBytes || Read32(image) != kMagic)
+    if (image == nullptr || size < dds_image_cpp::kHeaderBytes || Unaligned_Load32(image) != dds_image_cpp::kMagic)
         return false;
-    const std::uint32_t flags = Read32(image + 8);
+    const std::uint32_t flags = Unaligned_Load32(image + 8);
     if (flags != 0x100F && flags != 0x81007)
         return false;
-    if (Read32(image + 80) != 0x41 || Read32(image + 88) != 32 || Read32(image + 92) != 0xFF0000 ||
-        Read32(image + 96) != 0xFF00 || Read32(image + 100) != 0xFF || Read32(image + 104) != 0xFF000000u)
+    if (Unaligned_Load32(image + 80) != 0x41 || Unaligned_Load32(image + 88) != 32 ||
+        Unaligned_Load32(image + 92) != 0xFF0000 || Unaligned_Load32(image + 96) != 0xFF00 ||
+        Unaligned_Load32(image + 100) != 0xFF || Unaligned_Load32(image + 104) != 0xFF000000u)
         return false;
-    const std::uint32_t height = Read32(image + 12);
-    const std::uint32_t width = Read32(image + 16);
-    std::uint32_t pitch = Read32(image + 20);
+    const std::uint32_t height = Unaligned_Load32(image + 12);
+    const std::uint32_t width = Unaligned_Load32(image + 16);
+    std::uint32_t pitch = Unaligned_Load32(image + 20);
     if (flags & 0x80000)
     {
         if (height == 0)
@@ -47,7 +38,7 @@ bool DdsImage_GetArgbLayout(const std::uint8_t* image, std::size_t size, DdsArgb
         pitch = pitch / height;
     }
     if (width == 0 || height == 0 || static_cast<std::uint64_t>(pitch) < static_cast<std::uint64_t>(width) * 4 ||
-        kHeaderBytes + static_cast<std::uint64_t>(pitch) * height > size)
+        dds_image_cpp::kHeaderBytes + static_cast<std::uint64_t>(pitch) * height > size)
         return false;
     *layout = {width, height, pitch};
     return true;
@@ -108,43 +99,44 @@ void Dxt5_DecodeBlock(const std::uint8_t* block, std::uint8_t* const rows[4])
 
 void DdsImage_WriteArgbHeader(std::uint8_t* destination, std::uint32_t width, std::uint32_t height)
 {
-    std::memset(destination, 0, kHeaderBytes);
-    Write32(destination + 0, kMagic);
-    Write32(destination + 4, 124);
-    Write32(destination + 8, 0x100F);
-    Write32(destination + 12, height);
-    Write32(destination + 16, width);
-    Write32(destination + 20, width * 4);
-    Write32(destination + 76, 32);
-    Write32(destination + 80, 0x41);
-    Write32(destination + 88, 32);
-    Write32(destination + 92, 0xFF0000);
-    Write32(destination + 96, 0xFF00);
-    Write32(destination + 100, 0xFF);
-    Write32(destination + 104, 0xFF000000u);
-    Write32(destination + 108, 0x1000);
+    std::memset(destination, 0, dds_image_cpp::kHeaderBytes);
+    Unaligned_Store32(destination + 0, dds_image_cpp::kMagic);
+    Unaligned_Store32(destination + 4, 124);
+    Unaligned_Store32(destination + 8, 0x100F);
+    Unaligned_Store32(destination + 12, height);
+    Unaligned_Store32(destination + 16, width);
+    Unaligned_Store32(destination + 20, width * 4);
+    Unaligned_Store32(destination + 76, 32);
+    Unaligned_Store32(destination + 80, 0x41);
+    Unaligned_Store32(destination + 88, 32);
+    Unaligned_Store32(destination + 92, 0xFF0000);
+    Unaligned_Store32(destination + 96, 0xFF00);
+    Unaligned_Store32(destination + 100, 0xFF);
+    Unaligned_Store32(destination + 104, 0xFF000000u);
+    Unaligned_Store32(destination + 108, 0x1000);
 }
 
 bool DdsImage_DecodeDxt5(std::uint8_t* destination, std::size_t capacity, const std::uint8_t* source,
                          std::size_t sourceSize)
 {
-    if (destination == nullptr || source == nullptr || sourceSize < kHeaderBytes || Read32(source) != kMagic)
+    if (destination == nullptr || source == nullptr || sourceSize < dds_image_cpp::kHeaderBytes ||
+        Unaligned_Load32(source) != dds_image_cpp::kMagic)
         return false;
-    const std::uint32_t height = Read32(source + 12);
-    const std::uint32_t width = Read32(source + 16);
+    const std::uint32_t height = Unaligned_Load32(source + 12);
+    const std::uint32_t width = Unaligned_Load32(source + 16);
     if (width == 0 || height == 0 || (width & 3) != 0 || (height & 3) != 0)
         return false;
     const std::uint64_t blocksWide = width / 4;
     const std::uint64_t blocksHigh = height / 4;
-    if (kHeaderBytes + blocksWide * blocksHigh * 16 > sourceSize ||
-        kHeaderBytes + static_cast<std::uint64_t>(width) * height * 4 > capacity)
+    if (dds_image_cpp::kHeaderBytes + blocksWide * blocksHigh * 16 > sourceSize ||
+        dds_image_cpp::kHeaderBytes + static_cast<std::uint64_t>(width) * height * 4 > capacity)
         return false;
     DdsImage_WriteArgbHeader(destination, width, height);
     const std::size_t pitch = static_cast<std::size_t>(width) * 4;
-    const std::uint8_t* block = source + kHeaderBytes;
+    const std::uint8_t* block = source + dds_image_cpp::kHeaderBytes;
     for (std::uint64_t by = 0; by < blocksHigh; ++by)
     {
-        std::uint8_t* top = destination + kHeaderBytes + by * 4 * pitch;
+        std::uint8_t* top = destination + dds_image_cpp::kHeaderBytes + by * 4 * pitch;
         for (std::uint64_t bx = 0; bx < blocksWide; ++bx, block += 16)
         {
             std::uint8_t* const rows[4] = {top + bx * 16, top + pitch + bx * 16, top + 2 * pitch + bx * 16,
@@ -158,10 +150,11 @@ bool DdsImage_DecodeDxt5(std::uint8_t* destination, std::size_t capacity, const 
 bool DdsImage_DecodeDxt5IfFits(const std::uint8_t* source, std::size_t sourceSize, std::uint8_t* destination,
                                std::size_t capacity)
 {
-    if (source == nullptr || sourceSize < kHeaderBytes || Read32(source) != kMagic)
+    if (source == nullptr || sourceSize < dds_image_cpp::kHeaderBytes ||
+        Unaligned_Load32(source) != dds_image_cpp::kMagic)
         return false;
-    if ((Read32(source + 8) & 0x1000) == 0 || (Read32(source + 80) & 0x4) == 0 ||
-        Read32(source + 84) != 0x35545844) // "DXT5"
+    if ((Unaligned_Load32(source + 8) & 0x1000) == 0 || (Unaligned_Load32(source + 80) & 0x4) == 0 ||
+        Unaligned_Load32(source + 84) != 0x35545844) // "DXT5"
         return false;
     return DdsImage_DecodeDxt5(destination, capacity, source, sourceSize);
 }
@@ -173,13 +166,13 @@ bool DdsImage_Paste(std::uint8_t* destination, std::size_t destinationSize, cons
     DdsArgbLayout from{};
     if (!DdsImage_GetArgbLayout(destination, destinationSize, &to) || !DdsImage_GetArgbLayout(icon, iconSize, &from))
         return false;
-    if (!Fits(x, y, from.width, from.height, to))
+    if (!dds_image_cpp::Fits(x, y, from.width, from.height, to))
         return false;
     for (std::uint32_t row = 0; row < from.height; ++row)
     {
-        const std::uint8_t* s = icon + kHeaderBytes + static_cast<std::size_t>(row) * from.pitch;
-        std::uint8_t* d =
-            destination + kHeaderBytes + static_cast<std::size_t>(y + row) * to.pitch + static_cast<std::size_t>(x) * 4;
+        const std::uint8_t* s = icon + dds_image_cpp::kHeaderBytes + static_cast<std::size_t>(row) * from.pitch;
+        std::uint8_t* d = destination + dds_image_cpp::kHeaderBytes + static_cast<std::size_t>(y + row) * to.pitch +
+                          static_cast<std::size_t>(x) * 4;
         for (std::uint32_t texel = 0; texel < from.width; ++texel)
             std::memcpy(d + 4 * texel, s + 4 * texel, 4);
     }
@@ -192,9 +185,10 @@ bool DdsPatch_CopyRect(std::uint8_t* image, std::size_t size, std::int32_t sourc
     DdsArgbLayout l{};
     if (!DdsImage_GetArgbLayout(image, size, &l))
         return false;
-    if (!Fits(sourceX, sourceY, width, height, l) || !Fits(destX, destY, width, height, l))
+    if (!dds_image_cpp::Fits(sourceX, sourceY, width, height, l) ||
+        !dds_image_cpp::Fits(destX, destY, width, height, l))
         return false;
-    std::uint8_t* pixels = image + kHeaderBytes;
+    std::uint8_t* pixels = image + dds_image_cpp::kHeaderBytes;
     for (std::int32_t row = 0; row < height; ++row)
     {
         const std::size_t s = static_cast<std::size_t>(sourceY + row) * l.pitch + static_cast<std::size_t>(sourceX) * 4;

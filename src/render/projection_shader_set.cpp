@@ -16,7 +16,7 @@
 #include <atomic>
 #include <cstring>
 
-namespace
+namespace projection_shader_set_cpp
 {
 
 constexpr const char* kPixelNames[] = {
@@ -428,98 +428,113 @@ bool LoadTable(const char* const* names, int count, const char* pattern, std::in
     return true;
 }
 
-} // namespace
+} // namespace projection_shader_set_cpp
 
 const char* ShaderSet_PixelName(int slot)
 {
-    return slot >= 0 && slot < kProjectionPixelShaders ? kPixelNames[slot] : nullptr;
+    return slot >= 0 && slot < kProjectionPixelShaders ? projection_shader_set_cpp::kPixelNames[slot] : nullptr;
 }
 
 const char* ShaderSet_VertexName(int slot)
 {
-    return slot >= 0 && slot < kProjectionVertexShaders ? kVertexNames[slot] : nullptr;
+    return slot >= 0 && slot < kProjectionVertexShaders ? projection_shader_set_cpp::kVertexNames[slot] : nullptr;
 }
 
 const char* ShaderSet_EffectName(int slot)
 {
-    return slot >= 0 && slot < kProjectionEffects ? kEffectNames[slot] : nullptr;
+    return slot >= 0 && slot < kProjectionEffects ? projection_shader_set_cpp::kEffectNames[slot] : nullptr;
 }
 
 HRESULT ShaderSet_Load()
 {
     ScopedHeap heap(kHeapTemp);
     // A second load first lets go of what the first one made.
-    if (g_slotsReady)
+    if (projection_shader_set_cpp::g_slotsReady)
         ShaderSet_Release();
-    ClearSlots();
-    MountedArchive archive;
-    bool ok = MountArchive(archive);
-    ok = ok && LoadTable(kPixelNames, kProjectionPixelShaders, "shader/sh_prj/ps_%s.pso", g_pixel,
-                         [](const char* path, const char*) { return PixelShader_LoadFile(path, -1); });
-    ok = ok && LoadTable(kVertexNames, kProjectionVertexShaders, "shader/sh_prj/vs_%s.vso", g_vertex,
-                         [](const char* path, const char*) { return VertexShader_LoadFile(path, -1); });
-    ok = ok && LoadTable(kEffectNames, kProjectionEffects, "shader/sh_prj/fx_%s.fxo", g_effect,
-                         [](const char* path, const char* name)
-                         {
-                             const std::int32_t id = Effect_LoadFile(path);
-                             char key[80];
-                             if (id != -1 && Format_BoundedArgs(key, sizeof key, "fx_%s", name) >= 0)
-                                 Effect_Register(id, key);
-                             return id;
-                         });
-    Unmount(archive);
+    projection_shader_set_cpp::ClearSlots();
+    projection_shader_set_cpp::MountedArchive archive;
+    bool ok = projection_shader_set_cpp::MountArchive(archive);
+    ok = ok && projection_shader_set_cpp::LoadTable(projection_shader_set_cpp::kPixelNames, kProjectionPixelShaders,
+                                                    "shader/sh_prj/ps_%s.pso", projection_shader_set_cpp::g_pixel,
+                                                    [](const char* path, const char*)
+                                                    { return PixelShader_LoadFile(path, -1); });
+    ok = ok && projection_shader_set_cpp::LoadTable(projection_shader_set_cpp::kVertexNames, kProjectionVertexShaders,
+                                                    "shader/sh_prj/vs_%s.vso", projection_shader_set_cpp::g_vertex,
+                                                    [](const char* path, const char*)
+                                                    { return VertexShader_LoadFile(path, -1); });
+    ok = ok && projection_shader_set_cpp::LoadTable(projection_shader_set_cpp::kEffectNames, kProjectionEffects,
+                                                    "shader/sh_prj/fx_%s.fxo", projection_shader_set_cpp::g_effect,
+                                                    [](const char* path, const char* name)
+                                                    {
+                                                        const std::int32_t id = Effect_LoadFile(path);
+                                                        char key[80];
+                                                        if (id != -1 &&
+                                                            Format_BoundedArgs(key, sizeof key, "fx_%s", name) >= 0)
+                                                            Effect_Register(id, key);
+                                                        return id;
+                                                    });
+    projection_shader_set_cpp::Unmount(archive);
     return ok ? S_OK : E_FAIL;
 }
 
 void ShaderSet_Release()
 {
-    if (!g_slotsReady)
-        ClearSlots();
+    if (!projection_shader_set_cpp::g_slotsReady)
+        projection_shader_set_cpp::ClearSlots();
     for (int slot = 0; slot < kProjectionPixelShaders; ++slot)
     {
-        if (!Unused(kPixelNames[slot]) && g_pixel[slot] != -1)
-            PixelShader_Release(g_pixel[slot]);
-        g_pixel[slot] = -1;
+        if (!projection_shader_set_cpp::Unused(projection_shader_set_cpp::kPixelNames[slot]) &&
+            projection_shader_set_cpp::g_pixel[slot] != -1)
+            PixelShader_Release(projection_shader_set_cpp::g_pixel[slot]);
+        projection_shader_set_cpp::g_pixel[slot] = -1;
     }
     for (int slot = 0; slot < kProjectionVertexShaders; ++slot)
     {
-        if (!Unused(kVertexNames[slot]) && g_vertex[slot] != -1)
-            VertexShader_Release(g_vertex[slot]);
-        g_vertex[slot] = -1;
+        if (!projection_shader_set_cpp::Unused(projection_shader_set_cpp::kVertexNames[slot]) &&
+            projection_shader_set_cpp::g_vertex[slot] != -1)
+            VertexShader_Release(projection_shader_set_cpp::g_vertex[slot]);
+        projection_shader_set_cpp::g_vertex[slot] = -1;
     }
     char key[80];
     for (int slot = 0; slot < kProjectionEffects; ++slot)
     {
         // Looked up by its registered name, as every user of the set finds it.
-        if (g_effect[slot] != -1 && Format_BoundedArgs(key, sizeof key, "fx_%s", kEffectNames[slot]) >= 0)
+        if (projection_shader_set_cpp::g_effect[slot] != -1 &&
+            Format_BoundedArgs(key, sizeof key, "fx_%s", projection_shader_set_cpp::kEffectNames[slot]) >= 0)
         {
             GraphicsLockScope lock;
             const std::int32_t id = Effect_FindByName(key);
             if (id != -1)
                 Effect_Release(id);
         }
-        g_effect[slot] = -1;
+        projection_shader_set_cpp::g_effect[slot] = -1;
     }
 }
 
 std::int32_t ShaderSet_PixelHandle(int slot)
 {
-    return g_slotsReady && slot >= 0 && slot < kProjectionPixelShaders ? g_pixel[slot] : -1;
+    return projection_shader_set_cpp::g_slotsReady && slot >= 0 && slot < kProjectionPixelShaders
+               ? projection_shader_set_cpp::g_pixel[slot]
+               : -1;
 }
 
 std::int32_t ShaderSet_VertexSlot(int slot)
 {
-    return g_slotsReady && slot >= 0 && slot < kProjectionVertexShaders ? g_vertex[slot] : -1;
+    return projection_shader_set_cpp::g_slotsReady && slot >= 0 && slot < kProjectionVertexShaders
+               ? projection_shader_set_cpp::g_vertex[slot]
+               : -1;
 }
 
 std::int32_t ShaderSet_Effect(int slot)
 {
-    return g_slotsReady && slot >= 0 && slot < kProjectionEffects ? g_effect[slot] : -1;
+    return projection_shader_set_cpp::g_slotsReady && slot >= 0 && slot < kProjectionEffects
+               ? projection_shader_set_cpp::g_effect[slot]
+               : -1;
 }
 
 void ShaderSet_SetReadErrorHook(void (*hook)())
 {
-    g_readErrorHook = hook;
+    projection_shader_set_cpp::g_readErrorHook = hook;
 }
 
 HRESULT ProjectionShaders_Create()

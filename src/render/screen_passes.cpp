@@ -19,7 +19,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace
+namespace screen_passes_cpp
 {
 
 constexpr int kFilterLinear = 1;
@@ -70,7 +70,7 @@ void SampleFrom(std::int32_t slot, int preset)
         TextureSlot_SetFilterPreset(preset, slot);
 }
 
-} // namespace
+} // namespace screen_passes_cpp
 
 void TextureSlot_Size(std::int32_t slot, float* width, float* height)
 {
@@ -88,39 +88,39 @@ void ScreenState_Rows(int blendRow, int depthRow, int cullRow)
 
 void ScreenState_Opaque2D()
 {
-    Preset(0, 3);
+    screen_passes_cpp::Preset(0, 3);
 }
 
 void ScreenState_Alpha2D()
 {
-    Preset(1, 3);
+    screen_passes_cpp::Preset(1, 3);
 }
 
 void ScreenState_AlphaDepth(int depthRow)
 {
-    Preset(1, depthRow);
+    screen_passes_cpp::Preset(1, depthRow);
 }
 
 void ScreenFade_SetColour(Vec4 colour)
 {
-    g_fade = colour;
+    screen_passes_cpp::g_fade = colour;
 }
 
 Vec4 ScreenFade_Colour()
 {
-    return g_fade;
+    return screen_passes_cpp::g_fade;
 }
 
 void RenderFrame_DrawScreenFade()
 {
-    if (!(g_fade.w >= 1.0f / 255.0f))
+    if (!(screen_passes_cpp::g_fade.w >= 1.0f / 255.0f))
         return;
     RenderState_SetBlendBlock(8);
     RenderState_SetDepthBlock(3);
     RenderState_SetBlock(0, 0);
     const Vec4& target = ScreenMetrics().target;
     SpriteTexture white{0, target.x, target.y, {0.0f, 0.0f, 1.0f, 1.0f}};
-    const SpritePoint at{0.0f, 0.0f, PackColour(g_fade)};
+    const SpritePoint at{0.0f, 0.0f, screen_passes_cpp::PackColour(screen_passes_cpp::g_fade)};
     Screen_DrawQuad(&white, &at);
 }
 
@@ -134,19 +134,19 @@ void RenderFrame_DrawScreenTriangle(float depth)
 
 void ScreenTriangle_Opaque()
 {
-    Preset(0, 3);
+    screen_passes_cpp::Preset(0, 3);
     RenderFrame_DrawScreenTriangle(0.0f);
 }
 
 void ScreenTriangle_Alpha()
 {
-    Preset(1, 3);
+    screen_passes_cpp::Preset(1, 3);
     RenderFrame_DrawScreenTriangle(0.0f);
 }
 
 void ScreenTriangle_AlphaDepth(int depthRow)
 {
-    Preset(1, depthRow);
+    screen_passes_cpp::Preset(1, depthRow);
     RenderFrame_DrawScreenTriangle(0.0f);
 }
 
@@ -216,15 +216,15 @@ void ScreenQuad_Emit(const ScreenQuad* q)
         return;
     Stage_BindSlot(0, q->source);
     const std::uint32_t stride = Device_CurrentVertexStride();
-    if (stride < sizeof(ScreenVertex))
+    if (stride < sizeof(screen_passes_cpp::ScreenVertex))
         return;
     auto* bytes = static_cast<std::uint8_t*>(Device_BeginUserVertices(4, stride));
     if (bytes == nullptr)
         return;
-    const ScreenVertex corners[4] = {{0.0f, 0.0f, 0.0f, q->tu0, q->tv0},
-                                     {0.0f, q->height, 0.0f, q->tu0, q->tv1},
-                                     {q->width, q->height, 0.0f, q->tu1, q->tv1},
-                                     {q->width, 0.0f, 0.0f, q->tu1, q->tv0}};
+    const screen_passes_cpp::ScreenVertex corners[4] = {{0.0f, 0.0f, 0.0f, q->tu0, q->tv0},
+                                                        {0.0f, q->height, 0.0f, q->tu0, q->tv1},
+                                                        {q->width, q->height, 0.0f, q->tu1, q->tv1},
+                                                        {q->width, 0.0f, 0.0f, q->tu1, q->tv0}};
     for (int i = 0; i < 4; ++i)
     {
         std::memset(bytes + i * stride, 0, stride);
@@ -242,9 +242,9 @@ void Device_BeginTexturedQuadPass(std::int32_t target, std::int32_t shader, std:
     if (shader != 0)
     {
         Device_UseVertexFormat(kVertexFormatScreen);
-        Device_SelectShaders(ProjectionPixel(shader), kBuiltinVsScreenQuad);
+        Device_SelectShaders(screen_passes_cpp::ProjectionPixel(shader), kBuiltinVsScreenQuad);
     }
-    UploadTexelSizes(source);
+    screen_passes_cpp::UploadTexelSizes(source);
     ScreenQuad quad;
     ScreenQuad_FromTarget(source, &quad);
     ScreenQuad_Emit(&quad);
@@ -258,9 +258,9 @@ void ScreenPass_DrawLinear(std::int32_t target, std::int32_t source, std::int32_
         RenderState_SetDepthBlock(3);
         RenderState_SetCullMode(2);
     }
-    SampleFrom(source, kFilterLinear);
+    screen_passes_cpp::SampleFrom(source, screen_passes_cpp::kFilterLinear);
     Device_UseVertexFormat(kVertexFormatScreen);
-    Device_SelectShaders(ProjectionPixel(shader), kBuiltinVsScreenQuad);
+    Device_SelectShaders(screen_passes_cpp::ProjectionPixel(shader), kBuiltinVsScreenQuad);
     ScreenQuad quad = *rect;
     quad.source = source;
     ScreenQuad_Emit(&quad);
@@ -268,7 +268,7 @@ void ScreenPass_DrawLinear(std::int32_t target, std::int32_t source, std::int32_
 
 void ScreenPass_DrawScaled(std::int32_t source, std::int32_t target, std::int32_t shader)
 {
-    UploadTexelSizes(source);
+    screen_passes_cpp::UploadTexelSizes(source);
     Device_SetRenderTarget(target, 0);
     ScreenQuad quad;
     ScreenQuad_FromTarget(source, &quad);
@@ -301,18 +301,19 @@ void ScreenPass_Blur(std::int32_t target, Vec4 step, std::int32_t source, float 
     ShaderConstant_UploadVertex(224, &step, 1);
     Device_SetRenderTarget(target, 0);
     Gauss_SetWeights(sigma);
-    SampleFrom(source, kFilterLinear);
+    screen_passes_cpp::SampleFrom(source, screen_passes_cpp::kFilterLinear);
     if (TextureSlot_Record(source) != nullptr)
         TextureSlot_SetAddressModes(source, 0, 0, 0);
     Device_UseVertexFormat(kVertexFormatScreen);
-    Device_SelectShaders(ProjectionPixel(shader), kBuiltinVsBlur);
+    Device_SelectShaders(screen_passes_cpp::ProjectionPixel(shader), kBuiltinVsBlur);
     RenderState_SetDepthBlock(3);
     RenderState_SetCullMode(2);
     Stage_BindSlot(0, source);
     ScreenQuad quad;
     ScreenQuad_FromTarget(target, &quad);
     quad.source = source;
-    auto* v = static_cast<ScreenVertex*>(Device_BeginUserVertices(4, sizeof(ScreenVertex)));
+    auto* v = static_cast<screen_passes_cpp::ScreenVertex*>(
+        Device_BeginUserVertices(4, sizeof(screen_passes_cpp::ScreenVertex)));
     if (v != nullptr)
     {
         v[0] = {0.0f, 0.0f, 0.5f, quad.tu0, quad.tv0};

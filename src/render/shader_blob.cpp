@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "core/unaligned.h"
 #include "host/d3d9/d3d9.h"
 #include "host/d3d9/shader_program.h"
 #include "platform/file_api.h"
@@ -12,7 +13,7 @@
 #include <cstring>
 #include <new>
 
-namespace
+namespace shader_blob_cpp
 {
 
 constexpr std::uint32_t kPixelMagic = 0x53505347u;  // "GSPS"
@@ -22,13 +23,6 @@ constexpr std::uint32_t kVertexCountMask = 0x00FFFFFFu;
 
 PixelShaderObject* g_pixel[kShaderSlots];
 VertexShaderObject* g_vertex[kShaderSlots];
-
-std::uint32_t Word(const std::uint8_t* bytes, std::size_t at)
-{
-    std::uint32_t value;
-    std::memcpy(&value, bytes + at, sizeof value);
-    return value;
-}
 
 // A program of the device's format that lies wholly inside the blob.
 bool ProgramFits(const std::uint8_t* blob, std::size_t size, std::size_t at)
@@ -69,9 +63,9 @@ void ReleaseVariants(PixelShaderObject* object)
 
 std::int32_t PixelFromBytes(const std::uint8_t* blob, std::size_t size, std::int32_t slot)
 {
-    if (size < 112 || Word(blob, 0) != kPixelMagic || blob[4] != 0)
+    if (size < 112 || Unaligned_Load32(blob + 0) != kPixelMagic || blob[4] != 0)
         return -1;
-    const std::uint32_t version = Word(blob, 8);
+    const std::uint32_t version = Unaligned_Load32(blob + 8);
     if (version < kPixelBlobMinVersion)
     {
         Diag_Print("shaders: pixel shader blob version 0x%X is too old\n", version);
@@ -93,7 +87,7 @@ std::int32_t PixelFromBytes(const std::uint8_t* blob, std::size_t size, std::int
     std::memset(object, 0, sizeof *object);
     for (int i = 0; i < kPixelShaderVariants; ++i)
     {
-        const std::uint32_t entry = Word(blob, 48 + 4u * static_cast<std::uint32_t>(i));
+        const std::uint32_t entry = Unaligned_Load32(blob + 48 + 4u * static_cast<std::uint32_t>(i));
         bool ok;
         if (entry < kPixelShaderVariants)
         {
@@ -128,7 +122,7 @@ std::int32_t PixelFromBytes(const std::uint8_t* blob, std::size_t size, std::int
 
 std::int32_t VertexFromBytes(const std::uint8_t* blob, std::size_t size, std::int32_t slot)
 {
-    if (size < kVertexProgramOffset || Word(blob, 0) != kVertexMagic || blob[4] != 0)
+    if (size < kVertexProgramOffset || Unaligned_Load32(blob + 0) != kVertexMagic || blob[4] != 0)
         return -1;
     const char* layout = reinterpret_cast<const char*>(blob + 48);
     if (std::memchr(layout, 0, 64) == nullptr || std::strncmp(layout, "GS", 2) != 0)
@@ -136,7 +130,7 @@ std::int32_t VertexFromBytes(const std::uint8_t* blob, std::size_t size, std::in
         Diag_Print("shaders: vertex shader blob with layout \"%.8s...\" refused\n", layout);
         return -1;
     }
-    const std::uint32_t version = Word(blob, 8);
+    const std::uint32_t version = Unaligned_Load32(blob + 8);
     GraphicsLockScope lock;
     if (VertexShaderObject* shared = FindSignature(g_vertex, blob + 16))
     {
@@ -183,7 +177,7 @@ VertexShaderObject* VertexAt(std::int32_t handle)
     return slot < kShaderSlots ? g_vertex[slot] : nullptr;
 }
 
-} // namespace
+} // namespace shader_blob_cpp
 
 std::int32_t ShaderBlob_Unwrap(const void* blob, std::size_t size, std::int32_t slot, ShaderBlobForm form)
 {
@@ -211,12 +205,12 @@ std::int32_t ShaderBlob_LoadFile(const char* path, std::int32_t slot, ShaderBlob
 
 std::int32_t PixelShader_FromBlob(const void* blob, std::size_t size, std::int32_t slot)
 {
-    return ShaderBlob_Unwrap(blob, size, slot, &PixelFromBytes);
+    return ShaderBlob_Unwrap(blob, size, slot, &shader_blob_cpp::PixelFromBytes);
 }
 
 std::int32_t VertexShader_FromBlob(const void* blob, std::size_t size, std::int32_t slot)
 {
-    return ShaderBlob_Unwrap(blob, size, slot, &VertexFromBytes);
+    return ShaderBlob_Unwrap(blob, size, slot, &shader_blob_cpp::VertexFromBytes);
 }
 
 std::int32_t PixelShader_LoadFile(const char* path, std::int32_t slot)
@@ -235,30 +229,31 @@ std::int32_t VertexShader_LoadFile(const char* path, std::int32_t slot)
 std::uint32_t PixelShader_AddRef(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    PixelShaderObject* object = PixelAt(handle);
+    PixelShaderObject* object = shader_blob_cpp::PixelAt(handle);
     return object != nullptr ? ++object->refCount : 0;
 }
 
 std::uint32_t VertexShader_AddRef(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    VertexShaderObject* object = VertexAt(handle);
+    VertexShaderObject* object = shader_blob_cpp::VertexAt(handle);
     if (object == nullptr)
         return 0;
-    object->first = (object->first & ~kVertexCountMask) | ((object->first + 1) & kVertexCountMask);
-    return object->first & kVertexCountMask;
+    object->first = (object->first & ~shader_blob_cpp::kVertexCountMask) |
+                    ((object->first + 1) & shader_blob_cpp::kVertexCountMask);
+    return object->first & shader_blob_cpp::kVertexCountMask;
 }
 
 std::uint32_t PixelShader_Release(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    PixelShaderObject* object = PixelAt(handle);
+    PixelShaderObject* object = shader_blob_cpp::PixelAt(handle);
     if (object == nullptr)
         return 0;
     if (--object->refCount != 0)
         return object->refCount;
-    ReleaseVariants(object);
-    g_pixel[handle >> 16 & 0x7FFF] = nullptr;
+    shader_blob_cpp::ReleaseVariants(object);
+    shader_blob_cpp::g_pixel[handle >> 16 & 0x7FFF] = nullptr;
     Mem_Free(object);
     return 0;
 }
@@ -266,16 +261,16 @@ std::uint32_t PixelShader_Release(std::int32_t handle)
 std::uint32_t VertexShader_Release(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    VertexShaderObject* object = VertexAt(handle);
+    VertexShaderObject* object = shader_blob_cpp::VertexAt(handle);
     if (object == nullptr)
         return 0;
-    const std::uint32_t count = (object->first & kVertexCountMask) - 1;
-    object->first = (object->first & ~kVertexCountMask) | count;
+    const std::uint32_t count = (object->first & shader_blob_cpp::kVertexCountMask) - 1;
+    object->first = (object->first & ~shader_blob_cpp::kVertexCountMask) | count;
     if (count != 0)
         return count;
     if (object->shader != nullptr)
         object->shader->Release();
-    g_vertex[handle & 0x7FFF] = nullptr;
+    shader_blob_cpp::g_vertex[handle & 0x7FFF] = nullptr;
     Mem_Free(object);
     return 0;
 }
@@ -283,11 +278,11 @@ std::uint32_t VertexShader_Release(std::int32_t handle)
 const PixelShaderObject* PixelShader_Get(std::int32_t handle)
 {
     GraphicsLockScope lock;
-    return PixelAt(handle);
+    return shader_blob_cpp::PixelAt(handle);
 }
 
 const VertexShaderObject* VertexShader_Get(std::int32_t slot)
 {
     GraphicsLockScope lock;
-    return VertexAt(slot);
+    return shader_blob_cpp::VertexAt(slot);
 }

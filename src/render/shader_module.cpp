@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/plugin.h"
+#include "core/unaligned.h"
 #include "host/d3d9/shader_program.h"
 #include "platform/file_api.h"
 #include "platform/mount_tree.h"
@@ -22,24 +23,17 @@ struct ShaderModule
     std::uint32_t effectCapacity;
 };
 
-namespace
+namespace shader_module_cpp
 {
 
 // The effects the frame renderer keeps from the module (one reference each), by module order.
 std::int32_t g_kept[kModuleEffectCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-std::uint32_t Word(const std::uint8_t* bytes, std::size_t at)
-{
-    std::uint32_t value;
-    std::memcpy(&value, bytes + at, sizeof value);
-    return value;
-}
-
 // A module hands its blobs over as bare pointers; their extent comes from their own headers, each
 // offset and program size bounded so that a damaged header cannot send the reader far away.
 std::size_t ProgramEnd(const std::uint8_t* blob, std::size_t programAt)
 {
-    const std::uint32_t size = Word(blob, programAt + 4);
+    const std::uint32_t size = Unaligned_Load32(blob + programAt + 4);
     if (size < 12 || size > kD3D9ShaderMaxBytes)
         return 0;
     return programAt + size;
@@ -52,7 +46,7 @@ std::size_t EmbeddedExtent(const std::uint8_t* blob, bool pixel)
     std::size_t end = 112;
     for (std::size_t i = 0; i < 16; ++i)
     {
-        const std::uint32_t entry = Word(blob, 48 + 4 * i);
+        const std::uint32_t entry = Unaligned_Load32(blob + 48 + 4 * i);
         if (entry < 16)
             continue;
         if (entry > kD3D9ShaderMaxBytes)
@@ -70,15 +64,15 @@ std::size_t EffectBlobExtent(const void* blob)
     const auto* bytes = static_cast<const std::uint8_t*>(blob);
     if (std::memcmp(bytes, "SLLZ", 4) == 0)
     {
-        std::uint32_t blockSize = Word(bytes, 12);
+        std::uint32_t blockSize = Unaligned_Load32(bytes + 12);
         if (bytes[4] != 0)
             blockSize = __builtin_bswap32(blockSize);
         return blockSize <= kD3D9ShaderMaxBytes ? blockSize : 0;
     }
     if (std::memcmp(bytes, "GSGX", 4) != 0)
         return 0;
-    const std::uint32_t vertexAt = Word(bytes, 16);
-    const std::uint32_t pixelAt = Word(bytes, 24);
+    const std::uint32_t vertexAt = Unaligned_Load32(bytes + 16);
+    const std::uint32_t pixelAt = Unaligned_Load32(bytes + 24);
     if (vertexAt < kEffectHeaderBytes || pixelAt < kEffectHeaderBytes || vertexAt > kD3D9ShaderMaxBytes ||
         pixelAt > kD3D9ShaderMaxBytes)
         return 0;
@@ -177,11 +171,11 @@ HRESULT LoadBlobs(const char* path, ShaderModule* module)
     return result;
 }
 
-} // namespace
+} // namespace shader_module_cpp
 
 HRESULT ShaderModule_LoadBlobs(const char* path, ShaderModule* module)
 {
-    const HRESULT hr = LoadBlobs(path, module);
+    const HRESULT hr = shader_module_cpp::LoadBlobs(path, module);
     return hr == S_FALSE ? S_OK : hr;
 }
 
@@ -192,14 +186,14 @@ ShaderModule* ShaderModule_Load(const char* path)
         return nullptr;
     auto* module = new (block) ShaderModule{};
     module->refCount = 1;
-    const HRESULT hr = LoadBlobs(path, module);
+    const HRESULT hr = shader_module_cpp::LoadBlobs(path, module);
     // A library that could not be loaded leaves no effects: for start-up that is no module at all.
     if (hr != S_OK)
     {
         ShaderModule_Release(module);
         return nullptr;
     }
-    KeepModuleEffects(module);
+    shader_module_cpp::KeepModuleEffects(module);
     return module;
 }
 
@@ -241,12 +235,12 @@ std::int32_t ShaderModule_Effect(const ShaderModule* module, std::uint32_t index
 
 std::int32_t ModuleEffects_Get(int which)
 {
-    return which >= 0 && which < kModuleEffectCount ? g_kept[which] : -1;
+    return which >= 0 && which < kModuleEffectCount ? shader_module_cpp::g_kept[which] : -1;
 }
 
 void ModuleEffects_ReleaseAll()
 {
-    for (std::int32_t& id : g_kept)
+    for (std::int32_t& id : shader_module_cpp::g_kept)
     {
         if (id != -1)
             Effect_Release(id);

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace
+namespace surface_wrapper_cpp
 {
 
 RenderTargetBinding g_binding{{nullptr, nullptr, nullptr, nullptr}, nullptr, 0, 0, 1};
@@ -64,9 +64,9 @@ void Fill(SurfaceWrapper* wrapper, IDirect3DSurface9* surface, const SurfaceDesc
     wrapper->source = nullptr;
 }
 
-} // namespace
+} // namespace surface_wrapper_cpp
 
-namespace
+namespace surface_wrapper_cpp
 {
 // The shared creation of a depth-stencil or colour surface: the device call, the format check
 // against the back buffer, then the wrapper.
@@ -92,7 +92,7 @@ HRESULT CreateSurface(const SurfaceDesc& desc, std::uint32_t format, bool depth,
     Fill(wrapper, surface, desc, format, kDeviceObjectSurface);
     return S_OK;
 }
-} // namespace
+} // namespace surface_wrapper_cpp
 
 HRESULT DepthSurface_Create(const SurfaceDesc& desc, SurfaceWrapper* wrapper)
 {
@@ -102,7 +102,7 @@ HRESULT DepthSurface_Create(const SurfaceDesc& desc, SurfaceWrapper* wrapper)
         desc.format == kSurfaceFormatDefault ? Device_Globals().depthSurface.format : desc.format;
     if ((format & 0x2000000u) == 0)
         return E_INVALIDARG;
-    return CreateSurface(desc, format, true, wrapper);
+    return surface_wrapper_cpp::CreateSurface(desc, format, true, wrapper);
 }
 
 HRESULT ColorSurface_Create(const SurfaceDesc& desc, SurfaceWrapper* wrapper)
@@ -112,7 +112,7 @@ HRESULT ColorSurface_Create(const SurfaceDesc& desc, SurfaceWrapper* wrapper)
     const std::uint32_t format = desc.format == kSurfaceFormatDefault ? Device_Globals().backBufferFormat : desc.format;
     if (format & (0x1000000u | 0x2000000u))
         return E_INVALIDARG;
-    return CreateSurface(desc, format, false, wrapper);
+    return surface_wrapper_cpp::CreateSurface(desc, format, false, wrapper);
 }
 
 void Surface_Release(SurfaceWrapper* wrapper)
@@ -122,7 +122,7 @@ void Surface_Release(SurfaceWrapper* wrapper)
     DeviceObjectList_Unlink(wrapper->trackingNode);
     if (wrapper->surface != nullptr && wrapper->surface != kSurfaceIsBackBuffer)
         D3DObject_ReleaseFully(wrapper->surface);
-    ClearWrapper(wrapper);
+    surface_wrapper_cpp::ClearWrapper(wrapper);
 }
 
 HRESULT SurfaceView_InitFromWrapper(SurfaceWrapper* view, const SurfaceWrapper* source)
@@ -131,7 +131,7 @@ HRESULT SurfaceView_InitFromWrapper(SurfaceWrapper* view, const SurfaceWrapper* 
         return CO_E_ALREADYINITIALIZED;
     if (source == nullptr)
         return E_INVALIDARG;
-    const SurfaceWrapper* resolved = source == kSurfaceBackBuffer ? nullptr : Resolve(source);
+    const SurfaceWrapper* resolved = source == kSurfaceBackBuffer ? nullptr : surface_wrapper_cpp::Resolve(source);
     if (source == kSurfaceBackBuffer || source->surface == kSurfaceIsBackBuffer)
     {
         // A view of the back buffer borrows nothing: it names the back buffer of the moment.
@@ -152,7 +152,7 @@ HRESULT SurfaceView_InitFromWrapper(SurfaceWrapper* view, const SurfaceWrapper* 
     return S_OK;
 }
 
-namespace
+namespace surface_wrapper_cpp
 {
 // A view of a texture's level (cube: a face's top level) holding one reference of the surface.
 HRESULT InitFromTextureSurface(SurfaceWrapper* view, const TextureObject* texture, bool cubeFace, std::uint32_t index)
@@ -177,21 +177,21 @@ HRESULT InitFromTextureSurface(SurfaceWrapper* view, const TextureObject* textur
     view->source = texture;
     return S_OK;
 }
-} // namespace
+} // namespace surface_wrapper_cpp
 
 HRESULT SurfaceView_InitFromTextureLevel(std::uint32_t level, SurfaceWrapper* view, const TextureObject* texture)
 {
-    return InitFromTextureSurface(view, texture, false, level);
+    return surface_wrapper_cpp::InitFromTextureSurface(view, texture, false, level);
 }
 
 HRESULT SurfaceView_InitFromTexture(const TextureObject* texture, SurfaceWrapper* view)
 {
-    return InitFromTextureSurface(view, texture, false, 0);
+    return surface_wrapper_cpp::InitFromTextureSurface(view, texture, false, 0);
 }
 
 HRESULT SurfaceView_InitFromCubeFace(std::uint32_t face, SurfaceWrapper* view, const TextureObject* texture)
 {
-    return InitFromTextureSurface(view, texture, true, face);
+    return surface_wrapper_cpp::InitFromTextureSurface(view, texture, true, face);
 }
 
 void SurfaceView_Release(SurfaceWrapper* view)
@@ -203,7 +203,7 @@ void SurfaceView_Release(SurfaceWrapper* view)
         DeviceObjectList_Unlink(view->trackingNode);
         view->surface->Release();
     }
-    ClearWrapper(view);
+    surface_wrapper_cpp::ClearWrapper(view);
 }
 
 HRESULT Surface_GetInfo(const SurfaceWrapper* wrapper, IDirect3DSurface9** surface, std::uint32_t* width,
@@ -223,7 +223,7 @@ HRESULT Surface_GetInfo(const SurfaceWrapper* wrapper, IDirect3DSurface9** surfa
 
 RenderTargetBinding& RenderTargets_Binding()
 {
-    return g_binding;
+    return surface_wrapper_cpp::g_binding;
 }
 
 HRESULT RenderTargets_SetCount(std::uint32_t count)
@@ -233,26 +233,27 @@ HRESULT RenderTargets_SetCount(std::uint32_t count)
         limit = 4;
     if (count < 1 || count > limit)
         return E_INVALIDARG;
-    g_binding = {{nullptr, nullptr, nullptr, nullptr}, nullptr, 0, 0, count};
+    surface_wrapper_cpp::g_binding = {{nullptr, nullptr, nullptr, nullptr}, nullptr, 0, 0, count};
     return S_OK;
 }
 
 HRESULT RenderTargets_SetColor(const SurfaceWrapper* wrapper, std::uint32_t index)
 {
-    if (index >= g_binding.count || wrapper == nullptr)
+    if (index >= surface_wrapper_cpp::g_binding.count || wrapper == nullptr)
         return E_INVALIDARG;
-    const SurfaceWrapper* resolved = Resolve(wrapper);
-    IDirect3DSurface9* surface = SurfaceOf(wrapper);
+    const SurfaceWrapper* resolved = surface_wrapper_cpp::Resolve(wrapper);
+    IDirect3DSurface9* surface = surface_wrapper_cpp::SurfaceOf(wrapper);
     if (index == 0)
     {
-        g_binding.colour[0] = surface;
-        g_binding.width = resolved->width;
-        g_binding.height = resolved->height;
-        g_binding.colour[1] = g_binding.colour[2] = g_binding.colour[3] = nullptr;
-        g_binding.depth = nullptr;
+        surface_wrapper_cpp::g_binding.colour[0] = surface;
+        surface_wrapper_cpp::g_binding.width = resolved->width;
+        surface_wrapper_cpp::g_binding.height = resolved->height;
+        surface_wrapper_cpp::g_binding.colour[1] = surface_wrapper_cpp::g_binding.colour[2] =
+            surface_wrapper_cpp::g_binding.colour[3] = nullptr;
+        surface_wrapper_cpp::g_binding.depth = nullptr;
     }
     else
-        g_binding.colour[index] = surface;
+        surface_wrapper_cpp::g_binding.colour[index] = surface;
     return S_OK;
 }
 
@@ -267,9 +268,9 @@ HRESULT RenderTargets_SetDepth(const SurfaceWrapper* wrapper)
 {
     if (wrapper == nullptr)
         return S_OK;
-    if (g_binding.colour[0] == nullptr)
+    if (surface_wrapper_cpp::g_binding.colour[0] == nullptr)
         return E_FAIL;
-    g_binding.depth = SurfaceOf(wrapper);
+    surface_wrapper_cpp::g_binding.depth = surface_wrapper_cpp::SurfaceOf(wrapper);
     return S_OK;
 }
 
@@ -283,7 +284,8 @@ HRESULT RenderTargets_Apply()
     std::uint32_t simultaneous = g.caps.NumSimultaneousRTs > 4 ? 4 : g.caps.NumSimultaneousRTs;
     for (std::uint32_t i = 0; i < simultaneous; ++i)
     {
-        IDirect3DSurface9* surface = i < g_binding.count ? g_binding.colour[i] : nullptr;
+        IDirect3DSurface9* surface =
+            i < surface_wrapper_cpp::g_binding.count ? surface_wrapper_cpp::g_binding.colour[i] : nullptr;
         if (i == 0)
         {
             if (surface == nullptr || surface == g.currentTarget0)
@@ -297,18 +299,18 @@ HRESULT RenderTargets_Apply()
         }
         device->SetRenderTarget(i, surface);
     }
-    if (g_binding.depth != g.currentDepth)
+    if (surface_wrapper_cpp::g_binding.depth != g.currentDepth)
     {
-        HRESULT hr = device->SetDepthStencilSurface(g_binding.depth);
+        HRESULT hr = device->SetDepthStencilSurface(surface_wrapper_cpp::g_binding.depth);
         if (FAILED(hr))
             result = hr;
         else
-            g.currentDepth = g_binding.depth;
+            g.currentDepth = surface_wrapper_cpp::g_binding.depth;
     }
-    if (SUCCEEDED(result) && g_binding.colour[0] != nullptr)
+    if (SUCCEEDED(result) && surface_wrapper_cpp::g_binding.colour[0] != nullptr)
     {
-        g.width = g_binding.width;
-        g.height = g_binding.height;
+        g.width = surface_wrapper_cpp::g_binding.width;
+        g.height = surface_wrapper_cpp::g_binding.height;
     }
     return result;
 }
@@ -318,8 +320,8 @@ HRESULT Surface_Copy(const SurfaceWrapper* destination, const SurfaceWrapper* so
     IDirect3DDevice9* device = Device_Get();
     if (device == nullptr || destination == nullptr || source == nullptr)
         return E_INVALIDARG;
-    IDirect3DSurface9* to = SurfaceOf(destination);
-    IDirect3DSurface9* from = SurfaceOf(source);
+    IDirect3DSurface9* to = surface_wrapper_cpp::SurfaceOf(destination);
+    IDirect3DSurface9* from = surface_wrapper_cpp::SurfaceOf(source);
     if (to == nullptr || from == nullptr)
         return E_INVALIDARG;
     return device->StretchRect(from, nullptr, to, nullptr, filter);

@@ -1,6 +1,7 @@
 #include "render/texture_desc.h"
 
 #include "core/diagnostics.h"
+#include "core/unaligned.h"
 #include "host/d3d9/d3dx9.h"
 #include "platform/file_api.h"
 #include "platform/platform_allocator.h"
@@ -17,13 +18,6 @@ namespace
 
 constexpr std::uint32_t kXGXR = D3DMakeFourCC('x', 'G', 'x', 'R');
 constexpr std::uint32_t kXLXX = D3DMakeFourCC('x', 'L', 'x', 'x');
-
-std::uint32_t Read32(const std::uint8_t* p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof(v));
-    return v;
-}
 
 DdsPixelFormat PixelFormatOf(const std::uint8_t* file)
 {
@@ -60,12 +54,12 @@ Special SpecialOf(const std::uint8_t* file)
 
 bool FileIsCube(const std::uint8_t* file)
 {
-    return (Read32(file + 112) & DDSCAPS2_CUBEMAP) != 0;
+    return (Unaligned_Load32(file + 112) & DDSCAPS2_CUBEMAP) != 0;
 }
 
 bool FileIsVolume(const std::uint8_t* file)
 {
-    return (Read32(file + 112) & DDSCAPS2_VOLUME) != 0;
+    return (Unaligned_Load32(file + 112) & DDSCAPS2_VOLUME) != 0;
 }
 
 TextureDesc* ParseDesc(const std::uint8_t* data, std::uint32_t size)
@@ -75,7 +69,7 @@ TextureDesc* ParseDesc(const std::uint8_t* data, std::uint32_t size)
         Diag_Print("texture: DDS data of %u bytes is too short\n", size);
         return nullptr;
     }
-    if (Read32(data) != kDdsMagic || Read32(data + 4) != kDdsHeaderSize)
+    if (Unaligned_Load32(data) != kDdsMagic || Unaligned_Load32(data + 4) != kDdsHeaderSize)
     {
         Diag_Print("texture: not a DDS file (magic or header size)\n");
         return nullptr;
@@ -89,9 +83,9 @@ TextureDesc* ParseDesc(const std::uint8_t* data, std::uint32_t size)
     desc->size = size;
     desc->format = TextureFormat_FromDdsPixelFormat(PixelFormatOf(data));
     desc->code = TextureFormat_FromD3D(desc->format);
-    desc->height = Read32(data + 12);
-    desc->width = Read32(data + 16);
-    const std::uint32_t fileMips = Read32(data + 28);
+    desc->height = Unaligned_Load32(data + 12);
+    desc->width = Unaligned_Load32(data + 16);
+    const std::uint32_t fileMips = Unaligned_Load32(data + 28);
     desc->mipCount = fileMips > 1 ? fileMips : 1;
     if (desc->code == 0)
         return desc; // no code: the caller loads it through D3DX
@@ -108,7 +102,7 @@ TextureDesc* ParseDesc(const std::uint8_t* data, std::uint32_t size)
     else if (FileIsVolume(data))
     {
         desc->kind = kTextureDescVolume;
-        desc->depth = Read32(data + 24);
+        desc->depth = Unaligned_Load32(data + 24);
         if (compressed)
         {
             Diag_Print("texture: block-compressed volume textures are not supported\n");
@@ -410,7 +404,7 @@ HRESULT CreateRecordTexture(CreateForm form, TextureRecord* record, std::int32_t
 DdsPlatformInfo DdsPlatform_Read(const std::uint8_t* file)
 {
     DdsPlatformInfo info{};
-    info.present = Read32(file + 36) == kPlatformMagic;
+    info.present = Unaligned_Load32(file + 36) == kPlatformMagic;
     info.filterByte = file[41];
     info.addressByte = file[42];
     info.mipLimit = file[43];

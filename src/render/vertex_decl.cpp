@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-namespace
+namespace vertex_decl_cpp
 {
 
 struct DeclCache
@@ -111,7 +111,7 @@ VertexDecl* AddRefLocked(VertexDecl* decl)
     return decl;
 }
 
-} // namespace
+} // namespace vertex_decl_cpp
 
 HRESULT D3DVertexDecl_Create(const VertexElement* elements, VertexDeclHolder* holder, std::uint32_t count)
 {
@@ -160,12 +160,12 @@ void D3DVertexDecl_Release(VertexDeclHolder* holder)
 VertexDecl* VertexDecl_FromCode(std::uint64_t code)
 {
     GraphicsLockScope lock;
-    for (VertexDecl* d = g_cache.head; d != nullptr; d = d->next)
+    for (VertexDecl* d = vertex_decl_cpp::g_cache.head; d != nullptr; d = d->next)
     {
         if (d->streamCount == 1 && d->codes[0] == code)
-            return AddRefLocked(d);
+            return vertex_decl_cpp::AddRefLocked(d);
     }
-    VertexDecl* decl = NewDecl();
+    VertexDecl* decl = vertex_decl_cpp::NewDecl();
     if (decl == nullptr)
         return nullptr;
     std::uint32_t stride = 0;
@@ -179,7 +179,7 @@ VertexDecl* VertexDecl_FromCode(std::uint64_t code)
         VertexDecl_Release(decl);
         return nullptr;
     }
-    return Finish(decl);
+    return vertex_decl_cpp::Finish(decl);
 }
 
 VertexDecl* VertexDecl_FromCodes(const std::uint64_t* codes, std::uint32_t count)
@@ -189,12 +189,12 @@ VertexDecl* VertexDecl_FromCodes(const std::uint64_t* codes, std::uint32_t count
     if (count == 1)
         return VertexDecl_FromCode(codes[0]);
     GraphicsLockScope lock;
-    for (VertexDecl* d = g_cache.head; d != nullptr; d = d->next)
+    for (VertexDecl* d = vertex_decl_cpp::g_cache.head; d != nullptr; d = d->next)
     {
         if (d->streamCount == count && d->codes[0] == codes[0] && d->codes[1] == codes[1])
-            return AddRefLocked(d);
+            return vertex_decl_cpp::AddRefLocked(d);
     }
-    VertexDecl* decl = NewDecl();
+    VertexDecl* decl = vertex_decl_cpp::NewDecl();
     if (decl == nullptr)
         return nullptr;
     std::uint32_t total = 0;
@@ -225,24 +225,24 @@ VertexDecl* VertexDecl_FromCodes(const std::uint64_t* codes, std::uint32_t count
         VertexDecl_Release(decl);
         return nullptr;
     }
-    return Finish(decl);
+    return vertex_decl_cpp::Finish(decl);
 }
 
 VertexDecl* VertexDecl_FromElements(const VertexElement* elements)
 {
     if (elements == nullptr)
         return nullptr;
-    const int end = EndIndex(elements);
+    const int end = vertex_decl_cpp::EndIndex(elements);
     if (end == 0 || end > kVertexElementsMax)
         return nullptr;
     GraphicsLockScope lock;
-    for (VertexDecl* d = g_cache.head; d != nullptr; d = d->next)
+    for (VertexDecl* d = vertex_decl_cpp::g_cache.head; d != nullptr; d = d->next)
     {
         if (d->elementCount == static_cast<std::uint32_t>(end) &&
             std::memcmp(d->elements, elements, sizeof(VertexElement) * static_cast<std::size_t>(end)) == 0)
-            return AddRefLocked(d);
+            return vertex_decl_cpp::AddRefLocked(d);
     }
-    VertexDecl* decl = NewDecl();
+    VertexDecl* decl = vertex_decl_cpp::NewDecl();
     if (decl == nullptr)
         return nullptr;
     std::uint32_t highest = 0;
@@ -258,7 +258,7 @@ VertexDecl* VertexDecl_FromElements(const VertexElement* elements)
     decl->elements[end] = {kVertexElementEnd, 0, 0, 0};
     decl->elementCount = static_cast<std::uint32_t>(end);
     decl->streamCount = highest + 1;
-    return Finish(decl);
+    return vertex_decl_cpp::Finish(decl);
 }
 
 VertexDecl* VertexDecl_Reduced(std::uint64_t code)
@@ -308,7 +308,7 @@ std::int32_t VertexDecl_Release(VertexDecl* decl)
     }
     if (remaining <= 0)
     {
-        Destroy(decl);
+        vertex_decl_cpp::Destroy(decl);
         return 0;
     }
     return remaining;
@@ -316,18 +316,18 @@ std::int32_t VertexDecl_Release(VertexDecl* decl)
 
 std::uint32_t VertexDecl_LiveCount()
 {
-    return g_cache.live;
+    return vertex_decl_cpp::g_cache.live;
 }
 
 void VertexDecl_ReleaseDeviceObjects()
 {
     GraphicsLockScope lock;
-    for (VertexDecl* d = g_cache.head; d != nullptr; d = d->next)
+    for (VertexDecl* d = vertex_decl_cpp::g_cache.head; d != nullptr; d = d->next)
     {
         D3DVertexDecl_Release(&d->device);
         d->holder = nullptr;
     }
-    g_current = nullptr;
+    vertex_decl_cpp::g_current = nullptr;
 }
 
 void Device_SetVertexFormat(VertexDecl* decl)
@@ -338,36 +338,36 @@ void Device_SetVertexFormat(VertexDecl* decl)
         if (device != nullptr && decl->holder != nullptr)
             device->SetVertexDeclaration(decl->holder->declaration);
     }
-    else if (g_current != nullptr && device != nullptr)
+    else if (vertex_decl_cpp::g_current != nullptr && device != nullptr)
     {
         device->SetFVF(D3DFVF_XYZ);
     }
-    g_current = decl;
+    vertex_decl_cpp::g_current = decl;
 }
 
 VertexDecl* Device_CurrentVertexFormat()
 {
-    return g_current;
+    return vertex_decl_cpp::g_current;
 }
 
 std::uint32_t Device_CurrentVertexStride()
 {
-    return g_current != nullptr ? g_current->strides[0] : 0;
+    return vertex_decl_cpp::g_current != nullptr ? vertex_decl_cpp::g_current->strides[0] : 0;
 }
 
 void Device_ForgetVertexFormat()
 {
-    g_current = nullptr;
+    vertex_decl_cpp::g_current = nullptr;
 }
 
 VertexDecl* VertexDecl_Shared(std::uint64_t code)
 {
-    for (VertexDecl* decl : g_shared)
+    for (VertexDecl* decl : vertex_decl_cpp::g_shared)
     {
         if (decl != nullptr && decl->streamCount == 1 && decl->codes[0] == code)
             return decl;
     }
-    for (VertexDecl*& slot : g_shared)
+    for (VertexDecl*& slot : vertex_decl_cpp::g_shared)
     {
         if (slot == nullptr)
         {
@@ -382,13 +382,13 @@ VertexDecl* VertexDecl_Shared(std::uint64_t code)
 void Device_UseVertexFormat(std::uint64_t code)
 {
     VertexDecl* decl = VertexDecl_Shared(code);
-    if (decl != nullptr && g_current != decl)
+    if (decl != nullptr && vertex_decl_cpp::g_current != decl)
         Device_SetVertexFormat(decl);
 }
 
 void VertexDeclaration_ReleaseShared()
 {
-    for (VertexDecl*& slot : g_shared)
+    for (VertexDecl*& slot : vertex_decl_cpp::g_shared)
     {
         VertexDecl_Release(slot);
         slot = nullptr;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace lock_test_cpp
 {
 
 // Sets the threading-active word for the scope, as a parallel phase does.
@@ -120,4 +120,4 @@ TEST(SpinWaitTest, ReturnsOnceTheWordHasTheValue)
     setter.join();
 }
 
-} // namespace
+} // namespace lock_test_cpp

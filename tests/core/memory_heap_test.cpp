@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace
+namespace memory_heap_test_cpp
 {
 
 struct Block
@@ -326,4 +326,4 @@ TEST_F(SmallHeap, FreeMemoryAndHeadersArePoisoned)
 }
 #endif
 
-} // namespace
+} // namespace memory_heap_test_cpp

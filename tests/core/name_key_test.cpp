@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace name_key_test_cpp
 {
 
 NameKey Key(const char* text)
@@ -103,4 +103,4 @@ TEST(NameKey, OrderBySumThenSignedBytes)
     EXPECT_TRUE(std::binary_search(keys.begin(), keys.end(), Key("EFFECT"), NameKey_Less));
 }
 
-} // namespace
+} // namespace name_key_test_cpp

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace
+namespace render_phase_callbacks_test_cpp
 {
 
 std::atomic<int> g_calls[9];
@@ -153,4 +153,4 @@ TEST_F(RenderPhaseCallbacksTest, ASlotChangedWhileItsTaskReadsItNeverPairsOneOwn
     RenderPhaseCallbacks_Shutdown(&service);
 }
 
-} // namespace
+} // namespace render_phase_callbacks_test_cpp

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace
+namespace task_registry_test_cpp
 {
 
 void Nothing(void*, std::uint32_t, std::uint64_t) {}
@@ -122,4 +122,4 @@ TEST_F(TaskRegistryTest, GlobalTaskNeedsTheOcclusionJob)
     TaskNode_Free(node);
 }
 
-} // namespace
+} // namespace task_registry_test_cpp

@@ -25,11 +25,6 @@ std::vector<std::uint8_t> TestEffect(const char* name)
     return ShaderBlob_NamedEffect(name, "GSVTX1");
 }
 
-void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t value)
-{
-    std::memcpy(v.data() + at, &value, 4);
-}
-
 using ShaderEffectTest = LifecycleTest;
 
 TEST_F(ShaderEffectTest, AnEffectCreatesBothShadersAndIsSharedBySignature)

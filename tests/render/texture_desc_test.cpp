@@ -11,7 +11,7 @@
 
 using namespace rendertest;
 
-namespace
+namespace texture_desc_test_cpp
 {
 
 TEST(TextureDescRead, RefusesMalformedFiles)
@@ -383,4 +383,4 @@ TEST_F(TextureCreateTest, MalformedDataCreatesNothing)
     EXPECT_EQ(FromDds("bad_group", file, kTextureNameGroups), -1);
 }
 
-} // namespace
+} // namespace texture_desc_test_cpp

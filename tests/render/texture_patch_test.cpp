@@ -9,7 +9,7 @@
 
 using namespace rendertest;
 
-namespace
+namespace texture_patch_test_cpp
 {
 
 // A DXT5 image whose every block decodes to one opaque colour (R5G6B5 end point `colour`).
@@ -234,4 +234,4 @@ TEST_F(PatchedTextureTest, PatchedImagesBecomeArgbTextures)
     (void)icons;
 }
 
-} // namespace
+} // namespace texture_patch_test_cpp

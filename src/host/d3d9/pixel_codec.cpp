@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace
+namespace pixel_codec_cpp
 {
 
 std::uint32_t Read16(const std::uint8_t* p)
@@ -310,42 +310,43 @@ std::uint32_t CodecBytes(D3DFORMAT format)
     }
 }
 
-} // namespace
+} // namespace pixel_codec_cpp
 
 bool D3D9Pixels_HasCodec(D3DFORMAT format)
 {
-    return CodecBytes(format) != 0;
+    return pixel_codec_cpp::CodecBytes(format) != 0;
 }
 
 bool D3D9Pixels_DecodeRow(D3DFORMAT format, const std::uint8_t* source, std::uint32_t count, D3D9Texel* out)
 {
-    const std::uint32_t bytes = CodecBytes(format);
+    const std::uint32_t bytes = pixel_codec_cpp::CodecBytes(format);
     if (bytes == 0)
         return false;
     for (std::uint32_t i = 0; i < count; ++i)
-        out[i] = DecodeOne(format, source + i * bytes);
+        out[i] = pixel_codec_cpp::DecodeOne(format, source + i * bytes);
     return true;
 }
 
 bool D3D9Pixels_EncodeRow(D3DFORMAT format, const D3D9Texel* texels, std::uint32_t count, std::uint8_t* dest)
 {
-    const std::uint32_t bytes = CodecBytes(format);
+    const std::uint32_t bytes = pixel_codec_cpp::CodecBytes(format);
     if (bytes == 0)
         return false;
     for (std::uint32_t i = 0; i < count; ++i)
-        EncodeOne(format, texels[i], dest + i * bytes);
+        pixel_codec_cpp::EncodeOne(format, texels[i], dest + i * bytes);
     return true;
 }
 
 D3D9Texel D3D9Texel_FromColor(D3DCOLOR colour)
 {
-    return {Unorm((colour >> 16) & 0xFF, 8), Unorm((colour >> 8) & 0xFF, 8), Unorm(colour & 0xFF, 8),
-            Unorm(colour >> 24, 8)};
+    return {pixel_codec_cpp::Unorm((colour >> 16) & 0xFF, 8), pixel_codec_cpp::Unorm((colour >> 8) & 0xFF, 8),
+            pixel_codec_cpp::Unorm(colour & 0xFF, 8), pixel_codec_cpp::Unorm(colour >> 24, 8)};
 }
 
 D3DCOLOR D3D9Texel_ToColor(const D3D9Texel& t)
 {
-    return ToUnorm(t.a, 8) << 24 | ToUnorm(t.r, 8) << 16 | ToUnorm(t.g, 8) << 8 | ToUnorm(t.b, 8);
+    return pixel_codec_cpp::ToUnorm(t.a, 8) << 24 | pixel_codec_cpp::ToUnorm(t.r, 8) << 16 |
+           pixel_codec_cpp::ToUnorm(t.g, 8) << 8 | pixel_codec_cpp::ToUnorm(t.b, 8);
 }
 
 bool D3D9Blocks_Decode(D3DFORMAT format, const std::uint8_t* source, std::uint32_t blockPitch, std::uint32_t width,

@@ -108,7 +108,7 @@ HRESULT IDirect3DBaseTexture9::CheckLevel(std::uint32_t face, std::uint32_t leve
     return S_OK;
 }
 
-namespace
+namespace texture_cpp
 {
 
 HRESULT SurfaceDesc(IDirect3DSurface9* surface, D3DSURFACE_DESC* desc)
@@ -133,7 +133,7 @@ HRESULT Abandon(T* texture, HRESULT hr)
     return hr;
 }
 
-} // namespace
+} // namespace texture_cpp
 
 // ---- IDirect3DTexture9 ----
 
@@ -148,7 +148,7 @@ HRESULT IDirect3DTexture9::Create(IDirect3DDevice9* device, std::uint32_t width,
         return E_OUTOFMEMORY;
     HRESULT hr = texture->CreateSurfaces(width, height);
     if (FAILED(hr))
-        return Abandon(texture, hr);
+        return texture_cpp::Abandon(texture, hr);
     *out = texture;
     return S_OK;
 }
@@ -157,7 +157,7 @@ HRESULT IDirect3DTexture9::GetLevelDesc(std::uint32_t level, D3DSURFACE_DESC* de
 {
     if (FAILED(CheckLevel(0, level)))
         return D3DERR_INVALIDCALL;
-    return SurfaceDesc(LevelSurface(0, level), desc);
+    return texture_cpp::SurfaceDesc(LevelSurface(0, level), desc);
 }
 
 HRESULT IDirect3DTexture9::GetSurfaceLevel(std::uint32_t level, IDirect3DSurface9** surface)
@@ -168,7 +168,7 @@ HRESULT IDirect3DTexture9::GetSurfaceLevel(std::uint32_t level, IDirect3DSurface
     if (FAILED(CheckLevel(0, level)))
         return D3DERR_INVALIDCALL;
     IDirect3DDevice9::CallGuard guard(Device(), D3D9Call_Getter);
-    return AddRefOut(LevelSurface(0, level), surface);
+    return texture_cpp::AddRefOut(LevelSurface(0, level), surface);
 }
 
 HRESULT IDirect3DTexture9::LockRect(std::uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, std::uint32_t flags)
@@ -207,7 +207,7 @@ HRESULT IDirect3DCubeTexture9::Create(IDirect3DDevice9* device, std::uint32_t ed
         return E_OUTOFMEMORY;
     HRESULT hr = texture->CreateSurfaces(edge, edge);
     if (FAILED(hr))
-        return Abandon(texture, hr);
+        return texture_cpp::Abandon(texture, hr);
     *out = texture;
     return S_OK;
 }
@@ -216,7 +216,7 @@ HRESULT IDirect3DCubeTexture9::GetLevelDesc(std::uint32_t level, D3DSURFACE_DESC
 {
     if (FAILED(CheckLevel(0, level)))
         return D3DERR_INVALIDCALL;
-    return SurfaceDesc(LevelSurface(0, level), desc);
+    return texture_cpp::SurfaceDesc(LevelSurface(0, level), desc);
 }
 
 HRESULT IDirect3DCubeTexture9::GetCubeMapSurface(D3DCUBEMAP_FACES face, std::uint32_t level,
@@ -228,7 +228,7 @@ HRESULT IDirect3DCubeTexture9::GetCubeMapSurface(D3DCUBEMAP_FACES face, std::uin
     if (FAILED(CheckLevel(face, level)))
         return D3DERR_INVALIDCALL;
     IDirect3DDevice9::CallGuard guard(Device(), D3D9Call_Getter);
-    return AddRefOut(LevelSurface(face, level), surface);
+    return texture_cpp::AddRefOut(LevelSurface(face, level), surface);
 }
 
 HRESULT IDirect3DCubeTexture9::LockRect(D3DCUBEMAP_FACES face, std::uint32_t level, D3DLOCKED_RECT* locked,
@@ -267,7 +267,7 @@ HRESULT IDirect3DVolumeTexture9::Create(IDirect3DDevice9* device, std::uint32_t 
         return E_OUTOFMEMORY;
     HRESULT hr = texture->CreateVolumes(width, height, depth);
     if (FAILED(hr))
-        return Abandon(texture, hr);
+        return texture_cpp::Abandon(texture, hr);
     *out = texture;
     return S_OK;
 }

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-namespace
+namespace display_cpp
 {
 
 struct DisplayScript
@@ -55,20 +55,20 @@ int FindAdapter(const std::vector<D3D9HostAdapter>& adapters, const char* name)
     return -1;
 }
 
-} // namespace
+} // namespace display_cpp
 
 bool EnumDisplaySettingsA(const char* deviceName, std::uint32_t index, DEVMODEA* mode)
 {
     if (mode == nullptr)
         return false;
     {
-        DisplayScript& s = TheScript();
+        display_cpp::DisplayScript& s = display_cpp::TheScript();
         std::lock_guard<std::mutex> guard(s.lock);
         if (s.failModeQuery)
             return false;
     }
     std::vector<D3D9HostAdapter> adapters = D3D9Host_Adapters();
-    int which = FindAdapter(adapters, deviceName);
+    int which = display_cpp::FindAdapter(adapters, deviceName);
     if (which < 0)
         return false;
     const D3D9HostAdapter& adapter = adapters[static_cast<std::size_t>(which)];
@@ -85,7 +85,7 @@ bool EnumDisplaySettingsA(const char* deviceName, std::uint32_t index, DEVMODEA*
     std::uint16_t size = mode->dmSize;
     std::memset(mode, 0, sizeof *mode);
     mode->dmSize = size != 0 ? size : sizeof *mode;
-    CopyText(mode->dmDeviceName, sizeof mode->dmDeviceName, adapter.identifier.DeviceName);
+    display_cpp::CopyText(mode->dmDeviceName, sizeof mode->dmDeviceName, adapter.identifier.DeviceName);
     mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
     mode->dmBitsPerPel = 32;
     mode->dmPelsWidth = chosen.Width;
@@ -107,45 +107,45 @@ bool EnumDisplayDevicesA(const char* device, std::uint32_t index, DISPLAY_DEVICE
         const D3D9HostAdapter& adapter = adapters[index];
         std::memset(out, 0, sizeof *out);
         out->cb = cb;
-        CopyText(out->DeviceName, sizeof out->DeviceName, adapter.identifier.DeviceName);
-        CopyText(out->DeviceString, sizeof out->DeviceString, adapter.identifier.Description);
+        display_cpp::CopyText(out->DeviceName, sizeof out->DeviceName, adapter.identifier.DeviceName);
+        display_cpp::CopyText(out->DeviceString, sizeof out->DeviceString, adapter.identifier.Description);
         out->StateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | (index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0);
         std::snprintf(out->DeviceID, sizeof out->DeviceID, "PCI\\VEN_%04X&DEV_%04X", adapter.identifier.VendorId,
                       adapter.identifier.DeviceId);
         return true;
     }
-    int which = FindAdapter(adapters, device);
+    int which = display_cpp::FindAdapter(adapters, device);
     if (which < 0 || *device == '\0')
         return false;
-    std::vector<HostMonitor> monitors = MonitorsOf(static_cast<std::uint32_t>(which));
+    std::vector<HostMonitor> monitors = display_cpp::MonitorsOf(static_cast<std::uint32_t>(which));
     if (index >= monitors.size())
         return false;
     std::memset(out, 0, sizeof *out);
     out->cb = cb;
     std::snprintf(out->DeviceName, sizeof out->DeviceName, "%.20s\\Monitor%u", device, index);
-    CopyText(out->DeviceString, sizeof out->DeviceString, monitors[index].description.c_str());
+    display_cpp::CopyText(out->DeviceString, sizeof out->DeviceString, monitors[index].description.c_str());
     out->StateFlags = monitors[index].stateFlags;
-    CopyText(out->DeviceID, sizeof out->DeviceID, monitors[index].id.c_str());
+    display_cpp::CopyText(out->DeviceID, sizeof out->DeviceID, monitors[index].id.c_str());
     return true;
 }
 
 void HostDisplay_SetMonitors(std::uint32_t ordinal, const std::vector<HostMonitor>& monitors)
 {
-    DisplayScript& s = TheScript();
+    display_cpp::DisplayScript& s = display_cpp::TheScript();
     std::lock_guard<std::mutex> guard(s.lock);
     s.monitors[ordinal] = monitors;
 }
 
 void HostDisplay_FailModeQuery(bool fail)
 {
-    DisplayScript& s = TheScript();
+    display_cpp::DisplayScript& s = display_cpp::TheScript();
     std::lock_guard<std::mutex> guard(s.lock);
     s.failModeQuery = fail;
 }
 
 void HostDisplay_Reset()
 {
-    DisplayScript& s = TheScript();
+    display_cpp::DisplayScript& s = display_cpp::TheScript();
     std::lock_guard<std::mutex> guard(s.lock);
     s.monitors.clear();
     s.failModeQuery = false;

@@ -24,7 +24,7 @@ bool IsLoggedOnLocked(const State& state)
 
 using namespace hostonline;
 
-namespace
+namespace online_service_cpp
 {
 
 bool RunningLocked(const State& state)
@@ -57,7 +57,7 @@ Interface* WhenInitialised(Interface* interface)
     return state.initialised ? interface : nullptr;
 }
 
-} // namespace
+} // namespace online_service_cpp
 
 void SteamAPI_RegisterCallback(OnlineCallbackBase* callback, int callbackId)
 {
@@ -86,7 +86,7 @@ bool SteamAPI_Init()
     State& state = GetState();
     {
         std::lock_guard guard(state.lock);
-        if (!RunningLocked(state))
+        if (!online_service_cpp::RunningLocked(state))
             return false;
         if (state.initialised)
             return true;
@@ -113,7 +113,7 @@ bool SteamAPI_IsSteamRunning()
 {
     State& state = GetState();
     std::lock_guard guard(state.lock);
-    return RunningLocked(state);
+    return online_service_cpp::RunningLocked(state);
 }
 
 void SteamAPI_RunCallbacks()
@@ -255,7 +255,7 @@ bool OnlineUserStats::StoreStats()
     return true;
 }
 
-namespace
+namespace online_service_cpp
 {
 
 // Runs fn(achievements) under the lock for a valid name once the statistics were received.
@@ -272,42 +272,42 @@ bool WithReceivedStats(const char* name, Fn&& fn)
     return true;
 }
 
-} // namespace
+} // namespace online_service_cpp
 
 bool OnlineUserStats::SetAchievement(const char* name)
 {
-    return WithReceivedStats(name, [&](std::set<std::string>& names) { names.insert(name); });
+    return online_service_cpp::WithReceivedStats(name, [&](std::set<std::string>& names) { names.insert(name); });
 }
 
 bool OnlineUserStats::GetAchievement(const char* name, bool* achieved)
 {
-    return achieved != nullptr &&
-           WithReceivedStats(name, [&](std::set<std::string>& names) { *achieved = names.count(name) != 0; });
+    return achieved != nullptr && online_service_cpp::WithReceivedStats(name, [&](std::set<std::string>& names)
+                                                                        { *achieved = names.count(name) != 0; });
 }
 
 bool OnlineUserStats::ClearAchievement(const char* name)
 {
-    return WithReceivedStats(name, [&](std::set<std::string>& names) { names.erase(name); });
+    return online_service_cpp::WithReceivedStats(name, [&](std::set<std::string>& names) { names.erase(name); });
 }
 
 OnlineUser* SteamUser()
 {
-    return WhenInitialised(&g_user);
+    return online_service_cpp::WhenInitialised(&online_service_cpp::g_user);
 }
 
 OnlineFriends* SteamFriends()
 {
-    return WhenInitialised(&g_friends);
+    return online_service_cpp::WhenInitialised(&online_service_cpp::g_friends);
 }
 
 OnlineUtils* SteamUtils()
 {
-    return WhenInitialised(&g_utils);
+    return online_service_cpp::WhenInitialised(&online_service_cpp::g_utils);
 }
 
 OnlineUserStats* SteamUserStats()
 {
-    return WhenInitialised(&g_userStats);
+    return online_service_cpp::WhenInitialised(&online_service_cpp::g_userStats);
 }
 
 void OnlineHost_SetMode(OnlineServiceMode mode)

@@ -36,7 +36,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace
+namespace named_objects_cpp
 {
 
 constexpr std::uint64_t kMaxMappingBytes = std::uint64_t{1} << 30;
@@ -277,11 +277,11 @@ SharedDescriptor::~SharedDescriptor()
     close(fd);
 }
 
-} // namespace
+} // namespace named_objects_cpp
 
 std::uint32_t GetLastError()
 {
-    return t_lastError;
+    return named_objects_cpp::t_lastError;
 }
 
 HANDLE CreateFileMappingA(HANDLE file, void*, std::uint32_t protect, std::uint32_t sizeHigh, std::uint32_t sizeLow,
@@ -289,18 +289,18 @@ HANDLE CreateFileMappingA(HANDLE file, void*, std::uint32_t protect, std::uint32
 {
     if (file != kInvalidHandleValue)
     {
-        Fail(kErrorInvalidHandle); // file-backed mappings are not needed by the program
+        named_objects_cpp::Fail(kErrorInvalidHandle); // file-backed mappings are not needed by the program
         return nullptr;
     }
     if (protect != kPageReadOnly && protect != kPageReadWrite)
     {
-        Fail(kErrorInvalidParameter);
+        named_objects_cpp::Fail(kErrorInvalidParameter);
         return nullptr;
     }
     std::uint64_t size = (static_cast<std::uint64_t>(sizeHigh) << 32) | sizeLow;
-    if (size == 0 || size > kMaxMappingBytes)
+    if (size == 0 || size > named_objects_cpp::kMaxMappingBytes)
     {
-        Fail(size == 0 ? kErrorInvalidParameter : kErrorNotEnoughMemory);
+        named_objects_cpp::Fail(size == 0 ? kErrorInvalidParameter : kErrorNotEnoughMemory);
         return nullptr;
     }
     int fd = -1;
@@ -314,99 +314,99 @@ HANDLE CreateFileMappingA(HANDLE file, void*, std::uint32_t protect, std::uint32
         {
             if (fd >= 0)
                 close(fd);
-            Fail(kErrorNotEnoughMemory);
+            named_objects_cpp::Fail(kErrorNotEnoughMemory);
             return nullptr;
         }
     }
     else
     {
-        if (!ScopedName("map", name, &scoped))
+        if (!named_objects_cpp::ScopedName("map", name, &scoped))
             return nullptr;
-        fd = OpenSharedObject(scoped, size, &actual, &existed);
+        fd = named_objects_cpp::OpenSharedObject(scoped, size, &actual, &existed);
         if (fd < 0)
             return nullptr;
     }
-    ObjectRecord record;
-    record.mapping = std::make_shared<SharedDescriptor>(fd, scoped);
+    named_objects_cpp::ObjectRecord record;
+    record.mapping = std::make_shared<named_objects_cpp::SharedDescriptor>(fd, scoped);
     record.size = actual;
     record.writable = protect == kPageReadWrite;
-    Registry& registry = GetRegistry();
+    named_objects_cpp::Registry& registry = named_objects_cpp::GetRegistry();
     std::lock_guard guard(registry.lock);
     std::uintptr_t handle = registry.handles.Add(std::move(record));
     if (handle == 0)
     {
-        Fail(kErrorNotEnoughMemory);
+        named_objects_cpp::Fail(kErrorNotEnoughMemory);
         return nullptr;
     }
-    t_lastError = existed ? kErrorAlreadyExists : kErrorSuccess;
-    return ToHandle(handle);
+    named_objects_cpp::t_lastError = existed ? kErrorAlreadyExists : kErrorSuccess;
+    return named_objects_cpp::ToHandle(handle);
 }
 
 void* MapViewOfFile(HANDLE mapping, std::uint32_t access, std::uint32_t offsetHigh, std::uint32_t offsetLow,
                     std::size_t bytes)
 {
-    Registry& registry = GetRegistry();
+    named_objects_cpp::Registry& registry = named_objects_cpp::GetRegistry();
     std::lock_guard guard(registry.lock);
-    ObjectRecord* record = registry.handles.Find(FromHandle(mapping));
+    named_objects_cpp::ObjectRecord* record = registry.handles.Find(named_objects_cpp::FromHandle(mapping));
     if (record == nullptr || record->isMutex)
     {
-        Fail(kErrorInvalidHandle);
+        named_objects_cpp::Fail(kErrorInvalidHandle);
         return nullptr;
     }
     std::uint64_t offset = (static_cast<std::uint64_t>(offsetHigh) << 32) | offsetLow;
-    if (offset % kViewAlignment != 0)
+    if (offset % named_objects_cpp::kViewAlignment != 0)
     {
-        Fail(kErrorMappedAlignment);
+        named_objects_cpp::Fail(kErrorMappedAlignment);
         return nullptr;
     }
     bool write = (access & kFileMapWrite) != 0;
     if ((write && !record->writable) || offset >= record->size)
     {
-        Fail(kErrorAccessDenied);
+        named_objects_cpp::Fail(kErrorAccessDenied);
         return nullptr;
     }
     std::uint64_t length = bytes == 0 ? record->size - offset : bytes;
     if (length > record->size - offset)
     {
-        Fail(kErrorAccessDenied);
+        named_objects_cpp::Fail(kErrorAccessDenied);
         return nullptr;
     }
     void* view = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, record->mapping->fd,
                       static_cast<off_t>(offset));
     if (view == MAP_FAILED)
     {
-        Fail(kErrorNotEnoughMemory);
+        named_objects_cpp::Fail(kErrorNotEnoughMemory);
         return nullptr;
     }
-    registry.views[view] = View{static_cast<std::size_t>(length), record->mapping};
-    t_lastError = kErrorSuccess;
+    registry.views[view] = named_objects_cpp::View{static_cast<std::size_t>(length), record->mapping};
+    named_objects_cpp::t_lastError = kErrorSuccess;
     return view;
 }
 
 bool UnmapViewOfFile(const void* view)
 {
-    Registry& registry = GetRegistry();
+    named_objects_cpp::Registry& registry = named_objects_cpp::GetRegistry();
     std::lock_guard guard(registry.lock);
     auto it = registry.views.find(view);
     if (it == registry.views.end())
     {
-        Fail(kErrorInvalidParameter);
+        named_objects_cpp::Fail(kErrorInvalidParameter);
         return false;
     }
     munmap(const_cast<void*>(view), it->second.length);
     registry.views.erase(it);
-    t_lastError = kErrorSuccess;
+    named_objects_cpp::t_lastError = kErrorSuccess;
     return true;
 }
 
 HANDLE CreateMutexA(void*, bool initialOwner, const char* name)
 {
     std::string scoped;
-    if (name != nullptr && !ScopedName("mutex", name, &scoped))
+    if (name != nullptr && !named_objects_cpp::ScopedName("mutex", name, &scoped))
         return nullptr;
-    Registry& registry = GetRegistry();
+    named_objects_cpp::Registry& registry = named_objects_cpp::GetRegistry();
     std::lock_guard guard(registry.lock);
-    std::shared_ptr<MutexObject> object;
+    std::shared_ptr<named_objects_cpp::MutexObject> object;
     bool existed = false;
     if (!scoped.empty())
     {
@@ -417,63 +417,63 @@ HANDLE CreateMutexA(void*, bool initialOwner, const char* name)
     }
     if (object == nullptr)
     {
-        object = std::make_shared<MutexObject>();
+        object = std::make_shared<named_objects_cpp::MutexObject>();
         object->scopedName = scoped;
         if (!scoped.empty())
         {
             std::string presenceName;
-            if (!ScopedName("mutexopen", name, &presenceName))
+            if (!named_objects_cpp::ScopedName("mutexopen", name, &presenceName))
                 return nullptr;
-            object->presence = OpenPresence(presenceName);
+            object->presence = named_objects_cpp::OpenPresence(presenceName);
             object->fd =
                 object->presence != nullptr ? shm_open(scoped.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600) : -1;
             if (object->fd < 0)
             {
-                Fail(kErrorAccessDenied);
+                named_objects_cpp::Fail(kErrorAccessDenied);
                 return nullptr;
             }
             registry.mutexes[scoped] = object;
         }
     }
-    ObjectRecord record;
+    named_objects_cpp::ObjectRecord record;
     record.isMutex = true;
     record.mutex = object;
     std::uintptr_t handle = registry.handles.Add(record);
     if (handle == 0)
     {
-        Fail(kErrorNotEnoughMemory);
+        named_objects_cpp::Fail(kErrorNotEnoughMemory);
         return nullptr;
     }
     ++object->handles;
     if (initialOwner)
-        TryOwn(*object);
-    t_lastError = existed ? kErrorAlreadyExists : kErrorSuccess;
-    return ToHandle(handle);
+        named_objects_cpp::TryOwn(*object);
+    named_objects_cpp::t_lastError = existed ? kErrorAlreadyExists : kErrorSuccess;
+    return named_objects_cpp::ToHandle(handle);
 }
 
 std::uint32_t WaitForSingleObject(HANDLE object, std::uint32_t milliseconds)
 {
-    Registry& registry = GetRegistry();
+    named_objects_cpp::Registry& registry = named_objects_cpp::GetRegistry();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;)
     {
         {
             std::lock_guard guard(registry.lock);
-            ObjectRecord* record = registry.handles.Find(FromHandle(object));
+            named_objects_cpp::ObjectRecord* record = registry.handles.Find(named_objects_cpp::FromHandle(object));
             if (record == nullptr || !record->isMutex)
             {
-                Fail(kErrorInvalidHandle);
+                named_objects_cpp::Fail(kErrorInvalidHandle);
                 return kWaitFailed;
             }
-            if (TryOwn(*record->mutex))
+            if (named_objects_cpp::TryOwn(*record->mutex))
             {
-                t_lastError = kErrorSuccess;
+                named_objects_cpp::t_lastError = kErrorSuccess;
                 return kWaitObject0;
             }
         }
         if (milliseconds == 0 || (milliseconds != kInfinite && std::chrono::steady_clock::now() >= deadline))
         {
-            t_lastError = kErrorSuccess;
+            named_objects_cpp::t_lastError = kErrorSuccess;
             return kWaitTimeout;
         }
         // The owner may be another process, which cannot wake us: look again shortly.
@@ -483,48 +483,48 @@ std::uint32_t WaitForSingleObject(HANDLE object, std::uint32_t milliseconds)
 
 bool ReleaseMutex(HANDLE mutex)
 {
-    Registry& registry = GetRegistry();
+    named_objects_cpp::Registry& registry = named_objects_cpp::GetRegistry();
     std::lock_guard guard(registry.lock);
-    ObjectRecord* record = registry.handles.Find(FromHandle(mutex));
+    named_objects_cpp::ObjectRecord* record = registry.handles.Find(named_objects_cpp::FromHandle(mutex));
     if (record == nullptr || !record->isMutex)
     {
-        Fail(kErrorInvalidHandle);
+        named_objects_cpp::Fail(kErrorInvalidHandle);
         return false;
     }
-    MutexObject& m = *record->mutex;
+    named_objects_cpp::MutexObject& m = *record->mutex;
     if (m.recursion == 0 || m.owner != std::this_thread::get_id())
     {
-        Fail(kErrorNotOwner);
+        named_objects_cpp::Fail(kErrorNotOwner);
         return false;
     }
     if (--m.recursion == 0)
     {
         m.owner = std::thread::id{};
         if (m.fd >= 0)
-            LockRetrying(m.fd, LOCK_UN);
+            named_objects_cpp::LockRetrying(m.fd, LOCK_UN);
     }
-    t_lastError = kErrorSuccess;
+    named_objects_cpp::t_lastError = kErrorSuccess;
     return true;
 }
 
 bool CloseHandle(HANDLE object)
 {
-    Registry& registry = GetRegistry();
+    named_objects_cpp::Registry& registry = named_objects_cpp::GetRegistry();
     std::lock_guard guard(registry.lock);
-    ObjectRecord* record = registry.handles.Find(FromHandle(object));
+    named_objects_cpp::ObjectRecord* record = registry.handles.Find(named_objects_cpp::FromHandle(object));
     if (record == nullptr)
     {
-        Fail(kErrorInvalidHandle);
+        named_objects_cpp::Fail(kErrorInvalidHandle);
         return false;
     }
     if (record->isMutex)
     {
-        std::shared_ptr<MutexObject> m = record->mutex;
+        std::shared_ptr<named_objects_cpp::MutexObject> m = record->mutex;
         if (--m->handles == 0)
         {
             // The last handle takes the object with it, and with it any ownership still held; the
             // last process to let go of the name removes it (the presence lock says who is last).
-            if (m->presence != nullptr && LockRetrying(m->presence->fd, LOCK_EX | LOCK_NB) == 0)
+            if (m->presence != nullptr && named_objects_cpp::LockRetrying(m->presence->fd, LOCK_EX | LOCK_NB) == 0)
                 shm_unlink(m->scopedName.c_str());
             if (m->fd >= 0)
                 close(m->fd);
@@ -535,8 +535,8 @@ bool CloseHandle(HANDLE object)
         }
     }
 
-    registry.handles.Remove(FromHandle(object));
-    t_lastError = kErrorSuccess;
+    registry.handles.Remove(named_objects_cpp::FromHandle(object));
+    named_objects_cpp::t_lastError = kErrorSuccess;
     return true;
 }
 
@@ -552,7 +552,7 @@ std::uint32_t SleepEx(std::uint32_t milliseconds, bool)
 int HostProcess_RemoveNames()
 {
     std::string probe;
-    if (!ScopedName("x", "x", &probe))
+    if (!named_objects_cpp::ScopedName("x", "x", &probe))
         return 0;
     // "/halvane.<hash>.x.x" -> "halvane.<hash>."
     std::string prefix = probe.substr(1, probe.size() - 4);

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-namespace
+namespace registry_cpp
 {
 
 struct Value
@@ -189,15 +189,15 @@ HKEY NewHandle(const std::string& upperPath)
     return handle;
 }
 
-} // namespace
+} // namespace registry_cpp
 
 LSTATUS RegOpenKeyExW(HKEY root, const char16_t* subKey, std::uint32_t /*options*/, std::uint32_t /*access*/, HKEY* out)
 {
     if (out == nullptr)
         return ERROR_INVALID_PARAMETER;
     *out = 0;
-    std::lock_guard<std::mutex> guard(g_lock);
-    std::string base = HandlePath(root);
+    std::lock_guard<std::mutex> guard(registry_cpp::g_lock);
+    std::string base = registry_cpp::HandlePath(root);
     if (base.empty())
         return ERROR_INVALID_HANDLE;
     std::string path = base;
@@ -206,17 +206,17 @@ LSTATUS RegOpenKeyExW(HKEY root, const char16_t* subKey, std::uint32_t /*options
         path.push_back('\\');
         path.append(HostUtf_16To8(subKey));
     }
-    path = Upper(path);
+    path = registry_cpp::Upper(path);
     while (!path.empty() && path.back() == '\\')
         path.pop_back();
-    Hive hive = LoadHive();
-    bool exists = RootName(root) != nullptr && (subKey == nullptr || *subKey == 0);
+    registry_cpp::Hive hive = registry_cpp::LoadHive();
+    bool exists = registry_cpp::RootName(root) != nullptr && (subKey == nullptr || *subKey == 0);
     for (const auto& [upper, key] : hive)
         if (upper.compare(0, path.size(), path) == 0 && (upper.size() == path.size() || upper[path.size()] == '\\'))
             exists = true;
     if (!exists)
         return ERROR_FILE_NOT_FOUND;
-    *out = NewHandle(path);
+    *out = registry_cpp::NewHandle(path);
     return ERROR_SUCCESS;
 }
 
@@ -225,39 +225,39 @@ LSTATUS RegCreateKeyExW(HKEY root, const char16_t* subKey, HKEY* out)
     if (out == nullptr)
         return ERROR_INVALID_PARAMETER;
     *out = 0;
-    std::string path = KeyPath(root, subKey);
+    std::string path = registry_cpp::KeyPath(root, subKey);
     if (path.empty())
         return ERROR_INVALID_HANDLE;
-    std::lock_guard<std::mutex> guard(g_lock);
-    Hive hive = LoadHive();
-    KeyRecord& key = hive[Upper(path)];
+    std::lock_guard<std::mutex> guard(registry_cpp::g_lock);
+    registry_cpp::Hive hive = registry_cpp::LoadHive();
+    registry_cpp::KeyRecord& key = hive[registry_cpp::Upper(path)];
     if (key.path.empty())
     {
         key.path = path;
-        if (!SaveHive(hive))
+        if (!registry_cpp::SaveHive(hive))
             return ERROR_ACCESS_DENIED;
     }
-    *out = NewHandle(Upper(path));
+    *out = registry_cpp::NewHandle(registry_cpp::Upper(path));
     return ERROR_SUCCESS;
 }
 
 LSTATUS RegQueryValueExW(HKEY key, const char16_t* name, std::uint32_t* /*reserved*/, std::uint32_t* type,
                          std::uint8_t* data, std::uint32_t* size)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto open = g_open.find(key);
-    if (open == g_open.end())
+    std::lock_guard<std::mutex> guard(registry_cpp::g_lock);
+    auto open = registry_cpp::g_open.find(key);
+    if (open == registry_cpp::g_open.end())
         return ERROR_INVALID_HANDLE;
     if (data != nullptr && size == nullptr)
         return ERROR_INVALID_PARAMETER;
-    Hive hive = LoadHive();
+    registry_cpp::Hive hive = registry_cpp::LoadHive();
     auto record = hive.find(open->second);
     if (record == hive.end())
         return ERROR_FILE_NOT_FOUND;
-    auto value = record->second.values.find(Upper(name != nullptr ? HostUtf_16To8(name) : std::string()));
+    auto value = record->second.values.find(registry_cpp::Upper(name != nullptr ? HostUtf_16To8(name) : std::string()));
     if (value == record->second.values.end())
         return ERROR_FILE_NOT_FOUND;
-    const Value& v = value->second.second;
+    const registry_cpp::Value& v = value->second.second;
     std::vector<std::uint8_t> bytes;
     if (v.type == REG_DWORD)
     {
@@ -286,11 +286,11 @@ LSTATUS RegQueryValueExW(HKEY key, const char16_t* name, std::uint32_t* /*reserv
 LSTATUS RegSetValueExW(HKEY key, const char16_t* name, std::uint32_t /*reserved*/, std::uint32_t type,
                        const std::uint8_t* data, std::uint32_t size)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto open = g_open.find(key);
-    if (open == g_open.end())
+    std::lock_guard<std::mutex> guard(registry_cpp::g_lock);
+    auto open = registry_cpp::g_open.find(key);
+    if (open == registry_cpp::g_open.end())
         return ERROR_INVALID_HANDLE;
-    Value v;
+    registry_cpp::Value v;
     v.type = type;
     if (type == REG_DWORD)
     {
@@ -310,43 +310,44 @@ LSTATUS RegSetValueExW(HKEY key, const char16_t* name, std::uint32_t /*reserved*
     }
     else
         return ERROR_INVALID_PARAMETER;
-    Hive hive = LoadHive();
+    registry_cpp::Hive hive = registry_cpp::LoadHive();
     auto record = hive.find(open->second);
     if (record == hive.end())
         return ERROR_FILE_NOT_FOUND;
     std::string valueName = name != nullptr ? HostUtf_16To8(name) : std::string();
-    record->second.values[Upper(valueName)] = {valueName, v};
-    return SaveHive(hive) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    record->second.values[registry_cpp::Upper(valueName)] = {valueName, v};
+    return registry_cpp::SaveHive(hive) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LSTATUS RegDeleteValueW(HKEY key, const char16_t* name)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto open = g_open.find(key);
-    if (open == g_open.end())
+    std::lock_guard<std::mutex> guard(registry_cpp::g_lock);
+    auto open = registry_cpp::g_open.find(key);
+    if (open == registry_cpp::g_open.end())
         return ERROR_INVALID_HANDLE;
-    Hive hive = LoadHive();
+    registry_cpp::Hive hive = registry_cpp::LoadHive();
     auto record = hive.find(open->second);
-    if (record == hive.end() || record->second.values.erase(Upper(name != nullptr ? HostUtf_16To8(name) : "")) == 0)
+    if (record == hive.end() ||
+        record->second.values.erase(registry_cpp::Upper(name != nullptr ? HostUtf_16To8(name) : "")) == 0)
         return ERROR_FILE_NOT_FOUND;
-    return SaveHive(hive) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return registry_cpp::SaveHive(hive) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LSTATUS RegCloseKey(HKEY key)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_open.erase(key) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    std::lock_guard<std::mutex> guard(registry_cpp::g_lock);
+    return registry_cpp::g_open.erase(key) == 1 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 int HostRegistry_OpenKeyCount()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return static_cast<int>(g_open.size());
+    std::lock_guard<std::mutex> guard(registry_cpp::g_lock);
+    return static_cast<int>(registry_cpp::g_open.size());
 }
 
 std::string HostRegistry_FilePath()
 {
-    return FilePath();
+    return registry_cpp::FilePath();
 }
 
 bool HostRegistry_SetString(HKEY root, const std::u16string& subKey, const std::u16string& name,
@@ -363,11 +364,11 @@ bool HostRegistry_SetString(HKEY root, const std::u16string& subKey, const std::
 
 bool HostRegistry_DeleteKey(HKEY root, const std::u16string& subKey)
 {
-    std::string path = Upper(KeyPath(root, subKey.c_str()));
+    std::string path = registry_cpp::Upper(registry_cpp::KeyPath(root, subKey.c_str()));
     if (path.empty())
         return false;
-    std::lock_guard<std::mutex> guard(g_lock);
-    Hive hive = LoadHive();
+    std::lock_guard<std::mutex> guard(registry_cpp::g_lock);
+    registry_cpp::Hive hive = registry_cpp::LoadHive();
     bool removed = false;
     for (auto it = hive.begin(); it != hive.end();)
     {
@@ -380,5 +381,5 @@ bool HostRegistry_DeleteKey(HKEY root, const std::u16string& subKey)
         else
             ++it;
     }
-    return removed && SaveHive(hive);
+    return removed && registry_cpp::SaveHive(hive);
 }

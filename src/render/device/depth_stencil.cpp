@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace
+namespace depth_stencil_cpp
 {
 
 DepthStencil* g_head = nullptr;
@@ -49,7 +49,7 @@ HRESULT MakeTextureViews(DepthStencil* object, TextureRecord* record)
     return hr;
 }
 
-} // namespace
+} // namespace depth_stencil_cpp
 
 DepthStencil* DepthStencil_Construct(DepthStencil* object)
 {
@@ -57,13 +57,13 @@ DepthStencil* DepthStencil_Construct(DepthStencil* object)
     std::memset(object, 0, sizeof(*object));
     object->refCount = 1;
     object->slot = -1;
-    object->previous = g_tail;
-    if (g_tail != nullptr)
-        g_tail->next = object;
+    object->previous = depth_stencil_cpp::g_tail;
+    if (depth_stencil_cpp::g_tail != nullptr)
+        depth_stencil_cpp::g_tail->next = object;
     else
-        g_head = object;
-    g_tail = object;
-    ++g_count;
+        depth_stencil_cpp::g_head = object;
+    depth_stencil_cpp::g_tail = object;
+    ++depth_stencil_cpp::g_count;
     return object;
 }
 
@@ -92,7 +92,7 @@ HRESULT DepthStencil_CreateFromTexture(DepthStencil* object, std::int32_t slot)
     object->height = record->height;
     object->usage = kTextureUsageRenderTarget;
     object->slot = slot;
-    return MakeTextureViews(object, record);
+    return depth_stencil_cpp::MakeTextureViews(object, record);
 }
 
 void DepthStencil_ReleaseDeviceObjects(DepthStencil* object)
@@ -114,7 +114,7 @@ HRESULT DepthStencil_RecreateDeviceObjects(DepthStencil* object)
     TextureRecord* record = TextureSlot_Record(object->slot);
     if (record == nullptr || record->texture.texture == nullptr)
         return E_FAIL;
-    return MakeTextureViews(object, record);
+    return depth_stencil_cpp::MakeTextureViews(object, record);
 }
 
 void DepthStencil_Destroy(DepthStencil* object)
@@ -123,7 +123,7 @@ void DepthStencil_Destroy(DepthStencil* object)
         return;
     GraphicsLockScope lock;
     DepthStencil_ReleaseDeviceObjects(object);
-    Unlink(object);
+    depth_stencil_cpp::Unlink(object);
 }
 
 void DepthStencil_Free(DepthStencil* object)
@@ -167,5 +167,5 @@ void DepthStencil_Release(DepthStencil* object)
 
 std::uint32_t DepthStencil_Count()
 {
-    return g_count;
+    return depth_stencil_cpp::g_count;
 }

@@ -10,14 +10,14 @@
 
 std::int32_t DeviceLostFlag = 0;
 
-namespace
+namespace device_reset_cpp
 {
 DeviceResetHooks g_hooks{};
-} // namespace
+} // namespace device_reset_cpp
 
 void Device_SetResetHooks(const DeviceResetHooks& hooks)
 {
-    g_hooks = hooks;
+    device_reset_cpp::g_hooks = hooks;
 }
 
 std::int32_t Device_IsLost()
@@ -36,20 +36,20 @@ HRESULT Device_CheckLostAndReset()
         return S_FALSE;
     if (SUCCEEDED(level))
         return S_OK;
-    if (g_hooks.resetHeld != nullptr && g_hooks.resetHeld())
+    if (device_reset_cpp::g_hooks.resetHeld != nullptr && device_reset_cpp::g_hooks.resetHeld())
         return S_FALSE;
 
     // Everything in the default pool goes before the device can be reset.
-    if (g_hooks.releaseForReset != nullptr)
-        g_hooks.releaseForReset();
+    if (device_reset_cpp::g_hooks.releaseForReset != nullptr)
+        device_reset_cpp::g_hooks.releaseForReset();
     TextureTable_ReleaseForReset();
     const HRESULT hr = Device_Reset();
     if (FAILED(hr))
         Diag_Print("graphics device: reset failed (0x%08X); tried again at the next frame end\n",
                    static_cast<unsigned>(hr));
     TextureTable_RecreateAfterReset();
-    if (g_hooks.recreateAfterReset != nullptr)
-        g_hooks.recreateAfterReset();
+    if (device_reset_cpp::g_hooks.recreateAfterReset != nullptr)
+        device_reset_cpp::g_hooks.recreateAfterReset();
     Device_ResetFrameState();
     RenderStates_InvalidateAll();
     return hr;
@@ -80,8 +80,8 @@ void Device_ResetFrameState()
     // 5. The device's default depth-stencil surface.
     binding.depthStencilId = kDepthStencilIdDefault;
     // 6. Index buffer and streams.
-    if (g_hooks.resetStreams != nullptr)
-        g_hooks.resetStreams();
+    if (device_reset_cpp::g_hooks.resetStreams != nullptr)
+        device_reset_cpp::g_hooks.resetStreams();
     // 7. The next camera and world setters always upload.
     Constants_InvalidateMatrices();
     // 8. The bone matrices as vertex constants 88-103.

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace
+namespace list_helpers_cpp
 {
 
 BucketNode* g_buckets[kBucketGroups * kBucketsPerGroup];
@@ -33,9 +33,9 @@ bool Less(const void* a, const void* b)
     return Key(a, 0) < Key(b, 0);
 }
 
-} // namespace
+} // namespace list_helpers_cpp
 
-namespace
+namespace list_helpers_cpp
 {
 // The walk both layouts share: the head is taken until none is left.
 template <typename List, typename Node>
@@ -59,16 +59,16 @@ Node* DetachAll(List* list)
     }
     return last;
 }
-} // namespace
+} // namespace list_helpers_cpp
 
 ListNode* List_DetachAll(IntrusiveList* list)
 {
-    return DetachAll<IntrusiveList, ListNode>(list);
+    return list_helpers_cpp::DetachAll<IntrusiveList, ListNode>(list);
 }
 
 ListNodePN* List_DetachAll(CountedListPN* list)
 {
-    return DetachAll<CountedListPN, ListNodePN>(list);
+    return list_helpers_cpp::DetachAll<CountedListPN, ListNodePN>(list);
 }
 
 void List_PushFront(CountedListPN* list, ListNodePN* node)
@@ -91,7 +91,7 @@ void List_PushFront(CountedListPN* list, ListNodePN* node)
 void Bucket_Link(BucketNode* node, const NameKey& key, void* owner)
 {
     GraphicsLockScope lock;
-    BucketNode*& head = g_buckets[BucketIndex(0, key)];
+    BucketNode*& head = list_helpers_cpp::g_buckets[list_helpers_cpp::BucketIndex(0, key)];
     node->previous = nullptr;
     node->next = head;
     if (head != nullptr)
@@ -107,7 +107,7 @@ void Bucket_Unlink(BucketNode* node)
     if (node == nullptr || node->owner == nullptr)
         return;
     GraphicsLockScope lock;
-    BucketNode*& head = g_buckets[BucketIndex(node->group, node->key)];
+    BucketNode*& head = list_helpers_cpp::g_buckets[list_helpers_cpp::BucketIndex(node->group, node->key)];
     if (node->previous != nullptr)
         node->previous->next = node->next;
     else if (head == node)
@@ -122,7 +122,7 @@ void Bucket_Unlink(BucketNode* node)
 
 BucketNode* Bucket_Head(const NameKey& key, std::uint32_t group)
 {
-    return g_buckets[BucketIndex(group, key)];
+    return list_helpers_cpp::g_buckets[list_helpers_cpp::BucketIndex(group, key)];
 }
 
 void RefObject_ReleaseUnderLock(RefObject** holder, void (*destroy)(RefObject*))
@@ -150,7 +150,7 @@ void TextureDesc_Drop(TextureDesc** holder)
     *holder = nullptr;
 }
 
-namespace
+namespace list_helpers_cpp
 {
 void SwapWords(std::uint8_t* bytes, int count)
 {
@@ -162,12 +162,12 @@ void SwapWords(std::uint8_t* bytes, int count)
         std::memcpy(bytes + 4 * i, &w, 4);
     }
 }
-} // namespace
+} // namespace list_helpers_cpp
 
 void Swap_Header6x32And4x16(void* record)
 {
     auto* bytes = static_cast<std::uint8_t*>(record);
-    SwapWords(bytes, 6);
+    list_helpers_cpp::SwapWords(bytes, 6);
     for (int i = 0; i < 4; ++i)
     {
         std::uint16_t h;
@@ -179,7 +179,7 @@ void Swap_Header6x32And4x16(void* record)
 
 void Swap_8x32(void* words)
 {
-    SwapWords(static_cast<std::uint8_t*>(words), 8);
+    list_helpers_cpp::SwapWords(static_cast<std::uint8_t*>(words), 8);
 }
 
 void Sort_ByKeyPair(const void** records, std::uint32_t count)
@@ -188,5 +188,5 @@ void Sort_ByKeyPair(const void** records, std::uint32_t count)
         return;
     // The shared stable merge sort: its merge buffer lives on the stack for the usual small lists;
     // longer ones are merged in place, so nothing is allocated.
-    StableSort(records, static_cast<int>(count), static_cast<const void**>(nullptr), Less);
+    StableSort(records, static_cast<int>(count), static_cast<const void**>(nullptr), list_helpers_cpp::Less);
 }

@@ -1,5 +1,6 @@
 #include "render/device/render_state_cache.h"
 
+#include "core/unaligned.h"
 #include "host/d3d9/d3d9.h"
 #include "render/device/device.h"
 #include "render/device/texture_object.h"
@@ -13,7 +14,7 @@ std::int32_t PixelStageBoundId[kSamplerStages];
 std::int32_t VertexStageBoundId[kVertexStages];
 std::int32_t VertexStageSlot[kVertexStages];
 
-namespace
+namespace render_state_cache_cpp
 {
 
 struct Caches
@@ -79,13 +80,6 @@ struct AlphaTestRow
 
 constexpr AlphaTestRow kAlphaTestRowTable[kAlphaTestRows] = {{0, D3DCMP_GREATER}, {1, D3DCMP_GREATER}};
 
-std::uint32_t Word(const void* p)
-{
-    std::uint32_t w;
-    std::memcpy(&w, p, sizeof(w));
-    return w;
-}
-
 const std::uint8_t* DescBytes(const SamplerDesc& d)
 {
     return reinterpret_cast<const std::uint8_t*>(&d);
@@ -106,27 +100,28 @@ struct CacheInit
 };
 const CacheInit g_cacheInit;
 
-} // namespace
+} // namespace render_state_cache_cpp
 
 void RenderStates_ResetCaches()
 {
-    for (std::uint32_t& v : g_caches.renderRequested)
+    for (std::uint32_t& v : render_state_cache_cpp::g_caches.renderRequested)
         v = kStateSentinel;
-    for (std::uint32_t& v : g_caches.renderCurrent)
+    for (std::uint32_t& v : render_state_cache_cpp::g_caches.renderCurrent)
         v = kStateSentinel;
-    for (std::uint32_t& v : g_caches.samplerRequested)
+    for (std::uint32_t& v : render_state_cache_cpp::g_caches.samplerRequested)
         v = kStateSentinel;
-    for (std::uint32_t& v : g_caches.samplerCurrent)
+    for (std::uint32_t& v : render_state_cache_cpp::g_caches.samplerCurrent)
         v = kStateSentinel;
-    for (std::uint32_t& v : g_caches.stageRequested)
+    for (std::uint32_t& v : render_state_cache_cpp::g_caches.stageRequested)
         v = kStateSentinel;
-    for (std::uint32_t& v : g_caches.stageCurrent)
+    for (std::uint32_t& v : render_state_cache_cpp::g_caches.stageCurrent)
         v = kStateSentinel;
-    std::memset(g_caches.renderDirty, 0, sizeof(g_caches.renderDirty));
-    std::memset(g_caches.samplerDirty, 0, sizeof(g_caches.samplerDirty));
-    std::memset(g_caches.stageDirty, 0, sizeof(g_caches.stageDirty));
-    for (SamplerShadow& s : g_shadow)
-        ResetShadow(&s);
+    std::memset(render_state_cache_cpp::g_caches.renderDirty, 0, sizeof(render_state_cache_cpp::g_caches.renderDirty));
+    std::memset(render_state_cache_cpp::g_caches.samplerDirty, 0,
+                sizeof(render_state_cache_cpp::g_caches.samplerDirty));
+    std::memset(render_state_cache_cpp::g_caches.stageDirty, 0, sizeof(render_state_cache_cpp::g_caches.stageDirty));
+    for (SamplerShadow& s : render_state_cache_cpp::g_shadow)
+        render_state_cache_cpp::ResetShadow(&s);
     for (std::uint32_t& a : StageAnisotropyLevel)
         a = 1;
     for (std::int32_t& id : PixelStageBoundId)
@@ -135,22 +130,22 @@ void RenderStates_ResetCaches()
         id = -1;
     for (std::int32_t& slot : VertexStageSlot)
         slot = -1;
-    g_rows = {-1, -1, -1, -1, -1, -1};
-    g_cullTable[0] = D3DCULL_CW;
-    g_cullTable[1] = D3DCULL_CCW;
-    g_cullTable[2] = D3DCULL_NONE;
+    render_state_cache_cpp::g_rows = {-1, -1, -1, -1, -1, -1};
+    render_state_cache_cpp::g_cullTable[0] = D3DCULL_CW;
+    render_state_cache_cpp::g_cullTable[1] = D3DCULL_CCW;
+    render_state_cache_cpp::g_cullTable[2] = D3DCULL_NONE;
 }
 
 void RenderState_Set(std::uint32_t state, std::uint32_t value)
 {
     if (state >= kRenderStateEntries)
         return;
-    g_caches.renderRequested[state] = value;
+    render_state_cache_cpp::g_caches.renderRequested[state] = value;
     const auto bit = static_cast<std::uint8_t>(1u << (state & 7));
-    if (value != g_caches.renderCurrent[state])
-        g_caches.renderDirty[state >> 3] |= bit;
+    if (value != render_state_cache_cpp::g_caches.renderCurrent[state])
+        render_state_cache_cpp::g_caches.renderDirty[state >> 3] |= bit;
     else
-        g_caches.renderDirty[state >> 3] &= static_cast<std::uint8_t>(~bit);
+        render_state_cache_cpp::g_caches.renderDirty[state >> 3] &= static_cast<std::uint8_t>(~bit);
 }
 
 int SamplerState_Set(std::uint32_t type, std::uint32_t stage, std::uint32_t value)
@@ -158,12 +153,12 @@ int SamplerState_Set(std::uint32_t type, std::uint32_t stage, std::uint32_t valu
     if (stage >= kSamplerStages || type == 0 || type >= kSamplerStateTypes)
         return 0;
     const std::uint32_t index = stage * kSamplerStateTypes + type;
-    g_caches.samplerRequested[index] = value;
+    render_state_cache_cpp::g_caches.samplerRequested[index] = value;
     const auto bit = static_cast<std::uint16_t>(1u << type);
-    if (value != g_caches.samplerCurrent[index])
-        g_caches.samplerDirty[stage] |= bit;
+    if (value != render_state_cache_cpp::g_caches.samplerCurrent[index])
+        render_state_cache_cpp::g_caches.samplerDirty[stage] |= bit;
     else
-        g_caches.samplerDirty[stage] &= static_cast<std::uint16_t>(~bit);
+        render_state_cache_cpp::g_caches.samplerDirty[stage] &= static_cast<std::uint16_t>(~bit);
     return 0;
 }
 
@@ -172,12 +167,12 @@ void TextureStageState_Set(std::uint32_t stage, std::uint32_t type, std::uint32_
     if (stage >= kTextureStages || type == 0 || type > kTextureStageTypes)
         return;
     const std::uint32_t index = stage * kTextureStageTypes + (type - 1);
-    g_caches.stageRequested[index] = value;
+    render_state_cache_cpp::g_caches.stageRequested[index] = value;
     const std::uint32_t bit = 1u << (type - 1);
-    if (value != g_caches.stageCurrent[index])
-        g_caches.stageDirty[stage] |= bit;
+    if (value != render_state_cache_cpp::g_caches.stageCurrent[index])
+        render_state_cache_cpp::g_caches.stageDirty[stage] |= bit;
     else
-        g_caches.stageDirty[stage] &= ~bit;
+        render_state_cache_cpp::g_caches.stageDirty[stage] &= ~bit;
 }
 
 int Device_FlushStates()
@@ -187,48 +182,53 @@ int Device_FlushStates()
         return 0;
     for (std::uint32_t byte = 0; byte < kRenderStateEntries / 8; ++byte)
     {
-        std::uint8_t bits = g_caches.renderDirty[byte];
+        std::uint8_t bits = render_state_cache_cpp::g_caches.renderDirty[byte];
         if (bits == 0)
             continue;
-        g_caches.renderDirty[byte] = 0;
+        render_state_cache_cpp::g_caches.renderDirty[byte] = 0;
         for (std::uint32_t b = 0; b < 8; ++b)
         {
             if ((bits & (1u << b)) == 0)
                 continue;
             const std::uint32_t state = byte * 8 + b;
-            g_caches.renderCurrent[state] = g_caches.renderRequested[state];
-            device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), g_caches.renderCurrent[state]);
+            render_state_cache_cpp::g_caches.renderCurrent[state] =
+                render_state_cache_cpp::g_caches.renderRequested[state];
+            device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state),
+                                   render_state_cache_cpp::g_caches.renderCurrent[state]);
         }
     }
     for (std::uint32_t stage = 0; stage < kSamplerStages; ++stage)
     {
-        const std::uint16_t bits = g_caches.samplerDirty[stage];
+        const std::uint16_t bits = render_state_cache_cpp::g_caches.samplerDirty[stage];
         if (bits == 0)
             continue;
-        g_caches.samplerDirty[stage] = 0;
+        render_state_cache_cpp::g_caches.samplerDirty[stage] = 0;
         for (std::uint32_t type = 0; type < kSamplerStateTypes; ++type)
         {
             if ((bits & (1u << type)) == 0)
                 continue;
             const std::uint32_t index = stage * kSamplerStateTypes + type;
-            g_caches.samplerCurrent[index] = g_caches.samplerRequested[index];
-            device->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(type), g_caches.samplerCurrent[index]);
+            render_state_cache_cpp::g_caches.samplerCurrent[index] =
+                render_state_cache_cpp::g_caches.samplerRequested[index];
+            device->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(type),
+                                    render_state_cache_cpp::g_caches.samplerCurrent[index]);
         }
     }
     for (std::uint32_t stage = 0; stage < kTextureStages; ++stage)
     {
-        const std::uint32_t bits = g_caches.stageDirty[stage];
+        const std::uint32_t bits = render_state_cache_cpp::g_caches.stageDirty[stage];
         if (bits == 0)
             continue;
-        g_caches.stageDirty[stage] = 0;
+        render_state_cache_cpp::g_caches.stageDirty[stage] = 0;
         for (std::uint32_t t = 0; t < kTextureStageTypes; ++t)
         {
             if ((bits & (1u << t)) == 0)
                 continue;
             const std::uint32_t index = stage * kTextureStageTypes + t;
-            g_caches.stageCurrent[index] = g_caches.stageRequested[index];
+            render_state_cache_cpp::g_caches.stageCurrent[index] =
+                render_state_cache_cpp::g_caches.stageRequested[index];
             device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(t + 1),
-                                         g_caches.stageCurrent[index]);
+                                         render_state_cache_cpp::g_caches.stageCurrent[index]);
         }
     }
     return 0;
@@ -236,94 +236,98 @@ int Device_FlushStates()
 
 void RenderStates_InvalidateAll()
 {
-    std::memset(g_caches.renderDirty, 0, sizeof(g_caches.renderDirty));
-    std::memset(g_caches.samplerDirty, 0, sizeof(g_caches.samplerDirty));
-    std::memset(g_caches.stageDirty, 0, sizeof(g_caches.stageDirty));
+    std::memset(render_state_cache_cpp::g_caches.renderDirty, 0, sizeof(render_state_cache_cpp::g_caches.renderDirty));
+    std::memset(render_state_cache_cpp::g_caches.samplerDirty, 0,
+                sizeof(render_state_cache_cpp::g_caches.samplerDirty));
+    std::memset(render_state_cache_cpp::g_caches.stageDirty, 0, sizeof(render_state_cache_cpp::g_caches.stageDirty));
     for (std::uint32_t i = 0; i < kRenderStateEntries; ++i)
     {
-        g_caches.renderCurrent[i] = kStateSentinel;
-        if (g_caches.renderRequested[i] != kStateSentinel)
-            g_caches.renderDirty[i >> 3] |= static_cast<std::uint8_t>(1u << (i & 7));
+        render_state_cache_cpp::g_caches.renderCurrent[i] = kStateSentinel;
+        if (render_state_cache_cpp::g_caches.renderRequested[i] != kStateSentinel)
+            render_state_cache_cpp::g_caches.renderDirty[i >> 3] |= static_cast<std::uint8_t>(1u << (i & 7));
     }
     for (std::uint32_t i = 0; i < kSamplerStages * kSamplerStateTypes; ++i)
     {
-        g_caches.samplerCurrent[i] = kStateSentinel;
-        if (g_caches.samplerRequested[i] != kStateSentinel)
-            g_caches.samplerDirty[i / kSamplerStateTypes] |= static_cast<std::uint16_t>(1u << (i % kSamplerStateTypes));
+        render_state_cache_cpp::g_caches.samplerCurrent[i] = kStateSentinel;
+        if (render_state_cache_cpp::g_caches.samplerRequested[i] != kStateSentinel)
+            render_state_cache_cpp::g_caches.samplerDirty[i / kSamplerStateTypes] |=
+                static_cast<std::uint16_t>(1u << (i % kSamplerStateTypes));
     }
     for (std::uint32_t i = 0; i < kTextureStages * kTextureStageTypes; ++i)
     {
-        g_caches.stageCurrent[i] = kStateSentinel;
-        if (g_caches.stageRequested[i] != kStateSentinel)
-            g_caches.stageDirty[i / kTextureStageTypes] |= 1u << (i % kTextureStageTypes);
+        render_state_cache_cpp::g_caches.stageCurrent[i] = kStateSentinel;
+        if (render_state_cache_cpp::g_caches.stageRequested[i] != kStateSentinel)
+            render_state_cache_cpp::g_caches.stageDirty[i / kTextureStageTypes] |= 1u << (i % kTextureStageTypes);
     }
 }
 
 std::uint32_t RenderState_Requested(std::uint32_t state)
 {
-    return state < kRenderStateEntries ? g_caches.renderRequested[state] : kStateSentinel;
+    return state < kRenderStateEntries ? render_state_cache_cpp::g_caches.renderRequested[state] : kStateSentinel;
 }
 
 std::uint32_t RenderState_Current(std::uint32_t state)
 {
-    return state < kRenderStateEntries ? g_caches.renderCurrent[state] : kStateSentinel;
+    return state < kRenderStateEntries ? render_state_cache_cpp::g_caches.renderCurrent[state] : kStateSentinel;
 }
 
 bool RenderState_IsDirty(std::uint32_t state)
 {
-    return state < kRenderStateEntries && (g_caches.renderDirty[state >> 3] & (1u << (state & 7))) != 0;
+    return state < kRenderStateEntries &&
+           (render_state_cache_cpp::g_caches.renderDirty[state >> 3] & (1u << (state & 7))) != 0;
 }
 
 std::uint32_t SamplerState_Requested(std::uint32_t type, std::uint32_t stage)
 {
     if (stage >= kSamplerStages || type >= kSamplerStateTypes)
         return kStateSentinel;
-    return g_caches.samplerRequested[stage * kSamplerStateTypes + type];
+    return render_state_cache_cpp::g_caches.samplerRequested[stage * kSamplerStateTypes + type];
 }
 
 std::uint32_t SamplerState_Current(std::uint32_t type, std::uint32_t stage)
 {
     if (stage >= kSamplerStages || type >= kSamplerStateTypes)
         return kStateSentinel;
-    return g_caches.samplerCurrent[stage * kSamplerStateTypes + type];
+    return render_state_cache_cpp::g_caches.samplerCurrent[stage * kSamplerStateTypes + type];
 }
 
 bool SamplerState_IsDirty(std::uint32_t type, std::uint32_t stage)
 {
-    return stage < kSamplerStages && type < kSamplerStateTypes && (g_caches.samplerDirty[stage] & (1u << type)) != 0;
+    return stage < kSamplerStages && type < kSamplerStateTypes &&
+           (render_state_cache_cpp::g_caches.samplerDirty[stage] & (1u << type)) != 0;
 }
 
 std::uint32_t TextureStageState_Requested(std::uint32_t stage, std::uint32_t type)
 {
     if (stage >= kTextureStages || type == 0 || type > kTextureStageTypes)
         return kStateSentinel;
-    return g_caches.stageRequested[stage * kTextureStageTypes + (type - 1)];
+    return render_state_cache_cpp::g_caches.stageRequested[stage * kTextureStageTypes + (type - 1)];
 }
 
 SamplerShadow& SamplerShadow_Get(std::uint32_t stage)
 {
-    return g_shadow[stage < kSamplerStages ? stage : 0];
+    return render_state_cache_cpp::g_shadow[stage < kSamplerStages ? stage : 0];
 }
 
 BucketStateRows& BucketStateApply_Rows()
 {
-    return g_rows;
+    return render_state_cache_cpp::g_rows;
 }
 
 void BucketStateApply_Depth(std::int32_t row)
 {
-    if (g_rows.depth != row)
+    if (render_state_cache_cpp::g_rows.depth != row)
     {
-        g_rows.depth = row;
+        render_state_cache_cpp::g_rows.depth = row;
         RenderState_SetDepthBlock(row);
     }
 }
 
 void BucketStateApply_Cull(std::int32_t row)
 {
-    if (g_rows.cull != row)
+    if (render_state_cache_cpp::g_rows.cull != row)
     {
-        g_rows.cull = row;
+        render_state_cache_cpp::g_rows.cull = row;
         RenderState_SetCullMode(row);
     }
 }
@@ -332,7 +336,7 @@ void RenderState_SetBlendBlock(int row)
 {
     if (row < 0 || row >= kBlendRows)
         return;
-    const BlendRow& r = kBlendRowTable[row];
+    const render_state_cache_cpp::BlendRow& r = render_state_cache_cpp::kBlendRowTable[row];
     RenderState_Set(D3DRS_ALPHABLENDENABLE, r.enable);
     RenderState_Set(D3DRS_BLENDOP, r.op);
     RenderState_Set(D3DRS_BLENDOPALPHA, r.alphaOp);
@@ -346,7 +350,7 @@ void RenderState_SetDepthBlock(int row)
 {
     if (row < 0 || row >= kDepthRows)
         return;
-    const DepthRow& r = kDepthRowTable[row];
+    const render_state_cache_cpp::DepthRow& r = render_state_cache_cpp::kDepthRowTable[row];
     RenderState_Set(D3DRS_ZENABLE, r.test != 0 ? 1u : 0u);
     RenderState_Set(D3DRS_ZWRITEENABLE, r.write != 0 ? 1u : 0u);
     RenderState_Set(D3DRS_ZFUNC, r.function);
@@ -356,7 +360,7 @@ void RenderState_SetBlock(int alphaTestRow, std::uint32_t alphaRef)
 {
     if (alphaTestRow < 0 || alphaTestRow >= kAlphaTestRows)
         return;
-    const AlphaTestRow& r = kAlphaTestRowTable[alphaTestRow];
+    const render_state_cache_cpp::AlphaTestRow& r = render_state_cache_cpp::kAlphaTestRowTable[alphaTestRow];
     RenderState_Set(D3DRS_ALPHATESTENABLE, r.enable);
     if (r.enable)
     {
@@ -369,19 +373,19 @@ void RenderState_SetCullMode(int cullIndex)
 {
     if (cullIndex < 0 || cullIndex >= kCullRows)
         return;
-    RenderState_Set(D3DRS_CULLMODE, g_cullTable[cullIndex]);
+    RenderState_Set(D3DRS_CULLMODE, render_state_cache_cpp::g_cullTable[cullIndex]);
 }
 
 std::uint32_t RenderState_CullTableEntry(int cullIndex)
 {
-    return (cullIndex >= 0 && cullIndex < kCullRows) ? g_cullTable[cullIndex] : D3DCULL_NONE;
+    return (cullIndex >= 0 && cullIndex < kCullRows) ? render_state_cache_cpp::g_cullTable[cullIndex] : D3DCULL_NONE;
 }
 
 void RenderState_SetMirroredCulling(bool mirrored)
 {
-    g_cullTable[0] = mirrored ? D3DCULL_CCW : D3DCULL_CW;
-    g_cullTable[1] = mirrored ? D3DCULL_CW : D3DCULL_CCW;
-    g_rows.cull = -1;
+    render_state_cache_cpp::g_cullTable[0] = mirrored ? D3DCULL_CCW : D3DCULL_CW;
+    render_state_cache_cpp::g_cullTable[1] = mirrored ? D3DCULL_CW : D3DCULL_CCW;
+    render_state_cache_cpp::g_rows.cull = -1;
 }
 
 void RenderState_SetStencil(std::int32_t ccwFunction, std::int32_t function, std::uint32_t reference)
@@ -443,7 +447,7 @@ HRESULT RenderState_SetIndexed(const TextureObject* texture, std::uint32_t stage
             return E_INVALIDARG;
         if (texture == nullptr)
             return device->SetTexture(stage, nullptr);
-        SamplerShadow& s = g_shadow[stage];
+        SamplerShadow& s = render_state_cache_cpp::g_shadow[stage];
         SamplerDesc wanted = texture->sampler;
         if (StageAnisotropyLevel[stage] > 1)
         {
@@ -451,9 +455,9 @@ HRESULT RenderState_SetIndexed(const TextureObject* texture, std::uint32_t stage
             wanted.minMipFilter = static_cast<std::uint8_t>(D3DTEXF_ANISOTROPIC | (D3DTEXF_LINEAR << 4));
             wanted.lodBias = 0;
         }
-        const std::uint8_t* w = DescBytes(wanted);
-        const std::uint8_t* c = DescBytes(s.desc);
-        if (Word(w) != Word(c))
+        const std::uint8_t* w = render_state_cache_cpp::DescBytes(wanted);
+        const std::uint8_t* c = render_state_cache_cpp::DescBytes(s.desc);
+        if (Unaligned_Load32(w) != Unaligned_Load32(c))
         {
             if (w[0] != c[0])
                 SamplerState_Set(D3DSAMP_MAGFILTER, stage, w[0]);
@@ -466,7 +470,7 @@ HRESULT RenderState_SetIndexed(const TextureObject* texture, std::uint32_t stage
             s.desc.minMipFilter = wanted.minMipFilter;
             s.desc.lodBias = wanted.lodBias;
         }
-        if (Word(w + 4) != Word(c + 4))
+        if (Unaligned_Load32(w + 4) != Unaligned_Load32(c + 4))
         {
             if (w[4] != c[4])
                 SamplerState_Set(D3DSAMP_ADDRESSU, stage, w[4]);
@@ -500,9 +504,9 @@ void Sampler_SetLodBias(std::uint32_t stage, float bias)
         return;
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(bias);
     const auto high = static_cast<std::int16_t>(bits >> 16);
-    if (high != g_shadow[stage].desc.lodBias)
+    if (high != render_state_cache_cpp::g_shadow[stage].desc.lodBias)
     {
-        g_shadow[stage].desc.lodBias = high;
+        render_state_cache_cpp::g_shadow[stage].desc.lodBias = high;
         SamplerState_Set(D3DSAMP_MIPMAPLODBIAS, stage, bits & 0xFFFF0000u);
     }
 }
@@ -520,7 +524,7 @@ void Samplers_ResetDefaults()
         SamplerState_Set(D3DSAMP_MIPMAPLODBIAS, stage, std::bit_cast<std::uint32_t>(0.0f));
         SamplerState_Set(D3DSAMP_MAXANISOTROPY, stage, 1);
         SamplerState_Set(D3DSAMP_BORDERCOLOR, stage, 0xFF000000u);
-        ResetShadow(&g_shadow[stage]);
+        render_state_cache_cpp::ResetShadow(&render_state_cache_cpp::g_shadow[stage]);
     }
 }
 
@@ -532,7 +536,7 @@ void RenderStates_ResetFrameDefaults()
     RenderState_SetBlock(0, 0);
     RenderState_Set(D3DRS_FILLMODE, D3DFILL_SOLID);
     RenderState_Set(D3DRS_COLORWRITEENABLE, 0xF);
-    g_rows = {0, 0, 0, 0, 0, D3DFILL_SOLID};
+    render_state_cache_cpp::g_rows = {0, 0, 0, 0, 0, D3DFILL_SOLID};
 }
 
 void Stages_ResetFrameBindings()
@@ -546,9 +550,9 @@ void Stages_ResetFrameBindings()
         if (PixelStageBoundId[stage] != -1)
             device->SetTexture(stage, nullptr);
         StageAnisotropyLevel[stage] = 1;
-        if (g_shadow[stage].maxAnisotropy != 1)
+        if (render_state_cache_cpp::g_shadow[stage].maxAnisotropy != 1)
         {
-            g_shadow[stage].maxAnisotropy = 1;
+            render_state_cache_cpp::g_shadow[stage].maxAnisotropy = 1;
             SamplerState_Set(D3DSAMP_MAXANISOTROPY, stage, 1);
         }
         PixelStageBoundId[stage] = 0;

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace
+namespace render_target_set_cpp
 {
 
 TargetBindingState g_state{nullptr, kDepthStencilIdDefault, -1, -1, 0, {0, 0, 0, 0}};
@@ -151,35 +151,35 @@ void BindBackBuffer()
     }
 }
 
-} // namespace
+} // namespace render_target_set_cpp
 
 TargetBindingState& TargetBinding_State()
 {
-    return g_state;
+    return render_target_set_cpp::g_state;
 }
 
 void TargetBinding_Reset()
 {
-    g_state = {nullptr, kDepthStencilIdDefault, -1, -1, 0, {0, 0, 0, 0}};
+    render_target_set_cpp::g_state = {nullptr, kDepthStencilIdDefault, -1, -1, 0, {0, 0, 0, 0}};
 }
 
 void Device_BeginScene()
 {
-    if (g_state.inScene == 0)
+    if (render_target_set_cpp::g_state.inScene == 0)
     {
         if (IDirect3DDevice9* device = Device_Get())
             device->BeginScene();
-        g_state.inScene = 1;
+        render_target_set_cpp::g_state.inScene = 1;
     }
 }
 
 void Device_EndScene()
 {
-    if (g_state.inScene != 0)
+    if (render_target_set_cpp::g_state.inScene != 0)
     {
         if (IDirect3DDevice9* device = Device_Get())
             device->EndScene();
-        g_state.inScene = 0;
+        render_target_set_cpp::g_state.inScene = 0;
     }
 }
 
@@ -195,7 +195,7 @@ RenderTargetSet* RenderTargetSet_Create(TextureRecord* record, DepthStencil* dep
     }
     std::memset(set, 0, sizeof(*set));
     set->refCount = 1;
-    if (FAILED(InitSet(set, record, depthStencil, flags)))
+    if (FAILED(render_target_set_cpp::InitSet(set, record, depthStencil, flags)))
     {
         RenderTargetSet_Drop(set);
         return nullptr;
@@ -209,12 +209,12 @@ void RenderTargetSet_Release(RenderTargetSet* set)
     if (set == nullptr)
         return;
     GraphicsLockScope lock;
-    if (g_state.currentSet == set)
-        g_state.currentSet = nullptr;
+    if (render_target_set_cpp::g_state.currentSet == set)
+        render_target_set_cpp::g_state.currentSet = nullptr;
     for (auto& row : set->surfaces)
         for (SurfaceWrapper*& record : row)
-            FreeSurfaceRecord(record);
-    FreeSurfaceRecord(set->resolveSurface);
+            render_target_set_cpp::FreeSurfaceRecord(record);
+    render_target_set_cpp::FreeSurfaceRecord(set->resolveSurface);
     if (set->depthStencil != kDepthStencilDefault && set->depthStencil != nullptr)
         DepthStencil_Release(set->depthStencil);
     set->depthStencil = nullptr;
@@ -249,30 +249,30 @@ HRESULT RenderTargetSet_Rebuild(RenderTargetSet* set, TextureRecord* record)
         return E_INVALIDARG;
     GraphicsLockScope lock;
     RenderTargetSet_ReleaseSurfaces(set);
-    return BuildSurfaces(set, record);
+    return render_target_set_cpp::BuildSurfaces(set, record);
 }
 
 void RenderTargetSet_Apply(RenderTargetSet* set, std::uint32_t level)
 {
     // 1. Leaving the current set.
-    if (g_state.currentSet != nullptr)
+    if (render_target_set_cpp::g_state.currentSet != nullptr)
     {
-        RenderTargetSet* old = g_state.currentSet;
-        g_state.depthStencilId = kDepthStencilIdNone;
+        RenderTargetSet* old = render_target_set_cpp::g_state.currentSet;
+        render_target_set_cpp::g_state.depthStencilId = kDepthStencilIdNone;
         if (set == nullptr)
-            BindBackBuffer();
+            render_target_set_cpp::BindBackBuffer();
         if ((old->flags & kTargetSetResolveBits) && old->resolveSurface != nullptr && old->surfaces[0][0] != nullptr)
             Surface_Copy(old->resolveSurface, old->surfaces[0][0], D3DTEXF_NONE);
         ScreenMetrics().target = ScreenMetrics().backBuffer;
-        g_state.currentSet = nullptr;
+        render_target_set_cpp::g_state.currentSet = nullptr;
     }
     else if (set == nullptr)
-        BindBackBuffer();
+        render_target_set_cpp::BindBackBuffer();
 
     if (set != nullptr)
     {
         // 2. Entering a set.
-        g_state.currentSet = set;
+        render_target_set_cpp::g_state.currentSet = set;
         const std::uint32_t row = level < kTargetSetRows ? level : 0;
         bool bound = SUCCEEDED(RenderTargets_SetCount(set->colourCount));
         for (std::uint32_t i = 0; bound && i < set->colourCount; ++i)
@@ -283,26 +283,26 @@ void RenderTargetSet_Apply(RenderTargetSet* set, std::uint32_t level)
         {
             DepthStencil* ds = set->depthStencil;
             if (ds == nullptr)
-                g_state.depthStencilId = kDepthStencilIdNone;
+                render_target_set_cpp::g_state.depthStencilId = kDepthStencilIdNone;
             else if (level > 0 && set->faceCount == 1)
             {
             }
             else if (ds == kDepthStencilDefault)
-                g_state.depthStencilId = kDepthStencilIdDefault;
+                render_target_set_cpp::g_state.depthStencilId = kDepthStencilIdDefault;
             else
-                g_state.depthStencilId = reinterpret_cast<std::intptr_t>(ds);
-            if (g_state.depthStencilId == kDepthStencilIdDefault)
+                render_target_set_cpp::g_state.depthStencilId = reinterpret_cast<std::intptr_t>(ds);
+            if (render_target_set_cpp::g_state.depthStencilId == kDepthStencilIdDefault)
                 RenderTargets_SetDepth(kSurfaceDefaultDepth);
-            else if (g_state.depthStencilId != kDepthStencilIdNone)
+            else if (render_target_set_cpp::g_state.depthStencilId != kDepthStencilIdNone)
             {
-                auto* current = reinterpret_cast<DepthStencil*>(g_state.depthStencilId);
+                auto* current = reinterpret_cast<DepthStencil*>(render_target_set_cpp::g_state.depthStencilId);
                 if (current->depthSurface.surface != nullptr)
                     RenderTargets_SetDepth(&current->depthSurface);
             }
             RenderTargets_Apply();
         }
         // 4. Depth block.
-        BucketStateApply_Depth(g_state.depthStencilId != kDepthStencilIdNone ? 0 : 3);
+        BucketStateApply_Depth(render_target_set_cpp::g_state.depthStencilId != kDepthStencilIdNone ? 0 : 3);
         // 5. Size.
         std::uint32_t w = set->width;
         std::uint32_t h = set->height;
@@ -329,7 +329,7 @@ void RenderTargetSet_Apply(RenderTargetSet* set, std::uint32_t level)
 
 void Device_SetRenderTarget(std::int32_t id, std::uint16_t level)
 {
-    if (g_state.cachedId != id || g_state.cachedLevel != level)
+    if (render_target_set_cpp::g_state.cachedId != id || render_target_set_cpp::g_state.cachedLevel != level)
     {
         Device_EndScene();
         if (id == 0)
@@ -344,12 +344,12 @@ void Device_SetRenderTarget(std::int32_t id, std::uint16_t level)
             }
             else
             {
-                UnbindFromStages(record->stageBindingId);
+                render_target_set_cpp::UnbindFromStages(record->stageBindingId);
                 RenderTargetSet_Apply(record->targetSet, level);
             }
         }
-        g_state.cachedId = id;
-        g_state.cachedLevel = level;
+        render_target_set_cpp::g_state.cachedId = id;
+        render_target_set_cpp::g_state.cachedLevel = level;
     }
     Constants_UpdatePixelOffset();
     Device_BeginScene();
@@ -357,7 +357,7 @@ void Device_SetRenderTarget(std::int32_t id, std::uint16_t level)
 
 HRESULT Device_CopyTargetToTexture(std::int32_t id)
 {
-    RenderTargetSet* current = g_state.currentSet;
+    RenderTargetSet* current = render_target_set_cpp::g_state.currentSet;
     TextureRecord* record = TextureSlot_Record(id);
     if (current == nullptr || record == nullptr || record->targetSet == nullptr)
         return E_FAIL;
@@ -411,7 +411,7 @@ void Device_Clear(std::uint32_t colour, std::uint32_t flags)
         const std::uint32_t swapped = __builtin_bswap32(colour);
         g.clearColour = (swapped >> 8) | (swapped << 24);
     }
-    if (g_state.depthStencilId == kDepthStencilIdNone)
+    if (render_target_set_cpp::g_state.depthStencilId == kDepthStencilIdNone)
         flags &= ~(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
     if (flags & D3DCLEAR_STENCIL)
         g.clearStencil = 0;
@@ -437,7 +437,7 @@ void Device_SetScissorRect(const RECT* rect)
         if (r.bottom < r.top)
             r.bottom = r.top;
     }
-    g_state.scissor = r;
+    render_target_set_cpp::g_state.scissor = r;
     if (device != nullptr)
-        device->SetScissorRect(&g_state.scissor);
+        device->SetScissorRect(&render_target_set_cpp::g_state.scissor);
 }

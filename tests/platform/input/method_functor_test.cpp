@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace
+namespace method_functor_test_cpp
 {
 
 struct Counter
@@ -72,4 +72,4 @@ TEST(MethodFunctor, ExhaustedPoolRefusesAndRecovers)
     EXPECT_EQ(Functor_PoolFreeCount(), kFunctorPoolSize);
 }
 
-} // namespace
+} // namespace method_functor_test_cpp

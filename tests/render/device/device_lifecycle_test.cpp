@@ -12,7 +12,7 @@
 
 namespace rendertest
 {
-namespace
+namespace device_lifecycle_test_cpp
 {
 
 std::uint32_t Texel(std::int32_t slot, int x = 0)
@@ -314,5 +314,5 @@ TEST_F(DeviceLifecycleTest, FrameStatisticsCountOnlyWhileTheIntervalIsOne)
     Device_SetStatsClock(nullptr);
 }
 
-} // namespace
+} // namespace device_lifecycle_test_cpp
 } // namespace rendertest
