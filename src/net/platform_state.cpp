@@ -1,11 +1,12 @@
 #include "net/platform_state.h"
 
-namespace {
+namespace
+{
 
 PlatformState g_platformState{};
 bool g_built = false;
 
-}  // namespace
+} // namespace
 
 PlatformState& PlatformState_Reset()
 {

@@ -1,10 +1,11 @@
 #include "net/session_query.h"
 
-namespace {
+namespace
+{
 
 NetSessionActiveQuery g_query = nullptr;
 
-}  // namespace
+} // namespace
 
 void NetSession_SetActiveQuery(NetSessionActiveQuery query)
 {

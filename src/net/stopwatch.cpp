@@ -2,13 +2,14 @@
 
 #include "core/timer.h"
 
-namespace {
+namespace
+{
 
 // The program's high-resolution counter is the default source.
 StopwatchCounterFn g_counter = &Timer_Read;
 std::uint64_t g_frequency = Timer_Frequency();
 
-}  // namespace
+} // namespace
 
 void Stopwatch_SetCounterSource(StopwatchCounterFn counter, std::uint64_t frequency)
 {
@@ -41,7 +42,8 @@ void Stopwatch_Reset(Stopwatch& stopwatch)
 
 Stopwatch& Stopwatch_GetGlobal()
 {
-    static Stopwatch global = [] {
+    static Stopwatch global = []
+    {
         Stopwatch sw{};
         Stopwatch_Reset(sw);
         return sw;
@@ -55,7 +57,8 @@ std::uint32_t Stopwatch_ElapsedMicroseconds(Stopwatch& stopwatch)
     std::uint64_t delta = now - stopwatch.lastCounter;
     stopwatch.lastCounter = now;
     // 128-bit so that a long gap (a suspended machine) cannot wrap the product.
-    unsigned __int128 scaled = static_cast<unsigned __int128>(stopwatch.remainder) + static_cast<unsigned __int128>(delta) * 1000000u;
+    unsigned __int128 scaled =
+        static_cast<unsigned __int128>(stopwatch.remainder) + static_cast<unsigned __int128>(delta) * 1000000u;
     auto whole = static_cast<std::uint64_t>(scaled / g_frequency);
     stopwatch.totalMicroseconds += whole;
     stopwatch.remainder = static_cast<std::uint64_t>(scaled - static_cast<unsigned __int128>(whole) * g_frequency);

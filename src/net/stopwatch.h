@@ -12,7 +12,7 @@
 struct Stopwatch
 {
     std::uint64_t totalMicroseconds;
-    std::uint64_t remainder;    // counter ticks x 1 000 000 not yet turned into whole microseconds
+    std::uint64_t remainder; // counter ticks x 1 000 000 not yet turned into whole microseconds
     std::uint64_t lastCounter;
 };
 

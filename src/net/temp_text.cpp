@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 char g_tempText[kTempTextBytes];
 
-}  // namespace
+} // namespace
 
 const char* Str_FormatTemp(const char* format, ...)
 {

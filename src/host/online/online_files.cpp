@@ -3,21 +3,22 @@
 #include "host/online/online_internal.h"
 #include "host/state_file.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
-namespace hostonline {
+namespace hostonline
+{
 
-namespace {
+namespace
+{
 
 // Reads a whole small file; false when missing, unreadable or larger than the limit.
 bool ReadSmallFile(const std::string& path, std::size_t limit, std::string* text, bool* missing)
@@ -79,11 +80,12 @@ std::string AccountText(const Account& account)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseUint64(const std::string& text, std::uint64_t* value)
 {
-    if (text.empty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.empty() || text.size() > 20 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     errno = 0;
     unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
@@ -108,9 +110,14 @@ bool IsAchievementName(const char* name)
     return length > 0;
 }
 
+std::string HomeFolder(const State& state)
+{
+    return state.home.empty() ? Host_HomeFolder() : state.home;
+}
+
 std::string StateFolder()
 {
-    return Host_HomeFolder() + "/online";
+    return HomeFolder(GetState()) + "/online";
 }
 
 Account DefaultAccount()
@@ -118,7 +125,7 @@ Account DefaultAccount()
     Account account;
     // A stable individual id for this user folder, in the service's individual-account range.
     std::uint32_t hash = 2166136261u;
-    for (unsigned char c : Host_HomeFolder())
+    for (unsigned char c : HomeFolder(GetState()))
         hash = (hash ^ c) * 16777619u;
     account.steamId = 0x0110000100000000ull | ((hash & 0x7FFFFFFFu) | 1u);
     const char* user = std::getenv("USER");
@@ -245,7 +252,8 @@ bool SaveAchievements(std::uint32_t appId, const std::set<std::string>& names)
     std::string text;
     for (const std::string& name : names)
         text += "achievement=" + name + "\n";
-    return HostFile_MakeFolders(folder) && HostFile_WriteAtomically(folder + "/stats_" + std::to_string(appId) + ".txt", text);
+    return HostFile_MakeFolders(folder) &&
+           HostFile_WriteAtomically(folder + "/stats_" + std::to_string(appId) + ".txt", text);
 }
 
 int ParseInboxText(State& state, const std::string& text, const std::string& fileName)
@@ -271,7 +279,8 @@ int ParseInboxText(State& state, const std::string& text, const std::string& fil
         }
         else if (kind == "overlay_activated" && (a == "0" || a == "1") && b.empty())
         {
-            QueueLocked(state, kCallbackGameOverlayActivated, GameOverlayActivated{static_cast<std::uint8_t>(a == "1")});
+            QueueLocked(state, kCallbackGameOverlayActivated,
+                        GameOverlayActivated{static_cast<std::uint8_t>(a == "1")});
         }
         else
         {
@@ -300,7 +309,9 @@ void DrainInboxLocked(State& state)
     for (const std::string& name : names)
     {
         std::string path = folder + "/" + name;
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         std::string text;
@@ -319,4 +330,4 @@ void DrainInboxLocked(State& state)
     }
 }
 
-}  // namespace hostonline
+} // namespace hostonline
