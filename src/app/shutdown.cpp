@@ -12,6 +12,7 @@
 #include "game/launcher_config.h"
 #include "game/save_data_thread.h"
 #include "host/window/window.h"
+#include "net/net_lobby.h"
 #include "net/steam_wrapper.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/matrix_stack.h"
@@ -122,6 +123,8 @@ void App_Shutdown()
 
     StopGraphics(life);
 
+    // The room is left (and the host role handed over) while the online service still runs.
+    NetLobby_Destroy(NetLobby_Get(), 1);
     SteamEvents_Get().Shutdown();
     if (life.collisionTableStarted)
     {

@@ -25,6 +25,7 @@
 #include "game/save_data_thread.h"
 #include "host/process/process.h"
 #include "host/window/window.h"
+#include "net/net_lobby.h"
 #include "net/platform_state.h"
 #include "net/steam_wrapper.h"
 #include "physics/collision/collision_handle_table.h"
@@ -334,6 +335,10 @@ HRESULT Initialize()
     // releases it with the other boot services.
     const std::int32_t registry = EntityRegistry_Create();
     LogWindow_Printf("start-up: entity registry %s\n", registry >= 0 ? "ready" : "could not be made");
+    // The lobby object lives as long as the program; its frame task pumps the room transport once
+    // network play has made one.
+    const std::int32_t lobby = NetLobby_Boot();
+    LogWindow_Printf("start-up: net lobby %s\n", lobby >= 0 ? "ready" : "could not be made");
 
     ApplyControlOptions();
 

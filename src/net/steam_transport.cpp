@@ -122,14 +122,16 @@ void SteamTransport::SetPhase(std::int32_t phase)
 
 void SteamTransport::SendBytes(std::uint64_t user, const std::uint8_t* bytes, std::uint32_t length, bool unreliable)
 {
-    OnlineNetworking* networking = SteamNetworking();
-    if (networking == nullptr || user == 0 || length == 0)
+    if (user == 0 || length == 0)
         return;
     std::uint32_t rounded = ((length - 1) / 8) * 8;
     if (unreliable)
         bytesUnreliable_ += rounded + 52;
     else
         bytesReliable_ += rounded + 64;
+    OnlineNetworking* networking = SteamNetworking();
+    if (networking == nullptr)
+        return;
     // A refused send is not retried: reliable traffic is the service's to deliver.
     networking->SendP2PPacket(user, bytes, length, unreliable ? kP2PSendUnreliableNoDelay : kP2PSendReliable, 0);
 }
@@ -1238,4 +1240,21 @@ void SteamTransport::PostCoopScore(std::int32_t score, std::uint32_t a, std::uin
     r.details[2] = static_cast<std::int32_t>(b);
     r.kind = 1;
     r.state = 9;
+}
+
+void SteamTransport::EnterRoomForReplay(std::uint64_t ownId, std::uint8_t ownIndex, bool host, std::uint64_t lobbyOwner,
+                                        const std::vector<MemberRecord>& members)
+{
+    ClearMembers();
+    for (const MemberRecord& r : members)
+        AddRecord(r);
+    own_.userId = ownId;
+    own_.index = ownIndex;
+    host_ = host ? 1 : 0;
+    lobbyOwner_ = lobbyOwner;
+    hostRecordIsOwn_ = host;
+    hostRecordId_ = host ? 0 : lobbyOwner;
+    joined_ = 1;
+    state_ = kTransportInRoom;
+    phase_ = kPhaseInRoom;
 }

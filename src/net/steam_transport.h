@@ -149,6 +149,11 @@ public:
     void RouteBlock(const std::uint8_t* bytes, std::uint32_t length, std::uint64_t sender);
     // Reads and obeys every queued packet of channels 1 and 2.
     void HandleControlQueues();
+    // Puts the transport in a room as joining or creating one leaves it, without the service, so
+    // recorded traffic can be replayed into the receive path (tests, fuzzing). The host record is
+    // the own record for a host, else the record of `lobbyOwner`.
+    void EnterRoomForReplay(std::uint64_t ownId, std::uint8_t ownIndex, bool host, std::uint64_t lobbyOwner,
+                            const std::vector<MemberRecord>& members);
 
 private:
     struct QueuedPacket
