@@ -1,14 +1,13 @@
 // The lobby object: completion flags from transport events, requests, team switching and membership
 // queries over a scripted transport; and its flags over a real room.
 #include "net/net_lobby.h"
-
 #include "net/room_peers.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
-namespace {
+namespace
+{
 
 // A transport whose members and flags a test sets; it records member-flag requests.
 class ScriptedTransport : public SteamTransport
@@ -58,10 +57,11 @@ TEST_F(LobbyFlags, EventsSetFinishedAndSuccessBits)
         std::uint32_t flags;
     };
     const Step steps[] = {
-        {kEventRoomListReady, 0x2FF},  {kEventListCancelled, 0xFF},   {kEventRoomCreated, 0x1FF},
-        {kEventCreateFailed, 0xFF},    {kEventWelcomed, 0x4FF},       {kEventJoinFailed, 0xFF},
-        {kEventLeaderboardReady, 0x8FF}, {kEventLeaderboardEntryRead, 0xFF}, {kEventRefreshRequested, 0x10FF},
-        {kEventMemberAdded, 0x10FF},
+        {kEventRoomListReady, 0x2FF},     {kEventListCancelled, 0xFF},
+        {kEventRoomCreated, 0x1FF},       {kEventCreateFailed, 0xFF},
+        {kEventWelcomed, 0x4FF},          {kEventJoinFailed, 0xFF},
+        {kEventLeaderboardReady, 0x8FF},  {kEventLeaderboardEntryRead, 0xFF},
+        {kEventRefreshRequested, 0x10FF}, {kEventMemberAdded, 0x10FF},
     };
     for (const Step& s : steps)
     {
@@ -106,10 +106,10 @@ TEST_F(LobbyFlags, QueriesWithoutMembers)
 {
     EXPECT_EQ(NetLobby_GetOwnIndex(&lobby_), -1);
     EXPECT_EQ(NetLobby_CountMembersWithFlag(&lobby_, 255), 0);
-    EXPECT_EQ(NetLobby_AllMembersReady(&lobby_), 0);  // not the host
+    EXPECT_EQ(NetLobby_AllMembersReady(&lobby_), 0); // not the host
     NetLobby empty;
     NetLobby_Construct(&empty);
-    EXPECT_EQ(NetLobby_Leave(&empty), 0);  // no transport: nothing asked
+    EXPECT_EQ(NetLobby_Leave(&empty), 0); // no transport: nothing asked
     EXPECT_EQ(empty.flags, 0xFFu);
 }
 
@@ -129,14 +129,16 @@ TEST(LobbyRoom, FlagsFollowARealRoom)
     NetLobby_CreateTransport(&host);
     bob.Select();
     NetLobby_CreateTransport(&member);
-    auto frame = [&] {
+    auto frame = [&]
+    {
         world.Frame();
         alice.Select();
         NetLobby_PumpTransport(&host);
         bob.Select();
         NetLobby_PumpTransport(&member);
     };
-    auto until = [&](auto done) {
+    auto until = [&](auto done)
+    {
         for (int i = 0; i < 2500; ++i)
         {
             frame();
@@ -156,16 +158,18 @@ TEST(LobbyRoom, FlagsFollowARealRoom)
     bob.Select();
     NetLobby_JoinLobby(&member, 0);
     ASSERT_TRUE(until([&] { return (member.flags & 0x404u) == 0x404u; }));
-    EXPECT_EQ(NetLobby_GetOwnIndex(&member), -1);  // index 1 lies beyond its one member record
+    EXPECT_EQ(NetLobby_GetOwnIndex(&member), -1); // index 1 lies beyond its one member record
     alice.Select();
     EXPECT_EQ(NetLobby_GetOwnIndex(&host), 0);
     bob.Select();
     NetLobby_SetOwnMemberFlag(&member, 2);
     EXPECT_NE(member.flags & kLobbyFlagDone, 0u);
-    ASSERT_TRUE(until([&] {
-        alice.Select();
-        return host.transport->GetMemberFlag(1) == 2;
-    }));
+    ASSERT_TRUE(until(
+        [&]
+        {
+            alice.Select();
+            return host.transport->GetMemberFlag(1) == 2;
+        }));
     bob.Select();
     NetLobby_Leave(&member);
     EXPECT_NE(member.flags & kLobbyLeaveDone, 0u);
@@ -175,4 +179,4 @@ TEST(LobbyRoom, FlagsFollowARealRoom)
     NetLobby_Destroy(&host, 0);
 }
 
-}  // namespace
+} // namespace
