@@ -86,6 +86,9 @@ bool Net_Request(NetState& net, const std::string& line, std::string* answer);
 // Called by the callback pump: queues the members' lobby changes and serves the packet port.
 void Net_Poll(State& state);
 void Net_ServePackets(State& state, NetState& net);
+// Decodes the answer of EVENTS; false when it is malformed (nothing is applied then).
+bool Net_ParseEvents(const std::string& answer, std::vector<LobbyChatUpdate>* changes,
+                     std::map<std::uint64_t, JoinedLobby>* joined);
 // The persona name of any user the directory knows; "" for others.
 std::string Net_PersonaOf(State& state, std::uint64_t user);
 
