@@ -63,7 +63,7 @@ bool OpenPacketPort(NetState& net)
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = 0;
-    net.host = enet_host_create(&address, 64, 1, 0, 0);
+    net.host = enet_host_create(&address, kPeerSlots, 1, 0, 0);
     if (net.host == nullptr)
         return false;
     ENetAddress bound{};

@@ -18,6 +18,9 @@ inline constexpr std::size_t kHeldPacketsPerUser = 1024;
 inline constexpr std::size_t kReadyPacketLimit = 65536;
 inline constexpr std::size_t kWaitingPacketsPerPeer = 8192;
 inline constexpr int kAcceptWaitSeconds = 10;
+// One connection out to and one in from each other member of a room of at most 16; ENet walks every
+// slot on each service, so there are no more than that.
+inline constexpr std::size_t kPeerSlots = 32;
 inline constexpr char kPeerHelloMagic[4] = {'H', 'L', 'V', 'P'};
 
 struct HeldPacket
@@ -72,6 +75,7 @@ struct NetState
     std::set<std::uint64_t> requested; // users whose session request was raised
     std::map<std::uint64_t, std::deque<HeldPacket>> held;
     std::deque<HeldPacket> ready;
+    bool servedPackets = false; // the last service from IsP2PPacketAvailable brought packets
 
     std::map<std::uint64_t, std::vector<DownloadedEntry>> downloads;
     std::uint64_t nextDownload = 1;

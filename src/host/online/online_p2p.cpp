@@ -130,7 +130,7 @@ void Net_ServePackets(State& state, NetState& net)
             break;
         }
     }
-    enet_host_flush(net.host);
+    // Acknowledgements go out with the next send or the next service, as ENet's own loop sends them.
     // Packets of a user whose session nobody accepted in time are dropped; a later packet asks again.
     auto now = std::chrono::steady_clock::now();
     for (auto it = net.held.begin(); it != net.held.end();)
@@ -226,7 +226,17 @@ bool OnlineNetworking::IsP2PPacketAvailable(std::uint32_t* size, int)
     if (net == nullptr || size == nullptr)
         return false;
     if (net->ready.empty())
+    {
+        // A reader that emptied what the last service brought ends its loop here; its next call
+        // serves the port again. This keeps a drain loop at one receive call per frame.
+        if (net->servedPackets)
+        {
+            net->servedPackets = false;
+            return false;
+        }
         Net_ServePackets(*state, *net);
+        net->servedPackets = !net->ready.empty();
+    }
     if (net->ready.empty())
         return false;
     *size = static_cast<std::uint32_t>(net->ready.front().bytes.size());
