@@ -93,8 +93,10 @@ void Net_ServePackets(State& state, NetState& net)
 {
     if (net.host == nullptr)
         return;
+    // One service reads the socket; the events it queued are then taken without further socket
+    // work, so acknowledgements leave together with the next send instead of alone.
     ENetEvent event;
-    while (enet_host_service(net.host, &event, 0) > 0)
+    for (int got = enet_host_service(net.host, &event, 0); got > 0; got = enet_host_check_events(net.host, &event))
     {
         switch (event.type)
         {
