@@ -111,7 +111,12 @@ TEST_F(RoomWrapperTest, SessionRequestsAreAcceptedOnlyForLobbyMembers)
     bool fromEve = false;
     for (int i = 0; i < 300 && !fromBob; ++i)
     {
-        world_.Frame();
+        // Only the services run here (not the transports, which would read the packets first).
+        for (RoomPeer* peer : {&bob, &eve, &alice})
+        {
+            peer->Select();
+            peer->wrapper->RunCallbacks();
+        }
         alice.Select();
         std::uint8_t buffer[16];
         while (SteamNetworking()->IsP2PPacketAvailable(&size, 0) &&

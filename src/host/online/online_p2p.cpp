@@ -53,10 +53,18 @@ std::uint64_t CheckIntroduction(NetState& net, const ENetPeer* peer, const ENetP
 
 void Receive(State& state, NetState& net, ENetPeer* peer, ENetPacket* packet)
 {
+    std::uint64_t user = 0;
     auto it = net.incoming.find(peer);
     if (it == net.incoming.end())
-        return; // nothing is expected back on the connections this instance opened
-    if (it->second.user == 0)
+    {
+        // A connection this instance opened to a user's registered port speaks for that user.
+        for (const auto& [id, outgoing] : net.outgoing)
+            if (outgoing.peer == peer)
+                user = id;
+        if (user == 0)
+            return;
+    }
+    else if (it->second.user == 0)
     {
         it->second.user = CheckIntroduction(net, peer, packet);
         if (it->second.user == 0)
@@ -68,7 +76,8 @@ void Receive(State& state, NetState& net, ENetPeer* peer, ENetPacket* packet)
         }
         return;
     }
-    std::uint64_t user = it->second.user;
+    else
+        user = it->second.user;
     HeldPacket held{user, std::vector<std::uint8_t>(packet->data, packet->data + packet->dataLength),
                     std::chrono::steady_clock::now()};
     if (net.accepted.count(user) != 0)
@@ -180,7 +189,25 @@ bool OnlineNetworking::SendP2PPacket(std::uint64_t user, const void* data, std::
         if (state->fault == OnlineFault::RefuseSends)
             return false;
     }
+    // One connection per pair of users: a checked connection the other user opened serves as well.
     auto it = net->outgoing.find(user);
+    if (it == net->outgoing.end())
+        for (const auto& [peer, from] : net->incoming)
+            if (from.user == user && peer->state == ENET_PEER_STATE_CONNECTED)
+            {
+                net->accepted.insert(user);
+                ENetPacket* direct =
+                    enet_packet_create(data, size, sendType == kP2PSendReliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+                if (direct == nullptr)
+                    return false;
+                if (enet_peer_send(peer, 0, direct) != 0)
+                {
+                    enet_packet_destroy(direct);
+                    return false;
+                }
+                enet_host_flush(net->host);
+                return true;
+            }
     if (it == net->outgoing.end())
     {
         std::string answer;
