@@ -1,7 +1,13 @@
 // The online service stand-in: the service's start-up and shutdown, its callback pump with queued
-// callbacks, the signed-in user with persona name and friends, the overlay, and user statistics with
-// achievements. It is built to grow (lobbies, peer-to-peer messages, leaderboards) behind the same
-// registration and queue.
+// callbacks and call results, the signed-in user with persona name and friends, the overlay, user
+// statistics with achievements, and, shared between the programs of this machine, lobbies,
+// peer-to-peer packets and leaderboards.
+//
+// Lobbies and leaderboards live in a lobby directory on 127.0.0.1 (port HALVANE_ONLINE_DIRECTORY,
+// else 27015; see online_directory.h); the first instance that finds none starts it on a thread of
+// its own process, and it ends after 10 s without clients. Packets travel with ENet between the
+// loopback ports the users registered there (online_p2p.cpp): reliable or unreliable, a user's first
+// packet raises kCallbackP2PSessionRequest and waits (10 s at most) for AcceptP2PSessionWithUser.
 //
 //   struct Overlay : OnlineCallbackBase { void Run(const void* data, std::size_t size) override {...} } overlay;
 //   SteamAPI_RegisterCallback(&overlay, kCallbackGameOverlayActivated);

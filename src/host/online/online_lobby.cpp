@@ -651,6 +651,12 @@ namespace hostonline
 
 std::string Net_PersonaOf(State& state, std::uint64_t user)
 {
+    {
+        // Only a user who met others through the directory asks it for names.
+        std::lock_guard guard(state.lock);
+        if (!state.net)
+            return {};
+    }
     NetState* net = Net_Get(state);
     std::string answer;
     std::string persona;
