@@ -379,7 +379,7 @@ void BM_RoomRoundTripRef(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RoomReliableOurs)->Name("room_reliable/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RoomReliableRef)->Name("room_reliable/ref")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RoomRoundTripOurs)->Name("room_round_trip/ours")->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_RoomRoundTripRef)->Name("room_round_trip/ref")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RoomReliableOurs)->Name("room_reliable/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomReliableRef)->Name("room_reliable/ref")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomRoundTripOurs)->Name("room_round_trip/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomRoundTripRef)->Name("room_round_trip/ref")->Unit(benchmark::kMicrosecond);
