@@ -3,6 +3,7 @@
 
 #include "host/online/online.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -71,7 +72,18 @@ struct State
     std::vector<std::pair<OnlineCallbackBase*, SteamAPICall_t>> callResults;
     SteamAPICall_t nextCall = 1;
     std::unique_ptr<NetState, NetStateDeleter> net; // made on first use of lobbies or packets
+    // The same pointer for the per-packet paths, read without taking the lock; set and cleared with
+    // `net` (SetNetLocked).
+    std::atomic<NetState*> netFast{nullptr};
 };
+
+// Replaces the instance's network state. Caller holds the lock.
+inline void SetNetLocked(State& state, NetState* net)
+{
+    state.netFast.store(nullptr, std::memory_order_release);
+    state.net.reset(net);
+    state.netFast.store(net, std::memory_order_release);
+}
 
 // The one instance; never destroyed, so callbacks unregistered during exit still find it.
 State& GetState();

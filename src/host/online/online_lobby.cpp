@@ -126,6 +126,9 @@ void DestroyNetState(NetState* net)
 
 NetState* Net_Get(State& state)
 {
+    // The per-packet calls of a running user take this path.
+    if (NetState* made = state.netFast.load(std::memory_order_acquire))
+        return made;
     std::uint64_t user = 0;
     std::string persona;
     {
@@ -146,7 +149,7 @@ NetState* Net_Get(State& state)
         std::fprintf(stderr, "online service: the lobby directory on 127.0.0.1:%d does not answer\n",
                      OnlineHost_DirectoryPort());
     std::lock_guard guard(state.lock);
-    state.net.reset(net);
+    SetNetLocked(state, net);
     return net;
 }
 

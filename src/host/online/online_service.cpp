@@ -144,7 +144,7 @@ void SteamAPI_Shutdown()
 {
     State& state = GetState();
     std::lock_guard guard(state.lock);
-    state.net.reset(); // leaves the lobbies: the directory sees the user go
+    SetNetLocked(state, nullptr); // leaves the lobbies: the directory sees the user go
     state.initialised = false;
     state.statsReceived = false;
     state.queue.clear();
@@ -404,7 +404,7 @@ void OnlineHost_Reset()
     state.statsReceived = false;
     state.achievements.clear();
     state.fault = OnlineFault::None;
-    state.net.reset();
+    SetNetLocked(state, nullptr);
 }
 
 OnlineInstance* OnlineHost_CreateInstance(const std::string& home)
@@ -422,7 +422,7 @@ void OnlineHost_DestroyInstance(OnlineInstance* instance)
         g_currentInstance = nullptr;
     {
         std::lock_guard guard(instance->lock);
-        instance->net.reset();
+        SetNetLocked(*instance, nullptr);
     }
     delete instance;
 }
