@@ -3,12 +3,12 @@
 #include "net/stopwatch.h"
 #include "net/temp_text.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <string>
 
-namespace
-{
+namespace {
 
 TEST(PlatformState, StartsWithItsDefaultsAndResetRestoresThem)
 {
@@ -41,7 +41,7 @@ protected:
 TEST_F(StopwatchTest, CarriesFractionsOfAMicrosecondIntoTheNextCall)
 {
     g_ticks = 1000;
-    Stopwatch_SetCounterSource(&FakeCounter, 10000000); // 10 MHz: a tick is 0.1 us
+    Stopwatch_SetCounterSource(&FakeCounter, 10000000);  // 10 MHz: a tick is 0.1 us
     Stopwatch sw{};
     Stopwatch_Reset(sw);
     g_ticks += 15;
@@ -58,7 +58,7 @@ TEST_F(StopwatchTest, ALongGapDoesNotWrap)
     Stopwatch_SetCounterSource(&FakeCounter, 1000000000);
     Stopwatch sw{};
     Stopwatch_Reset(sw);
-    g_ticks = 6ull * 3600 * 1000000000; // six hours of nanoseconds: x 1e6 exceeds 64 bits
+    g_ticks = 6ull * 3600 * 1000000000;  // six hours of nanoseconds: x 1e6 exceeds 64 bits
     Stopwatch_ElapsedMicroseconds(sw);
     EXPECT_EQ(sw.totalMicroseconds, 6ull * 3600 * 1000000);
 }
@@ -71,4 +71,4 @@ TEST(TempText, CutsAt511Characters)
     EXPECT_STREQ(Str_FormatTemp("Lobby %d", 7), "Lobby 7");
 }
 
-} // namespace
+}  // namespace

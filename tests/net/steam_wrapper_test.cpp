@@ -1,15 +1,16 @@
 // The Steam wrapper over the online service stand-in.
-#include "net/session_query.h"
 #include "net/steam_wrapper.h"
+
+#include "net/session_query.h"
 #include "support/temp_home.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <optional>
 
-namespace
-{
+namespace {
 
 class SteamWrapperTest : public testing::Test
 {
@@ -18,7 +19,7 @@ protected:
     {
         unsetenv("HALVANE_ONLINE");
         OnlineHost_Reset();
-        wrapper_.emplace(); // after the reset, so its callbacks stay registered
+        wrapper_.emplace();  // after the reset, so its callbacks stay registered
     }
     void TearDown() override
     {
@@ -36,17 +37,17 @@ TEST_F(SteamWrapperTest, InitFailsWhileTheServiceRefuses)
     EXPECT_FALSE(wrapper_->Init());
     EXPECT_FALSE(wrapper_->IsInitialised());
     EXPECT_STREQ(wrapper_->GetPersonaName(), "");
-    wrapper_->Shutdown(); // nothing to stop
+    wrapper_->Shutdown();  // nothing to stop
 }
 
 TEST_F(SteamWrapperTest, InitAsksForStatisticsThatArriveInTheNextPump)
 {
     ASSERT_TRUE(wrapper_->Init());
-    EXPECT_TRUE(wrapper_->Init()); // already initialised
+    EXPECT_TRUE(wrapper_->Init());  // already initialised
     EXPECT_EQ(wrapper_->AppId(), kOnlineHostAppId);
     EXPECT_FALSE(wrapper_->StatsReceived());
     EXPECT_EQ(wrapper_->GetFriendCount(), -1);
-    EXPECT_FALSE(wrapper_->IsLoggedOn()); // the friends count has not been read yet
+    EXPECT_FALSE(wrapper_->IsLoggedOn());  // the friends count has not been read yet
     wrapper_->RunCallbacks();
     EXPECT_TRUE(wrapper_->StatsReceived());
     EXPECT_EQ(wrapper_->GetFriendCount(), 0);
@@ -66,7 +67,7 @@ TEST_F(SteamWrapperTest, AcceptedInvitationIsHeldUntilTaken)
     EXPECT_EQ(wrapper_->TakePendingLobby(), 109775240919810001ull);
     EXPECT_EQ(wrapper_->TakePendingLobby(), 0u);
 
-    wrapper_->SetPendingLobby(42); // the command line's lobby
+    wrapper_->SetPendingLobby(42);  // the command line's lobby
     wrapper_->MarkJoinRequested();
     EXPECT_TRUE(wrapper_->TakeJoinRequested());
     EXPECT_EQ(wrapper_->TakePendingLobby(), 42u);
@@ -97,7 +98,7 @@ TEST_F(SteamWrapperTest, AchievementsByNumberAreStoredByTheNextPump)
     EXPECT_FALSE(wrapper_->SetAchievement(50));
     ASSERT_TRUE(wrapper_->SetAchievement(14));
     EXPECT_FALSE(wrapper_->StatsStored());
-    wrapper_->RunCallbacks(); // stores, then asks for the statistics again
+    wrapper_->RunCallbacks();  // stores, then asks for the statistics again
     EXPECT_TRUE(wrapper_->StatsStored());
     wrapper_->RunCallbacks();
     EXPECT_TRUE(wrapper_->StatsReceived());
@@ -113,7 +114,7 @@ TEST_F(SteamWrapperTest, ShutdownStopsOnlyAServiceItStarted)
     EXPECT_FALSE(wrapper_->IsInitialised());
     EXPECT_EQ(SteamUser(), nullptr);
     ASSERT_TRUE(wrapper_->Init());
-    OnlineHost_SetMode(OnlineServiceMode::Refusing); // the service went away on its own
+    OnlineHost_SetMode(OnlineServiceMode::Refusing);  // the service went away on its own
     wrapper_->Shutdown();
     EXPECT_TRUE(wrapper_->IsInitialised());
 }
@@ -157,4 +158,4 @@ TEST(SessionQuery, AnswersFalseWithoutASessionService)
     NetSession_SetActiveQuery(nullptr);
 }
 
-} // namespace
+}  // namespace
