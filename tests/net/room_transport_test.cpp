@@ -173,6 +173,21 @@ TEST_F(RoomTest, JoinersGetIndexesOneAndTwoAndAFreedIndexIsGivenAgain)
     EXPECT_STREQ(carol.transport->GetMemberName(1), "Dan");
 }
 
+TEST_F(RoomTest, MemberShortOfRecordsAsksTheHostForTheList)
+{
+    MakeRoom(2);
+    RoomPeer& carol = *members_[1];
+    // Carol forgets Bob, as if his announcement had been lost.
+    MemberRecord hostRecord;
+    hostRecord.userId = host_->userId;
+    hostRecord.index = 0;
+    carol.transport->EnterRoomForReplay(carol.userId, 2, false, host_->userId, {hostRecord});
+    ASSERT_EQ(carol.transport->GetMemberCount(), 1);
+    ASSERT_TRUE(world_.RunUntil([&] { return carol.transport->GetMemberCount() == 2; }));
+    EXPECT_EQ(carol.transport->GetMemberId(1), members_[0]->userId);
+    EXPECT_STREQ(carol.transport->GetMemberName(1), "Bob");
+}
+
 TEST_F(RoomTest, RefusedJoinsFail)
 {
     MakeRoom(0);
