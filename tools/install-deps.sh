@@ -4,7 +4,7 @@ halvane_packages=(
   cmake ninja-build g++ ccache pkg-config mold clang-format-14
   liblua5.1-0-dev libtinyxml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev
+  zlib1g-dev libenet-dev
 )
 
 halvane_install_deps() {

@@ -14,6 +14,7 @@
 #include "game/launcher_config.h"
 #include "game/save_data_thread.h"
 #include "host/window/window.h"
+#include "net/net_lobby.h"
 #include "net/steam_wrapper.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/engine/physics_world.h"
@@ -128,6 +129,8 @@ void App_Shutdown()
 
     StopGraphics(life);
 
+    // The room is left (and the host role handed over) while the online service still runs.
+    NetLobby_Destroy(NetLobby_Get(), 1);
     SteamEvents_Get().Shutdown();
     // The trees release their shapes before the handle table goes.
     CollisionSetManager_Release();

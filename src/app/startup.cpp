@@ -28,6 +28,7 @@
 #include "game/save_data_thread.h"
 #include "host/process/process.h"
 #include "host/window/window.h"
+#include "net/net_lobby.h"
 #include "net/platform_state.h"
 #include "net/steam_wrapper.h"
 #include "physics/collision/collision_handle_table.h"
@@ -343,6 +344,10 @@ HRESULT Initialize()
     // The collision trees that every query walks; their queue is applied in phase 38.
     const std::int32_t collisionSets = CollisionSetManager_Create();
     LogWindow_Printf("start-up: collision set manager %s\n", collisionSets >= 0 ? "ready" : "could not be made");
+    // The lobby object lives as long as the program; its frame task pumps the room transport once
+    // network play has made one.
+    const std::int32_t lobby = NetLobby_Boot();
+    LogWindow_Printf("start-up: net lobby %s\n", lobby >= 0 ? "ready" : "could not be made");
 
     ApplyControlOptions();
 

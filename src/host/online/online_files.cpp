@@ -110,9 +110,14 @@ bool IsAchievementName(const char* name)
     return length > 0;
 }
 
+std::string HomeFolder(const State& state)
+{
+    return state.home.empty() ? Host_HomeFolder() : state.home;
+}
+
 std::string StateFolder()
 {
-    return Host_HomeFolder() + "/online";
+    return HomeFolder(GetState()) + "/online";
 }
 
 Account DefaultAccount()
@@ -120,7 +125,7 @@ Account DefaultAccount()
     Account account;
     // A stable individual id for this user folder, in the service's individual-account range.
     std::uint32_t hash = 2166136261u;
-    for (unsigned char c : Host_HomeFolder())
+    for (unsigned char c : HomeFolder(GetState()))
         hash = (hash ^ c) * 16777619u;
     account.steamId = 0x0110000100000000ull | ((hash & 0x7FFFFFFFu) | 1u);
     const char* user = std::getenv("USER");

@@ -1,6 +1,6 @@
 // Start-up, shutdown, callback registration and the callback pump of the online service stand-in,
 // with its user, friends, utilities and statistics interfaces.
-#include "host/online/online_internal.h"
+#include "host/online/online_net.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,10 +9,27 @@
 namespace hostonline
 {
 
-State& GetState()
+namespace
+{
+thread_local State* g_currentInstance = nullptr;
+}
+
+State& DefaultState()
 {
     static State* state = new State;
     return *state;
+}
+
+State& GetState()
+{
+    return g_currentInstance != nullptr ? *g_currentInstance : DefaultState();
+}
+
+SteamAPICall_t NewCallLocked(State& state)
+{
+    if (state.fault == OnlineFault::CallHandleZero)
+        return 0;
+    return state.nextCall++;
 }
 
 bool IsLoggedOnLocked(const State& state)
@@ -81,6 +98,29 @@ void SteamAPI_UnregisterCallback(OnlineCallbackBase* callback)
     std::erase_if(state.registrations, [&](const auto& entry) { return entry.first == callback; });
 }
 
+void SteamAPI_RegisterCallResult(OnlineCallbackBase* callback, SteamAPICall_t call)
+{
+    if (callback == nullptr)
+        return;
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    for (auto& entry : state.callResults)
+        if (entry.first == callback)
+        {
+            entry.second = call;
+            return;
+        }
+    state.callResults.emplace_back(callback, call);
+}
+
+void SteamAPI_UnregisterCallResult(OnlineCallbackBase* callback, SteamAPICall_t call)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    std::erase_if(state.callResults,
+                  [&](const auto& entry) { return entry.first == callback && entry.second == call; });
+}
+
 bool SteamAPI_Init()
 {
     State& state = GetState();
@@ -104,6 +144,7 @@ void SteamAPI_Shutdown()
 {
     State& state = GetState();
     std::lock_guard guard(state.lock);
+    SetNetLocked(state, nullptr); // leaves the lobbies: the directory sees the user go
     state.initialised = false;
     state.statsReceived = false;
     state.queue.clear();
@@ -119,6 +160,7 @@ bool SteamAPI_IsSteamRunning()
 void SteamAPI_RunCallbacks()
 {
     State& state = GetState();
+    Net_Poll(state);
     std::deque<QueuedCallback> due;
     {
         std::lock_guard guard(state.lock);
@@ -129,6 +171,24 @@ void SteamAPI_RunCallbacks()
     }
     for (const QueuedCallback& entry : due)
     {
+        if (entry.call != 0)
+        {
+            std::vector<OnlineCallbackBase*> waiting;
+            {
+                std::lock_guard guard(state.lock);
+                for (auto it = state.callResults.begin(); it != state.callResults.end();)
+                    if (it->second == entry.call)
+                    {
+                        waiting.push_back(it->first);
+                        it = state.callResults.erase(it);
+                    }
+                    else
+                        ++it;
+            }
+            for (OnlineCallbackBase* receiver : waiting)
+                receiver->RunResult(entry.data.data(), entry.data.size(), entry.ioFailure);
+            continue;
+        }
         // Look the receivers up per callback: a receiver may unregister another one while it runs.
         std::vector<OnlineCallbackBase*> receivers;
         {
@@ -195,11 +255,24 @@ std::uint64_t OnlineFriends::GetFriendByIndex(int index, int flags)
 const char* OnlineFriends::GetFriendPersonaName(std::uint64_t friendId)
 {
     State& state = GetState();
+    {
+        std::lock_guard guard(state.lock);
+        state.friendText.clear();
+        for (const Friend& f : state.account.friends)
+            if (f.id == friendId)
+                state.friendText = f.persona;
+        if (!state.friendText.empty() || friendId == 0)
+            return state.friendText.c_str();
+        if (friendId == state.account.steamId)
+        {
+            state.friendText = state.account.persona;
+            return state.friendText.c_str();
+        }
+    }
+    // Users met in lobbies are known by name too, as the service knows everybody signed in.
+    std::string persona = Net_PersonaOf(state, friendId);
     std::lock_guard guard(state.lock);
-    state.friendText.clear();
-    for (const Friend& f : state.account.friends)
-        if (f.id == friendId)
-            state.friendText = f.persona;
+    state.friendText = persona;
     return state.friendText.c_str();
 }
 
@@ -327,8 +400,48 @@ void OnlineHost_Reset()
     state.loggedOnOverride.reset();
     state.queue.clear();
     state.registrations.clear();
+    state.callResults.clear();
     state.statsReceived = false;
     state.achievements.clear();
+    state.fault = OnlineFault::None;
+    SetNetLocked(state, nullptr);
+}
+
+OnlineInstance* OnlineHost_CreateInstance(const std::string& home)
+{
+    auto* instance = new State;
+    instance->home = home.empty() ? std::string(".") : home;
+    return instance;
+}
+
+void OnlineHost_DestroyInstance(OnlineInstance* instance)
+{
+    if (instance == nullptr || instance == &DefaultState())
+        return;
+    if (g_currentInstance == instance)
+        g_currentInstance = nullptr;
+    {
+        std::lock_guard guard(instance->lock);
+        SetNetLocked(*instance, nullptr);
+    }
+    delete instance;
+}
+
+void OnlineHost_SelectInstance(OnlineInstance* instance)
+{
+    g_currentInstance = instance;
+}
+
+OnlineInstance* OnlineHost_CurrentInstance()
+{
+    return &GetState();
+}
+
+void OnlineHost_SetFault(OnlineFault fault)
+{
+    State& state = GetState();
+    std::lock_guard guard(state.lock);
+    state.fault = fault;
 }
 
 std::string OnlineHost_StateFolder()
