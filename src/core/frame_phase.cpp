@@ -440,17 +440,41 @@ void Dispatch_RunJob(int index, int worker)
     }
 }
 
+// Jobs a thread takes with one interlocked add while plenty remain: a fraction of the rest shared
+// by the threads, so that the last jobs still spread one at a time. Each add of a shared index
+// costs a cache-line transfer between threads, and consecutive jobs share lines of the job array
+// whose done bits the runner writes. A phase with a barrier takes one at a time, since a thread
+// holding two barrier-wait jobs would wait in the first with the second never taken. Waits for an
+// earlier job cannot deadlock with batches: the lowest job not done is always running or about to.
+constexpr int kDispatchMaxBatch = 16;
+
+int Dispatch_BatchSize(int count, int threads)
+{
+    if (g_dispatch.countCompletions)
+    {
+        return 1;
+    }
+    const int left = count - g_dispatch.next.load(std::memory_order_relaxed);
+    return std::clamp(left / (4 * std::max(threads, 1)), 1, kDispatchMaxBatch);
+}
+
 void Dispatch_RunJobs(int worker)
 {
     const int count = g_dispatch.count.load(std::memory_order_acquire);
+    const int threads = g_workers.threadCount;
     for (;;)
     {
-        const int index = g_dispatch.next.fetch_add(1, std::memory_order_acq_rel);
-        if (index >= count)
+        const int batch = Dispatch_BatchSize(count, threads);
+        const int first = g_dispatch.next.fetch_add(batch, std::memory_order_acq_rel);
+        if (first >= count)
         {
             return;
         }
-        Dispatch_RunJob(index, worker);
+        const int end = std::min(first + batch, count);
+        for (int index = first; index < end; ++index)
+        {
+            Dispatch_RunJob(index, worker);
+        }
     }
 }
 

@@ -44,6 +44,14 @@ struct Registers
 inline void CopyMatchFast(std::uint8_t* out, std::uint32_t distance, std::uint32_t length)
 {
     const std::uint8_t* src = out - distance;
+    if (distance >= 16 && length <= 16)
+    {
+        // One 16-byte move: fewer overlapping stores for the next references to read through.
+        std::uint8_t chunk[16];
+        std::memcpy(chunk, src, 16);
+        std::memcpy(out, chunk, 16);
+        return;
+    }
     if (distance >= 8)
     {
         // Eight bytes at a time: with distance >= 8 every source word was written before it is read.
@@ -317,7 +325,15 @@ nextItem:
     {
         if (flag == 0)
         {
-            g_sllzLiteralRuns(in, inEnd, out, outEnd, flag);
+            // Through copies: the registers' own addresses never leave this function, or every
+            // output byte stored could change them and they would live in memory.
+            const std::uint8_t* runIn = in;
+            std::uint8_t* runOut = out;
+            std::uint32_t runFlag = 0;
+            g_sllzLiteralRuns(runIn, inEnd, runOut, outEnd, runFlag);
+            in = runIn;
+            out = runOut;
+            flag = runFlag;
             if (flag == 0)
                 break; // the input or output ends within a few groups: the single items finish
             continue;
@@ -345,12 +361,11 @@ nextItem:
             for (;;)
             {
                 const auto literals = static_cast<std::uint32_t>(__builtin_clz(walk));
-                if (literals != 0)
-                {
-                    std::memcpy(out, in, 8);
-                    in += literals;
-                    out += literals;
-                }
+                // The copy happens for no literals too (a reference's copy overwrites it): a
+                // branch on the run length would be mispredicted about once a group.
+                std::memcpy(out, in, 8);
+                in += literals;
+                out += literals;
                 walk <<= literals + 1;
                 if (walk == 0)
                     break;
