@@ -36,76 +36,74 @@ bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, voi
     const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
     const std::uint8_t* const end = image.bytes + image.size;
     auto* record = static_cast<std::uint8_t*>(out);
-    for (std::uint32_t i = 0; i < image.count; ++i, record += layout.recordSize)
+    const bool swap = image.bigEndian;
+    std::uint32_t i = 0;
+    // One pass per field: the room the field needs is checked before it is read.
+    for (; i < image.count; ++i, record += layout.recordSize)
     {
         for (std::uint32_t f = 0; f < layout.fieldCount; ++f)
         {
             const ParamFieldSpec& field = layout.fields[f];
             const auto left = static_cast<std::size_t>(end - at);
-            std::size_t need = 0;
+            std::uint8_t* const to = record + field.offset;
             switch (field.kind)
             {
             case ParamField::Byte:
-                need = 1;
-                break;
-            case ParamField::Half:
-                need = 2;
-                break;
-            case ParamField::Word:
-                need = 4;
-                break;
-            case ParamField::Words:
-                need = std::size_t{field.length} * 4;
-                break;
-            case ParamField::Bytes:
-            case ParamField::Skip:
-                need = field.length;
-                break;
-            case ParamField::Text:
-            case ParamField::SkipText:
-                need = 1;
-                break;
-            }
-            if (left < need)
-            {
-                Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
-                return false;
-            }
-            switch (field.kind)
-            {
-            case ParamField::Byte:
-                record[field.offset] = *at;
+                if (left < 1)
+                    goto past_image;
+                *to = *at;
+                at += 1;
                 break;
             case ParamField::Half:
             {
+                if (left < 2)
+                    goto past_image;
                 std::uint16_t value = ParamLoad16(at);
-                if (image.bigEndian)
+                if (swap)
                     value = __builtin_bswap16(value);
-                std::memcpy(record + field.offset, &value, 2);
+                std::memcpy(to, &value, 2);
+                at += 2;
                 break;
             }
             case ParamField::Word:
             {
+                if (left < 4)
+                    goto past_image;
                 std::uint32_t value = ParamLoad32(at);
-                if (image.bigEndian)
+                if (swap)
                     value = __builtin_bswap32(value);
-                std::memcpy(record + field.offset, &value, 4);
+                std::memcpy(to, &value, 4);
+                at += 4;
                 break;
             }
             case ParamField::Words:
-                std::memcpy(record + field.offset, at, need);
-                if (image.bigEndian)
-                    Bin_Swap32(record + field.offset, field.length);
+            {
+                const std::size_t need = std::size_t{field.length} * 4;
+                if (left < need)
+                    goto past_image;
+                if (swap)
+                    for (std::size_t w = 0; w < need; w += 4)
+                    {
+                        const std::uint32_t value = __builtin_bswap32(ParamLoad32(at + w));
+                        std::memcpy(to + w, &value, 4);
+                    }
+                else
+                    std::memcpy(to, at, need);
+                at += need;
                 break;
+            }
             case ParamField::Bytes:
-                std::memcpy(record + field.offset, at, field.length);
-                break;
             case ParamField::Skip:
+                if (left < field.length)
+                    goto past_image;
+                if (field.kind == ParamField::Bytes)
+                    std::memcpy(to, at, field.length);
+                at += field.length;
                 break;
             case ParamField::Text:
             case ParamField::SkipText:
             {
-                const void* nul = std::memchr(at, 0, left);
+                const auto* nul = static_cast<const std::uint8_t*>(std::memchr(at, 0, left));
                 if (nul == nullptr)
                 {
                     Diag_Print("%s: a string of record %u is not terminated inside the image\n", what, i);
@@ -114,16 +112,18 @@ bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, voi
                 if (field.kind == ParamField::Text)
                 {
                     const char* text = *at != 0 ? reinterpret_cast<const char*>(at) : nullptr;
-                    std::memcpy(record + field.offset, &text, sizeof text);
+                    std::memcpy(to, &text, sizeof text);
                 }
-                need = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - at) + 1;
+                at = nul + 1;
                 break;
             }
             }
-            at += need;
         }
     }
     return true;
+past_image:
+    Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
+    return false;
 }
 
 MapInsertResult<ByteMapNode> ByteMap_InsertUnique(RBTreeHeader* index, ByteMapNode* node)
@@ -167,8 +167,8 @@ ParamTableRequest::ParamTableRequest(const char* path, std::int32_t imageHeap)
 
 void ParamIndex_Free(RBTreeHeader* index, void** nodes)
 {
-    if (index->links.parent != nullptr)
-        Tree_UnlinkAll(index, index->links.parent);
+    // Every node lives in the one node array freed below, so the tree goes with it: no node is
+    // unlinked one by one.
     RBTree_Init(index);
     Mem_DeleteArray(*nodes);
     *nodes = nullptr;
@@ -266,10 +266,10 @@ HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, s
     if (count == 0)
         return S_OK;
     const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(UIntMapNode));
+    // Not zeroed: every node is written whole (key, value, and its links when linked).
     auto* array = static_cast<UIntMapNode*>(Mem_NewArray(bytes));
     if (array == nullptr)
         return E_OUTOFMEMORY;
-    std::memset(static_cast<void*>(array), 0, bytes);
     *nodes = array;
     auto* record = static_cast<std::uint8_t*>(records);
     for (std::uint32_t i = 0; i < count; ++i, record += stride)
@@ -294,10 +294,11 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
     if (count == 0)
         return S_OK;
     const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(ByteMapNode));
+    // Not zeroed: every node is written whole; one that repeats an indexed key is left unlinked
+    // with empty links.
     auto* array = static_cast<ByteMapNode*>(Mem_NewArray(bytes));
     if (array == nullptr)
         return E_OUTOFMEMORY;
-    std::memset(static_cast<void*>(array), 0, bytes);
     *nodes = array;
     auto* record = static_cast<std::uint8_t*>(records);
     for (std::uint32_t i = 0; i < count; ++i, record += stride)
@@ -307,8 +308,8 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
         RBTreeLinks* last = index->links.right;
         if (last != &index->links && reinterpret_cast<const ByteMapNode*>(last)->key < array[i].key)
             IntrusiveTree_LinkNode(last, &array[i], index, false);
-        else
-            ByteMap_InsertUnique(index, &array[i]);
+        else if (!ByteMap_InsertUnique(index, &array[i]).inserted)
+            array[i].links = RBTreeLinks{};
     }
     return S_OK;
 }
