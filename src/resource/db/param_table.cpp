@@ -259,6 +259,45 @@ HRESULT ParamTableRequest::ParseUnpacked(void* imageBytes, std::uint32_t size, c
     return S_OK;
 }
 
+namespace param_table
+{
+
+// Links the nodes i in [lo, hi) of `nodeAt` (already in key order) as a balanced subtree under
+// `parent`: the middle node on top, black down to the one incomplete bottom level `redDepth`, whose
+// nodes are red, so every path has the same number of black nodes.
+template <typename NodeAt>
+RBTreeLinks* LinkBalanced(NodeAt nodeAt, std::uint32_t lo, std::uint32_t hi, RBTreeLinks* parent, std::uint32_t depth,
+                          std::uint32_t redDepth)
+{
+    if (lo >= hi)
+        return nullptr;
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    RBTreeLinks* node = nodeAt(mid);
+    node->parent = parent;
+    node->colour = depth == redDepth ? kRBRed : kRBBlack;
+    node->left = LinkBalanced(nodeAt, lo, mid, node, depth + 1, redDepth);
+    node->right = LinkBalanced(nodeAt, mid + 1, hi, node, depth + 1, redDepth);
+    return node;
+}
+
+// An empty tree made of `count` nodes in key order (equal keys in the order given): the same
+// in-order sequence the insertions would give, without a descent or a rebalance per node.
+template <typename NodeAt>
+void LinkSorted(RBTreeHeader* index, NodeAt nodeAt, std::uint32_t count)
+{
+    // Levels above the bottom one that are full: floor(log2(count + 1)).
+    std::uint32_t fullLevels = 0;
+    while ((std::uint64_t{1} << (fullLevels + 1)) <= std::uint64_t{count} + 1)
+        ++fullLevels;
+    RBTreeLinks* root = LinkBalanced(nodeAt, 0, count, &index->links, 0, fullLevels);
+    index->links.parent = root;
+    index->links.left = nodeAt(0);
+    index->links.right = nodeAt(count - 1);
+    index->count = static_cast<std::int32_t>(count);
+}
+
+} // namespace param_table
+
 HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
                              std::uint32_t stride, std::uint32_t keyOffset, std::uint32_t keyBytes)
 {
@@ -272,12 +311,24 @@ HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, s
         return E_OUTOFMEMORY;
     *nodes = array;
     auto* record = static_cast<std::uint8_t*>(records);
+    bool sorted = true;
     for (std::uint32_t i = 0; i < count; ++i, record += stride)
     {
         array[i].key = keyBytes == 2 ? ParamLoad16(record + keyOffset) : ParamLoad32(record + keyOffset);
         array[i].value = record;
-        // Tables are mostly stored in id order: a key not below the largest goes after it, which is
-        // where the equal-key insertion would put it, without the descent.
+        sorted = sorted && (i == 0 || array[i - 1].key <= array[i].key);
+    }
+    // Tables are mostly stored in id order: then the tree is laid out at once.
+    if (sorted)
+    {
+        param_table::LinkSorted(
+            index, [array](std::uint32_t i) { return &array[i].links; }, count);
+        return S_OK;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        // A key not below the largest goes after it, which is where the equal-key insertion would
+        // put it, without the descent.
         RBTreeLinks* last = index->links.right;
         if (last != &index->links && reinterpret_cast<const UIntMapNode*>(last)->key <= array[i].key)
             RBTree_LinkAt(index, last, false, &array[i].links);
@@ -301,10 +352,29 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
         return E_OUTOFMEMORY;
     *nodes = array;
     auto* record = static_cast<std::uint8_t*>(records);
+    bool sorted = true;
     for (std::uint32_t i = 0; i < count; ++i, record += stride)
     {
         array[i].key = record[keyOffset];
         array[i].value = record;
+        sorted = sorted && (i == 0 || array[i - 1].key <= array[i].key);
+    }
+    if (sorted)
+    {
+        // In key order the first node of each run is the one indexed; at most 256 of them.
+        ByteMapNode* firsts[256];
+        std::uint32_t distinct = 0;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (i == 0 || array[i - 1].key != array[i].key)
+                firsts[distinct++] = &array[i];
+            else
+                array[i].links = RBTreeLinks{};
+        param_table::LinkSorted(
+            index, [&firsts](std::uint32_t i) { return &firsts[i]->links; }, distinct);
+        return S_OK;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
         RBTreeLinks* last = index->links.right;
         if (last != &index->links && reinterpret_cast<const ByteMapNode*>(last)->key < array[i].key)
             IntrusiveTree_LinkNode(last, &array[i], index, false);
