@@ -1,6 +1,11 @@
 // db: the parameter tables of the demo set (46 tables and the weapon table, both byte orders).
 //   db_parse_vs_copy: restoring each image and parsing it (byte order, unpacking, index and the
-//                     family structures) against memcpy of the same bytes alone.
+//                     family structures) against memcpy of the same bytes alone, over the demo set
+//                     at the size of a shipped game's tables: every demo row written kRealisticRepeat
+//                     times in a row (a few hundred to a few thousand records per table, ids still in
+//                     file order), ~3 MB in all. The demo set itself is ~10 KB, where one memcpy is
+//                     a fraction of a microsecond and the figure is the fixed cost per table rather
+//                     than parsing; it stays as the figure db_parse_demo.
 //   db_index_build:   the word and byte indexes of the indexed tables (node array, insertions,
 //                     teardown) against std::multimap inserts of the same keys; and the same for
 //                     one table of 4096 shuffled keys (db_index_build_4k).
@@ -16,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -29,18 +35,50 @@ struct Table
     ParamTableRequest* request;
 };
 
+// Rows per demo row in the realistic set: the demo tables have 1 to 6 rows, shipped ones hundreds to
+// thousands.
+constexpr int kRealisticRepeat = 256;
+
+// Tables whose rows are laid out by position (robot kinds, forms) or in header-and-flag groups
+// (the attack tables) keep their demo rows: a repeated row would be refused, not parsed.
+bool KeepsDemoRows(const std::string& path)
+{
+    return path == "db/robot_param.bin" || path == "db/robot_form_master.bin" || path == "db/attack_chara_coli.bin" ||
+           path == "db/attack_chara_human_coli.bin";
+}
+
+// The demo tables with each row repeated `repeat` times in place, so runs of a key stay runs.
+std::vector<DbTableFile> RepeatedTables(int repeat)
+{
+    std::vector<DbTableFile> files = DbDemo_Tables();
+    if (repeat == 1)
+        return files;
+    for (DbTableFile& file : files)
+    {
+        if (KeepsDemoRows(file.path))
+            continue;
+        std::vector<DbRow> rows;
+        rows.reserve(file.rows.size() * static_cast<std::size_t>(repeat));
+        for (const DbRow& row : file.rows)
+            for (int k = 0; k < repeat; ++k)
+                rows.push_back(row);
+        file.rows = std::move(rows);
+    }
+    return files;
+}
+
 struct Corpus
 {
     std::vector<Table> tables;
     std::size_t bytes = 0;
 
-    Corpus()
+    explicit Corpus(int repeat)
     {
         if (!Mem_HeapsReady())
             Mem_InitHeaps();
         // Tables are parsed on the loader's worker threads, which hold memory contexts of their own.
         Mem_BindThread();
-        const std::vector<DbTableFile> files = DbDemo_Tables();
+        const std::vector<DbTableFile> files = RepeatedTables(repeat);
         for (bool bigEndian : {false, true})
             for (int slot = 0; slot <= kParamDbSlotCount; ++slot)
             {
@@ -55,13 +93,18 @@ struct Corpus
 
 Corpus& TheCorpus()
 {
-    static Corpus corpus;
+    static Corpus corpus(1);
     return corpus;
 }
 
-void ParseOurs(benchmark::State& state)
+Corpus& RealisticCorpus()
 {
-    Corpus& corpus = TheCorpus();
+    static Corpus corpus(kRealisticRepeat);
+    return corpus;
+}
+
+void ParseOurs(benchmark::State& state, Corpus& corpus)
+{
     bool ok = true;
     for (auto _ : state)
     {
@@ -77,9 +120,8 @@ void ParseOurs(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(corpus.bytes));
 }
 
-void ParseCopy(benchmark::State& state)
+void ParseCopy(benchmark::State& state, Corpus& corpus)
 {
-    Corpus& corpus = TheCorpus();
     for (auto _ : state)
     {
         for (Table& t : corpus.tables)
@@ -87,6 +129,19 @@ void ParseCopy(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(corpus.bytes));
+}
+
+void ParseRealisticOurs(benchmark::State& state)
+{
+    ParseOurs(state, RealisticCorpus());
+}
+void ParseRealisticCopy(benchmark::State& state)
+{
+    ParseCopy(state, RealisticCorpus());
+}
+void ParseDemoOurs(benchmark::State& state)
+{
+    ParseOurs(state, TheCorpus());
 }
 
 // The indexed tables, parsed once: their records, stride and key.
@@ -235,7 +290,8 @@ void LargeMultimap(benchmark::State& state)
 
 BENCHMARK(LargeOurs)->Name("db_index_build_4k/ours");
 BENCHMARK(LargeMultimap)->Name("db_index_build_4k/ref");
-BENCHMARK(ParseOurs)->Name("db_parse_vs_copy/ours");
-BENCHMARK(ParseCopy)->Name("db_parse_vs_copy/ref");
+BENCHMARK(ParseRealisticOurs)->Name("db_parse_vs_copy/ours");
+BENCHMARK(ParseRealisticCopy)->Name("db_parse_vs_copy/ref");
+BENCHMARK(ParseDemoOurs)->Name("db_parse_demo/figure");
 BENCHMARK(IndexOurs)->Name("db_index_build/ours");
 BENCHMARK(IndexMultimap)->Name("db_index_build/ref");

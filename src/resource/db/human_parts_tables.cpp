@@ -340,11 +340,15 @@ HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
 void CharaEfcAssignDb::ReleaseTable()
 {
     Mem_DeleteArray(assignments);
-    Mem_DeleteArray(characters);
     assignments = nullptr;
-    characters = nullptr;
+    entryOf = nullptr;
+    entries = nullptr;
     assignmentCount = 0;
 }
+
+static_assert(alignof(CharaEfcAssign) % alignof(CharaEfcIndexEntry) == 0 &&
+                  sizeof(CharaEfcIndexEntry) % alignof(std::uint16_t) == 0,
+              "the entries and their map follow the assignments in one block");
 
 HRESULT CharaEfcAssignDb::Parse(void* imageBytes, std::uint32_t size)
 {
@@ -362,20 +366,34 @@ HRESULT CharaEfcAssignDb::Parse(void* imageBytes, std::uint32_t size)
         Diag_Print("%s: %u records, more than the index can number\n", what, rows.count);
         result = E_FAIL;
     }
-    if (SUCCEEDED(result))
+    if (SUCCEEDED(result) && rows.count != 0)
     {
-        assignments = human_parts_tables::NewZeroed<CharaEfcAssign>(rows.count);
-        characters = human_parts_tables::NewZeroed<CharaEfcIndexEntry>(kEffectCharacterCount);
-        if ((rows.count != 0 && assignments == nullptr) || characters == nullptr)
+        // Few characters have records: entries are made for those that do, and only the 301-entry
+        // map onto them starts zeroed.
+        const std::uint32_t entryCapacity = rows.count < kEffectCharacterCount ? rows.count : kEffectCharacterCount;
+        const std::size_t entriesAt = std::size_t{rows.count} * sizeof(CharaEfcAssign);
+        const std::size_t entryOfAt = entriesAt + std::size_t{entryCapacity} * sizeof(CharaEfcIndexEntry);
+        const std::size_t bytes = entryOfAt + std::size_t{kEffectCharacterCount} * sizeof(std::uint16_t);
+        auto* block = static_cast<std::uint8_t*>(Mem_NewArray(static_cast<std::uint32_t>(bytes)));
+        if (block == nullptr)
             result = E_OUTOFMEMORY;
+        else
+        {
+            assignments = reinterpret_cast<CharaEfcAssign*>(block);
+            entries = reinterpret_cast<CharaEfcIndexEntry*>(block + entriesAt);
+            entryOf = reinterpret_cast<std::uint16_t*>(block + entryOfAt);
+            std::memset(entryOf, 0, std::size_t{kEffectCharacterCount} * sizeof(std::uint16_t));
+        }
     }
     if (SUCCEEDED(result))
     {
         assignmentCount = rows.count;
+        std::uint32_t entryCount = 0;
         for (std::uint32_t i = 0; i < rows.count; ++i)
         {
             const CharaEfcAssignRow& r = row[i];
             CharaEfcAssign& a = assignments[i];
+            std::memset(static_cast<void*>(&a), 0, sizeof a);
             human_parts_tables::KeyOf(r.effectName, &a.effectName);
             human_parts_tables::KeyOf(r.secondName, &a.secondName);
             a.character = static_cast<std::uint16_t>(r.character);
@@ -388,7 +406,12 @@ HRESULT CharaEfcAssignDb::Parse(void* imageBytes, std::uint32_t size)
                            r.category);
                 continue;
             }
-            CharaEfcIndexEntry& entry = characters[r.character];
+            if (entryOf[r.character] == 0)
+            {
+                std::memset(static_cast<void*>(&entries[entryCount]), 0, sizeof(CharaEfcIndexEntry));
+                entryOf[r.character] = static_cast<std::uint16_t>(++entryCount);
+            }
+            CharaEfcIndexEntry& entry = entries[entryOf[r.character] - 1];
             for (CharaEfcRange* range : {&entry.all, &entry.categories[r.category]})
             {
                 if (range->count == 0)
@@ -505,11 +528,13 @@ namespace human_parts_tables
 
 const CharaEfcIndexEntry* EntryOf(const CharaEfcAssignDb* table, std::uint32_t character)
 {
-    if (table == nullptr || table->characters == nullptr)
+    if (table == nullptr || table->entryOf == nullptr)
         return nullptr;
     if (const auto remap = ResourceServices_Get().characterRemapId)
         character = remap(character);
-    return character < kEffectCharacterCount ? &table->characters[character] : nullptr;
+    if (character >= kEffectCharacterCount || table->entryOf[character] == 0)
+        return nullptr;
+    return &table->entries[table->entryOf[character] - 1];
 }
 
 std::uint32_t Answer(const CharaEfcAssignDb* table, const CharaEfcRange* range, const CharaEfcAssign** records,

@@ -175,7 +175,10 @@ public:
     HRESULT Parse(void* image, std::uint32_t size) override;
     CharaEfcAssign* assignments = nullptr;
     std::uint32_t assignmentCount = 0;
-    CharaEfcIndexEntry* characters = nullptr; // 301 entries
+    // The index of 301 characters, sparse: entryOf[c] is 1 + the number of character c's entry in
+    // `entries`, 0 when c has no records. One block holds the assignments, the entries and entryOf.
+    std::uint16_t* entryOf = nullptr;
+    CharaEfcIndexEntry* entries = nullptr;
 
 protected:
     void ReleaseTable() override;

@@ -36,76 +36,74 @@ bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, voi
     const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
     const std::uint8_t* const end = image.bytes + image.size;
     auto* record = static_cast<std::uint8_t*>(out);
-    for (std::uint32_t i = 0; i < image.count; ++i, record += layout.recordSize)
+    const bool swap = image.bigEndian;
+    std::uint32_t i = 0;
+    // One pass per field: the room the field needs is checked before it is read.
+    for (; i < image.count; ++i, record += layout.recordSize)
     {
         for (std::uint32_t f = 0; f < layout.fieldCount; ++f)
         {
             const ParamFieldSpec& field = layout.fields[f];
             const auto left = static_cast<std::size_t>(end - at);
-            std::size_t need = 0;
+            std::uint8_t* const to = record + field.offset;
             switch (field.kind)
             {
             case ParamField::Byte:
-                need = 1;
-                break;
-            case ParamField::Half:
-                need = 2;
-                break;
-            case ParamField::Word:
-                need = 4;
-                break;
-            case ParamField::Words:
-                need = std::size_t{field.length} * 4;
-                break;
-            case ParamField::Bytes:
-            case ParamField::Skip:
-                need = field.length;
-                break;
-            case ParamField::Text:
-            case ParamField::SkipText:
-                need = 1;
-                break;
-            }
-            if (left < need)
-            {
-                Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
-                return false;
-            }
-            switch (field.kind)
-            {
-            case ParamField::Byte:
-                record[field.offset] = *at;
+                if (left < 1)
+                    goto past_image;
+                *to = *at;
+                at += 1;
                 break;
             case ParamField::Half:
             {
+                if (left < 2)
+                    goto past_image;
                 std::uint16_t value = ParamLoad16(at);
-                if (image.bigEndian)
+                if (swap)
                     value = __builtin_bswap16(value);
-                std::memcpy(record + field.offset, &value, 2);
+                std::memcpy(to, &value, 2);
+                at += 2;
                 break;
             }
             case ParamField::Word:
             {
+                if (left < 4)
+                    goto past_image;
                 std::uint32_t value = ParamLoad32(at);
-                if (image.bigEndian)
+                if (swap)
                     value = __builtin_bswap32(value);
-                std::memcpy(record + field.offset, &value, 4);
+                std::memcpy(to, &value, 4);
+                at += 4;
                 break;
             }
             case ParamField::Words:
-                std::memcpy(record + field.offset, at, need);
-                if (image.bigEndian)
-                    Bin_Swap32(record + field.offset, field.length);
+            {
+                const std::size_t need = std::size_t{field.length} * 4;
+                if (left < need)
+                    goto past_image;
+                if (swap)
+                    for (std::size_t w = 0; w < need; w += 4)
+                    {
+                        const std::uint32_t value = __builtin_bswap32(ParamLoad32(at + w));
+                        std::memcpy(to + w, &value, 4);
+                    }
+                else
+                    std::memcpy(to, at, need);
+                at += need;
                 break;
+            }
             case ParamField::Bytes:
-                std::memcpy(record + field.offset, at, field.length);
-                break;
             case ParamField::Skip:
+                if (left < field.length)
+                    goto past_image;
+                if (field.kind == ParamField::Bytes)
+                    std::memcpy(to, at, field.length);
+                at += field.length;
                 break;
             case ParamField::Text:
             case ParamField::SkipText:
             {
-                const void* nul = std::memchr(at, 0, left);
+                const auto* nul = static_cast<const std::uint8_t*>(std::memchr(at, 0, left));
                 if (nul == nullptr)
                 {
                     Diag_Print("%s: a string of record %u is not terminated inside the image\n", what, i);
@@ -114,16 +112,18 @@ bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, voi
                 if (field.kind == ParamField::Text)
                 {
                     const char* text = *at != 0 ? reinterpret_cast<const char*>(at) : nullptr;
-                    std::memcpy(record + field.offset, &text, sizeof text);
+                    std::memcpy(to, &text, sizeof text);
                 }
-                need = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - at) + 1;
+                at = nul + 1;
                 break;
             }
             }
-            at += need;
         }
     }
     return true;
+past_image:
+    Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
+    return false;
 }
 
 MapInsertResult<ByteMapNode> ByteMap_InsertUnique(RBTreeHeader* index, ByteMapNode* node)
@@ -167,8 +167,8 @@ ParamTableRequest::ParamTableRequest(const char* path, std::int32_t imageHeap)
 
 void ParamIndex_Free(RBTreeHeader* index, void** nodes)
 {
-    if (index->links.parent != nullptr)
-        Tree_UnlinkAll(index, index->links.parent);
+    // Every node lives in the one node array freed below, so the tree goes with it: no node is
+    // unlinked one by one.
     RBTree_Init(index);
     Mem_DeleteArray(*nodes);
     *nodes = nullptr;
@@ -259,6 +259,45 @@ HRESULT ParamTableRequest::ParseUnpacked(void* imageBytes, std::uint32_t size, c
     return S_OK;
 }
 
+namespace param_table
+{
+
+// Links the nodes i in [lo, hi) of `nodeAt` (already in key order) as a balanced subtree under
+// `parent`: the middle node on top, black down to the one incomplete bottom level `redDepth`, whose
+// nodes are red, so every path has the same number of black nodes.
+template <typename NodeAt>
+RBTreeLinks* LinkBalanced(NodeAt nodeAt, std::uint32_t lo, std::uint32_t hi, RBTreeLinks* parent, std::uint32_t depth,
+                          std::uint32_t redDepth)
+{
+    if (lo >= hi)
+        return nullptr;
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    RBTreeLinks* node = nodeAt(mid);
+    node->parent = parent;
+    node->colour = depth == redDepth ? kRBRed : kRBBlack;
+    node->left = LinkBalanced(nodeAt, lo, mid, node, depth + 1, redDepth);
+    node->right = LinkBalanced(nodeAt, mid + 1, hi, node, depth + 1, redDepth);
+    return node;
+}
+
+// An empty tree made of `count` nodes in key order (equal keys in the order given): the same
+// in-order sequence the insertions would give, without a descent or a rebalance per node.
+template <typename NodeAt>
+void LinkSorted(RBTreeHeader* index, NodeAt nodeAt, std::uint32_t count)
+{
+    // Levels above the bottom one that are full: floor(log2(count + 1)).
+    std::uint32_t fullLevels = 0;
+    while ((std::uint64_t{1} << (fullLevels + 1)) <= std::uint64_t{count} + 1)
+        ++fullLevels;
+    RBTreeLinks* root = LinkBalanced(nodeAt, 0, count, &index->links, 0, fullLevels);
+    index->links.parent = root;
+    index->links.left = nodeAt(0);
+    index->links.right = nodeAt(count - 1);
+    index->count = static_cast<std::int32_t>(count);
+}
+
+} // namespace param_table
+
 HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
                              std::uint32_t stride, std::uint32_t keyOffset, std::uint32_t keyBytes)
 {
@@ -266,18 +305,30 @@ HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, s
     if (count == 0)
         return S_OK;
     const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(UIntMapNode));
+    // Not zeroed: every node is written whole (key, value, and its links when linked).
     auto* array = static_cast<UIntMapNode*>(Mem_NewArray(bytes));
     if (array == nullptr)
         return E_OUTOFMEMORY;
-    std::memset(static_cast<void*>(array), 0, bytes);
     *nodes = array;
     auto* record = static_cast<std::uint8_t*>(records);
+    bool sorted = true;
     for (std::uint32_t i = 0; i < count; ++i, record += stride)
     {
         array[i].key = keyBytes == 2 ? ParamLoad16(record + keyOffset) : ParamLoad32(record + keyOffset);
         array[i].value = record;
-        // Tables are mostly stored in id order: a key not below the largest goes after it, which is
-        // where the equal-key insertion would put it, without the descent.
+        sorted = sorted && (i == 0 || array[i - 1].key <= array[i].key);
+    }
+    // Tables are mostly stored in id order: then the tree is laid out at once.
+    if (sorted)
+    {
+        param_table::LinkSorted(
+            index, [array](std::uint32_t i) { return &array[i].links; }, count);
+        return S_OK;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        // A key not below the largest goes after it, which is where the equal-key insertion would
+        // put it, without the descent.
         RBTreeLinks* last = index->links.right;
         if (last != &index->links && reinterpret_cast<const UIntMapNode*>(last)->key <= array[i].key)
             RBTree_LinkAt(index, last, false, &array[i].links);
@@ -294,21 +345,41 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
     if (count == 0)
         return S_OK;
     const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(ByteMapNode));
+    // Not zeroed: every node is written whole; one that repeats an indexed key is left unlinked
+    // with empty links.
     auto* array = static_cast<ByteMapNode*>(Mem_NewArray(bytes));
     if (array == nullptr)
         return E_OUTOFMEMORY;
-    std::memset(static_cast<void*>(array), 0, bytes);
     *nodes = array;
     auto* record = static_cast<std::uint8_t*>(records);
+    bool sorted = true;
     for (std::uint32_t i = 0; i < count; ++i, record += stride)
     {
         array[i].key = record[keyOffset];
         array[i].value = record;
+        sorted = sorted && (i == 0 || array[i - 1].key <= array[i].key);
+    }
+    if (sorted)
+    {
+        // In key order the first node of each run is the one indexed; at most 256 of them.
+        ByteMapNode* firsts[256];
+        std::uint32_t distinct = 0;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (i == 0 || array[i - 1].key != array[i].key)
+                firsts[distinct++] = &array[i];
+            else
+                array[i].links = RBTreeLinks{};
+        param_table::LinkSorted(
+            index, [&firsts](std::uint32_t i) { return &firsts[i]->links; }, distinct);
+        return S_OK;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
         RBTreeLinks* last = index->links.right;
         if (last != &index->links && reinterpret_cast<const ByteMapNode*>(last)->key < array[i].key)
             IntrusiveTree_LinkNode(last, &array[i], index, false);
-        else
-            ByteMap_InsertUnique(index, &array[i]);
+        else if (!ByteMap_InsertUnique(index, &array[i]).inserted)
+            array[i].links = RBTreeLinks{};
     }
     return S_OK;
 }

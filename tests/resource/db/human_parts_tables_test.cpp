@@ -105,6 +105,19 @@ TEST(HumanPartsTables, EffectAssignmentRangesPerCharacterAndCategory)
     EXPECT_EQ(CharaEfcAssign_GetAll(t->get(), 8, &records, &count), 0u) << "category 46 is left out of the index";
     EXPECT_EQ(t->get()->assignmentCount, 5u);
 
+    // Characters met out of order keep their own ranges; one without records has none.
+    auto mixed = Parse<CharaEfcAssignDb>({row(300, 3, "p"), row(0, 3, "q"), row(300, 3, "r"), row(0, 45, "s")}, false);
+    ASSERT_EQ(mixed->result(), S_OK);
+    EXPECT_EQ(CharaEfcAssign_Get(mixed->get(), 300, &records, &count, 3), 2u);
+    EXPECT_EQ(records, &mixed->get()->assignments[0]);
+    EXPECT_EQ(CharaEfcAssign_GetAll(mixed->get(), 0, &records, &count), 2u);
+    EXPECT_EQ(records, &mixed->get()->assignments[1]);
+    EXPECT_EQ(CharaEfcAssign_First(mixed->get(), 0, 45), &mixed->get()->assignments[3]);
+    EXPECT_EQ(CharaEfcAssign_Get(mixed->get(), 300, &records, &count, 45), 0u);
+    EXPECT_EQ(CharaEfcAssign_GetAll(mixed->get(), 299, &records, &count), 0u);
+    EXPECT_EQ(CharaEfcAssign_GetAll(Parse<CharaEfcAssignDb>({}, false)->get(), 0, &records, &count), 0u)
+        << "an empty table answers nothing";
+
     ResourceServiceHooks hooks;
     hooks.characterRemapId = [](std::uint32_t id) { return id == 9 ? 7u : 0xFFFFu; };
     dbtest::ScopedHooks scoped(hooks);

@@ -6,6 +6,7 @@
 #include "resource/db/shop_tables.h"
 #include "resource/db/weapon_tables.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -115,6 +116,81 @@ TEST(ParamTable, WordIndexKeepsEveryRecordAndFindsTheFirstOfAKey)
     EXPECT_EQ(CharacterParamDb_Find(t->get(), 6), nullptr);
     EXPECT_NE(t->get()->ownedRecords, nullptr) << "an unpacked table makes one record array";
     EXPECT_NE(t->get()->nodes, nullptr) << "and one node array";
+}
+
+// Black nodes on every path below `node` (-1 when a red-black rule or a parent link is broken).
+int BlackHeight(const RBTreeLinks* node, const RBTreeLinks* parent)
+{
+    if (node == nullptr)
+        return 1;
+    if (node->parent != parent)
+        return -1;
+    if (node->colour == kRBRed && ((node->left != nullptr && node->left->colour == kRBRed) ||
+                                   (node->right != nullptr && node->right->colour == kRBRed)))
+        return -1;
+    const int left = BlackHeight(node->left, node);
+    const int right = BlackHeight(node->right, node);
+    if (left < 0 || left != right)
+        return -1;
+    return left + (node->colour == kRBBlack ? 1 : 0);
+}
+
+// Sorted tables (laid out at once) and unsorted ones (inserted) of every size up to 70, with runs
+// of equal keys: a valid red-black tree holding every record in key and then file order, a lookup
+// finding the first record of its key, and the byte index holding the first of each key.
+TEST(ParamTable, IndexesAreValidTreesInKeyThenFileOrder)
+{
+    for (bool shuffled : {false, true})
+        for (std::uint32_t count = 1; count <= 70; ++count)
+        {
+            std::vector<std::uint32_t> keys(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                keys[i] = shuffled ? (i * 7919u) % 13u : i / 3;
+            for (bool byteKeys : {false, true})
+            {
+                RBTreeHeader index;
+                RBTree_Init(&index);
+                void* nodes = nullptr;
+                if (byteKeys)
+                    ASSERT_EQ(ParamIndex_BuildByte(&index, &nodes, keys.data(), count, 4, 0), S_OK);
+                else
+                    ASSERT_EQ(ParamIndex_BuildWord(&index, &nodes, keys.data(), count, 4, 0, 4), S_OK);
+                SCOPED_TRACE(testing::Message() << "count " << count << (shuffled ? " shuffled" : " sorted")
+                                                << (byteKeys ? " byte" : " word"));
+                ASSERT_NE(index.links.parent, nullptr);
+                EXPECT_EQ(index.links.parent->colour, kRBBlack);
+                EXPECT_GT(BlackHeight(index.links.parent, &index.links), 0);
+                std::vector<const std::uint32_t*> order;
+                for (RBTreeLinks* n = RBTree_First(&index); n != RBTree_End(&index); n = RBTree_Successor(n))
+                    order.push_back(static_cast<const std::uint32_t*>(byteKeys
+                                                                          ? reinterpret_cast<ByteMapNode*>(n)->value
+                                                                          : reinterpret_cast<UIntMapNode*>(n)->value));
+                ASSERT_EQ(order.size(), static_cast<std::size_t>(index.count));
+                for (std::size_t i = 1; i < order.size(); ++i)
+                {
+                    ASSERT_LE(*order[i - 1], *order[i]);
+                    if (byteKeys)
+                    {
+                        EXPECT_LT(*order[i - 1], *order[i]) << "one node per byte key";
+                    }
+                    else if (*order[i - 1] == *order[i])
+                    {
+                        EXPECT_LT(order[i - 1], order[i]) << "equal keys in file order";
+                    }
+                }
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    const void* found = byteKeys ? ByteMap_Find(&index, static_cast<std::uint8_t>(keys[i]))
+                                                 : UIntMap_Find(&index, keys[i]);
+                    EXPECT_EQ(found, &*std::find(keys.begin(), keys.end(), keys[i])) << "the first record of the key";
+                }
+                EXPECT_EQ(byteKeys ? ByteMap_Find(&index, 200) : UIntMap_Find(&index, 1000), nullptr);
+                ParamIndex_Free(&index, &nodes);
+                EXPECT_EQ(nodes, nullptr);
+                if (testing::Test::HasFailure())
+                    return;
+            }
+        }
 }
 
 TEST(ParamTable, ByteIndexHoldsOnlyTheFirstRecordOfAKey)
