@@ -7,7 +7,9 @@ namespace motion_track_fixup
 {
 
 // The fix-up runs once per track of every loaded motion, so it walks a local cursor with one bound
-// check per field or array instead of going through the reader's calls.
+// check per field or array instead of going through the reader's calls. Every step is forced inline,
+// and so is the walk of one track: a single step left out of line makes the compiler keep the whole
+// cursor in memory, which put a store and a reload on the path from each track to the next.
 struct Cursor
 {
     std::uint8_t* p;
