@@ -3,11 +3,13 @@
 void MotionTrack_SampleBonePose(const MotionRecord* record, std::uint32_t track, LocalPose* out, float frame,
                                 float translationScale)
 {
-    const float x = MotionTrack_SampleScalar(MotionRecord_GetTrack(track, record), frame);
-    const float y = MotionTrack_SampleScalar(MotionRecord_GetTrack(track + 1, record), frame);
-    const float z = MotionTrack_SampleScalar(MotionRecord_GetTrack(track + 2, record), frame);
+    MotionTrackView views[4];
+    MotionRecord_GetTracks(record, track, 4, views);
+    const float x = MotionTrack_SampleScalar(views[0], frame);
+    const float y = MotionTrack_SampleScalar(views[1], frame);
+    const float z = MotionTrack_SampleScalar(views[2], frame);
     out->translation = Vec4{x * translationScale, y * translationScale, z * translationScale, 0.0f};
-    out->rotation = MotionTrack_SampleRotation(MotionRecord_GetTrack(track + 3, record), frame);
+    out->rotation = MotionTrack_SampleRotation(views[3], frame);
 }
 
 void MotionTrack_SampleBoneRotation(const MotionRecord* record, std::uint32_t track, LocalPose* out, float frame)

@@ -44,6 +44,12 @@ MotionTrackView MotionRecord_GetTrack(std::uint32_t index, const MotionRecord* r
     return ViewAt(table, table->base + 2 * units);
 }
 
+void MotionRecord_GetTracks(const MotionRecord* record, std::uint32_t first, std::uint32_t count, MotionTrackView* out)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        out[i] = MotionRecord_GetTrack(first + i, record);
+}
+
 bool MotionRecord_AllocTrackTable(MotionRecord* record, const std::uint8_t* image, std::uint32_t imageSize,
                                   std::uint32_t count, std::uint32_t firstOffset)
 {

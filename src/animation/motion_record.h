@@ -67,6 +67,9 @@ struct MotionRecord
 // the track count (as the motion players expect); the compact forms and a record without a table
 // answer an empty view, which decodes to 0.0 or the identity.
 MotionTrackView MotionRecord_GetTrack(std::uint32_t index, const MotionRecord* record);
+// Tracks first .. first + count - 1 into `out`, each as MotionRecord_GetTrack gives it (a bone's group
+// of tracks in one call).
+void MotionRecord_GetTracks(const MotionRecord* record, std::uint32_t first, std::uint32_t count, MotionTrackView* out);
 
 // Frees the old table, sets the count and makes a plain table of `count` offsets, the first one
 // stored. False (the record without a table) when the current heap cannot give the block.

@@ -7,19 +7,21 @@ namespace motion_track_fixup
 {
 
 // The fix-up runs once per track of every loaded motion, so it walks a local cursor with one bound
-// check per field or array instead of going through the reader's calls.
+// check per field or array instead of going through the reader's calls. Every step is forced inline,
+// and so is the walk of one track: a single step left out of line makes the compiler keep the whole
+// cursor in memory, which put a store and a reload on the path from each track to the next.
 struct Cursor
 {
     std::uint8_t* p;
     std::uint8_t* end;
     bool ok;
 
-    bool Need(std::uint64_t bytes)
+    __attribute__((always_inline)) bool Need(std::uint64_t bytes)
     {
         ok = ok && bytes <= static_cast<std::uint64_t>(end - p);
         return ok;
     }
-    std::uint16_t SwapU16()
+    __attribute__((always_inline)) std::uint16_t SwapU16()
     {
         if (!Need(2))
             return 0;
@@ -38,7 +40,7 @@ struct Cursor
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
     }
     template <typename T, T (*Swap)(T)>
-    void SwapStep()
+    __attribute__((always_inline)) void SwapStep()
     {
         T v;
         std::memcpy(&v, p, sizeof v);
@@ -60,7 +62,7 @@ struct Cursor
     static std::uint16_t Swap16x1(std::uint16_t v) { return __builtin_bswap16(v); }
 
     template <__m128i (*Swap)(__m128i), int Width>
-    void SwapRun(std::uint64_t n)
+    __attribute__((always_inline)) void SwapRun(std::uint64_t n)
     {
         std::uint64_t bytes = n * Width;
         if (!Need(bytes))
@@ -77,8 +79,8 @@ struct Cursor
                 SwapStep<std::uint16_t, &Swap16x1>();
         }
     }
-    void SwapU16s(std::uint64_t n) { SwapRun<&Swap16, 2>(n); }
-    void SwapU32s(std::uint64_t n) { SwapRun<&Swap32, 4>(n); }
+    __attribute__((always_inline)) void SwapU16s(std::uint64_t n) { SwapRun<&Swap16, 2>(n); }
+    __attribute__((always_inline)) void SwapU32s(std::uint64_t n) { SwapRun<&Swap32, 4>(n); }
     // The big-endian u16 `index` words ahead, not converted (0 when it is not there).
     std::uint32_t PeekU16(std::uint64_t index)
     {
@@ -86,14 +88,14 @@ struct Cursor
             return 0;
         return static_cast<std::uint32_t>(p[2 * index] << 8 | p[2 * index + 1]);
     }
-    void SkipBytes(std::uint64_t n)
+    __attribute__((always_inline)) void SkipBytes(std::uint64_t n)
     {
         const std::uint64_t padded = (n + 1) & ~std::uint64_t{1};
         if (Need(padded))
             p += padded;
     }
     // The three segment arrays of k entries, each u16 when its flag bit is set, else bytes.
-    void SegmentArrays(std::uint32_t k, std::uint32_t flags)
+    __attribute__((always_inline)) void SegmentArrays(std::uint32_t k, std::uint32_t flags)
     {
         for (int array = 0; array < 3; ++array)
         {
@@ -113,7 +115,7 @@ namespace motion_track_fixup
 {
 
 // One track at `track`, bounded by `end`: the next track's start, or null with the fault.
-inline std::uint8_t* FixupOne(std::uint8_t* track, std::uint8_t* end, const char** fault)
+__attribute__((always_inline)) inline std::uint8_t* FixupOne(std::uint8_t* track, std::uint8_t* end, const char** fault)
 {
     if (end - track < 2)
     {
