@@ -937,37 +937,32 @@ int SteamTransport::Leave()
     return 1;
 }
 
-int SteamTransport::CancelCreate()
+// A create, list or join given up before a room was entered: the lobby is left and the caller told
+// through `event`.
+int SteamTransport::AbandonLobby(std::int32_t event)
 {
     ClearMembers();
     steam_.LeaveLobby();
     host_ = 0;
     own_.index = kNoMemberIndex;
     phase_ = kPhaseIdle;
-    Post(kEventCreateFailed, 0);
+    Post(event, 0);
     return 1;
+}
+
+int SteamTransport::CancelCreate()
+{
+    return AbandonLobby(kEventCreateFailed);
 }
 
 int SteamTransport::CancelList()
 {
-    ClearMembers();
-    steam_.LeaveLobby();
-    host_ = 0;
-    own_.index = kNoMemberIndex;
-    phase_ = kPhaseIdle;
-    Post(kEventListCancelled, 0);
-    return 1;
+    return AbandonLobby(kEventListCancelled);
 }
 
 int SteamTransport::CancelJoin()
 {
-    ClearMembers();
-    steam_.LeaveLobby();
-    host_ = 0;
-    own_.index = kNoMemberIndex;
-    phase_ = kPhaseIdle;
-    Post(kEventJoinFailed, 0);
-    return 1;
+    return AbandonLobby(kEventJoinFailed);
 }
 
 int SteamTransport::StartGame()

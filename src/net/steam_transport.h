@@ -164,6 +164,7 @@ private:
 
     void SetPhase(std::int32_t phase);
     void ClearMembers();
+    int AbandonLobby(std::int32_t event);
     void ReceivePump();
     void Deliver(PacketBuffer* packet, std::uint64_t sender);
     void Purge();
