@@ -189,6 +189,7 @@ private:
     MemberRecord* HostRecord();
     void AddRecord(const MemberRecord& record);
     std::string PersonaOf(std::uint64_t user);
+    MemberRecord RecordOf(std::uint64_t user, std::uint8_t index, std::uint8_t flag);
     const RoomSettings& Listed(int index);
 
     SteamWrapper& steam_;
