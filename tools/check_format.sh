@@ -5,13 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/format_files.sh
-halvane_clang_format_find
-if [ $# -gt 0 ]; then
-    files=("$@")
-else
-    mapfile -t files < <(halvane_format_files)
-fi
-[ ${#files[@]} -eq 0 ] && exit 0
+halvane_format_start "$@"
 mapfile -t offenders < <(printf '%s\0' "${files[@]}" |
     xargs -0 -n 20 -P "$(nproc)" sh -c 'for f; do "$0" --style=file --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' \
         "$HALVANE_CLANG_FORMAT" | sort)

@@ -4,11 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/format_files.sh
-halvane_clang_format_find
-if [ $# -gt 0 ]; then
-    files=("$@")
-else
-    mapfile -t files < <(halvane_format_files)
-fi
-[ ${#files[@]} -eq 0 ] && exit 0
+halvane_format_start "$@"
 printf '%s\0' "${files[@]}" | xargs -0 -n 50 -P "$(nproc)" "$HALVANE_CLANG_FORMAT" -i --style=file

@@ -22,6 +22,7 @@
 #include "core/lock.h"
 #include "core/mat44.h"
 #include "core/vec4.h"
+#include "entity/identity_slots.h"
 
 #include <cstdint>
 
@@ -57,26 +58,7 @@ struct EntityChildLink
 };
 
 // The identity slots of an entity class. Entity class ids are the top byte of entity ids.
-#define HALVANE_ENTITY_CLASS(Class, Base, Id)                                                                          \
-public:                                                                                                                \
-    static constexpr std::int32_t kTypeId = Id;                                                                        \
-    static constexpr std::int32_t kTypeDepth = Base::kTypeDepth + 1;                                                   \
-    std::int32_t TypeId() const override                                                                               \
-    {                                                                                                                  \
-        return kTypeId;                                                                                                \
-    }                                                                                                                  \
-    const char* TypeName() const override                                                                              \
-    {                                                                                                                  \
-        return #Class;                                                                                                 \
-    }                                                                                                                  \
-    std::int32_t TypeDepth() const override                                                                            \
-    {                                                                                                                  \
-        return kTypeDepth;                                                                                             \
-    }                                                                                                                  \
-    bool IsKindOf(std::int32_t id) const override                                                                      \
-    {                                                                                                                  \
-        return id == kTypeId || Base::IsKindOf(id);                                                                    \
-    }
+#define HALVANE_ENTITY_CLASS(Class, Base, Id) HALVANE_IDENTITY_SLOTS(Class, Base, Id, Base::kTypeDepth + 1)
 
 class Entity : public HandleObject
 {

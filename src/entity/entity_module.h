@@ -26,6 +26,7 @@
 #include "core/handle_object.h"
 #include "core/keyed_map.h"
 #include "core/lock.h"
+#include "entity/identity_slots.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,28 +46,6 @@ public:
 // The identity slots of one class of the module family. `Class` and `Base` are class names of the
 // register; ids, depths and the name come from the generated constants (entity/register), so a class
 // can only answer what the register says.
-#define HALVANE_IDENTITY_SLOTS(Class, Base, Id, Depth)                                                                 \
-public:                                                                                                                \
-    static constexpr std::int32_t kTypeId = Id;                                                                        \
-    static constexpr std::int32_t kTypeDepth = Depth;                                                                  \
-    static_assert(Depth == Base::kTypeDepth + 1, "a class lies one level below its base");                             \
-    std::int32_t TypeId() const override                                                                               \
-    {                                                                                                                  \
-        return kTypeId;                                                                                                \
-    }                                                                                                                  \
-    const char* TypeName() const override                                                                              \
-    {                                                                                                                  \
-        return #Class;                                                                                                 \
-    }                                                                                                                  \
-    std::int32_t TypeDepth() const override                                                                            \
-    {                                                                                                                  \
-        return kTypeDepth;                                                                                             \
-    }                                                                                                                  \
-    bool IsKindOf(std::int32_t id) const override                                                                      \
-    {                                                                                                                  \
-        return id == kTypeId || Base::IsKindOf(id);                                                                    \
-    }
-
 #define HALVANE_MODULE_CLASS(Class, Base) HALVANE_IDENTITY_SLOTS(Class, Base, ModuleId::Class, ModuleDepth::Class)
 #define HALVANE_SUBMODULE_CLASS(Class, Base)                                                                           \
     HALVANE_IDENTITY_SLOTS(Class, Base, SubModuleId::Class, SubModuleDepth::Class)

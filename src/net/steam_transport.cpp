@@ -80,6 +80,18 @@ std::string SteamTransport::PersonaOf(std::uint64_t user)
     return Utf8_CutBytes(steam_.GetFriendPersonaName(user), kNameBytes - 1);
 }
 
+// A member's record under the user's persona name.
+MemberRecord SteamTransport::RecordOf(std::uint64_t user, std::uint8_t index, std::uint8_t flag)
+{
+    MemberRecord record;
+    record.userId = user;
+    const std::string name = PersonaOf(user);
+    std::memcpy(record.name, name.c_str(), name.size() + 1);
+    record.index = index;
+    record.flag = flag;
+    return record;
+}
+
 // ---- Phases ----
 
 void SteamTransport::SetPhase(std::int32_t phase)
@@ -453,12 +465,7 @@ void SteamTransport::MemberEntered(std::uint64_t user)
         ++index;
     if (index >= 32)
         return;
-    MemberRecord record;
-    record.userId = user;
-    std::string name = PersonaOf(user);
-    std::memcpy(record.name, name.c_str(), name.size() + 1);
-    record.index = index;
-    record.flag = 255;
+    const MemberRecord record = RecordOf(user, index, 255);
     AddRecord(record);
     Post(kEventMemberAdded, index);
     Post(kEventMemberAnnounced, index);
@@ -652,15 +659,10 @@ void SteamTransport::HandleChannel1(PacketBuffer* p, std::uint64_t sender)
         private_ = settings[5];
         own_.index = newIndex;
         own_.flag = newFlag;
-        std::string name = PersonaOf(hostId);
+        const MemberRecord record = RecordOf(hostId, hostIndex, hostFlag);
         MemberRecord* hostRecord = HostRecord();
         if (hostRecord == nullptr || hostRecordIsOwn_)
         {
-            MemberRecord record;
-            record.userId = hostId;
-            std::memcpy(record.name, name.c_str(), name.size() + 1);
-            record.index = hostIndex;
-            record.flag = hostFlag;
             if (FindById(hostId) == nullptr)
                 AddRecord(record);
             hostRecordIsOwn_ = false;
@@ -668,10 +670,7 @@ void SteamTransport::HandleChannel1(PacketBuffer* p, std::uint64_t sender)
         }
         else
         {
-            hostRecord->index = hostIndex;
-            hostRecord->flag = hostFlag;
-            hostRecord->userId = hostId;
-            std::memcpy(hostRecord->name, name.c_str(), name.size() + 1);
+            *hostRecord = record;
             hostRecordId_ = hostId;
         }
         departed_.erase(hostId);
@@ -691,12 +690,7 @@ void SteamTransport::HandleChannel1(PacketBuffer* p, std::uint64_t sender)
             return;
         if (id == own_.userId || FindById(id) != nullptr)
             return;
-        MemberRecord record;
-        record.userId = id;
-        std::string name = PersonaOf(id);
-        std::memcpy(record.name, name.c_str(), name.size() + 1);
-        record.index = index;
-        record.flag = flag;
+        const MemberRecord record = RecordOf(id, index, flag);
         std::size_t before = members_.size();
         AddRecord(record);
         if (members_.size() == before)
@@ -937,37 +931,32 @@ int SteamTransport::Leave()
     return 1;
 }
 
-int SteamTransport::CancelCreate()
+// A create, list or join given up before a room was entered: the lobby is left and the caller told
+// through `event`.
+int SteamTransport::AbandonLobby(std::int32_t event)
 {
     ClearMembers();
     steam_.LeaveLobby();
     host_ = 0;
     own_.index = kNoMemberIndex;
     phase_ = kPhaseIdle;
-    Post(kEventCreateFailed, 0);
+    Post(event, 0);
     return 1;
+}
+
+int SteamTransport::CancelCreate()
+{
+    return AbandonLobby(kEventCreateFailed);
 }
 
 int SteamTransport::CancelList()
 {
-    ClearMembers();
-    steam_.LeaveLobby();
-    host_ = 0;
-    own_.index = kNoMemberIndex;
-    phase_ = kPhaseIdle;
-    Post(kEventListCancelled, 0);
-    return 1;
+    return AbandonLobby(kEventListCancelled);
 }
 
 int SteamTransport::CancelJoin()
 {
-    ClearMembers();
-    steam_.LeaveLobby();
-    host_ = 0;
-    own_.index = kNoMemberIndex;
-    phase_ = kPhaseIdle;
-    Post(kEventJoinFailed, 0);
-    return 1;
+    return AbandonLobby(kEventJoinFailed);
 }
 
 int SteamTransport::StartGame()

@@ -164,6 +164,7 @@ private:
 
     void SetPhase(std::int32_t phase);
     void ClearMembers();
+    int AbandonLobby(std::int32_t event);
     void ReceivePump();
     void Deliver(PacketBuffer* packet, std::uint64_t sender);
     void Purge();
@@ -188,6 +189,7 @@ private:
     MemberRecord* HostRecord();
     void AddRecord(const MemberRecord& record);
     std::string PersonaOf(std::uint64_t user);
+    MemberRecord RecordOf(std::uint64_t user, std::uint8_t index, std::uint8_t flag);
     const RoomSettings& Listed(int index);
 
     SteamWrapper& steam_;

@@ -551,9 +551,9 @@ void DestroyDeferredJob(void* data, std::uint32_t, std::uint64_t)
     Object_DestroyDeferred(static_cast<DeferredDestroy*>(data)->object);
 }
 
-void RunFrame()
+// Every phase of one frame in order, with the jobs already queued.
+void RunFramePhases()
 {
-    Phases_Reset();
     for (int p = 0; p <= kPhaseLastParallel; ++p)
     {
         Phases_RunParallel(p);
@@ -562,6 +562,12 @@ void RunFrame()
     Phases_RunDraw();
     Phases_RunSerial(kPhaseCleanup);
     Phases_RunSerial(kPhaseSystemSync);
+}
+
+void RunFrame()
+{
+    Phases_Reset();
+    RunFramePhases();
 }
 
 TEST_F(Phases, ADestroyDeferredFromTheCleanupPhaseOrAfterItIsNeverLost)
@@ -730,14 +736,7 @@ TEST_F(Phases, AWholeFrameWithOneJobPerThreadInEveryPhase)
             }
         }
         PhaseJob_Add(kPhaseSystemSync, &RecordJob, &record, frame);
-        for (int p = 0; p <= kPhaseLastParallel; ++p)
-        {
-            Phases_RunParallel(p);
-        }
-        Phases_RunDrawPrepare();
-        Phases_RunDraw();
-        Phases_RunSerial(kPhaseCleanup);
-        Phases_RunSerial(kPhaseSystemSync);
+        RunFramePhases();
         EXPECT_EQ(Phases_CurrentPhase(), kPhaseSystemSync);
     }
     EXPECT_EQ(record.order, (std::vector<int>{0, 1, 2}));

@@ -1,56 +1,15 @@
 // Shared by the core runtime tests: heaps brought up per test, and a capture of diagnostics.
 #pragma once
 
-#include "core/diagnostics.h"
 #include "core/frame_phase.h"
 #include "core/heap.h"
 #include "core/platform_init.h"
 #include "core/workers.h"
+#include "support/diag_capture.h"
 
 #include <gtest/gtest.h>
-#include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
-
-// Collects every Diag_Print while alive; restores the previous sink afterwards.
-class DiagCapture
-{
-public:
-    DiagCapture()
-    {
-        previous_ = Diag_SetSink(&DiagCapture::Sink);
-        Text().clear();
-    }
-    ~DiagCapture() { Diag_SetSink(previous_); }
-    DiagCapture(const DiagCapture&) = delete;
-    DiagCapture& operator=(const DiagCapture&) = delete;
-
-    std::string text() const
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        return Text();
-    }
-    bool Contains(const std::string& part) const { return text().find(part) != std::string::npos; }
-
-private:
-    static void Sink(const char* message)
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        Text() += message;
-    }
-    static std::string& Text()
-    {
-        static std::string text;
-        return text;
-    }
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    DiagSink previous_;
-};
 
 // The eleven heaps for the duration of one test (the calling thread is bound).
 class HeapsTest : public ::testing::Test

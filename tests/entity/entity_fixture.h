@@ -2,7 +2,6 @@
 // set and frame phases where a test runs phases, the entity registry, and small entity classes.
 #pragma once
 
-#include "core/diagnostics.h"
 #include "core/frame_phase.h"
 #include "core/handle_table.h"
 #include "core/heap.h"
@@ -11,47 +10,9 @@
 #include "core/workers.h"
 #include "entity/entity.h"
 #include "entity/entity_registry.h"
+#include "support/diag_capture.h"
 
 #include <gtest/gtest.h>
-#include <mutex>
-#include <string>
-
-// Collects every Diag_Print while alive.
-class EntityDiagCapture
-{
-public:
-    EntityDiagCapture()
-    {
-        previous_ = Diag_SetSink(&EntityDiagCapture::Sink);
-        Text().clear();
-    }
-    ~EntityDiagCapture() { Diag_SetSink(previous_); }
-    EntityDiagCapture(const EntityDiagCapture&) = delete;
-    EntityDiagCapture& operator=(const EntityDiagCapture&) = delete;
-    bool Contains(const std::string& part) const
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        return Text().find(part) != std::string::npos;
-    }
-
-private:
-    static void Sink(const char* message)
-    {
-        std::lock_guard<std::mutex> lock(Mutex());
-        Text() += message;
-    }
-    static std::string& Text()
-    {
-        static std::string text;
-        return text;
-    }
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    DiagSink previous_;
-};
 
 // Entity classes of the tests: a cover point (class 6), a weapon (3) and an Automata (1).
 class TestCoverPoint : public Entity

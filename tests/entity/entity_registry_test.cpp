@@ -101,7 +101,7 @@ TEST_F(EntityRegistryTest, IdsSharingABucketAreBothFound)
     ASSERT_TRUE(EntityRegistry_RegisterWithId(registry, y, LocalId(6, b)));
     EXPECT_EQ(EntityRegistry_Find(registry, LocalId(6, a)), x);
     EXPECT_EQ(EntityRegistry_Find(registry, LocalId(6, b)), y);
-    EntityDiagCapture diag;
+    DiagCapture diag;
     TestCoverPoint* z = Make();
     EXPECT_FALSE(EntityRegistry_RegisterWithId(registry, z, LocalId(6, a))) << "an id belongs to one entity";
     EXPECT_FALSE(EntityRegistry_RegisterWithId(registry, z, 0xFFFFFFFFu));
@@ -114,7 +114,7 @@ TEST_F(EntityRegistryTest, AnExhaustedSerialPoolHandsOutNoId)
     {
         ASSERT_NE(EntitySerialPool_Take(&registry->serials), kSerialNone);
     }
-    EntityDiagCapture diag;
+    DiagCapture diag;
     TestCoverPoint* entity = Make();
     EXPECT_FALSE(EntityRegistry_Register(entity, registry));
     EXPECT_EQ(entity->id, kNoEntityId);
@@ -131,7 +131,7 @@ TEST_F(EntityRegistryTest, UnregisteringTwiceFreesTheSerialOnce)
     EntityRegistry_Unregister(registry, a);
     TestCoverPoint* b = Make();
     ASSERT_TRUE(EntityRegistry_Register(b, registry)); // serial 1
-    EntityDiagCapture diag;
+    DiagCapture diag;
     EntityRegistry_Unregister(registry, a);
     EXPECT_TRUE(diag.Contains("is not registered"));
     EXPECT_EQ(registry->serials.count, 1);
@@ -206,7 +206,7 @@ TEST_F(EntityRegistryTest, NetworkIdSearchTriesEachFreeSerialOnceThenFails)
     TestCoverPoint* foreign = Make();
     foreign->id = (6u << 24) | (0xF01u << 12) | 1000;
     ASSERT_TRUE(EntityRegistry_Register(foreign, registry));
-    EntityDiagCapture diag;
+    DiagCapture diag;
     TestCoverPoint* mine = Make();
     EXPECT_FALSE(EntityRegistry_Register(mine, registry));
     EXPECT_TRUE(diag.Contains("held by another member"));
@@ -238,7 +238,7 @@ TEST_F(EntityRegistryTest, ListByTypeIsAscendingAndNeverPassesTheCapacity)
     Entity* small[3] = {};
     Entity* guard = reinterpret_cast<Entity*>(0x1);
     small[2] = guard;
-    EntityDiagCapture diag;
+    DiagCapture diag;
     EXPECT_EQ(EntityRegistry_ListByType(small, 2, registry, 6), 2);
     EXPECT_EQ(small[2], guard) << "nothing written past the capacity";
     EXPECT_TRUE(diag.Contains("more entities than the list holds"));
@@ -324,7 +324,7 @@ TEST_F(EntityRegistryTest, SceneNodesSpawnReleaseAndGoWithTheStage)
     SceneNode_SetCollectedQuery(nullptr);
 
     SceneLayoutRecord unknown{0x02000001u, 0, -1, 0, {0, 0, 0, 1}, {0, 0, 0, 1}};
-    EntityDiagCapture diag;
+    DiagCapture diag;
     EXPECT_EQ(EntityRegistry_CreateSceneNode(&unknown, registry), nullptr);
     EXPECT_TRUE(diag.Contains("not placed by layouts"));
     SceneLayoutRecord goal{0x0A000005u, 0, -1, 0, {0, 0, 0, 1}, {0, 0, 0, 1}};
@@ -343,7 +343,7 @@ TEST_F(EntityRegistryTest, RecordPoolsHandOutTheirNodesAndRefuseWhenEmpty)
         ASSERT_NE(node, nullptr);
         nodes.push_back(node);
     }
-    EntityDiagCapture diag;
+    DiagCapture diag;
     EXPECT_EQ(ReferencePool_Pop(registry, kPoolTimedEventNode), nullptr);
     EXPECT_TRUE(diag.Contains("is empty"));
     for (void* node : nodes)

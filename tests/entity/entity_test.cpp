@@ -104,7 +104,7 @@ TEST_F(EntityModules, AModuleIdIsTakenOnce)
     auto* second = new ProbeModule(true, true);
     ASSERT_EQ(Entity_AttachModule(first, entity, 12), S_OK);
     g_calls.clear();
-    EntityDiagCapture diag;
+    DiagCapture diag;
     EXPECT_LT(Entity_AttachModule(second, entity, 12), 0);
     EXPECT_TRUE(g_calls.empty()) << "a refused module is neither attached nor started";
     EXPECT_TRUE(diag.Contains("already has module"));
@@ -174,7 +174,7 @@ TEST_F(EntityModules, SubModulesAttachDetachAndGoWithTheirModule)
     ASSERT_NE(module->subModules, nullptr);
     auto* duplicate = new ProbeSubModule(&deleted);
     {
-        EntityDiagCapture diag;
+        DiagCapture diag;
         EXPECT_FALSE(Module_AttachSubModule(duplicate, module, 4));
         EXPECT_TRUE(diag.Contains("refused"));
     }

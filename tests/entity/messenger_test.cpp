@@ -157,7 +157,7 @@ TEST_F(MessengerTest, ValuesAndRecords)
 
 TEST_F(MessengerTest, NumbersOutsideTheStoresAreRefused)
 {
-    EntityDiagCapture diag;
+    DiagCapture diag;
     for (int n : {-1, 288, 100000})
     {
         Messenger_SetBit(n, messenger, 1);

@@ -68,7 +68,7 @@ TEST_F(ModuleHelpers, GrowableArraysGrowByTheirStep)
     EXPECT_EQ(shorts.capacity, 41);
     EXPECT_EQ(shorts.items[0], 5);
     EXPECT_EQ(shorts.items[8], 7);
-    EntityDiagCapture diag;
+    DiagCapture diag;
     EXPECT_FALSE(Array16_SetAt(&shorts, -1, 1));
     EXPECT_TRUE(diag.Contains("refused"));
     Array16_Free(&shorts);
@@ -449,7 +449,7 @@ TEST_F(ModuleHelpers, MotionModulesHoldTheirBanksWhileAttached)
     finger->buffer = Mem_Alloc(64);
     Object_Destroy(walker);
     EXPECT_EQ(manager->count, 0) << "every request went with its module";
-    EntityDiagCapture diag;
+    DiagCapture diag;
     MotionBank_Release(1, manager, 1);
     EXPECT_TRUE(diag.Contains("is not held"));
     MotionManager_Set(nullptr);

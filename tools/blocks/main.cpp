@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -40,6 +42,39 @@ bool WriteBlock(const char* path, const std::vector<std::uint8_t>& block)
     return true;
 }
 
+// The lines of a text spec that carry entries, each with its line number: carriage returns are
+// dropped, empty lines and lines starting with '#' skipped. False (and a message) when the file cannot
+// be read.
+bool BlockTool_ReadSpecLines(const char* path, std::vector<std::pair<int, std::string>>* lines)
+{
+    // A folder opens as a stream that reads nothing: it would make an empty block without a word.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+    {
+        std::fprintf(stderr, "halvane-block: \"%s\": %s\n", path,
+                     std::filesystem::exists(path, ec) ? "is not a regular file" : "no such file");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        std::fprintf(stderr, "halvane-block: cannot read %s\n", path);
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line))
+    {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        lines->emplace_back(number, line);
+    }
+    return true;
+}
+
 int GflbTool_Run(int argc, char** argv)
 {
     bool bigEndian = false;
@@ -58,23 +93,12 @@ int GflbTool_Run(int argc, char** argv)
         else
             return Usage();
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(argv[2], ec) || !in)
-    {
-        std::fprintf(stderr, "halvane-block: cannot read %s\n", argv[2]);
+    std::vector<std::pair<int, std::string>> lines;
+    if (!BlockTool_ReadSpecLines(argv[2], &lines))
         return 1;
-    }
     GflbSpec spec;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line))
+    for (const auto& [number, line] : lines)
     {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
         if (line == "-")
         {
             spec.listOrder.emplace_back();
@@ -122,30 +146,12 @@ int BlockTool_Run(int argc, char** argv)
         else
             return Usage();
     }
-    // A folder opens as a stream that reads nothing: it would make an empty table without a word.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(argv[2], ec))
-    {
-        std::fprintf(stderr, "halvane-block: \"%s\": %s\n", argv[2],
-                     std::filesystem::exists(argv[2], ec) ? "is not a regular file" : "no such file");
+    std::vector<std::pair<int, std::string>> lines;
+    if (!BlockTool_ReadSpecLines(argv[2], &lines))
         return 1;
-    }
-    std::ifstream in(argv[2], std::ios::binary);
-    if (!in)
-    {
-        std::fprintf(stderr, "halvane-block: cannot read %s\n", argv[2]);
-        return 1;
-    }
     std::vector<StrbMessageSpec> messages;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line))
+    for (const auto& [number, line] : lines)
     {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
         const std::size_t tab = line.find('\t');
         char* end = nullptr;
         const unsigned long id = std::strtoul(line.c_str(), &end, 10);
@@ -160,13 +166,8 @@ int BlockTool_Run(int argc, char** argv)
         messages.push_back(m);
     }
     const std::vector<std::uint8_t> block = StrbWriter_Build(messages, options);
-    std::ofstream out(argv[3], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    if (!out)
-    {
-        std::fprintf(stderr, "halvane-block: cannot write %s\n", argv[3]);
+    if (!WriteBlock(argv[3], block))
         return 1;
-    }
     std::printf("%s: %zu messages, %zu bytes\n", argv[3], messages.size(), block.size());
     return 0;
 }

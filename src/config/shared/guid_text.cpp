@@ -1,5 +1,7 @@
 #include "config/shared/guid_text.h"
 
+#include "core/hex_digit.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -21,22 +23,6 @@ bool Guid_FormatText(const GUID& guid, char* out, std::size_t size)
                   static_cast<unsigned long>(guid.Data4[7]));
     return true;
 }
-
-namespace
-{
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 GUID Guid_ParseText(const char* text)
 {

@@ -1,6 +1,7 @@
 // The lobby directory: its request handler and its loopback server thread.
 #include "host/online/online_directory.h"
 
+#include "core/hex_digit.h"
 #include "host/online/online.h"
 
 #include <algorithm>
@@ -37,17 +38,6 @@ std::string HexEncode(const std::string& bytes)
 
 namespace directoryfile
 {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsKey(const std::string& key)
 {
@@ -109,8 +99,8 @@ bool HexDecode(const std::string& hex, std::string* bytes)
     bytes->reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2)
     {
-        int hi = directoryfile::HexDigit(hex[i]);
-        int lo = directoryfile::HexDigit(hex[i + 1]);
+        int hi = HexDigit(hex[i]);
+        int lo = HexDigit(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes->push_back(static_cast<char>(hi << 4 | lo));
@@ -403,7 +393,8 @@ std::string Directory::Handle(int connection, const std::string& line)
         lobby->joinable = w[2] == "1";
         return "OK";
     }
-    if (verb == "PEER")
+    // PEER answers a user's port, NAME the user's persona name.
+    if (verb == "PEER" || verb == "NAME")
     {
         std::uint64_t user = 0;
         if (w.size() != 2 || !ParseU64(w[1], &user))
@@ -411,17 +402,7 @@ std::string Directory::Handle(int connection, const std::string& line)
         auto it = users_.find(user);
         if (it == users_.end())
             return "ERR unknown user";
-        return "OK " + std::to_string(it->second.port);
-    }
-    if (verb == "NAME")
-    {
-        std::uint64_t user = 0;
-        if (w.size() != 2 || !ParseU64(w[1], &user))
-            return bad();
-        auto it = users_.find(user);
-        if (it == users_.end())
-            return "ERR unknown user";
-        return "OK " + HexEncode(it->second.persona);
+        return "OK " + (verb == "PEER" ? std::to_string(it->second.port) : HexEncode(it->second.persona));
     }
     if (verb == "EVENTS")
     {
