@@ -56,6 +56,24 @@ inline float SignOf(float v)
     return v < 0.0f ? -1.0f : 1.0f;
 }
 
+// The nearest of several edge hits: the path against one edge capsule; a hit is kept when it is the
+// first or nearer to `from` than the best so far (found and best carry across the edges).
+inline void KeepNearerEdgeHit(const Capsule* edge, const Segment* path, Vec4 from, int* found, float* best,
+                              Vec4* centre, Vec4* contact)
+{
+    Vec4 at;
+    if (!Capsule_IntersectSegment(edge, path, &at))
+        return;
+    const float d = Geom_DistanceSq(at, from);
+    if (!*found || d < *best)
+    {
+        *found = 1;
+        *best = d;
+        *centre = at;
+        *contact = Segment_ClosestPoint(edge, at);
+    }
+}
+
 } // namespace swept_tests
 
 int Aabb_IntersectsSweep(const Capsule* m, const Aabb* b)
@@ -234,17 +252,7 @@ int Aabb_HitMovingSphere(const Capsule* m, const Aabb* b, Vec4* contact, Vec4* c
     for (int axis = 1; axis <= 4; axis <<= 1)
     {
         const Capsule edge = swept_tests::EdgeCapsule(corner, swept_tests::Corner(lo, hi, v ^ axis), r);
-        Vec4 at;
-        if (!Capsule_IntersectSegment(&edge, &path, &at))
-            continue;
-        const float d = Geom_DistanceSq(at, m->start);
-        if (!found || d < best)
-        {
-            found = 1;
-            best = d;
-            *centre = at;
-            *contact = Segment_ClosestPoint(&edge, at);
-        }
+        swept_tests::KeepNearerEdgeHit(&edge, &path, m->start, &found, &best, centre, contact);
     }
     return found;
 }
@@ -272,17 +280,7 @@ int Polygon_EdgesHitMovingSphere(const Vec4* corners, int count, const Capsule* 
     for (int i = 0; i < count; ++i)
     {
         const Capsule edge = Segment_Make(corners[i], corners[(i + 1) % count], m->start.w);
-        Vec4 at;
-        if (!Capsule_IntersectSegment(&edge, &path, &at))
-            continue;
-        const float d = Geom_DistanceSq(at, m->start);
-        if (!found || d < best)
-        {
-            found = 1;
-            best = d;
-            *centre = at;
-            *contact = Segment_ClosestPoint(&edge, at);
-        }
+        swept_tests::KeepNearerEdgeHit(&edge, &path, m->start, &found, &best, centre, contact);
     }
     return found;
 }
