@@ -74,6 +74,21 @@ void MoveEntry(const TransformedShape* s, CollisionPrimitive* p)
     p->SetOwner(s->handle);
 }
 
+// Drops the inner shape's reference; both forms' destruction starts here.
+void ReleaseInner(TransformedShape* s)
+{
+    CollisionShape* held = s->inner;
+    s->inner = nullptr;
+    if (held != nullptr)
+        RefObject_Release(held);
+}
+
+// The moving form's one part record while it is flagged as moved this frame.
+PartMotion* MotionIfMoved(MovingTransformedShape* s)
+{
+    return (std::bit_cast<std::uint32_t>(s->motion.position.w) & 0x80000000u) != 0 ? &s->motion : nullptr;
+}
+
 template <class T>
 T* Allocate()
 {
@@ -166,10 +181,7 @@ CollisionPrimitive* TransformedShape::GetPrimitive(CollisionPrimitive* out, std:
 
 CollisionShape* TransformedShape::Destruct(std::uint32_t flagsArg)
 {
-    CollisionShape* held = inner;
-    inner = nullptr;
-    if (held != nullptr)
-        RefObject_Release(held);
+    ts::ReleaseInner(this);
     CollisionShape_DestructBase(this);
     this->TransformedShape::~TransformedShape();
     if (flagsArg & 1)
@@ -179,20 +191,17 @@ CollisionShape* TransformedShape::Destruct(std::uint32_t flagsArg)
 
 PartMotion* MovingTransformedShape::GetPartRecordOfPrimitiveIfFlagged(std::uint32_t)
 {
-    return (std::bit_cast<std::uint32_t>(motion.position.w) & 0x80000000u) != 0 ? &motion : nullptr;
+    return ts::MotionIfMoved(this);
 }
 
 PartMotion* MovingTransformedShape::GetPartRecordIfFlagged(std::uint32_t)
 {
-    return (std::bit_cast<std::uint32_t>(motion.position.w) & 0x80000000u) != 0 ? &motion : nullptr;
+    return ts::MotionIfMoved(this);
 }
 
 CollisionShape* MovingTransformedShape::Destruct(std::uint32_t flagsArg)
 {
-    CollisionShape* held = inner;
-    inner = nullptr;
-    if (held != nullptr)
-        RefObject_Release(held);
+    ts::ReleaseInner(this);
     CollisionShape_DestructBase(this);
     this->MovingTransformedShape::~MovingTransformedShape();
     if (flagsArg & 1)
