@@ -60,6 +60,20 @@ void MoveRecord(CollisionPrimitive* p, const PosedMeshShape* s, std::uint32_t pa
     p->SetOwner(s->handle);
 }
 
+// Drops the mesh reference and the part transforms (one block with the part boxes); both forms'
+// destruction starts here.
+void ReleaseHeld(PosedMeshShape* s)
+{
+    CollisionMeshShape* held = s->mesh;
+    s->mesh = nullptr;
+    s->partedMesh = nullptr;
+    if (held != nullptr)
+        RefObject_Release(held);
+    CollisionShape_FreeAligned(s->transforms);
+    s->transforms = nullptr;
+    s->partBoxes = nullptr;
+}
+
 } // namespace posed_mesh_shape
 
 namespace pms = posed_mesh_shape;
@@ -183,14 +197,7 @@ CollisionPrimitive* PosedMeshShape::GetPrimitive(CollisionPrimitive* out, std::u
 
 CollisionShape* PosedMeshShape::Destruct(std::uint32_t flagsArg)
 {
-    CollisionMeshShape* held = mesh;
-    mesh = nullptr;
-    partedMesh = nullptr;
-    if (held != nullptr)
-        RefObject_Release(held);
-    CollisionShape_FreeAligned(transforms);
-    transforms = nullptr;
-    partBoxes = nullptr;
+    pms::ReleaseHeld(this);
     CollisionShape_DestructBase(this);
     this->PosedMeshShape::~PosedMeshShape();
     if (flagsArg & 1)
@@ -327,14 +334,7 @@ CollisionShape* MovingPosedMeshShape::Destruct(std::uint32_t flagsArg)
 {
     CollisionShape_FreeAligned(motion);
     motion = nullptr;
-    CollisionMeshShape* held = mesh;
-    mesh = nullptr;
-    partedMesh = nullptr;
-    if (held != nullptr)
-        RefObject_Release(held);
-    CollisionShape_FreeAligned(transforms);
-    transforms = nullptr;
-    partBoxes = nullptr;
+    pms::ReleaseHeld(this);
     CollisionShape_DestructBase(this);
     this->MovingPosedMeshShape::~MovingPosedMeshShape();
     if (flagsArg & 1)
