@@ -280,17 +280,8 @@ HRESULT PosedMeshShape_Init(PosedMeshShape* shape, const CollisionHandle* meshHa
 PosedMeshShape* PosedMeshShape_Create(const CollisionHandle* mesh, const Mat44* nodes, std::uint32_t nodeCount,
                                       const std::uint8_t* partToNode)
 {
-    void* block = CollisionShape_AllocAligned(sizeof(PosedMeshShape), 16);
-    if (block == nullptr)
-        return nullptr;
-    auto* shape = new (block) PosedMeshShape;
-    CollisionShape_ConstructBase(shape);
-    if (FAILED(PosedMeshShape_Init(shape, mesh, nodes, nodeCount, partToNode)))
-    {
-        RefObject_Release(shape);
-        return nullptr;
-    }
-    return shape;
+    return CollisionShape_CreateWith<PosedMeshShape>(
+        [&](PosedMeshShape* shape) { return PosedMeshShape_Init(shape, mesh, nodes, nodeCount, partToNode); });
 }
 
 // The moving form.
@@ -368,18 +359,12 @@ HRESULT MovingPosedMeshShape_Init(MovingPosedMeshShape* shape, const CollisionHa
 MovingPosedMeshShape* MovingPosedMeshShape_Create(const CollisionHandle* mesh, const Mat44* nodes,
                                                   std::uint32_t nodeCount, const std::uint8_t* partToNode)
 {
-    void* block = CollisionShape_AllocAligned(sizeof(MovingPosedMeshShape), 16);
-    if (block == nullptr)
-        return nullptr;
-    auto* shape = new (block) MovingPosedMeshShape;
-    CollisionShape_ConstructBase(shape);
-    shape->flags |= kShapeFlagFollowsParts;
-    if (FAILED(MovingPosedMeshShape_Init(shape, mesh, nodes, nodeCount, partToNode)))
-    {
-        RefObject_Release(shape);
-        return nullptr;
-    }
-    return shape;
+    return CollisionShape_CreateWith<MovingPosedMeshShape>(
+        [&](MovingPosedMeshShape* shape)
+        {
+            shape->flags |= kShapeFlagFollowsParts;
+            return MovingPosedMeshShape_Init(shape, mesh, nodes, nodeCount, partToNode);
+        });
 }
 
 HRESULT MovingPosedMeshShape_UpdatePose(MovingPosedMeshShape* shape, const Mat44* nodes, std::uint32_t nodeCount,

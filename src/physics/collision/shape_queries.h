@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 enum class ShapeQueryMode
 {
@@ -301,6 +302,24 @@ protected:
 // table is first built).
 void* CollisionShape_AllocAligned(std::size_t size, std::size_t alignment);
 void CollisionShape_FreeAligned(void* block);
+
+// A new shape of type S in collision memory with its base constructed, then `init(shape)`: the shape,
+// or null when the memory runs out or init fails (the failed shape is released).
+template <class S, class Init>
+S* CollisionShape_CreateWith(Init init)
+{
+    void* block = CollisionShape_AllocAligned(sizeof(S), 16);
+    if (block == nullptr)
+        return nullptr;
+    auto* shape = new (block) S;
+    CollisionShape_ConstructBase(shape);
+    if (FAILED(init(shape)))
+    {
+        RefObject_Release(shape);
+        return nullptr;
+    }
+    return shape;
+}
 
 // The per-primitive steps: the primitive's type mask, then the kind's filter on its own bounds, then
 // its operation. Gather steps return 1 when any of the three rejects it, else ContactList_Add's result.
