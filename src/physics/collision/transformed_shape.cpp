@@ -89,6 +89,17 @@ PartMotion* MotionIfMoved(MovingTransformedShape* s)
     return (std::bit_cast<std::uint32_t>(s->motion.position.w) & 0x80000000u) != 0 ? &s->motion : nullptr;
 }
 
+// Both forms start with the identity transform, the base constructed.
+template <class T>
+T* ConstructIdentity(void* memory)
+{
+    auto* shape = new (memory) T;
+    CollisionShape_ConstructBase(shape);
+    Mat44_SetIdentity(&shape->transform);
+    Mat44_SetIdentity(&shape->inverse);
+    return shape;
+}
+
 template <class T>
 T* Allocate()
 {
@@ -211,19 +222,12 @@ CollisionShape* MovingTransformedShape::Destruct(std::uint32_t flagsArg)
 
 TransformedShape* TransformedShape_Construct(void* memory)
 {
-    auto* shape = new (memory) TransformedShape;
-    CollisionShape_ConstructBase(shape);
-    Mat44_SetIdentity(&shape->transform);
-    Mat44_SetIdentity(&shape->inverse);
-    return shape;
+    return ts::ConstructIdentity<TransformedShape>(memory);
 }
 
 MovingTransformedShape* MovingTransformedShape_Construct(void* memory)
 {
-    auto* shape = new (memory) MovingTransformedShape;
-    CollisionShape_ConstructBase(shape);
-    Mat44_SetIdentity(&shape->transform);
-    Mat44_SetIdentity(&shape->inverse);
+    auto* shape = ts::ConstructIdentity<MovingTransformedShape>(memory);
     shape->flags |= kShapeFlagFollowsParts;
     shape->motion = PartMotion{};
     shape->motion.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
