@@ -199,11 +199,7 @@ CollisionPrimitive* PosedMeshShape::GetPrimitive(CollisionPrimitive* out, std::u
 CollisionShape* PosedMeshShape::Destruct(std::uint32_t flagsArg)
 {
     pms::ReleaseHeld(this);
-    CollisionShape_DestructBase(this);
-    this->PosedMeshShape::~PosedMeshShape();
-    if (flagsArg & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    return CollisionShape_DestroyAs<PosedMeshShape>(this, flagsArg);
 }
 
 HRESULT PosedMeshShape_SetPose(PosedMeshShape* shape, const Mat44* nodes, std::uint32_t nodeCount,
@@ -327,11 +323,7 @@ CollisionShape* MovingPosedMeshShape::Destruct(std::uint32_t flagsArg)
     CollisionShape_FreeAligned(motion);
     motion = nullptr;
     pms::ReleaseHeld(this);
-    CollisionShape_DestructBase(this);
-    this->MovingPosedMeshShape::~MovingPosedMeshShape();
-    if (flagsArg & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    return CollisionShape_DestroyAs<MovingPosedMeshShape>(this, flagsArg);
 }
 
 HRESULT MovingPosedMeshShape_Init(MovingPosedMeshShape* shape, const CollisionHandle* mesh, const Mat44* nodes,

@@ -78,11 +78,7 @@ CollisionShape* PrimitiveListShape::Destruct(std::uint32_t flags)
 {
     CollisionShape_FreeAligned(primitives);
     primitives = nullptr;
-    CollisionShape_DestructBase(this);
-    this->PrimitiveListShape::~PrimitiveListShape();
-    if (flags & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    return CollisionShape_DestroyAs<PrimitiveListShape>(this, flags);
 }
 
 HRESULT PrimitiveListShape_Init(PrimitiveListShape* shape, const CollisionPrimitive* records, std::uint32_t count)

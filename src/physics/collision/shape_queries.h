@@ -321,6 +321,19 @@ S* CollisionShape_CreateWith(Init init)
     return shape;
 }
 
+// The end of a shape's Destruct: the base part, then the object, then its memory when bit 0 of `flags`
+// asks for it. The result is the shape's address.
+template <class S>
+CollisionShape* CollisionShape_DestroyAs(S* shape, std::uint32_t flags)
+{
+    CollisionShape* const base = shape; // taken while the object still lives
+    CollisionShape_DestructBase(shape);
+    shape->S::~S();
+    if (flags & 1)
+        CollisionShape_FreeAligned(shape);
+    return base;
+}
+
 // The per-primitive steps: the primitive's type mask, then the kind's filter on its own bounds, then
 // its operation. Gather steps return 1 when any of the three rejects it, else ContactList_Add's result.
 template <class Op>

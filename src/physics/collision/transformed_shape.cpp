@@ -193,11 +193,7 @@ CollisionPrimitive* TransformedShape::GetPrimitive(CollisionPrimitive* out, std:
 CollisionShape* TransformedShape::Destruct(std::uint32_t flagsArg)
 {
     ts::ReleaseInner(this);
-    CollisionShape_DestructBase(this);
-    this->TransformedShape::~TransformedShape();
-    if (flagsArg & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    return CollisionShape_DestroyAs<TransformedShape>(this, flagsArg);
 }
 
 PartMotion* MovingTransformedShape::GetPartRecordOfPrimitiveIfFlagged(std::uint32_t)
@@ -213,11 +209,7 @@ PartMotion* MovingTransformedShape::GetPartRecordIfFlagged(std::uint32_t)
 CollisionShape* MovingTransformedShape::Destruct(std::uint32_t flagsArg)
 {
     ts::ReleaseInner(this);
-    CollisionShape_DestructBase(this);
-    this->MovingTransformedShape::~MovingTransformedShape();
-    if (flagsArg & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    return CollisionShape_DestroyAs<MovingTransformedShape>(this, flagsArg);
 }
 
 TransformedShape* TransformedShape_Construct(void* memory)
