@@ -7,6 +7,35 @@
 #include "physics/collision/collision_handle_table.h"
 #include "physics/collision/collision_shape.h"
 
+// Both forms of each query operation find nothing: 0, or 1 (done, nothing added) for the gathers.
+#define TEST_SHAPE_FINDS_NOTHING(Op, Q)                                                                                \
+    std::int32_t Op##Excluding(const Q*, std::uint32_t, std::uint32_t, CollisionTypeMask) override                     \
+    {                                                                                                                  \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    std::int32_t Op(const Q*, CollisionTypeMask) override                                                              \
+    {                                                                                                                  \
+        return 0;                                                                                                      \
+    }
+#define TEST_SHAPE_FINDS_NO_HIT(Op, Q)                                                                                 \
+    std::int32_t Op##Excluding(CollisionHit*, const Q*, std::uint32_t, std::uint32_t, CollisionTypeMask) override      \
+    {                                                                                                                  \
+        return 0;                                                                                                      \
+    }                                                                                                                  \
+    std::int32_t Op(CollisionHit*, const Q*, CollisionTypeMask) override                                               \
+    {                                                                                                                  \
+        return 0;                                                                                                      \
+    }
+#define TEST_SHAPE_GATHERS_NOTHING(Op, Q)                                                                              \
+    std::int32_t Op##Excluding(ContactList*, const Q*, std::uint32_t, std::uint32_t, CollisionTypeMask) override       \
+    {                                                                                                                  \
+        return 1;                                                                                                      \
+    }                                                                                                                  \
+    std::int32_t Op(ContactList*, const Q*, CollisionTypeMask) override                                                \
+    {                                                                                                                  \
+        return 1;                                                                                                      \
+    }
+
 template <typename Base>
 class TestShapeOf final : public Base
 {
@@ -18,110 +47,30 @@ public:
     PartMotion* parts = nullptr; // part records by index, or null for a shape without them
     std::uint32_t partCount = 0;
 
-    std::int32_t SphereAnyExcluding(const Sphere*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t SweepAnyExcluding(const MovingSphere*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t SegmentAnyExcluding(const Segment*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t SphereClosestExcluding(CollisionHit*, const Sphere*, std::uint32_t, std::uint32_t,
-                                        CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t SweepClosestExcluding(CollisionHit*, const MovingSphere*, std::uint32_t, std::uint32_t,
-                                       CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t SegmentClosestExcluding(CollisionHit*, const Segment*, std::uint32_t, std::uint32_t,
-                                         CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t SphereAny(const Sphere*, CollisionTypeMask) override { return 0; }
-    std::int32_t SweepAny(const MovingSphere*, CollisionTypeMask) override { return 0; }
-    std::int32_t SegmentAny(const Segment*, CollisionTypeMask) override { return 0; }
-    std::int32_t SphereClosest(CollisionHit*, const Sphere*, CollisionTypeMask) override { return 0; }
-    std::int32_t SweepClosest(CollisionHit*, const MovingSphere*, CollisionTypeMask) override { return 0; }
-    std::int32_t SegmentClosest(CollisionHit*, const Segment*, CollisionTypeMask) override { return 0; }
-    std::int32_t QuadOverlapExcluding(const Quad*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t CapsuleOverlapExcluding(const Capsule*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t SegmentOverlapExcluding(const Segment*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t OrientedBoxOverlapExcluding(const Obb*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t BoxOverlapExcluding(const Aabb*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t SphereOverlapExcluding(const Sphere*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 0;
-    }
-    std::int32_t QuadOverlap(const Quad*, CollisionTypeMask) override { return 0; }
-    std::int32_t CapsuleOverlap(const Capsule*, CollisionTypeMask) override { return 0; }
-    std::int32_t SegmentOverlap(const Segment*, CollisionTypeMask) override { return 0; }
-    std::int32_t OrientedBoxOverlap(const Obb*, CollisionTypeMask) override { return 0; }
-    std::int32_t BoxOverlap(const Aabb*, CollisionTypeMask) override { return 0; }
-    std::int32_t SphereOverlap(const Sphere*, CollisionTypeMask) override { return 0; }
+    TEST_SHAPE_FINDS_NOTHING(SphereAny, Sphere)
+    TEST_SHAPE_FINDS_NOTHING(SweepAny, MovingSphere)
+    TEST_SHAPE_FINDS_NOTHING(SegmentAny, Segment)
+    TEST_SHAPE_FINDS_NO_HIT(SphereClosest, Sphere)
+    TEST_SHAPE_FINDS_NO_HIT(SweepClosest, MovingSphere)
+    TEST_SHAPE_FINDS_NO_HIT(SegmentClosest, Segment)
+    TEST_SHAPE_FINDS_NOTHING(QuadOverlap, Quad)
+    TEST_SHAPE_FINDS_NOTHING(CapsuleOverlap, Capsule)
+    TEST_SHAPE_FINDS_NOTHING(SegmentOverlap, Segment)
+    TEST_SHAPE_FINDS_NOTHING(OrientedBoxOverlap, Obb)
+    TEST_SHAPE_FINDS_NOTHING(BoxOverlap, Aabb)
+    TEST_SHAPE_FINDS_NOTHING(SphereOverlap, Sphere)
+    TEST_SHAPE_GATHERS_NOTHING(GatherSegment, Segment)
+    TEST_SHAPE_GATHERS_NOTHING(GatherQuad, Quad)
+    TEST_SHAPE_GATHERS_NOTHING(GatherCapsule, Capsule)
+    TEST_SHAPE_GATHERS_NOTHING(GatherOrientedBox, Obb)
+    TEST_SHAPE_GATHERS_NOTHING(GatherBox, Aabb)
+    TEST_SHAPE_GATHERS_NOTHING(GatherSphere, Sphere)
     CollisionPrimitive* GetPrimitive(CollisionPrimitive*, std::uint32_t) override { return nullptr; }
     PartMotion* GetPartRecordOfPrimitiveIfFlagged(std::uint32_t) override { return nullptr; }
     PartMotion* GetPartRecordIfFlagged(std::uint32_t) override { return nullptr; }
     // Primitive i belongs to part i here.
     PartMotion* GetPartRecordOfPrimitive(std::uint32_t i) override { return GetPartRecord(i); }
     PartMotion* GetPartRecord(std::uint32_t part) override { return part < partCount ? &parts[part] : nullptr; }
-    std::int32_t GatherSegmentExcluding(ContactList*, const Segment*, std::uint32_t, std::uint32_t,
-                                        CollisionTypeMask) override
-    {
-        return 1;
-    }
-    std::int32_t GatherQuadExcluding(ContactList*, const Quad*, std::uint32_t, std::uint32_t,
-                                     CollisionTypeMask) override
-    {
-        return 1;
-    }
-    std::int32_t GatherCapsuleExcluding(ContactList*, const Capsule*, std::uint32_t, std::uint32_t,
-                                        CollisionTypeMask) override
-    {
-        return 1;
-    }
-    std::int32_t GatherOrientedBoxExcluding(ContactList*, const Obb*, std::uint32_t, std::uint32_t,
-                                            CollisionTypeMask) override
-    {
-        return 1;
-    }
-    std::int32_t GatherBoxExcluding(ContactList*, const Aabb*, std::uint32_t, std::uint32_t, CollisionTypeMask) override
-    {
-        return 1;
-    }
-    std::int32_t GatherSphereExcluding(ContactList*, const Sphere*, std::uint32_t, std::uint32_t,
-                                       CollisionTypeMask) override
-    {
-        return 1;
-    }
-    std::int32_t GatherSegment(ContactList*, const Segment*, CollisionTypeMask) override { return 1; }
-    std::int32_t GatherQuad(ContactList*, const Quad*, CollisionTypeMask) override { return 1; }
-    std::int32_t GatherCapsule(ContactList*, const Capsule*, CollisionTypeMask) override { return 1; }
-    std::int32_t GatherOrientedBox(ContactList*, const Obb*, CollisionTypeMask) override { return 1; }
-    std::int32_t GatherBox(ContactList*, const Aabb*, CollisionTypeMask) override { return 1; }
-    std::int32_t GatherSphere(ContactList*, const Sphere*, CollisionTypeMask) override { return 1; }
     CollisionShape* Destruct(std::uint32_t) override
     {
         destructed += 1;
@@ -129,5 +78,9 @@ public:
         return this;
     }
 };
+
+#undef TEST_SHAPE_FINDS_NOTHING
+#undef TEST_SHAPE_FINDS_NO_HIT
+#undef TEST_SHAPE_GATHERS_NOTHING
 
 using TestShape = TestShapeOf<CollisionShape>;

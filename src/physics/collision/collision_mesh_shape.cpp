@@ -200,16 +200,10 @@ HRESULT CollisionMeshShape_Init(CollisionMeshShape* shape, void* image, std::uin
 
 CollisionMeshShape* CollisionMeshShape_Create(void* image, std::uint32_t size)
 {
-    void* block = CollisionShape_AllocAligned(sizeof(CollisionMeshShape), 16);
-    if (block == nullptr)
-        return nullptr;
-    auto* shape = new (block) CollisionMeshShape;
-    CollisionShape_ConstructBase(shape);
-    shape->kind = kShapeKindMesh;
-    if (FAILED(CollisionMeshShape_Init(shape, image, size)))
-    {
-        RefObject_Release(shape);
-        return nullptr;
-    }
-    return shape;
+    return CollisionShape_CreateWith<CollisionMeshShape>(
+        [&](CollisionMeshShape* shape)
+        {
+            shape->kind = kShapeKindMesh;
+            return CollisionMeshShape_Init(shape, image, size);
+        });
 }

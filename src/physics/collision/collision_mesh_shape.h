@@ -29,21 +29,9 @@ struct CollisionMeshShape : ShapeQuery_Dispatch<CollisionMeshShape>
     GctdHeader* image = nullptr; // not owned unless ownsImage
     bool ownsImage = false;      // the loading request handed the image over (Mem_Free at destruction)
 
-    template <class Op>
-    std::int32_t RunTest(const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m,
-                         bool excluding);
-    template <class Op>
-    std::int32_t RunClosest(CollisionHit* hit, const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi,
-                            CollisionTypeMask m, bool excluding);
-    template <class Op>
-    std::int32_t RunGather(ContactList* list, const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi,
-                           CollisionTypeMask m, bool excluding);
+    HALVANE_SHAPE_QUERY_RUNNERS();
 
     CollisionPrimitive* GetPrimitive(CollisionPrimitive* out, std::uint32_t index) override;
-    PartMotion* GetPartRecordOfPrimitiveIfFlagged(std::uint32_t) override { return nullptr; }
-    PartMotion* GetPartRecordIfFlagged(std::uint32_t) override { return nullptr; }
-    PartMotion* GetPartRecordOfPrimitive(std::uint32_t) override { return nullptr; }
-    PartMotion* GetPartRecord(std::uint32_t) override { return nullptr; }
     CollisionShape* Destruct(std::uint32_t flags) override;
 };
 

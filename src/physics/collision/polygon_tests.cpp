@@ -363,30 +363,36 @@ inline bool BoxesTouch(Vec4 ca, Vec4 ha, Vec4 cb, Vec4 hb)
 
 } // namespace polygon_tests
 
-int Triangle_IntersectsQuad(const Triangle* t, const Quad* q)
+int Polygon_IntersectsQuad(Vec4 normal, const Vec4* corners, int count, const Quad* q)
 {
-    Vec4 ct, ht, cq, hq;
-    polygon_tests::CornerBox(t->corner, 3, &ct, &ht);
+    Vec4 cp, hp, cq, hq;
+    polygon_tests::CornerBox(corners, count, &cp, &hp);
     polygon_tests::CornerBox(q->corner, 4, &cq, &hq);
-    if (!polygon_tests::BoxesTouch(ct, ht, cq, hq))
+    if (!polygon_tests::BoxesTouch(cp, hp, cq, hq))
         return 0;
-    if (Float_Abs(Vec4_Dot3(q->normal, t->normal)) >= kGeomParallelCos)
+    if (Float_Abs(Vec4_Dot3(q->normal, normal)) >= kGeomParallelCos)
     {
-        if (!(Float_Abs(q->corner[0].w - Vec4_Dot3(q->normal, t->corner[0])) <= kGeomEpsilon))
+        if (!(Float_Abs(q->corner[0].w - Vec4_Dot3(q->normal, corners[0])) <= kGeomEpsilon))
             return 0;
-        return Triangle_OverlapsQuadInPlane(t, q);
+        return Polygon_OverlapsQuadInPlane(normal, corners, count, q);
     }
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const Segment e = Polygon_Edge(t->corner, 3, i);
+        const Segment e = Polygon_Edge(corners, count, i);
         if (Segment_IntersectsQuad(&e, q))
             return 1;
     }
     for (int i = 0; i < 4; ++i)
     {
         const Segment e = Polygon_Edge(q->corner, 4, i);
-        if (Segment_IntersectsTriangle(&e, t))
+        Vec4 scratch;
+        if (Polygon_IntersectSegment(normal, corners, count, &e, &scratch))
             return 1;
     }
     return 0;
+}
+
+int Triangle_IntersectsQuad(const Triangle* t, const Quad* q)
+{
+    return Polygon_IntersectsQuad(t->normal, t->corner, 3, q);
 }

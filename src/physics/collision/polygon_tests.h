@@ -46,5 +46,8 @@ int Polygon_ContainsPoint(Vec4 normal, const Vec4* corners, int count, Vec4 p);
 int Polygon_ClipSegment(Vec4 normal, const Vec4* corners, int count, const Segment* s, Vec4* out);
 int Polygon_IntersectSegment(Vec4 normal, const Vec4* corners, int count, const Segment* s, Vec4* out);
 int Polygon_OverlapsQuadInPlane(Vec4 normal, const Vec4* corners, int count, const Quad* b);
+// A flat polygon against a quad: corner boxes first, then the in-plane overlap when the two are parallel
+// (nothing unless coplanar), else each one's edges through the other.
+int Polygon_IntersectsQuad(Vec4 normal, const Vec4* corners, int count, const Quad* q);
 // A Segment record along an edge (zero direction when at most 2^-16 long).
 Segment Polygon_Edge(const Vec4* corners, int count, int i);

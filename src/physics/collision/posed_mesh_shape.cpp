@@ -60,6 +60,41 @@ void MoveRecord(CollisionPrimitive* p, const PosedMeshShape* s, std::uint32_t pa
     p->SetOwner(s->handle);
 }
 
+// Visits each part a query can reach: kept by the call's and the shape's own exclusion sets, of a wanted
+// type, and with a world box that passes the query's filter. `visit(part, local, otherLow, otherHigh)`
+// gets the query in the part's frame and the set that leaves the mesh only that part; true stops.
+template <class Op, class Visit>
+void ForEachPart(const PosedMeshShape* s, const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi,
+                 CollisionTypeMask m, Visit visit)
+{
+    const std::uint64_t x = ((static_cast<std::uint64_t>(hi | s->disabledHigh) << 32) | (lo | s->disabledLow));
+    for (std::uint32_t i = 0; i < s->partCount; ++i)
+    {
+        if (PartExcluded(x, i) || (GctdBounds_TypeMask(s->partBoxes[i]) & m) == 0 ||
+            Op::Filter(q, &s->partBoxes[i]) == 0)
+            continue;
+        const ShapeFrame frame = ShapeFrame_Make(&s->transforms[i].inverse, false);
+        const auto local = ShapeFrame_Convert(frame, *q);
+        const std::uint64_t others = x | ~(std::uint64_t{1} << i);
+        if (visit(i, local, static_cast<std::uint32_t>(others), static_cast<std::uint32_t>(others >> 32)))
+            return;
+    }
+}
+
+// Drops the mesh reference and the part transforms (one block with the part boxes); both forms'
+// destruction starts here.
+void ReleaseHeld(PosedMeshShape* s)
+{
+    CollisionMeshShape* held = s->mesh;
+    s->mesh = nullptr;
+    s->partedMesh = nullptr;
+    if (held != nullptr)
+        RefObject_Release(held);
+    CollisionShape_FreeAligned(s->transforms);
+    s->transforms = nullptr;
+    s->partBoxes = nullptr;
+}
+
 } // namespace posed_mesh_shape
 
 namespace pms = posed_mesh_shape;
@@ -87,20 +122,14 @@ std::int32_t PosedMeshShape::RunTest(const typename Op::Query* q, std::uint32_t 
     if (mesh == nullptr || (m & typeMask) == 0 || Op::Filter(q, &bounds) == 0)
         return 0;
     using Forward = typename shape_query::ObbTwin<Op>::Type;
-    const std::uint64_t x = ((static_cast<std::uint64_t>(hi | disabledHigh) << 32) | (lo | disabledLow));
-    for (std::uint32_t i = 0; i < partCount; ++i)
-    {
-        if (pms::PartExcluded(x, i) || (GctdBounds_TypeMask(partBoxes[i]) & m) == 0 ||
-            Op::Filter(q, &partBoxes[i]) == 0)
-            continue;
-        const ShapeFrame frame = ShapeFrame_Make(&transforms[i].inverse, false);
-        const auto local = ShapeFrame_Convert(frame, *q);
-        const std::uint64_t others = x | ~(std::uint64_t{1} << i);
-        if (Forward::Excluding(mesh, &local, static_cast<std::uint32_t>(others),
-                               static_cast<std::uint32_t>(others >> 32), m) != 0)
-            return 1;
-    }
-    return 0;
+    std::int32_t found = 0;
+    pms::ForEachPart<Op>(this, q, lo, hi, m,
+                         [&](std::uint32_t, const auto& local, std::uint32_t otherLow, std::uint32_t otherHigh)
+                         {
+                             found = Forward::Excluding(mesh, &local, otherLow, otherHigh, m) != 0 ? 1 : 0;
+                             return found != 0;
+                         });
+    return found;
 }
 
 template <class Op>
@@ -110,27 +139,21 @@ std::int32_t PosedMeshShape::RunClosest(CollisionHit* hit, const typename Op::Qu
     CollisionHit_Clear(hit);
     if (mesh == nullptr || (m & typeMask) == 0 || Op::Filter(query, &bounds) == 0)
         return 0;
-    const std::uint64_t x = ((static_cast<std::uint64_t>(hi | disabledHigh) << 32) | (lo | disabledLow));
-    typename Op::Query q = *query;
+    typename Op::Query q = *query; // shortened as hits come in, so later parts are filtered by it
     alignas(16) CollisionHit local;
-    for (std::uint32_t i = 0; i < partCount; ++i)
-    {
-        if (pms::PartExcluded(x, i) || (GctdBounds_TypeMask(partBoxes[i]) & m) == 0 ||
-            Op::Filter(&q, &partBoxes[i]) == 0)
-            continue;
-        const ShapeFrame frame = ShapeFrame_Make(&transforms[i].inverse, false);
-        const auto moved = ShapeFrame_Convert(frame, q);
-        const std::uint64_t others = x | ~(std::uint64_t{1} << i);
-        if (Op::Excluding(mesh, &local, &moved, static_cast<std::uint32_t>(others),
-                          static_cast<std::uint32_t>(others >> 32), m) == 0)
-            continue;
-        // A shortened segment or sweep admits no farther hit: only the sphere query compares.
-        if (Op::kKind == ShapeQueryKind::Sphere && !(local.position.w < hit->position.w))
-            continue;
-        *hit = local;
-        PosedMeshShape_HitToWorld(hit, this);
-        ShapeQuery_Shorten(&q, *hit);
-    }
+    pms::ForEachPart<Op>(this, &q, lo, hi, m,
+                         [&](std::uint32_t, const auto& moved, std::uint32_t otherLow, std::uint32_t otherHigh)
+                         {
+                             if (Op::Excluding(mesh, &local, &moved, otherLow, otherHigh, m) == 0)
+                                 return false;
+                             // A shortened segment or sweep admits no farther hit: only the sphere query compares.
+                             if (Op::kKind == ShapeQueryKind::Sphere && !(local.position.w < hit->position.w))
+                                 return false;
+                             *hit = local;
+                             PosedMeshShape_HitToWorld(hit, this);
+                             ShapeQuery_Shorten(&q, *hit);
+                             return false;
+                         });
     return (hit->flags & kHitFlagHit) != 0 ? 1 : 0;
 }
 
@@ -141,33 +164,25 @@ std::int32_t PosedMeshShape::RunGather(ContactList* list, const typename Op::Que
     if (mesh == nullptr || (m & typeMask) == 0 || Op::Filter(q, &bounds) == 0)
         return 1;
     using Forward = typename shape_query::ObbTwin<Op>::Type;
-    const std::uint64_t x = ((static_cast<std::uint64_t>(hi | disabledHigh) << 32) | (lo | disabledLow));
     std::int32_t status = 1;
-    for (std::uint32_t i = 0; i < partCount; ++i)
-    {
-        if (pms::PartExcluded(x, i) || (GctdBounds_TypeMask(partBoxes[i]) & m) == 0 ||
-            Op::Filter(q, &partBoxes[i]) == 0)
-            continue;
-        const ShapeFrame frame = ShapeFrame_Make(&transforms[i].inverse, false);
-        const auto local = ShapeFrame_Convert(frame, *q);
-        const std::uint64_t others = x | ~(std::uint64_t{1} << i);
-        const std::uint32_t before = list->count;
-        Vec4 low = list->low, high = list->high;
-        status = Forward::Excluding(mesh, list, &local, static_cast<std::uint32_t>(others),
-                                    static_cast<std::uint32_t>(others >> 32), m);
-        for (std::uint32_t k = before; k < list->count; ++k)
-        {
-            pms::MoveRecord(&list->base[k], this, i);
-            pms::Grow(&low, &high, list->base[k].bounds);
-        }
-        if (list->count != before)
-        {
-            list->low = low;
-            list->high = high;
-        }
-        if (status < 0)
-            return status;
-    }
+    pms::ForEachPart<Op>(this, q, lo, hi, m,
+                         [&](std::uint32_t i, const auto& local, std::uint32_t otherLow, std::uint32_t otherHigh)
+                         {
+                             const std::uint32_t before = list->count;
+                             Vec4 low = list->low, high = list->high;
+                             status = Forward::Excluding(mesh, list, &local, otherLow, otherHigh, m);
+                             for (std::uint32_t k = before; k < list->count; ++k)
+                             {
+                                 pms::MoveRecord(&list->base[k], this, i);
+                                 pms::Grow(&low, &high, list->base[k].bounds);
+                             }
+                             if (list->count != before)
+                             {
+                                 list->low = low;
+                                 list->high = high;
+                             }
+                             return status < 0;
+                         });
     return status;
 }
 
@@ -183,19 +198,8 @@ CollisionPrimitive* PosedMeshShape::GetPrimitive(CollisionPrimitive* out, std::u
 
 CollisionShape* PosedMeshShape::Destruct(std::uint32_t flagsArg)
 {
-    CollisionMeshShape* held = mesh;
-    mesh = nullptr;
-    partedMesh = nullptr;
-    if (held != nullptr)
-        RefObject_Release(held);
-    CollisionShape_FreeAligned(transforms);
-    transforms = nullptr;
-    partBoxes = nullptr;
-    CollisionShape_DestructBase(this);
-    this->PosedMeshShape::~PosedMeshShape();
-    if (flagsArg & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    pms::ReleaseHeld(this);
+    return CollisionShape_DestroyAs<PosedMeshShape>(this, flagsArg);
 }
 
 HRESULT PosedMeshShape_SetPose(PosedMeshShape* shape, const Mat44* nodes, std::uint32_t nodeCount,
@@ -273,17 +277,8 @@ HRESULT PosedMeshShape_Init(PosedMeshShape* shape, const CollisionHandle* meshHa
 PosedMeshShape* PosedMeshShape_Create(const CollisionHandle* mesh, const Mat44* nodes, std::uint32_t nodeCount,
                                       const std::uint8_t* partToNode)
 {
-    void* block = CollisionShape_AllocAligned(sizeof(PosedMeshShape), 16);
-    if (block == nullptr)
-        return nullptr;
-    auto* shape = new (block) PosedMeshShape;
-    CollisionShape_ConstructBase(shape);
-    if (FAILED(PosedMeshShape_Init(shape, mesh, nodes, nodeCount, partToNode)))
-    {
-        RefObject_Release(shape);
-        return nullptr;
-    }
-    return shape;
+    return CollisionShape_CreateWith<PosedMeshShape>(
+        [&](PosedMeshShape* shape) { return PosedMeshShape_Init(shape, mesh, nodes, nodeCount, partToNode); });
 }
 
 // The moving form.
@@ -327,19 +322,8 @@ CollisionShape* MovingPosedMeshShape::Destruct(std::uint32_t flagsArg)
 {
     CollisionShape_FreeAligned(motion);
     motion = nullptr;
-    CollisionMeshShape* held = mesh;
-    mesh = nullptr;
-    partedMesh = nullptr;
-    if (held != nullptr)
-        RefObject_Release(held);
-    CollisionShape_FreeAligned(transforms);
-    transforms = nullptr;
-    partBoxes = nullptr;
-    CollisionShape_DestructBase(this);
-    this->MovingPosedMeshShape::~MovingPosedMeshShape();
-    if (flagsArg & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    pms::ReleaseHeld(this);
+    return CollisionShape_DestroyAs<MovingPosedMeshShape>(this, flagsArg);
 }
 
 HRESULT MovingPosedMeshShape_Init(MovingPosedMeshShape* shape, const CollisionHandle* mesh, const Mat44* nodes,
@@ -368,18 +352,12 @@ HRESULT MovingPosedMeshShape_Init(MovingPosedMeshShape* shape, const CollisionHa
 MovingPosedMeshShape* MovingPosedMeshShape_Create(const CollisionHandle* mesh, const Mat44* nodes,
                                                   std::uint32_t nodeCount, const std::uint8_t* partToNode)
 {
-    void* block = CollisionShape_AllocAligned(sizeof(MovingPosedMeshShape), 16);
-    if (block == nullptr)
-        return nullptr;
-    auto* shape = new (block) MovingPosedMeshShape;
-    CollisionShape_ConstructBase(shape);
-    shape->flags |= kShapeFlagFollowsParts;
-    if (FAILED(MovingPosedMeshShape_Init(shape, mesh, nodes, nodeCount, partToNode)))
-    {
-        RefObject_Release(shape);
-        return nullptr;
-    }
-    return shape;
+    return CollisionShape_CreateWith<MovingPosedMeshShape>(
+        [&](MovingPosedMeshShape* shape)
+        {
+            shape->flags |= kShapeFlagFollowsParts;
+            return MovingPosedMeshShape_Init(shape, mesh, nodes, nodeCount, partToNode);
+        });
 }
 
 HRESULT MovingPosedMeshShape_UpdatePose(MovingPosedMeshShape* shape, const Mat44* nodes, std::uint32_t nodeCount,

@@ -78,11 +78,7 @@ CollisionShape* PrimitiveListShape::Destruct(std::uint32_t flags)
 {
     CollisionShape_FreeAligned(primitives);
     primitives = nullptr;
-    CollisionShape_DestructBase(this);
-    this->PrimitiveListShape::~PrimitiveListShape();
-    if (flags & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    return CollisionShape_DestroyAs<PrimitiveListShape>(this, flags);
 }
 
 HRESULT PrimitiveListShape_Init(PrimitiveListShape* shape, const CollisionPrimitive* records, std::uint32_t count)
@@ -123,18 +119,12 @@ HRESULT PrimitiveListShape_Init(PrimitiveListShape* shape, const CollisionPrimit
 
 PrimitiveListShape* PrimitiveListShape_Create(const CollisionPrimitive* records, std::uint32_t count)
 {
-    void* block = CollisionShape_AllocAligned(sizeof(PrimitiveListShape), 16);
-    if (block == nullptr)
-        return nullptr;
-    auto* shape = new (block) PrimitiveListShape;
-    CollisionShape_ConstructBase(shape);
-    shape->kind = kShapeKindPrimitiveList;
-    if (FAILED(PrimitiveListShape_Init(shape, records, count)))
-    {
-        RefObject_Release(shape);
-        return nullptr;
-    }
-    return shape;
+    return CollisionShape_CreateWith<PrimitiveListShape>(
+        [&](PrimitiveListShape* shape)
+        {
+            shape->kind = kShapeKindPrimitiveList;
+            return PrimitiveListShape_Init(shape, records, count);
+        });
 }
 
 void PrimitiveListShape_SetOwnerHandle(PrimitiveListShape* shape)

@@ -21,21 +21,9 @@ struct PrimitiveListShape : ShapeQuery_Dispatch<PrimitiveListShape>
 {
     CollisionPrimitive* primitives = nullptr; // primitiveCount records, 128-byte aligned, owned
 
-    template <class Op>
-    std::int32_t RunTest(const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m,
-                         bool excluding);
-    template <class Op>
-    std::int32_t RunClosest(CollisionHit* hit, const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi,
-                            CollisionTypeMask m, bool excluding);
-    template <class Op>
-    std::int32_t RunGather(ContactList* list, const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi,
-                           CollisionTypeMask m, bool excluding);
+    HALVANE_SHAPE_QUERY_RUNNERS();
 
     CollisionPrimitive* GetPrimitive(CollisionPrimitive* out, std::uint32_t index) override;
-    PartMotion* GetPartRecordOfPrimitiveIfFlagged(std::uint32_t) override { return nullptr; }
-    PartMotion* GetPartRecordIfFlagged(std::uint32_t) override { return nullptr; }
-    PartMotion* GetPartRecordOfPrimitive(std::uint32_t) override { return nullptr; }
-    PartMotion* GetPartRecord(std::uint32_t) override { return nullptr; }
     CollisionShape* Destruct(std::uint32_t flags) override;
 };
 

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 enum class ShapeQueryMode
 {
@@ -214,181 +215,124 @@ inline bool ShapeQuery_PartExcluded(std::uint32_t descriptor, std::uint32_t exLo
 
 // Shapes write each mode once: RunTest<Op>(query, exLow, exHigh, mask, excluding) for first hit and
 // overlap, RunClosest<Op>(hit, query, ...), RunGather<Op>(list, query, ...). The plain operations run
-// with an empty exclusion set and `excluding` false.
+// with an empty exclusion set and `excluding` false. A shape declares the three with
+// HALVANE_SHAPE_QUERY_RUNNERS(). Shapes own no part records unless a moving form overrides them.
+#define HALVANE_SHAPE_QUERY_RUNNERS()                                                                                  \
+    template <class Op>                                                                                                \
+    std::int32_t RunTest(const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m,         \
+                         bool excluding);                                                                              \
+    template <class Op>                                                                                                \
+    std::int32_t RunClosest(CollisionHit* hit, const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi,        \
+                            CollisionTypeMask m, bool excluding);                                                      \
+    template <class Op>                                                                                                \
+    std::int32_t RunGather(ContactList* list, const typename Op::Query* q, std::uint32_t lo, std::uint32_t hi,         \
+                           CollisionTypeMask m, bool excluding)
+
+// Both forms of one operation: the Excluding form passes its exclusion set on, the plain form an empty one.
+#define HALVANE_DISPATCH_TEST(Op, Q)                                                                                   \
+    std::int32_t Op##Excluding(const Q* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m) override           \
+    {                                                                                                                  \
+        return Self()->template RunTest<shape_query::Op>(q, lo, hi, m, true);                                          \
+    }                                                                                                                  \
+    std::int32_t Op(const Q* q, CollisionTypeMask m) override                                                          \
+    {                                                                                                                  \
+        return Self()->template RunTest<shape_query::Op>(q, 0u, 0u, m, false);                                         \
+    }
+#define HALVANE_DISPATCH_CLOSEST(Op, Q)                                                                                \
+    std::int32_t Op##Excluding(CollisionHit* h, const Q* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m)   \
+        override                                                                                                       \
+    {                                                                                                                  \
+        return Self()->template RunClosest<shape_query::Op>(h, q, lo, hi, m, true);                                    \
+    }                                                                                                                  \
+    std::int32_t Op(CollisionHit* h, const Q* q, CollisionTypeMask m) override                                         \
+    {                                                                                                                  \
+        return Self()->template RunClosest<shape_query::Op>(h, q, 0u, 0u, m, false);                                   \
+    }
+#define HALVANE_DISPATCH_GATHER(Op, Q)                                                                                 \
+    std::int32_t Op##Excluding(ContactList* l, const Q* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m)    \
+        override                                                                                                       \
+    {                                                                                                                  \
+        return Self()->template RunGather<shape_query::Op>(l, q, lo, hi, m, true);                                     \
+    }                                                                                                                  \
+    std::int32_t Op(ContactList* l, const Q* q, CollisionTypeMask m) override                                          \
+    {                                                                                                                  \
+        return Self()->template RunGather<shape_query::Op>(l, q, 0u, 0u, m, false);                                    \
+    }
+
 template <class Shape>
 class ShapeQuery_Dispatch : public CollisionShape
 {
     Shape* Self() { return static_cast<Shape*>(this); }
 
 public:
-    std::int32_t SphereAnyExcluding(const Sphere* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SphereAny>(q, lo, hi, m, true);
-    }
-    std::int32_t SphereAny(const Sphere* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SphereAny>(q, 0u, 0u, m, false);
-    }
-    std::int32_t SweepAnyExcluding(const MovingSphere* q, std::uint32_t lo, std::uint32_t hi,
-                                   CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SweepAny>(q, lo, hi, m, true);
-    }
-    std::int32_t SweepAny(const MovingSphere* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SweepAny>(q, 0u, 0u, m, false);
-    }
-    std::int32_t SegmentAnyExcluding(const Segment* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SegmentAny>(q, lo, hi, m, true);
-    }
-    std::int32_t SegmentAny(const Segment* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SegmentAny>(q, 0u, 0u, m, false);
-    }
-    std::int32_t QuadOverlapExcluding(const Quad* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::QuadOverlap>(q, lo, hi, m, true);
-    }
-    std::int32_t QuadOverlap(const Quad* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::QuadOverlap>(q, 0u, 0u, m, false);
-    }
-    std::int32_t CapsuleOverlapExcluding(const Capsule* q, std::uint32_t lo, std::uint32_t hi,
-                                         CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::CapsuleOverlap>(q, lo, hi, m, true);
-    }
-    std::int32_t CapsuleOverlap(const Capsule* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::CapsuleOverlap>(q, 0u, 0u, m, false);
-    }
-    std::int32_t SegmentOverlapExcluding(const Segment* q, std::uint32_t lo, std::uint32_t hi,
-                                         CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SegmentOverlap>(q, lo, hi, m, true);
-    }
-    std::int32_t SegmentOverlap(const Segment* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SegmentOverlap>(q, 0u, 0u, m, false);
-    }
-    std::int32_t OrientedBoxOverlapExcluding(const Obb* q, std::uint32_t lo, std::uint32_t hi,
-                                             CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::OrientedBoxOverlap>(q, lo, hi, m, true);
-    }
-    std::int32_t OrientedBoxOverlap(const Obb* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::OrientedBoxOverlap>(q, 0u, 0u, m, false);
-    }
-    std::int32_t BoxOverlapExcluding(const Aabb* q, std::uint32_t lo, std::uint32_t hi, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::BoxOverlap>(q, lo, hi, m, true);
-    }
-    std::int32_t BoxOverlap(const Aabb* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::BoxOverlap>(q, 0u, 0u, m, false);
-    }
-    std::int32_t SphereOverlapExcluding(const Sphere* q, std::uint32_t lo, std::uint32_t hi,
-                                        CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SphereOverlap>(q, lo, hi, m, true);
-    }
-    std::int32_t SphereOverlap(const Sphere* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunTest<shape_query::SphereOverlap>(q, 0u, 0u, m, false);
-    }
-    std::int32_t SphereClosestExcluding(CollisionHit* h, const Sphere* q, std::uint32_t lo, std::uint32_t hi,
-                                        CollisionTypeMask m) override
-    {
-        return Self()->template RunClosest<shape_query::SphereClosest>(h, q, lo, hi, m, true);
-    }
-    std::int32_t SphereClosest(CollisionHit* h, const Sphere* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunClosest<shape_query::SphereClosest>(h, q, 0u, 0u, m, false);
-    }
-    std::int32_t SweepClosestExcluding(CollisionHit* h, const MovingSphere* q, std::uint32_t lo, std::uint32_t hi,
-                                       CollisionTypeMask m) override
-    {
-        return Self()->template RunClosest<shape_query::SweepClosest>(h, q, lo, hi, m, true);
-    }
-    std::int32_t SweepClosest(CollisionHit* h, const MovingSphere* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunClosest<shape_query::SweepClosest>(h, q, 0u, 0u, m, false);
-    }
-    std::int32_t SegmentClosestExcluding(CollisionHit* h, const Segment* q, std::uint32_t lo, std::uint32_t hi,
-                                         CollisionTypeMask m) override
-    {
-        return Self()->template RunClosest<shape_query::SegmentClosest>(h, q, lo, hi, m, true);
-    }
-    std::int32_t SegmentClosest(CollisionHit* h, const Segment* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunClosest<shape_query::SegmentClosest>(h, q, 0u, 0u, m, false);
-    }
-    std::int32_t GatherSegmentExcluding(ContactList* l, const Segment* q, std::uint32_t lo, std::uint32_t hi,
-                                        CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherSegment>(l, q, lo, hi, m, true);
-    }
-    std::int32_t GatherSegment(ContactList* l, const Segment* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherSegment>(l, q, 0u, 0u, m, false);
-    }
-    std::int32_t GatherQuadExcluding(ContactList* l, const Quad* q, std::uint32_t lo, std::uint32_t hi,
-                                     CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherQuad>(l, q, lo, hi, m, true);
-    }
-    std::int32_t GatherQuad(ContactList* l, const Quad* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherQuad>(l, q, 0u, 0u, m, false);
-    }
-    std::int32_t GatherCapsuleExcluding(ContactList* l, const Capsule* q, std::uint32_t lo, std::uint32_t hi,
-                                        CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherCapsule>(l, q, lo, hi, m, true);
-    }
-    std::int32_t GatherCapsule(ContactList* l, const Capsule* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherCapsule>(l, q, 0u, 0u, m, false);
-    }
-    std::int32_t GatherOrientedBoxExcluding(ContactList* l, const Obb* q, std::uint32_t lo, std::uint32_t hi,
-                                            CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherOrientedBox>(l, q, lo, hi, m, true);
-    }
-    std::int32_t GatherOrientedBox(ContactList* l, const Obb* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherOrientedBox>(l, q, 0u, 0u, m, false);
-    }
-    std::int32_t GatherBoxExcluding(ContactList* l, const Aabb* q, std::uint32_t lo, std::uint32_t hi,
-                                    CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherBox>(l, q, lo, hi, m, true);
-    }
-    std::int32_t GatherBox(ContactList* l, const Aabb* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherBox>(l, q, 0u, 0u, m, false);
-    }
-    std::int32_t GatherSphereExcluding(ContactList* l, const Sphere* q, std::uint32_t lo, std::uint32_t hi,
-                                       CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherSphere>(l, q, lo, hi, m, true);
-    }
-    std::int32_t GatherSphere(ContactList* l, const Sphere* q, CollisionTypeMask m) override
-    {
-        return Self()->template RunGather<shape_query::GatherSphere>(l, q, 0u, 0u, m, false);
-    }
+    HALVANE_DISPATCH_TEST(SphereAny, Sphere)
+    HALVANE_DISPATCH_TEST(SweepAny, MovingSphere)
+    HALVANE_DISPATCH_TEST(SegmentAny, Segment)
+    HALVANE_DISPATCH_TEST(QuadOverlap, Quad)
+    HALVANE_DISPATCH_TEST(CapsuleOverlap, Capsule)
+    HALVANE_DISPATCH_TEST(SegmentOverlap, Segment)
+    HALVANE_DISPATCH_TEST(OrientedBoxOverlap, Obb)
+    HALVANE_DISPATCH_TEST(BoxOverlap, Aabb)
+    HALVANE_DISPATCH_TEST(SphereOverlap, Sphere)
+    HALVANE_DISPATCH_CLOSEST(SphereClosest, Sphere)
+    HALVANE_DISPATCH_CLOSEST(SweepClosest, MovingSphere)
+    HALVANE_DISPATCH_CLOSEST(SegmentClosest, Segment)
+    HALVANE_DISPATCH_GATHER(GatherSegment, Segment)
+    HALVANE_DISPATCH_GATHER(GatherQuad, Quad)
+    HALVANE_DISPATCH_GATHER(GatherCapsule, Capsule)
+    HALVANE_DISPATCH_GATHER(GatherOrientedBox, Obb)
+    HALVANE_DISPATCH_GATHER(GatherBox, Aabb)
+    HALVANE_DISPATCH_GATHER(GatherSphere, Sphere)
+
+    PartMotion* GetPartRecordOfPrimitiveIfFlagged(std::uint32_t) override { return nullptr; }
+    PartMotion* GetPartRecordIfFlagged(std::uint32_t) override { return nullptr; }
+    PartMotion* GetPartRecordOfPrimitive(std::uint32_t) override { return nullptr; }
+    PartMotion* GetPartRecord(std::uint32_t) override { return nullptr; }
 
 protected:
     ShapeQuery_Dispatch() = default;
     ~ShapeQuery_Dispatch() = default;
 };
 
+#undef HALVANE_DISPATCH_TEST
+#undef HALVANE_DISPATCH_CLOSEST
+#undef HALVANE_DISPATCH_GATHER
+
 // Shapes and their arrays come from the collision allocator (the process heap's before the handle
 // table is first built).
 void* CollisionShape_AllocAligned(std::size_t size, std::size_t alignment);
 void CollisionShape_FreeAligned(void* block);
+
+// A new shape of type S in collision memory with its base constructed, then `init(shape)`: the shape,
+// or null when the memory runs out or init fails (the failed shape is released).
+template <class S, class Init>
+S* CollisionShape_CreateWith(Init init)
+{
+    void* block = CollisionShape_AllocAligned(sizeof(S), 16);
+    if (block == nullptr)
+        return nullptr;
+    auto* shape = new (block) S;
+    CollisionShape_ConstructBase(shape);
+    if (FAILED(init(shape)))
+    {
+        RefObject_Release(shape);
+        return nullptr;
+    }
+    return shape;
+}
+
+// The end of a shape's Destruct: the base part, then the object, then its memory when bit 0 of `flags`
+// asks for it. The result is the shape's address.
+template <class S>
+CollisionShape* CollisionShape_DestroyAs(S* shape, std::uint32_t flags)
+{
+    CollisionShape* const base = shape; // taken while the object still lives
+    CollisionShape_DestructBase(shape);
+    shape->S::~S();
+    if (flags & 1)
+        CollisionShape_FreeAligned(shape);
+    return base;
+}
 
 // The per-primitive steps: the primitive's type mask, then the kind's filter on its own bounds, then
 // its operation. Gather steps return 1 when any of the three rejects it, else ContactList_Add's result.

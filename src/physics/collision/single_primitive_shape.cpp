@@ -53,11 +53,7 @@ CollisionPrimitive* SinglePrimitiveShape::GetPrimitive(CollisionPrimitive* out, 
 
 CollisionShape* SinglePrimitiveShape::Destruct(std::uint32_t flags)
 {
-    CollisionShape_DestructBase(this);
-    this->SinglePrimitiveShape::~SinglePrimitiveShape();
-    if (flags & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    return CollisionShape_DestroyAs<SinglePrimitiveShape>(this, flags);
 }
 
 namespace single_primitive_shape

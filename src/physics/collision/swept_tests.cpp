@@ -56,6 +56,24 @@ inline float SignOf(float v)
     return v < 0.0f ? -1.0f : 1.0f;
 }
 
+// The nearest of several edge hits: the path against one edge capsule; a hit is kept when it is the
+// first or nearer to `from` than the best so far (found and best carry across the edges).
+inline void KeepNearerEdgeHit(const Capsule* edge, const Segment* path, Vec4 from, int* found, float* best,
+                              Vec4* centre, Vec4* contact)
+{
+    Vec4 at;
+    if (!Capsule_IntersectSegment(edge, path, &at))
+        return;
+    const float d = Geom_DistanceSq(at, from);
+    if (!*found || d < *best)
+    {
+        *found = 1;
+        *best = d;
+        *centre = at;
+        *contact = Segment_ClosestPoint(edge, at);
+    }
+}
+
 } // namespace swept_tests
 
 int Aabb_IntersectsSweep(const Capsule* m, const Aabb* b)
@@ -234,17 +252,7 @@ int Aabb_HitMovingSphere(const Capsule* m, const Aabb* b, Vec4* contact, Vec4* c
     for (int axis = 1; axis <= 4; axis <<= 1)
     {
         const Capsule edge = swept_tests::EdgeCapsule(corner, swept_tests::Corner(lo, hi, v ^ axis), r);
-        Vec4 at;
-        if (!Capsule_IntersectSegment(&edge, &path, &at))
-            continue;
-        const float d = Geom_DistanceSq(at, m->start);
-        if (!found || d < best)
-        {
-            found = 1;
-            best = d;
-            *centre = at;
-            *contact = Segment_ClosestPoint(&edge, at);
-        }
+        swept_tests::KeepNearerEdgeHit(&edge, &path, m->start, &found, &best, centre, contact);
     }
     return found;
 }
@@ -272,17 +280,7 @@ int Polygon_EdgesHitMovingSphere(const Vec4* corners, int count, const Capsule* 
     for (int i = 0; i < count; ++i)
     {
         const Capsule edge = Segment_Make(corners[i], corners[(i + 1) % count], m->start.w);
-        Vec4 at;
-        if (!Capsule_IntersectSegment(&edge, &path, &at))
-            continue;
-        const float d = Geom_DistanceSq(at, m->start);
-        if (!found || d < best)
-        {
-            found = 1;
-            best = d;
-            *centre = at;
-            *contact = Segment_ClosestPoint(&edge, at);
-        }
+        swept_tests::KeepNearerEdgeHit(&edge, &path, m->start, &found, &best, centre, contact);
     }
     return found;
 }
@@ -443,41 +441,7 @@ int Capsule_TouchesTriangleEdges(const Capsule* c, const Triangle* t)
 
 int Quad_IntersectsQuad(const Quad* a, const Quad* b)
 {
-    Vec4 loA = a->corner[0], hiA = a->corner[0], loB = b->corner[0], hiB = b->corner[0];
-    for (int i = 1; i < 4; ++i)
-    {
-        loA = Vec4{Float_Min(loA.x, a->corner[i].x), Float_Min(loA.y, a->corner[i].y), Float_Min(loA.z, a->corner[i].z),
-                   0.0f};
-        hiA = Vec4{Float_Max(hiA.x, a->corner[i].x), Float_Max(hiA.y, a->corner[i].y), Float_Max(hiA.z, a->corner[i].z),
-                   0.0f};
-        loB = Vec4{Float_Min(loB.x, b->corner[i].x), Float_Min(loB.y, b->corner[i].y), Float_Min(loB.z, b->corner[i].z),
-                   0.0f};
-        hiB = Vec4{Float_Max(hiB.x, b->corner[i].x), Float_Max(hiB.y, b->corner[i].y), Float_Max(hiB.z, b->corner[i].z),
-                   0.0f};
-    }
-    const Aabb boxA{Geom_Scale(Geom_Add(loA, hiA), 0.5f), Geom_Scale(Geom_Sub(hiA, loA), 0.5f)};
-    const Aabb boxB{Geom_Scale(Geom_Add(loB, hiB), 0.5f), Geom_Scale(Geom_Sub(hiB, loB), 0.5f)};
-    if (!Aabb_OverlapsAabb(&boxA, &boxB))
-        return 0;
-    if (Float_Abs(Vec4_Dot3(a->normal, b->normal)) >= kGeomParallelCos)
-    {
-        if (!(Float_Abs(b->corner[0].w - Vec4_Dot3(b->normal, a->corner[0])) <= kGeomEpsilon))
-            return 0;
-        return Quad_OverlapsQuadInPlane(a, b);
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        const Segment e = Polygon_Edge(a->corner, 4, i);
-        if (Segment_IntersectsQuad(&e, b))
-            return 1;
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        const Segment e = Polygon_Edge(b->corner, 4, i);
-        if (Segment_IntersectsQuad(&e, a))
-            return 1;
-    }
-    return 0;
+    return Polygon_IntersectsQuad(a->normal, a->corner, 4, b);
 }
 
 int Obb_IntersectsQuad(const Obb* b, const Quad* q)

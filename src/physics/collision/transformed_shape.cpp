@@ -74,6 +74,32 @@ void MoveEntry(const TransformedShape* s, CollisionPrimitive* p)
     p->SetOwner(s->handle);
 }
 
+// Drops the inner shape's reference; both forms' destruction starts here.
+void ReleaseInner(TransformedShape* s)
+{
+    CollisionShape* held = s->inner;
+    s->inner = nullptr;
+    if (held != nullptr)
+        RefObject_Release(held);
+}
+
+// The moving form's one part record while it is flagged as moved this frame.
+PartMotion* MotionIfMoved(MovingTransformedShape* s)
+{
+    return (std::bit_cast<std::uint32_t>(s->motion.position.w) & 0x80000000u) != 0 ? &s->motion : nullptr;
+}
+
+// Both forms start with the identity transform, the base constructed.
+template <class T>
+T* ConstructIdentity(void* memory)
+{
+    auto* shape = new (memory) T;
+    CollisionShape_ConstructBase(shape);
+    Mat44_SetIdentity(&shape->transform);
+    Mat44_SetIdentity(&shape->inverse);
+    return shape;
+}
+
 template <class T>
 T* Allocate()
 {
@@ -166,55 +192,34 @@ CollisionPrimitive* TransformedShape::GetPrimitive(CollisionPrimitive* out, std:
 
 CollisionShape* TransformedShape::Destruct(std::uint32_t flagsArg)
 {
-    CollisionShape* held = inner;
-    inner = nullptr;
-    if (held != nullptr)
-        RefObject_Release(held);
-    CollisionShape_DestructBase(this);
-    this->TransformedShape::~TransformedShape();
-    if (flagsArg & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    ts::ReleaseInner(this);
+    return CollisionShape_DestroyAs<TransformedShape>(this, flagsArg);
 }
 
 PartMotion* MovingTransformedShape::GetPartRecordOfPrimitiveIfFlagged(std::uint32_t)
 {
-    return (std::bit_cast<std::uint32_t>(motion.position.w) & 0x80000000u) != 0 ? &motion : nullptr;
+    return ts::MotionIfMoved(this);
 }
 
 PartMotion* MovingTransformedShape::GetPartRecordIfFlagged(std::uint32_t)
 {
-    return (std::bit_cast<std::uint32_t>(motion.position.w) & 0x80000000u) != 0 ? &motion : nullptr;
+    return ts::MotionIfMoved(this);
 }
 
 CollisionShape* MovingTransformedShape::Destruct(std::uint32_t flagsArg)
 {
-    CollisionShape* held = inner;
-    inner = nullptr;
-    if (held != nullptr)
-        RefObject_Release(held);
-    CollisionShape_DestructBase(this);
-    this->MovingTransformedShape::~MovingTransformedShape();
-    if (flagsArg & 1)
-        CollisionShape_FreeAligned(this);
-    return this;
+    ts::ReleaseInner(this);
+    return CollisionShape_DestroyAs<MovingTransformedShape>(this, flagsArg);
 }
 
 TransformedShape* TransformedShape_Construct(void* memory)
 {
-    auto* shape = new (memory) TransformedShape;
-    CollisionShape_ConstructBase(shape);
-    Mat44_SetIdentity(&shape->transform);
-    Mat44_SetIdentity(&shape->inverse);
-    return shape;
+    return ts::ConstructIdentity<TransformedShape>(memory);
 }
 
 MovingTransformedShape* MovingTransformedShape_Construct(void* memory)
 {
-    auto* shape = new (memory) MovingTransformedShape;
-    CollisionShape_ConstructBase(shape);
-    Mat44_SetIdentity(&shape->transform);
-    Mat44_SetIdentity(&shape->inverse);
+    auto* shape = ts::ConstructIdentity<MovingTransformedShape>(memory);
     shape->flags |= kShapeFlagFollowsParts;
     shape->motion = PartMotion{};
     shape->motion.rotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
