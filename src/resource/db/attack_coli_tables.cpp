@@ -25,23 +25,6 @@ constexpr bool BitsDistinct()
 }
 static_assert(BitsDistinct(), "every flag byte has a bit of its own, and every bit a list 0..25");
 
-template <typename T>
-T* NewZeroed(std::uint64_t count)
-{
-    if (count == 0 || count > 0xFFFFFFFFu)
-        return nullptr;
-    const std::uint32_t bytes = ParamArray_Bytes(static_cast<std::uint32_t>(count), sizeof(T));
-    void* block = Mem_NewArray(bytes);
-    if (block != nullptr)
-        std::memset(block, 0, bytes);
-    return static_cast<T*>(block);
-}
-
-void KeyOf(const char* text, NameKey* out)
-{
-    NameKey_FromString(text != nullptr ? text : "", out);
-}
-
 // What the shared build needs of a row.
 struct KindRow
 {
@@ -75,10 +58,10 @@ HRESULT BuildKindTable(const PackedTable& rows, AttackColiBase* table, std::uint
         Diag_Print("%s: the header rows ask for %llu slots\n", what, static_cast<unsigned long long>(totalSlots));
         return E_FAIL;
     }
-    table->entries = NewZeroed<AttackKindEntry>(entryCount);
-    table->volumes = NewZeroed<AttackVolume>(rows.count);
-    table->slotArray = NewZeroed<const AttackVolume*>(totalSlots);
-    table->flagArray = NewZeroed<std::uint32_t>(totalFlags);
+    table->entries = ParamArray_NewZeroed<AttackKindEntry>(entryCount);
+    table->volumes = ParamArray_NewZeroed<AttackVolume>(rows.count);
+    table->slotArray = ParamArray_NewZeroed<const AttackVolume*>(totalSlots);
+    table->flagArray = ParamArray_NewZeroed<std::uint32_t>(totalFlags);
     if (table->entries == nullptr || (rows.count != 0 && table->volumes == nullptr) ||
         (totalSlots != 0 && table->slotArray == nullptr) || (totalFlags != 0 && table->flagArray == nullptr))
         return E_OUTOFMEMORY;
@@ -176,8 +159,8 @@ HRESULT BuildSlotTable(const PackedTable& rows, AttackSlotEntry<Record>* kinds, 
         Diag_Print("%s: the header rows ask for %llu slots\n", what, static_cast<unsigned long long>(totalSlots));
         return E_FAIL;
     }
-    auto* records = NewZeroed<Record>(rows.count);
-    auto* slots = NewZeroed<const Record*>(totalSlots);
+    auto* records = ParamArray_NewZeroed<Record>(rows.count);
+    auto* slots = ParamArray_NewZeroed<const Record*>(totalSlots);
     *recordsOut = records;
     *slotsOut = slots;
     if ((rows.count != 0 && records == nullptr) || (totalSlots != 0 && slots == nullptr))
@@ -266,8 +249,8 @@ HRESULT AttackWeaponColiDb::Parse(void* imageBytes, std::uint32_t size)
     }
     if (SUCCEEDED(result) && rows.count != 0)
     {
-        values = reinterpret_cast<float(*)[4]>(attack_coli_tables::NewZeroed<float>(std::uint64_t{rows.count} * 4));
-        groups = attack_coli_tables::NewZeroed<AttackWeaponGroup>(groupsFound);
+        values = reinterpret_cast<float(*)[4]>(ParamArray_NewZeroed<float>(std::uint64_t{rows.count} * 4));
+        groups = ParamArray_NewZeroed<AttackWeaponGroup>(groupsFound);
         if (values == nullptr || groups == nullptr)
             result = E_OUTOFMEMORY;
     }
@@ -317,7 +300,7 @@ HRESULT AttackCharaColiDb::Parse(void* imageBytes, std::uint32_t size)
         },
         [](const AttackCharaColiRow& r, AttackVolume* v)
         {
-            attack_coli_tables::KeyOf(r.name, &v->name);
+            ParamText_Key(r.name, &v->name);
             std::memcpy(v->volume, r.volume, sizeof v->volume);
             v->classValue = r.classValue;
             v->bitNumber = r.bitNumber;
@@ -350,7 +333,7 @@ HRESULT AttackHumanColiDb::Parse(void* imageBytes, std::uint32_t size)
         },
         [](const AttackHumanColiRow& r, AttackVolume* v)
         {
-            attack_coli_tables::KeyOf(r.name, &v->name);
+            ParamText_Key(r.name, &v->name);
             std::memcpy(v->volume, r.volume, sizeof v->volume);
             v->classValue = r.classValue;
             v->bitNumber = 0;
@@ -385,7 +368,7 @@ HRESULT AttackLockonDb::Parse(void* imageBytes, std::uint32_t size)
         rows, kinds, &nodeRecords, &slotArray, true, "db/attack_chara_lockon.bin",
         [](const AttackLockonRow& r, AttackNodeRecord* out)
         {
-            attack_coli_tables::KeyOf(r.name, &out->name);
+            ParamText_Key(r.name, &out->name);
             out->position = Vec4{r.position[0], r.position[1], r.position[2], 0.0f};
         });
     count = rows.count;
@@ -416,7 +399,7 @@ HRESULT AttackOidashiDb::Parse(void* imageBytes, std::uint32_t size)
         rows, kinds, &pushRecords, &slotArray, false, "db/attack_chara_oidashi_coli.bin",
         [](const AttackOidashiRow& r, AttackPushRecord* out)
         {
-            attack_coli_tables::KeyOf(r.name, &out->name);
+            ParamText_Key(r.name, &out->name);
             std::memcpy(out->values, r.values, sizeof out->values);
             out->classValue = r.classValue;
         });

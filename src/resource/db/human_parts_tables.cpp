@@ -10,30 +10,6 @@
 namespace human_parts_tables
 {
 
-template <typename T>
-T* NewZeroed(std::uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(T));
-    void* block = Mem_NewArray(bytes);
-    if (block != nullptr)
-        std::memset(block, 0, bytes);
-    return static_cast<T*>(block);
-}
-
-void KeyOf(const char* text, NameKey* out)
-{
-    NameKey_FromString(text != nullptr ? text : "", out);
-}
-
-void ResetMap(RBTreeHeader* map)
-{
-    if (map->links.parent != nullptr)
-        Tree_UnlinkAll(map, map->links.parent);
-    RBTree_Init(map);
-}
-
 // Groups the rows by human number (file order within a number, numbers above 236 dropped): the
 // elements, one range per number that has rows and a map node onto it.
 template <typename Row, typename Element, typename Fill>
@@ -55,9 +31,9 @@ HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, c
     std::uint32_t humans = 0;
     for (std::uint32_t n : perHuman)
         humans += n != 0 ? 1u : 0u;
-    auto* elements = NewZeroed<Element>(kept);
-    auto* ranges = NewZeroed<HumanPartsRange>(humans);
-    auto* nodes = NewZeroed<UIntMapNode>(humans);
+    auto* elements = ParamArray_NewZeroed<Element>(kept);
+    auto* ranges = ParamArray_NewZeroed<HumanPartsRange>(humans);
+    auto* nodes = ParamArray_NewZeroed<UIntMapNode>(humans);
     if (kept != 0 && (elements == nullptr || ranges == nullptr || nodes == nullptr))
     {
         Mem_DeleteArray(elements);
@@ -105,7 +81,7 @@ HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(PackedTable_DecodePairs(imageBytes, size, &rows)))
         return E_FAIL;
     const auto* row = static_cast<const PairRow*>(rows.records);
-    names = human_parts_tables::NewZeroed<NameKey>(rows.count);
+    names = ParamArray_NewZeroed<NameKey>(rows.count);
     HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
     if (SUCCEEDED(result))
         for (std::uint32_t i = 0; i < rows.count; ++i)
@@ -116,7 +92,7 @@ HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
                            row[i].value, rows.count);
                 continue;
             }
-            human_parts_tables::KeyOf(row[i].name, &names[row[i].value]);
+            ParamText_Key(row[i].name, &names[row[i].value]);
         }
     count = rows.count;
     PackedTable_Free(&rows);
@@ -131,7 +107,7 @@ HumanPartsAssignBase::HumanPartsAssignBase(const char* path, std::int32_t heap) 
 
 void HumanPartsAssignBase::ReleaseTable()
 {
-    human_parts_tables::ResetMap(&map);
+    ParamMap_Reset(&map);
     Mem_DeleteArray(mapNodes);
     Mem_DeleteArray(ranges);
     Mem_DeleteArray(elements);
@@ -171,8 +147,8 @@ HRESULT HumanPartsAssignTexDb::Parse(void* imageBytes, std::uint32_t size)
         rows, this, "db/human_parts_assign_tex.bin",
         [](const PartsAssignTexRow& row, HumanTextureSwap* out)
         {
-            human_parts_tables::KeyOf(row.fromName, &out->fromName);
-            human_parts_tables::KeyOf(row.toName, &out->toName);
+            ParamText_Key(row.fromName, &out->fromName);
+            ParamText_Key(row.toName, &out->toName);
         });
     count = rows.count;
     PackedTable_Free(&rows);
@@ -187,7 +163,7 @@ PersonMasterDb::PersonMasterDb(const char* path, std::int32_t heap) : ParamTable
 
 void PersonMasterDb::ReleaseTable()
 {
-    human_parts_tables::ResetMap(&map);
+    ParamMap_Reset(&map);
     personCount = 0;
 }
 
@@ -203,7 +179,7 @@ HRESULT PersonMasterDb::Parse(void* imageBytes, std::uint32_t size)
     {
         const PersonRow& r = row[i];
         PersonRecord& p = persons[personCount];
-        human_parts_tables::KeyOf(r.name, &p.name);
+        ParamText_Key(r.name, &p.name);
         p.e0 = r.e[0];
         for (int w = 0; w < 4; ++w)
         {
@@ -242,7 +218,7 @@ HRESULT MeshReactorNodeDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(PackedTable_DecodeMeshNodes(imageBytes, size, &rows)))
         return E_FAIL;
     const auto* row = static_cast<const MeshNodeRow*>(rows.records);
-    names = human_parts_tables::NewZeroed<const char*>(rows.count);
+    names = ParamArray_NewZeroed<const char*>(rows.count);
     HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
     if (SUCCEEDED(result))
         for (std::uint32_t i = 0; i < rows.count; ++i)
@@ -268,14 +244,14 @@ HRESULT EffectMasterDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(PackedTable_DecodePairs(imageBytes, size, &rows)))
         return E_FAIL;
     const auto* row = static_cast<const PairRow*>(rows.records);
-    effects = human_parts_tables::NewZeroed<EffectMasterRecord>(rows.count);
+    effects = ParamArray_NewZeroed<EffectMasterRecord>(rows.count);
     HRESULT result = rows.count != 0 && effects == nullptr ? E_OUTOFMEMORY : S_OK;
     if (SUCCEEDED(result))
         for (std::uint32_t i = 0; i < rows.count; ++i)
         {
             if (row[i].value == 0xFF)
                 continue;
-            human_parts_tables::KeyOf(row[i].name, &effects[effectCount].name);
+            ParamText_Key(row[i].name, &effects[effectCount].name);
             effects[effectCount].number = row[i].value;
             ++effectCount;
         }
@@ -292,7 +268,7 @@ CharaEfcCategoryDb::CharaEfcCategoryDb(const char* path, std::int32_t heap) : Pa
 
 void CharaEfcCategoryDb::ReleaseTable()
 {
-    human_parts_tables::ResetMap(&map);
+    ParamMap_Reset(&map);
     Mem_DeleteArray(categories);
     Mem_DeleteArray(mapNodes);
     categories = nullptr;
@@ -307,8 +283,8 @@ HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(PackedTable_DecodePairs(imageBytes, size, &rows)))
         return E_FAIL;
     const auto* row = static_cast<const PairRow*>(rows.records);
-    categories = human_parts_tables::NewZeroed<std::uint8_t>(rows.count);
-    mapNodes = human_parts_tables::NewZeroed<NameKeyMapNode>(rows.count);
+    categories = ParamArray_NewZeroed<std::uint8_t>(rows.count);
+    mapNodes = ParamArray_NewZeroed<NameKeyMapNode>(rows.count);
     HRESULT result = rows.count != 0 && (categories == nullptr || mapNodes == nullptr) ? E_OUTOFMEMORY : S_OK;
     if (SUCCEEDED(result))
         for (std::uint32_t i = 0; i < rows.count; ++i)
@@ -320,7 +296,7 @@ HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
             }
             categories[i] = row[i].value;
             NameKeyMapNode& node = mapNodes[i];
-            human_parts_tables::KeyOf(row[i].name, &node.key);
+            ParamText_Key(row[i].name, &node.key);
             node.value = &categories[i];
             // Unique by name: the first row of a name wins.
             RBTreeSlot slot = RBTree_FindSlot(&map, &node,
@@ -394,8 +370,8 @@ HRESULT CharaEfcAssignDb::Parse(void* imageBytes, std::uint32_t size)
             const CharaEfcAssignRow& r = row[i];
             CharaEfcAssign& a = assignments[i];
             std::memset(static_cast<void*>(&a), 0, sizeof a);
-            human_parts_tables::KeyOf(r.effectName, &a.effectName);
-            human_parts_tables::KeyOf(r.secondName, &a.secondName);
+            ParamText_Key(r.effectName, &a.effectName);
+            ParamText_Key(r.secondName, &a.secondName);
             a.character = static_cast<std::uint16_t>(r.character);
             a.category = r.category;
             a.b = r.b;
@@ -445,13 +421,13 @@ HRESULT FontKigouTagDb::Parse(void* imageBytes, std::uint32_t size)
     const auto* row = static_cast<const KigouRow*>(rows.records);
     const auto language = ResourceServices_Get().languageFlag;
     const bool second = language != nullptr && language() == 1;
-    tags = human_parts_tables::NewZeroed<FontKigouTag>(rows.count);
+    tags = ParamArray_NewZeroed<FontKigouTag>(rows.count);
     HRESULT result = rows.count != 0 && tags == nullptr ? E_OUTOFMEMORY : S_OK;
     if (SUCCEEDED(result))
     {
         for (std::uint32_t i = 0; i < rows.count; ++i)
         {
-            human_parts_tables::KeyOf(row[i].tag, &tags[i].tag);
+            ParamText_Key(row[i].tag, &tags[i].tag);
             tags[i].symbol = second ? row[i].b : row[i].a;
             tags[i].c = row[i].c;
             tags[i].d = row[i].d;

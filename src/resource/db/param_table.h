@@ -24,8 +24,10 @@
 // weapon and force runtime arrays excepted, written by their one user) and read without a lock.
 #pragma once
 
+#include "core/heap.h"
 #include "core/intrusive_tree.h"
 #include "core/keyed_map.h"
+#include "core/name_key.h"
 #include "core/result.h"
 #include "resource/file_request.h"
 
@@ -118,6 +120,39 @@ struct ParamSwap
 // Count × size with the 32-bit overflow rule of the node and record arrays: an overflowing product
 // asks for 0xFFFFFFFF bytes (which no heap gives).
 std::uint32_t ParamArray_Bytes(std::uint32_t count, std::uint32_t elementSize);
+
+// A zeroed array of count elements from the current heap (ParamArray_Bytes sizes it, so an
+// overflowing count gets no block); null for a count of 0, a count above 32 bits, or no memory.
+// Freed with Mem_DeleteArray.
+template <typename T>
+T* ParamArray_NewZeroed(std::uint64_t count)
+{
+    if (count == 0 || count > 0xFFFFFFFFu)
+        return nullptr;
+    const std::uint32_t bytes = ParamArray_Bytes(static_cast<std::uint32_t>(count), sizeof(T));
+    void* block = Mem_NewArray(bytes);
+    if (block != nullptr)
+        std::memset(block, 0, bytes);
+    return static_cast<T*>(block);
+}
+
+// The key of a row's text; a null text keys as "".
+void ParamText_Key(const char* text, NameKey* out);
+
+// Unlinks every node of a map whose nodes the table owns (when it has any) and resets the header.
+void ParamMap_Reset(RBTreeHeader* map);
+
+// Field-list entries from an in-memory record's members: one field, or a run of `n` (Words, Bytes).
+#define PARAM_FIELD(kind, Row, member)                                                                                 \
+    ParamFieldSpec                                                                                                     \
+    {                                                                                                                  \
+        ParamField::kind, offsetof(Row, member), 0                                                                     \
+    }
+#define PARAM_RUN(kind, Row, member, n)                                                                                \
+    ParamFieldSpec                                                                                                     \
+    {                                                                                                                  \
+        ParamField::kind, offsetof(Row, member), n                                                                     \
+    }
 
 // Byte index node and its operations.
 struct ByteMapNode
