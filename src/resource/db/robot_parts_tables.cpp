@@ -6,143 +6,74 @@
 
 #include <cstring>
 
-namespace robot_parts_tables
+template <typename List, typename Element>
+template <typename Row, typename Fill>
+HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::uint32_t size,
+                                                         HRESULT (*decode)(void*, std::uint32_t, PackedTable*),
+                                                         Fill fill)
 {
-
-template <typename T>
-T* NewZeroed(std::uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(T));
-    void* block = Mem_NewArray(bytes);
-    if (block != nullptr)
-        std::memset(block, 0, bytes);
-    return static_cast<T*>(block);
-}
-
-void NameKeyOf(const char* text, NameKey* out)
-{
-    NameKey_FromString(text != nullptr ? text : "", out);
-}
-
-void ResetMap(RBTreeHeader* map)
-{
-    if (map->links.parent != nullptr)
-        Tree_UnlinkAll(map, map->links.parent);
-    RBTree_Init(map);
-}
-
-// Consecutive rows of one variation form one group: one list and one map node each.
-template <typename Row, typename Element, typename List, typename Fill>
-HRESULT BuildGroups(const PackedTable& rows, RBTreeHeader* map, ComponentMapNode** nodesOut, List** listsOut,
-                    Element** elementsOut, Fill fill)
-{
+    ScopedHeap scope(kHeapGlobal);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(decode(imageBytes, size, &rows)))
+        return E_FAIL;
     const auto* row = static_cast<const Row*>(rows.records);
-    auto* elements = NewZeroed<Element>(rows.count);
-    auto* lists = NewZeroed<List>(rows.count);
-    auto* nodes = NewZeroed<ComponentMapNode>(rows.count);
-    if (rows.count != 0 && (elements == nullptr || lists == nullptr || nodes == nullptr))
+    auto* newElements = ParamArray_NewZeroed<Element>(rows.count);
+    auto* newLists = ParamArray_NewZeroed<List>(rows.count);
+    auto* newNodes = ParamArray_NewZeroed<ComponentMapNode>(rows.count);
+    HRESULT result = S_OK;
+    if (rows.count != 0 && (newElements == nullptr || newLists == nullptr || newNodes == nullptr))
     {
-        Mem_DeleteArray(elements);
-        Mem_DeleteArray(lists);
-        Mem_DeleteArray(nodes);
-        return E_OUTOFMEMORY;
+        Mem_DeleteArray(newElements);
+        Mem_DeleteArray(newLists);
+        Mem_DeleteArray(newNodes);
+        result = E_OUTOFMEMORY;
     }
-    std::uint32_t groups = 0;
-    for (std::uint32_t i = 0; i < rows.count; ++i)
+    else
     {
-        fill(row[i], &elements[i]);
-        if (i == 0 || row[i].variation != row[i - 1].variation)
+        std::uint32_t groups = 0;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
         {
-            lists[groups].elements = &elements[i];
-            nodes[groups].key = row[i].variation;
-            nodes[groups].value = &lists[groups];
-            ComponentMap_InsertEqual(&nodes[groups], map);
-            ++groups;
+            fill(row[i], &newElements[i]);
+            if (i == 0 || row[i].variation != row[i - 1].variation)
+            {
+                newLists[groups].elements = &newElements[i];
+                newNodes[groups].key = row[i].variation;
+                newNodes[groups].value = &newLists[groups];
+                ComponentMap_InsertEqual(&newNodes[groups], &map);
+                ++groups;
+            }
+            newLists[groups - 1].count += 1;
         }
-        lists[groups - 1].count += 1;
+        mapNodes = newNodes;
+        lists = newLists;
+        elements = newElements;
     }
-    *nodesOut = nodes;
-    *listsOut = lists;
-    *elementsOut = elements;
-    return S_OK;
-}
-
-} // namespace robot_parts_tables
-
-RobotVariationTexDb::RobotVariationTexDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
-{
-    RBTree_Init(&map);
-}
-
-void RobotVariationTexDb::ReleaseTable()
-{
-    robot_parts_tables::ResetMap(&map);
-    Mem_DeleteArray(mapNodes);
-    Mem_DeleteArray(lists);
-    Mem_DeleteArray(elements);
-    mapNodes = nullptr;
-    lists = nullptr;
-    elements = nullptr;
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    return result;
 }
 
 HRESULT RobotVariationTexDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeVariationTex(imageBytes, size, &rows)))
-        return E_FAIL;
-    const HRESULT built = robot_parts_tables::BuildGroups<VariationTexRow, RobotTextureSwap, RobotTextureSwapList>(
-        rows, &map, &mapNodes, &lists, &elements,
-        [](const VariationTexRow& row, RobotTextureSwap* out)
-        {
-            robot_parts_tables::NameKeyOf(row.fromName, &out->fromName);
-            robot_parts_tables::NameKeyOf(row.toName, &out->toName);
-        });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return built;
-}
-
-RobotVariationMinusDb::RobotVariationMinusDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
-{
-    RBTree_Init(&map);
-}
-
-void RobotVariationMinusDb::ReleaseTable()
-{
-    robot_parts_tables::ResetMap(&map);
-    Mem_DeleteArray(mapNodes);
-    Mem_DeleteArray(lists);
-    Mem_DeleteArray(elements);
-    mapNodes = nullptr;
-    lists = nullptr;
-    elements = nullptr;
+    return ParseGroups<VariationTexRow>(imageBytes, size, &PackedTable_DecodeVariationTex,
+                                        [](const VariationTexRow& row, RobotTextureSwap* out)
+                                        {
+                                            ParamText_Key(row.fromName, &out->fromName);
+                                            ParamText_Key(row.toName, &out->toName);
+                                        });
 }
 
 HRESULT RobotVariationMinusDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeVariationMinus(imageBytes, size, &rows)))
-        return E_FAIL;
-    const HRESULT built =
-        robot_parts_tables::BuildGroups<VariationMinusRow, RobotVariationValue, RobotVariationValueList>(
-            rows, &map, &mapNodes, &lists, &elements,
-            [](const VariationMinusRow& row, RobotVariationValue* out)
-            {
-                out->value = row.value;
-                out->a = row.a;
-                out->b = row.b;
-            });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return built;
+    return ParseGroups<VariationMinusRow>(imageBytes, size, &PackedTable_DecodeVariationMinus,
+                                          [](const VariationMinusRow& row, RobotVariationValue* out)
+                                          {
+                                              out->value = row.value;
+                                              out->a = row.a;
+                                              out->b = row.b;
+                                          });
 }
 
 RobotVariationMasterDb::RobotVariationMasterDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
@@ -152,7 +83,7 @@ RobotVariationMasterDb::RobotVariationMasterDb(const char* path, std::int32_t he
 
 void RobotVariationMasterDb::ReleaseTable()
 {
-    robot_parts_tables::ResetMap(&map);
+    ParamMap_Reset(&map);
     Mem_DeleteArray(mapNodes);
     Mem_DeleteArray(values);
     mapNodes = nullptr;
@@ -167,8 +98,8 @@ HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(PackedTable_DecodeForms(imageBytes, size, &rows)))
         return E_FAIL;
     const auto* row = static_cast<const FormRow*>(rows.records);
-    mapNodes = robot_parts_tables::NewZeroed<ComponentMapNode>(rows.count);
-    values = reinterpret_cast<std::uint8_t(*)[2]>(robot_parts_tables::NewZeroed<std::uint16_t>(rows.count));
+    mapNodes = ParamArray_NewZeroed<ComponentMapNode>(rows.count);
+    values = reinterpret_cast<std::uint8_t(*)[2]>(ParamArray_NewZeroed<std::uint16_t>(rows.count));
     HRESULT result = S_OK;
     if (rows.count != 0 && (mapNodes == nullptr || values == nullptr))
         result = E_OUTOFMEMORY;
@@ -218,7 +149,7 @@ HRESULT RobotFormMasterDb::Parse(void* imageBytes, std::uint32_t size)
         n = 255;
     }
     HRESULT result = S_OK;
-    forms = robot_parts_tables::NewZeroed<std::uint8_t>(n);
+    forms = ParamArray_NewZeroed<std::uint8_t>(n);
     if (n != 0 && forms == nullptr)
         result = E_OUTOFMEMORY;
     else
@@ -265,8 +196,8 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
     HRESULT result = S_OK;
     if (largest >= 0)
     {
-        groups = robot_parts_tables::NewZeroed<RobotPartGroup>(static_cast<std::uint32_t>(largest) + 1);
-        parts = robot_parts_tables::NewZeroed<RobotPartRecord>(declaredParts);
+        groups = ParamArray_NewZeroed<RobotPartGroup>(static_cast<std::uint32_t>(largest) + 1);
+        parts = ParamArray_NewZeroed<RobotPartRecord>(declaredParts);
         if (groups == nullptr || (declaredParts != 0 && parts == nullptr))
             result = E_OUTOFMEMORY;
     }
@@ -301,7 +232,7 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
                 continue;
             }
             RobotPartRecord& part = groups[r.group].parts[r.index];
-            robot_parts_tables::NameKeyOf(r.name, &part.name);
+            ParamText_Key(r.name, &part.name);
             part.c = r.c;
             part.d = r.d;
             part.e = r.e;
@@ -332,7 +263,7 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(PackedTable_DecodePartsStatus(imageBytes, size, &rows)))
         return E_FAIL;
     const auto* row = static_cast<const PartsStatusRow*>(rows.records);
-    parts = robot_parts_tables::NewZeroed<RobotPartStatus>(rows.count);
+    parts = ParamArray_NewZeroed<RobotPartStatus>(rows.count);
     HRESULT result = rows.count != 0 && parts == nullptr ? E_OUTOFMEMORY : S_OK;
     if (SUCCEEDED(result))
     {
@@ -341,7 +272,7 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
         {
             const PartsStatusRow& r = row[i];
             RobotPartStatus& part = parts[i];
-            robot_parts_tables::NameKeyOf(r.partName, &part.partName);
+            ParamText_Key(r.partName, &part.partName);
             for (int v = 0; v < kRobotPartValueCount; ++v)
                 part.values[v] = {r.words[2 * v], r.words[2 * v + 1]};
             part.pair = {r.words[28], r.words[29]};
@@ -364,7 +295,7 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
             }
             RobotPartsKindEntry& kind = kinds[r.kind];
             if (kind.partCount == 0)
-                robot_parts_tables::NameKeyOf(r.kindName, &kind.kindName);
+                ParamText_Key(r.kindName, &kind.kindName);
             if (kind.first != nullptr && i != 0 && row[i - 1].kind != r.kind)
                 Diag_Print("%s: the rows of robot kind %u are not consecutive\n", what, r.kind);
             kind.partCount += 1;
