@@ -178,6 +178,9 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
 // Unlinks every node, resets the header and frees the node array.
 void ParamIndex_Free(RBTreeHeader* index, void** nodes);
 
+struct PackedTable;
+using PackedTableDecoder = HRESULT (*)(void* image, std::uint32_t size, PackedTable* table);
+
 // The base of every table request: the image, the record array (into the image, or owned), the
 // record count and the index with its node array.
 class ParamTableRequest : public FileRequest
@@ -217,6 +220,12 @@ protected:
     HRESULT BuildWordIndex(std::uint32_t keyOffset, std::uint32_t keyBytes = 4);
     HRESULT BuildByteIndex(std::uint32_t keyOffset);
     void FreeIndex();
+    // The parse of the tables built from packed rows (packed_table.h): under `heap`, the old table
+    // released, the rows decoded (E_FAIL when they do not fit), the table made by `build` (rows →
+    // HRESULT), then the rows and the image freed. count is the row count; a failed build releases
+    // what it made.
+    template <typename Build>
+    HRESULT ParsePacked(void* imageBytes, std::uint32_t size, int heap, PackedTableDecoder decode, Build build);
 };
 
 // Releases the request (when there is one), nulls the pointer; the release result, 0 when none.

@@ -76,8 +76,6 @@ struct RobotPartsKindEntry
     const RobotPartStatus* first;
 };
 
-struct PackedTable;
-
 // The three variation tables: an ordered map variation → value, several nodes per key in file order.
 // The texture and minus tables share their shape: consecutive rows of one variation form one list
 // (elements and count), with one map node onto it.
@@ -105,8 +103,7 @@ protected:
     }
     // Decodes the rows, then groups them; `fill` makes one element of one row.
     template <typename Row, typename Fill>
-    HRESULT ParseGroups(void* image, std::uint32_t size, HRESULT (*decode)(void*, std::uint32_t, PackedTable*),
-                        Fill fill);
+    HRESULT ParseGroups(void* image, std::uint32_t size, PackedTableDecoder decode, Fill fill);
 };
 class RobotVariationTexDb : public RobotVariationListDb<RobotTextureSwapList, RobotTextureSwap>
 {
