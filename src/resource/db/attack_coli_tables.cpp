@@ -330,53 +330,40 @@ HRESULT AttackHumanColiDb::Parse(void* imageBytes, std::uint32_t size)
                        });
 }
 
-void AttackLockonDb::ReleaseTable()
+template <typename SlotRecord>
+template <typename Row, typename Fill>
+HRESULT AttackSlotTableDb<SlotRecord>::ParseSlots(void* imageBytes, std::uint32_t size, PackedTableDecoder decode,
+                                                  bool firstWins, const char* what, Fill fill)
 {
-    Mem_DeleteArray(nodeRecords);
-    Mem_DeleteArray(slotArray);
-    nodeRecords = nullptr;
-    slotArray = nullptr;
-    std::memset(static_cast<void*>(kinds), 0, sizeof kinds);
+    return ParsePacked(imageBytes, size, kHeapGlobal, decode,
+                       [&](const PackedTable& rows)
+                       {
+                           return attack_coli_tables::BuildSlotTable<Row, SlotRecord>(
+                               rows, kinds, &slotRecords, &slotArray, firstWins, what, fill);
+                       });
 }
 
 HRESULT AttackLockonDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackLockon,
-                       [&](const PackedTable& rows) -> HRESULT
-                       {
-                           return attack_coli_tables::BuildSlotTable<AttackLockonRow, AttackNodeRecord>(
-                               rows, kinds, &nodeRecords, &slotArray, true, "db/attack_chara_lockon.bin",
-                               [](const AttackLockonRow& r, AttackNodeRecord* out)
-                               {
-                                   ParamText_Key(r.name, &out->name);
-                                   out->position = Vec4{r.position[0], r.position[1], r.position[2], 0.0f};
-                               });
-                       });
-}
-
-void AttackOidashiDb::ReleaseTable()
-{
-    Mem_DeleteArray(pushRecords);
-    Mem_DeleteArray(slotArray);
-    pushRecords = nullptr;
-    slotArray = nullptr;
-    std::memset(static_cast<void*>(kinds), 0, sizeof kinds);
+    return ParseSlots<AttackLockonRow>(imageBytes, size, &PackedTable_DecodeAttackLockon, true,
+                                       "db/attack_chara_lockon.bin",
+                                       [](const AttackLockonRow& r, AttackNodeRecord* out)
+                                       {
+                                           ParamText_Key(r.name, &out->name);
+                                           out->position = Vec4{r.position[0], r.position[1], r.position[2], 0.0f};
+                                       });
 }
 
 HRESULT AttackOidashiDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackOidashi,
-                       [&](const PackedTable& rows) -> HRESULT
-                       {
-                           return attack_coli_tables::BuildSlotTable<AttackOidashiRow, AttackPushRecord>(
-                               rows, kinds, &pushRecords, &slotArray, false, "db/attack_chara_oidashi_coli.bin",
-                               [](const AttackOidashiRow& r, AttackPushRecord* out)
-                               {
-                                   ParamText_Key(r.name, &out->name);
-                                   std::memcpy(out->values, r.values, sizeof out->values);
-                                   out->classValue = r.classValue;
-                               });
-                       });
+    return ParseSlots<AttackOidashiRow>(imageBytes, size, &PackedTable_DecodeAttackOidashi, false,
+                                        "db/attack_chara_oidashi_coli.bin",
+                                        [](const AttackOidashiRow& r, AttackPushRecord* out)
+                                        {
+                                            ParamText_Key(r.name, &out->name);
+                                            std::memcpy(out->values, r.values, sizeof out->values);
+                                            out->classValue = r.classValue;
+                                        });
 }
 
 AttackWeaponColiDb* AttackWeaponColiDb_Register()
