@@ -146,16 +146,22 @@ BlastBlurDb* BlastBlurDb_Register()
     return ParamTable_Register<BlastBlurDb>("db/blast_blur_parameter.bin", kHeapGlobal);
 }
 
-const char* MaterialEffect_Find(const MaterialEffectDb* table, std::uint32_t effectClass, std::uint32_t material)
+namespace effect_assign_tables
+{
+
+// The name of the first record of the key with the material, else of the key's last record with
+// material 0, else null.
+template <typename Row, typename Key>
+const char* FindByMaterial(const ParamTableRequest* table, Key Row::*key, std::uint32_t value, std::uint32_t material)
 {
     if (table == nullptr)
         return nullptr;
-    material &= effect_assign_tables::kMaterialMask;
+    material &= kMaterialMask;
     const char* fallback = nullptr;
     for (std::uint32_t i = 0; i < table->count; ++i)
     {
-        const auto* r = table->Record<MaterialEffect>(i);
-        if (r->effectClass != effectClass)
+        const auto* r = table->Record<Row>(i);
+        if (static_cast<std::uint32_t>(r->*key) != value)
             continue;
         if (r->material == material)
             return r->name;
@@ -165,24 +171,17 @@ const char* MaterialEffect_Find(const MaterialEffectDb* table, std::uint32_t eff
     return fallback;
 }
 
+} // namespace effect_assign_tables
+
+const char* MaterialEffect_Find(const MaterialEffectDb* table, std::uint32_t effectClass, std::uint32_t material)
+{
+    return effect_assign_tables::FindByMaterial(table, &MaterialEffect::effectClass, effectClass, material);
+}
+
 const char* MaterialEffectWpcat_Find(const MaterialEffectWpcatDb* table, std::uint32_t weaponCategory,
                                      std::uint32_t material)
 {
-    if (table == nullptr)
-        return nullptr;
-    material &= effect_assign_tables::kMaterialMask;
-    const char* fallback = nullptr;
-    for (std::uint32_t i = 0; i < table->count; ++i)
-    {
-        const auto* r = table->Record<MaterialEffectWpcat>(i);
-        if (r->weaponCategory != weaponCategory)
-            continue;
-        if (r->material == material)
-            return r->name;
-        if (r->material == 0)
-            fallback = r->name;
-    }
-    return fallback;
+    return effect_assign_tables::FindByMaterial(table, &MaterialEffectWpcat::weaponCategory, weaponCategory, material);
 }
 
 bool MaterialEffect_Resolve(const MaterialEffectDb* table, const MaterialEffectWpcatDb* wpcatTable,
