@@ -105,40 +105,43 @@ ReacmataMasterDb* ReacmataMasterDb_Register()
     return ParamTable_Register<ReacmataMasterDb>("db/reacmata_master.bin", kHeapGlobal);
 }
 
-void RobotParamDb_LinkCharacters(CharacterParamDb* characters, const RobotParamDb* robots)
+namespace character_tables
 {
-    if (characters == nullptr || robots == nullptr)
+
+// Points each record's character at the record; a record naming a character without a record is
+// reported and skipped.
+template <typename Linked>
+void LinkCharacters(CharacterParamDb* characters, const ParamTableRequest* table, const Linked* CharacterParam::*link,
+                    const char* what, const char* noun)
+{
+    if (characters == nullptr || table == nullptr)
         return;
-    for (std::uint32_t i = 0; i < robots->count; ++i)
+    for (std::uint32_t i = 0; i < table->count; ++i)
     {
-        const auto* robot = robots->Record<RobotParam>(i);
-        auto* character = static_cast<CharacterParam*>(UIntMap_Find(&characters->index, robot->characterId));
+        const auto* record = table->Record<Linked>(i);
+        auto* character = static_cast<CharacterParam*>(UIntMap_Find(&characters->index, record->characterId));
         if (character == nullptr)
         {
-            Diag_Print("db/robot_param.bin: robot record %u names character %u, which has no record\n", i,
-                       robot->characterId);
+            Diag_Print("%s: %s record %u names character %u, which has no record\n", what, noun, i,
+                       record->characterId);
             continue;
         }
-        character->robot = robot;
+        character->*link = record;
     }
+}
+
+} // namespace character_tables
+
+void RobotParamDb_LinkCharacters(CharacterParamDb* characters, const RobotParamDb* robots)
+{
+    character_tables::LinkCharacters<RobotParam>(characters, robots, &CharacterParam::robot, "db/robot_param.bin",
+                                                 "robot");
 }
 
 void HumanParamDb_LinkCharacters(CharacterParamDb* characters, const HumanParamDb* humans)
 {
-    if (characters == nullptr || humans == nullptr)
-        return;
-    for (std::uint32_t i = 0; i < humans->count; ++i)
-    {
-        const auto* human = humans->Record<HumanParam>(i);
-        auto* character = static_cast<CharacterParam*>(UIntMap_Find(&characters->index, human->characterId));
-        if (character == nullptr)
-        {
-            Diag_Print("db/human_param.bin: human record %u names character %u, which has no record\n", i,
-                       human->characterId);
-            continue;
-        }
-        character->human = human;
-    }
+    character_tables::LinkCharacters<HumanParam>(characters, humans, &CharacterParam::human, "db/human_param.bin",
+                                                 "human");
 }
 
 const CharacterParam* CharacterParamDb_Find(const CharacterParamDb* table, std::uint32_t characterId)
