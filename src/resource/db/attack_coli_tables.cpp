@@ -225,48 +225,47 @@ void AttackWeaponColiDb::ReleaseTable()
 HRESULT AttackWeaponColiDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/attack_weapon_coli.bin";
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackWeaponColi,
-                       [&](const PackedTable& rows) -> HRESULT
-                       {
-                           const auto* row = static_cast<const AttackWeaponColiRow*>(rows.records);
-                           HRESULT result = S_OK;
-                           std::uint32_t running = 0;
-                           std::uint32_t groupsFound = 0;
-                           for (std::uint32_t i = 0; i < rows.count && SUCCEEDED(result); ++i)
-                           {
-                               if (row[i].weaponId < running || (row[i].weaponId == running && groupsFound == 0))
-                               {
-                                   Diag_Print("%s: weapon id %u of row %u is out of ascending order (or 0 first)\n",
-                                              what, row[i].weaponId, i);
-                                   result = E_FAIL;
-                               }
-                               else if (row[i].weaponId > running)
-                               {
-                                   running = row[i].weaponId;
-                                   ++groupsFound;
-                               }
-                           }
-                           if (SUCCEEDED(result) && rows.count != 0)
-                           {
-                               values = reinterpret_cast<float(*)[4]>(
-                                   ParamArray_NewZeroed<float>(std::uint64_t{rows.count} * 4));
-                               groups = ParamArray_NewZeroed<AttackWeaponGroup>(groupsFound);
-                               if (values == nullptr || groups == nullptr)
-                                   result = E_OUTOFMEMORY;
-                           }
-                           if (SUCCEEDED(result))
-                           {
-                               for (std::uint32_t i = 0; i < rows.count; ++i)
-                               {
-                                   std::memcpy(values[i], row[i].values, sizeof values[i]);
-                                   if (groupCount != 0 && groups[groupCount - 1].weaponId == row[i].weaponId)
-                                       groups[groupCount - 1].count += 1;
-                                   else
-                                       groups[groupCount++] = AttackWeaponGroup{row[i].weaponId, &values[i], 1};
-                               }
-                           }
-                           return result;
-                       });
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        const auto* row = static_cast<const AttackWeaponColiRow*>(rows.records);
+        HRESULT result = S_OK;
+        std::uint32_t running = 0;
+        std::uint32_t groupsFound = 0;
+        for (std::uint32_t i = 0; i < rows.count && SUCCEEDED(result); ++i)
+        {
+            if (row[i].weaponId < running || (row[i].weaponId == running && groupsFound == 0))
+            {
+                Diag_Print("%s: weapon id %u of row %u is out of ascending order (or 0 first)\n", what, row[i].weaponId,
+                           i);
+                result = E_FAIL;
+            }
+            else if (row[i].weaponId > running)
+            {
+                running = row[i].weaponId;
+                ++groupsFound;
+            }
+        }
+        if (SUCCEEDED(result) && rows.count != 0)
+        {
+            values = reinterpret_cast<float(*)[4]>(ParamArray_NewZeroed<float>(std::uint64_t{rows.count} * 4));
+            groups = ParamArray_NewZeroed<AttackWeaponGroup>(groupsFound);
+            if (values == nullptr || groups == nullptr)
+                result = E_OUTOFMEMORY;
+        }
+        if (SUCCEEDED(result))
+        {
+            for (std::uint32_t i = 0; i < rows.count; ++i)
+            {
+                std::memcpy(values[i], row[i].values, sizeof values[i]);
+                if (groupCount != 0 && groups[groupCount - 1].weaponId == row[i].weaponId)
+                    groups[groupCount - 1].count += 1;
+                else
+                    groups[groupCount++] = AttackWeaponGroup{row[i].weaponId, &values[i], 1};
+            }
+        }
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackWeaponColi, build);
 }
 
 void AttackColiBase::ReleaseTable()
@@ -284,50 +283,50 @@ void AttackColiBase::ReleaseTable()
 
 HRESULT AttackCharaColiDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackCharaColi,
-                       [&](const PackedTable& rows) -> HRESULT
-                       {
-                           return attack_coli_tables::BuildKindTable<AttackCharaColiRow>(
-                               rows, this, kRobotKindCount, "db/attack_chara_coli.bin",
-                               [](const AttackCharaColiRow& r) {
-                                   return attack_coli_tables::KindRow{r.kind, r.slot, r.dataFlag != 0, r.flags};
-                               },
-                               [](const AttackCharaColiRow& r, AttackVolume* v)
-                               {
-                                   ParamText_Key(r.name, &v->name);
-                                   std::memcpy(v->volume, r.volume, sizeof v->volume);
-                                   v->classValue = r.classValue;
-                                   v->bitNumber = r.bitNumber;
-                                   v->bitMask = r.bitNumber > 31 ? 0xFFFFFFFFu : 1u << (31 - r.bitNumber);
-                                   v->flagMask = AttackFlags_Mask(r.flags);
-                               });
-                       });
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        return attack_coli_tables::BuildKindTable<AttackCharaColiRow>(
+            rows, this, kRobotKindCount, "db/attack_chara_coli.bin",
+            [](const AttackCharaColiRow& r) {
+                return attack_coli_tables::KindRow{r.kind, r.slot, r.dataFlag != 0, r.flags};
+            },
+            [](const AttackCharaColiRow& r, AttackVolume* v)
+            {
+                ParamText_Key(r.name, &v->name);
+                std::memcpy(v->volume, r.volume, sizeof v->volume);
+                v->classValue = r.classValue;
+                v->bitNumber = r.bitNumber;
+                v->bitMask = r.bitNumber > 31 ? 0xFFFFFFFFu : 1u << (31 - r.bitNumber);
+                v->flagMask = AttackFlags_Mask(r.flags);
+            });
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackCharaColi, build);
 }
 
 HRESULT AttackHumanColiDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackHumanColi,
-                       [&](const PackedTable& rows) -> HRESULT
-                       {
-                           const auto* row = static_cast<const AttackHumanColiRow*>(rows.records);
-                           std::uint32_t largest = kAttackHumanMinEntries - 1;
-                           for (std::uint32_t i = 0; i < rows.count; ++i)
-                               largest = row[i].index > largest ? row[i].index : largest;
-                           return attack_coli_tables::BuildKindTable<AttackHumanColiRow>(
-                               rows, this, largest + 1, "db/attack_chara_human_coli.bin",
-                               [](const AttackHumanColiRow& r) {
-                                   return attack_coli_tables::KindRow{r.index, r.slot, r.dataFlag != 0, r.flags};
-                               },
-                               [](const AttackHumanColiRow& r, AttackVolume* v)
-                               {
-                                   ParamText_Key(r.name, &v->name);
-                                   std::memcpy(v->volume, r.volume, sizeof v->volume);
-                                   v->classValue = r.classValue;
-                                   v->bitNumber = 0;
-                                   v->bitMask = 0x80000000u;
-                                   v->flagMask = AttackFlags_Mask(r.flags);
-                               });
-                       });
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        const auto* row = static_cast<const AttackHumanColiRow*>(rows.records);
+        std::uint32_t largest = kAttackHumanMinEntries - 1;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+            largest = row[i].index > largest ? row[i].index : largest;
+        return attack_coli_tables::BuildKindTable<AttackHumanColiRow>(
+            rows, this, largest + 1, "db/attack_chara_human_coli.bin",
+            [](const AttackHumanColiRow& r) {
+                return attack_coli_tables::KindRow{r.index, r.slot, r.dataFlag != 0, r.flags};
+            },
+            [](const AttackHumanColiRow& r, AttackVolume* v)
+            {
+                ParamText_Key(r.name, &v->name);
+                std::memcpy(v->volume, r.volume, sizeof v->volume);
+                v->classValue = r.classValue;
+                v->bitNumber = 0;
+                v->bitMask = 0x80000000u;
+                v->flagMask = AttackFlags_Mask(r.flags);
+            });
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackHumanColi, build);
 }
 
 template <typename SlotRecord>
