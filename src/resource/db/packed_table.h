@@ -28,6 +28,8 @@ struct PackedTable
 
 void PackedTable_Free(PackedTable* table);
 
+// The shared parse frame of the packed tables (declared with ParamTableRequest), defined here where
+// the rows are a whole type.
 template <typename Build>
 HRESULT ParamTableRequest::ParsePacked(void* imageBytes, std::uint32_t size, int heap, PackedTableDecoder decode,
                                        Build build)
@@ -45,6 +47,7 @@ HRESULT ParamTableRequest::ParsePacked(void* imageBytes, std::uint32_t size, int
         ReleaseTable();
     return result;
 }
+
 // The shared decoder every member calls with its own row layout.
 HRESULT PackedTable_Decode(void* image, std::uint32_t size, const ParamLayout& layout, PackedTable* table,
                            const char* what);
