@@ -25,23 +25,6 @@ constexpr bool BitsDistinct()
 }
 static_assert(BitsDistinct(), "every flag byte has a bit of its own, and every bit a list 0..25");
 
-template <typename T>
-T* NewZeroed(std::uint64_t count)
-{
-    if (count == 0 || count > 0xFFFFFFFFu)
-        return nullptr;
-    const std::uint32_t bytes = ParamArray_Bytes(static_cast<std::uint32_t>(count), sizeof(T));
-    void* block = Mem_NewArray(bytes);
-    if (block != nullptr)
-        std::memset(block, 0, bytes);
-    return static_cast<T*>(block);
-}
-
-void KeyOf(const char* text, NameKey* out)
-{
-    NameKey_FromString(text != nullptr ? text : "", out);
-}
-
 // What the shared build needs of a row.
 struct KindRow
 {
@@ -75,10 +58,10 @@ HRESULT BuildKindTable(const PackedTable& rows, AttackColiBase* table, std::uint
         Diag_Print("%s: the header rows ask for %llu slots\n", what, static_cast<unsigned long long>(totalSlots));
         return E_FAIL;
     }
-    table->entries = NewZeroed<AttackKindEntry>(entryCount);
-    table->volumes = NewZeroed<AttackVolume>(rows.count);
-    table->slotArray = NewZeroed<const AttackVolume*>(totalSlots);
-    table->flagArray = NewZeroed<std::uint32_t>(totalFlags);
+    table->entries = ParamArray_NewZeroed<AttackKindEntry>(entryCount);
+    table->volumes = ParamArray_NewZeroed<AttackVolume>(rows.count);
+    table->slotArray = ParamArray_NewZeroed<const AttackVolume*>(totalSlots);
+    table->flagArray = ParamArray_NewZeroed<std::uint32_t>(totalFlags);
     if (table->entries == nullptr || (rows.count != 0 && table->volumes == nullptr) ||
         (totalSlots != 0 && table->slotArray == nullptr) || (totalFlags != 0 && table->flagArray == nullptr))
         return E_OUTOFMEMORY;
@@ -176,8 +159,8 @@ HRESULT BuildSlotTable(const PackedTable& rows, AttackSlotEntry<Record>* kinds, 
         Diag_Print("%s: the header rows ask for %llu slots\n", what, static_cast<unsigned long long>(totalSlots));
         return E_FAIL;
     }
-    auto* records = NewZeroed<Record>(rows.count);
-    auto* slots = NewZeroed<const Record*>(totalSlots);
+    auto* records = ParamArray_NewZeroed<Record>(rows.count);
+    auto* slots = ParamArray_NewZeroed<const Record*>(totalSlots);
     *recordsOut = records;
     *slotsOut = slots;
     if ((rows.count != 0 && records == nullptr) || (totalSlots != 0 && slots == nullptr))
@@ -242,52 +225,47 @@ void AttackWeaponColiDb::ReleaseTable()
 HRESULT AttackWeaponColiDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/attack_weapon_coli.bin";
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeAttackWeaponColi(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const AttackWeaponColiRow*>(rows.records);
-    HRESULT result = S_OK;
-    std::uint32_t running = 0;
-    std::uint32_t groupsFound = 0;
-    for (std::uint32_t i = 0; i < rows.count && SUCCEEDED(result); ++i)
+    const auto build = [&](const PackedTable& rows) -> HRESULT
     {
-        if (row[i].weaponId < running || (row[i].weaponId == running && groupsFound == 0))
+        const auto* row = static_cast<const AttackWeaponColiRow*>(rows.records);
+        HRESULT result = S_OK;
+        std::uint32_t running = 0;
+        std::uint32_t groupsFound = 0;
+        for (std::uint32_t i = 0; i < rows.count && SUCCEEDED(result); ++i)
         {
-            Diag_Print("%s: weapon id %u of row %u is out of ascending order (or 0 first)\n", what, row[i].weaponId, i);
-            result = E_FAIL;
+            if (row[i].weaponId < running || (row[i].weaponId == running && groupsFound == 0))
+            {
+                Diag_Print("%s: weapon id %u of row %u is out of ascending order (or 0 first)\n", what, row[i].weaponId,
+                           i);
+                result = E_FAIL;
+            }
+            else if (row[i].weaponId > running)
+            {
+                running = row[i].weaponId;
+                ++groupsFound;
+            }
         }
-        else if (row[i].weaponId > running)
+        if (SUCCEEDED(result) && rows.count != 0)
         {
-            running = row[i].weaponId;
-            ++groupsFound;
+            values = reinterpret_cast<float(*)[4]>(ParamArray_NewZeroed<float>(std::uint64_t{rows.count} * 4));
+            groups = ParamArray_NewZeroed<AttackWeaponGroup>(groupsFound);
+            if (values == nullptr || groups == nullptr)
+                result = E_OUTOFMEMORY;
         }
-    }
-    if (SUCCEEDED(result) && rows.count != 0)
-    {
-        values = reinterpret_cast<float(*)[4]>(attack_coli_tables::NewZeroed<float>(std::uint64_t{rows.count} * 4));
-        groups = attack_coli_tables::NewZeroed<AttackWeaponGroup>(groupsFound);
-        if (values == nullptr || groups == nullptr)
-            result = E_OUTOFMEMORY;
-    }
-    if (SUCCEEDED(result))
-    {
-        for (std::uint32_t i = 0; i < rows.count; ++i)
+        if (SUCCEEDED(result))
         {
-            std::memcpy(values[i], row[i].values, sizeof values[i]);
-            if (groupCount != 0 && groups[groupCount - 1].weaponId == row[i].weaponId)
-                groups[groupCount - 1].count += 1;
-            else
-                groups[groupCount++] = AttackWeaponGroup{row[i].weaponId, &values[i], 1};
+            for (std::uint32_t i = 0; i < rows.count; ++i)
+            {
+                std::memcpy(values[i], row[i].values, sizeof values[i]);
+                if (groupCount != 0 && groups[groupCount - 1].weaponId == row[i].weaponId)
+                    groups[groupCount - 1].count += 1;
+                else
+                    groups[groupCount++] = AttackWeaponGroup{row[i].weaponId, &values[i], 1};
+            }
         }
-    }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    if (FAILED(result))
-        ReleaseTable();
-    return result;
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackWeaponColi, build);
 }
 
 void AttackColiBase::ReleaseTable()
@@ -305,127 +283,86 @@ void AttackColiBase::ReleaseTable()
 
 HRESULT AttackCharaColiDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeAttackCharaColi(imageBytes, size, &rows)))
-        return E_FAIL;
-    const HRESULT result = attack_coli_tables::BuildKindTable<AttackCharaColiRow>(
-        rows, this, kRobotKindCount, "db/attack_chara_coli.bin",
-        [](const AttackCharaColiRow& r) {
-            return attack_coli_tables::KindRow{r.kind, r.slot, r.dataFlag != 0, r.flags};
-        },
-        [](const AttackCharaColiRow& r, AttackVolume* v)
-        {
-            attack_coli_tables::KeyOf(r.name, &v->name);
-            std::memcpy(v->volume, r.volume, sizeof v->volume);
-            v->classValue = r.classValue;
-            v->bitNumber = r.bitNumber;
-            v->bitMask = r.bitNumber > 31 ? 0xFFFFFFFFu : 1u << (31 - r.bitNumber);
-            v->flagMask = AttackFlags_Mask(r.flags);
-        });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    if (FAILED(result))
-        ReleaseTable();
-    return result;
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        return attack_coli_tables::BuildKindTable<AttackCharaColiRow>(
+            rows, this, kRobotKindCount, "db/attack_chara_coli.bin",
+            [](const AttackCharaColiRow& r) {
+                return attack_coli_tables::KindRow{r.kind, r.slot, r.dataFlag != 0, r.flags};
+            },
+            [](const AttackCharaColiRow& r, AttackVolume* v)
+            {
+                ParamText_Key(r.name, &v->name);
+                std::memcpy(v->volume, r.volume, sizeof v->volume);
+                v->classValue = r.classValue;
+                v->bitNumber = r.bitNumber;
+                v->bitMask = r.bitNumber > 31 ? 0xFFFFFFFFu : 1u << (31 - r.bitNumber);
+                v->flagMask = AttackFlags_Mask(r.flags);
+            });
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackCharaColi, build);
 }
 
 HRESULT AttackHumanColiDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeAttackHumanColi(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const AttackHumanColiRow*>(rows.records);
-    std::uint32_t largest = kAttackHumanMinEntries - 1;
-    for (std::uint32_t i = 0; i < rows.count; ++i)
-        largest = row[i].index > largest ? row[i].index : largest;
-    const HRESULT result = attack_coli_tables::BuildKindTable<AttackHumanColiRow>(
-        rows, this, largest + 1, "db/attack_chara_human_coli.bin",
-        [](const AttackHumanColiRow& r) {
-            return attack_coli_tables::KindRow{r.index, r.slot, r.dataFlag != 0, r.flags};
-        },
-        [](const AttackHumanColiRow& r, AttackVolume* v)
-        {
-            attack_coli_tables::KeyOf(r.name, &v->name);
-            std::memcpy(v->volume, r.volume, sizeof v->volume);
-            v->classValue = r.classValue;
-            v->bitNumber = 0;
-            v->bitMask = 0x80000000u;
-            v->flagMask = AttackFlags_Mask(r.flags);
-        });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    if (FAILED(result))
-        ReleaseTable();
-    return result;
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        const auto* row = static_cast<const AttackHumanColiRow*>(rows.records);
+        std::uint32_t largest = kAttackHumanMinEntries - 1;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+            largest = row[i].index > largest ? row[i].index : largest;
+        return attack_coli_tables::BuildKindTable<AttackHumanColiRow>(
+            rows, this, largest + 1, "db/attack_chara_human_coli.bin",
+            [](const AttackHumanColiRow& r) {
+                return attack_coli_tables::KindRow{r.index, r.slot, r.dataFlag != 0, r.flags};
+            },
+            [](const AttackHumanColiRow& r, AttackVolume* v)
+            {
+                ParamText_Key(r.name, &v->name);
+                std::memcpy(v->volume, r.volume, sizeof v->volume);
+                v->classValue = r.classValue;
+                v->bitNumber = 0;
+                v->bitMask = 0x80000000u;
+                v->flagMask = AttackFlags_Mask(r.flags);
+            });
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeAttackHumanColi, build);
 }
 
-void AttackLockonDb::ReleaseTable()
+template <typename SlotRecord>
+template <typename Row, typename Fill>
+HRESULT AttackSlotTableDb<SlotRecord>::ParseSlots(void* imageBytes, std::uint32_t size, PackedTableDecoder decode,
+                                                  bool firstWins, const char* what, Fill fill)
 {
-    Mem_DeleteArray(nodeRecords);
-    Mem_DeleteArray(slotArray);
-    nodeRecords = nullptr;
-    slotArray = nullptr;
-    std::memset(static_cast<void*>(kinds), 0, sizeof kinds);
+    return ParsePacked(imageBytes, size, kHeapGlobal, decode,
+                       [&](const PackedTable& rows)
+                       {
+                           return attack_coli_tables::BuildSlotTable<Row, SlotRecord>(
+                               rows, kinds, &slotRecords, &slotArray, firstWins, what, fill);
+                       });
 }
 
 HRESULT AttackLockonDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeAttackLockon(imageBytes, size, &rows)))
-        return E_FAIL;
-    const HRESULT result = attack_coli_tables::BuildSlotTable<AttackLockonRow, AttackNodeRecord>(
-        rows, kinds, &nodeRecords, &slotArray, true, "db/attack_chara_lockon.bin",
-        [](const AttackLockonRow& r, AttackNodeRecord* out)
-        {
-            attack_coli_tables::KeyOf(r.name, &out->name);
-            out->position = Vec4{r.position[0], r.position[1], r.position[2], 0.0f};
-        });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    if (FAILED(result))
-        ReleaseTable();
-    return result;
-}
-
-void AttackOidashiDb::ReleaseTable()
-{
-    Mem_DeleteArray(pushRecords);
-    Mem_DeleteArray(slotArray);
-    pushRecords = nullptr;
-    slotArray = nullptr;
-    std::memset(static_cast<void*>(kinds), 0, sizeof kinds);
+    return ParseSlots<AttackLockonRow>(imageBytes, size, &PackedTable_DecodeAttackLockon, true,
+                                       "db/attack_chara_lockon.bin",
+                                       [](const AttackLockonRow& r, AttackNodeRecord* out)
+                                       {
+                                           ParamText_Key(r.name, &out->name);
+                                           out->position = Vec4{r.position[0], r.position[1], r.position[2], 0.0f};
+                                       });
 }
 
 HRESULT AttackOidashiDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeAttackOidashi(imageBytes, size, &rows)))
-        return E_FAIL;
-    const HRESULT result = attack_coli_tables::BuildSlotTable<AttackOidashiRow, AttackPushRecord>(
-        rows, kinds, &pushRecords, &slotArray, false, "db/attack_chara_oidashi_coli.bin",
-        [](const AttackOidashiRow& r, AttackPushRecord* out)
-        {
-            attack_coli_tables::KeyOf(r.name, &out->name);
-            std::memcpy(out->values, r.values, sizeof out->values);
-            out->classValue = r.classValue;
-        });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    if (FAILED(result))
-        ReleaseTable();
-    return result;
+    return ParseSlots<AttackOidashiRow>(imageBytes, size, &PackedTable_DecodeAttackOidashi, false,
+                                        "db/attack_chara_oidashi_coli.bin",
+                                        [](const AttackOidashiRow& r, AttackPushRecord* out)
+                                        {
+                                            ParamText_Key(r.name, &out->name);
+                                            std::memcpy(out->values, r.values, sizeof out->values);
+                                            out->classValue = r.classValue;
+                                        });
 }
 
 AttackWeaponColiDb* AttackWeaponColiDb_Register()

@@ -20,6 +20,7 @@
 #include "resource/db/param_table.h"
 
 #include <cstdint>
+#include <cstring>
 
 inline constexpr std::uint32_t kAttackHumanMinEntries = 4;
 inline constexpr std::uint32_t kHumanNumberLimit = 237;
@@ -118,29 +119,43 @@ public:
     std::uint8_t humanIndexes[kHumanNumberLimit] = {};
 };
 
-class AttackLockonDb : public ParamTableRequest
+// The lock-on and push-out tables share their shape: 40 kind entries of slots onto one record per
+// file record.
+template <typename SlotRecord>
+class AttackSlotTableDb : public ParamTableRequest
 {
 public:
     using ParamTableRequest::ParamTableRequest;
-    HRESULT Parse(void* image, std::uint32_t size) override;
-    AttackSlotEntry<AttackNodeRecord> kinds[kRobotKindCount] = {};
-    AttackNodeRecord* nodeRecords = nullptr;
-    const AttackNodeRecord** slotArray = nullptr;
+    AttackSlotEntry<SlotRecord> kinds[kRobotKindCount] = {};
+    SlotRecord* slotRecords = nullptr;
+    const SlotRecord** slotArray = nullptr;
 
 protected:
-    void ReleaseTable() override;
+    void ReleaseTable() override
+    {
+        Mem_DeleteArray(slotRecords);
+        Mem_DeleteArray(slotArray);
+        slotRecords = nullptr;
+        slotArray = nullptr;
+        std::memset(static_cast<void*>(kinds), 0, sizeof kinds);
+    }
+    // Header rows lay out each kind's slots, data rows fill them: the first data row of a slot wins
+    // when `firstWins`, else the last. `fill` makes one record of one row.
+    template <typename Row, typename Fill>
+    HRESULT ParseSlots(void* image, std::uint32_t size, PackedTableDecoder decode, bool firstWins, const char* what,
+                       Fill fill);
 };
-class AttackOidashiDb : public ParamTableRequest
+class AttackLockonDb : public AttackSlotTableDb<AttackNodeRecord>
 {
 public:
-    using ParamTableRequest::ParamTableRequest;
+    using AttackSlotTableDb::AttackSlotTableDb;
     HRESULT Parse(void* image, std::uint32_t size) override;
-    AttackSlotEntry<AttackPushRecord> kinds[kRobotKindCount] = {};
-    AttackPushRecord* pushRecords = nullptr;
-    const AttackPushRecord** slotArray = nullptr;
-
-protected:
-    void ReleaseTable() override;
+};
+class AttackOidashiDb : public AttackSlotTableDb<AttackPushRecord>
+{
+public:
+    using AttackSlotTableDb::AttackSlotTableDb;
+    HRESULT Parse(void* image, std::uint32_t size) override;
 };
 
 AttackWeaponColiDb* AttackWeaponColiDb_Register();

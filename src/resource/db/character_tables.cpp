@@ -5,53 +5,39 @@
 
 #include <cstddef>
 
-#define CHARACTER_FIELD(kind, Row, member)                                                                             \
-    ParamFieldSpec                                                                                                     \
-    {                                                                                                                  \
-        ParamField::kind, offsetof(Row, member), 0                                                                     \
-    }
-#define CHARACTER_RUN(kind, Row, member, n)                                                                            \
-    ParamFieldSpec                                                                                                     \
-    {                                                                                                                  \
-        ParamField::kind, offsetof(Row, member), n                                                                     \
-    }
-
 namespace character_tables
 {
 
 constexpr ParamFieldSpec kCharacter[] = {
-    CHARACTER_FIELD(Word, CharacterParam, id),        CHARACTER_FIELD(Text, CharacterParam, firstName),
-    CHARACTER_FIELD(Text, CharacterParam, modelName), CHARACTER_FIELD(Text, CharacterParam, thirdName),
-    CHARACTER_FIELD(Word, CharacterParam, valueA),    CHARACTER_FIELD(Word, CharacterParam, valueB),
-    CHARACTER_FIELD(Half, CharacterParam, menace),    CHARACTER_FIELD(Byte, CharacterParam, valueD),
+    PARAM_FIELD(Word, CharacterParam, id),        PARAM_FIELD(Text, CharacterParam, firstName),
+    PARAM_FIELD(Text, CharacterParam, modelName), PARAM_FIELD(Text, CharacterParam, thirdName),
+    PARAM_FIELD(Word, CharacterParam, valueA),    PARAM_FIELD(Word, CharacterParam, valueB),
+    PARAM_FIELD(Half, CharacterParam, menace),    PARAM_FIELD(Byte, CharacterParam, valueD),
 };
 constexpr ParamFieldSpec kRobot[] = {
-    CHARACTER_FIELD(Word, RobotParam, characterId),  CHARACTER_FIELD(Word, RobotParam, value),
-    CHARACTER_RUN(Words, RobotParam, difficulty, 4), CHARACTER_FIELD(Word, RobotParam, network),
-    CHARACTER_FIELD(Byte, RobotParam, kind),         CHARACTER_FIELD(Byte, RobotParam, form),
-    CHARACTER_RUN(Bytes, RobotParam, bytes, 6),
+    PARAM_FIELD(Word, RobotParam, characterId),  PARAM_FIELD(Word, RobotParam, value),
+    PARAM_RUN(Words, RobotParam, difficulty, 4), PARAM_FIELD(Word, RobotParam, network),
+    PARAM_FIELD(Byte, RobotParam, kind),         PARAM_FIELD(Byte, RobotParam, form),
+    PARAM_RUN(Bytes, RobotParam, bytes, 6),
 };
 constexpr ParamFieldSpec kHuman[] = {
-    CHARACTER_FIELD(Word, HumanParam, characterId), CHARACTER_FIELD(Word, HumanParam, value),
-    CHARACTER_FIELD(Word, HumanParam, classValue),  CHARACTER_FIELD(Text, HumanParam, names[0]),
-    CHARACTER_FIELD(Text, HumanParam, names[1]),    CHARACTER_FIELD(Text, HumanParam, names[2]),
-    CHARACTER_FIELD(Half, HumanParam, number),      CHARACTER_FIELD(Byte, HumanParam, attackIndex),
-    CHARACTER_FIELD(Byte, HumanParam, typeIndex),   CHARACTER_FIELD(Byte, HumanParam, value2),
+    PARAM_FIELD(Word, HumanParam, characterId), PARAM_FIELD(Word, HumanParam, value),
+    PARAM_FIELD(Word, HumanParam, classValue),  PARAM_FIELD(Text, HumanParam, names[0]),
+    PARAM_FIELD(Text, HumanParam, names[1]),    PARAM_FIELD(Text, HumanParam, names[2]),
+    PARAM_FIELD(Half, HumanParam, number),      PARAM_FIELD(Byte, HumanParam, attackIndex),
+    PARAM_FIELD(Byte, HumanParam, typeIndex),   PARAM_FIELD(Byte, HumanParam, value2),
 };
 constexpr ParamFieldSpec kSubstitute[] = {
-    CHARACTER_FIELD(Word, CharacterSubstitute, characterId),
-    CHARACTER_FIELD(Word, CharacterSubstitute, substituteId),
+    PARAM_FIELD(Word, CharacterSubstitute, characterId),
+    PARAM_FIELD(Word, CharacterSubstitute, substituteId),
 };
 constexpr ParamFieldSpec kReacmata[] = {
-    CHARACTER_FIELD(Byte, ReacmataRecord, index),
-    CHARACTER_FIELD(Word, ReacmataRecord, characterId),
-    CHARACTER_FIELD(Word, ReacmataRecord, value),
+    PARAM_FIELD(Byte, ReacmataRecord, index),
+    PARAM_FIELD(Word, ReacmataRecord, characterId),
+    PARAM_FIELD(Word, ReacmataRecord, value),
 };
 
 } // namespace character_tables
-
-#undef CHARACTER_FIELD
-#undef CHARACTER_RUN
 
 HRESULT CharacterParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
@@ -119,40 +105,43 @@ ReacmataMasterDb* ReacmataMasterDb_Register()
     return ParamTable_Register<ReacmataMasterDb>("db/reacmata_master.bin", kHeapGlobal);
 }
 
-void RobotParamDb_LinkCharacters(CharacterParamDb* characters, const RobotParamDb* robots)
+namespace character_tables
 {
-    if (characters == nullptr || robots == nullptr)
+
+// Points each record's character at the record; a record naming a character without a record is
+// reported and skipped.
+template <typename Linked>
+void LinkCharacters(CharacterParamDb* characters, const ParamTableRequest* table, const Linked* CharacterParam::*link,
+                    const char* what, const char* noun)
+{
+    if (characters == nullptr || table == nullptr)
         return;
-    for (std::uint32_t i = 0; i < robots->count; ++i)
+    for (std::uint32_t i = 0; i < table->count; ++i)
     {
-        const auto* robot = robots->Record<RobotParam>(i);
-        auto* character = static_cast<CharacterParam*>(UIntMap_Find(&characters->index, robot->characterId));
+        const auto* record = table->Record<Linked>(i);
+        auto* character = static_cast<CharacterParam*>(UIntMap_Find(&characters->index, record->characterId));
         if (character == nullptr)
         {
-            Diag_Print("db/robot_param.bin: robot record %u names character %u, which has no record\n", i,
-                       robot->characterId);
+            Diag_Print("%s: %s record %u names character %u, which has no record\n", what, noun, i,
+                       record->characterId);
             continue;
         }
-        character->robot = robot;
+        character->*link = record;
     }
+}
+
+} // namespace character_tables
+
+void RobotParamDb_LinkCharacters(CharacterParamDb* characters, const RobotParamDb* robots)
+{
+    character_tables::LinkCharacters<RobotParam>(characters, robots, &CharacterParam::robot, "db/robot_param.bin",
+                                                 "robot");
 }
 
 void HumanParamDb_LinkCharacters(CharacterParamDb* characters, const HumanParamDb* humans)
 {
-    if (characters == nullptr || humans == nullptr)
-        return;
-    for (std::uint32_t i = 0; i < humans->count; ++i)
-    {
-        const auto* human = humans->Record<HumanParam>(i);
-        auto* character = static_cast<CharacterParam*>(UIntMap_Find(&characters->index, human->characterId));
-        if (character == nullptr)
-        {
-            Diag_Print("db/human_param.bin: human record %u names character %u, which has no record\n", i,
-                       human->characterId);
-            continue;
-        }
-        character->human = human;
-    }
+    character_tables::LinkCharacters<HumanParam>(characters, humans, &CharacterParam::human, "db/human_param.bin",
+                                                 "human");
 }
 
 const CharacterParam* CharacterParamDb_Find(const CharacterParamDb* table, std::uint32_t characterId)

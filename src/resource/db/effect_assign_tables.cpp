@@ -7,39 +7,33 @@
 
 #include <cstddef>
 
-#define ASSIGN_FIELD(kind, Row, member)                                                                                \
-    ParamFieldSpec                                                                                                     \
-    {                                                                                                                  \
-        ParamField::kind, offsetof(Row, member), 0                                                                     \
-    }
-
 namespace effect_assign_tables
 {
 
 constexpr ParamFieldSpec kMaterialEffect[] = {
-    ASSIGN_FIELD(Word, MaterialEffect, effectClass),
-    ASSIGN_FIELD(Byte, MaterialEffect, material),
-    ASSIGN_FIELD(Text, MaterialEffect, name),
+    PARAM_FIELD(Word, MaterialEffect, effectClass),
+    PARAM_FIELD(Byte, MaterialEffect, material),
+    PARAM_FIELD(Text, MaterialEffect, name),
 };
 constexpr ParamFieldSpec kMaterialEffectWpcat[] = {
-    ASSIGN_FIELD(Byte, MaterialEffectWpcat, weaponCategory),
-    ASSIGN_FIELD(Byte, MaterialEffectWpcat, material),
-    ASSIGN_FIELD(Text, MaterialEffectWpcat, name),
+    PARAM_FIELD(Byte, MaterialEffectWpcat, weaponCategory),
+    PARAM_FIELD(Byte, MaterialEffectWpcat, material),
+    PARAM_FIELD(Text, MaterialEffectWpcat, name),
 };
 constexpr ParamFieldSpec kCharaSe[] = {
-    ASSIGN_FIELD(Word, CharaSeAssign, characterId), ASSIGN_FIELD(Byte, CharaSeAssign, slot),
-    ASSIGN_FIELD(Text, CharaSeAssign, name),        ASSIGN_FIELD(Byte, CharaSeAssign, value),
-    ASSIGN_FIELD(Word, CharaSeAssign, soundId),
+    PARAM_FIELD(Word, CharaSeAssign, characterId), PARAM_FIELD(Byte, CharaSeAssign, slot),
+    PARAM_FIELD(Text, CharaSeAssign, name),        PARAM_FIELD(Byte, CharaSeAssign, value),
+    PARAM_FIELD(Word, CharaSeAssign, soundId),
 };
 constexpr ParamFieldSpec kObjectEffect[] = {
-    ASSIGN_FIELD(Byte, ObjectEffectWpcat, objectType),
-    ASSIGN_FIELD(Text, ObjectEffectWpcat, name),
-    ASSIGN_FIELD(Byte, ObjectEffectWpcat, weaponCategory),
-    ASSIGN_FIELD(Byte, ObjectEffectWpcat, hitKind),
+    PARAM_FIELD(Byte, ObjectEffectWpcat, objectType),
+    PARAM_FIELD(Text, ObjectEffectWpcat, name),
+    PARAM_FIELD(Byte, ObjectEffectWpcat, weaponCategory),
+    PARAM_FIELD(Byte, ObjectEffectWpcat, hitKind),
 };
 constexpr ParamFieldSpec kBlastBlur[] = {
-    ASSIGN_FIELD(Byte, BlastBlurParam, kind),
-    ParamFieldSpec{ParamField::Words, offsetof(BlastBlurParam, params), 5},
+    PARAM_FIELD(Byte, BlastBlurParam, kind),
+    PARAM_RUN(Words, BlastBlurParam, params, 5),
 };
 constexpr ParamSwap kObjectSeSwaps[] = {{0, 4, 1}};
 constexpr ParamSwap kFixed12Swaps[] = {{0, 4, 2}};
@@ -47,8 +41,6 @@ constexpr ParamSwap kFixed12Swaps[] = {{0, 4, 2}};
 constexpr std::uint32_t kMaterialMask = 0x3FF;
 
 } // namespace effect_assign_tables
-
-#undef ASSIGN_FIELD
 
 HRESULT MaterialEffectDb::Parse(void* imageBytes, std::uint32_t size)
 {
@@ -154,16 +146,22 @@ BlastBlurDb* BlastBlurDb_Register()
     return ParamTable_Register<BlastBlurDb>("db/blast_blur_parameter.bin", kHeapGlobal);
 }
 
-const char* MaterialEffect_Find(const MaterialEffectDb* table, std::uint32_t effectClass, std::uint32_t material)
+namespace effect_assign_tables
+{
+
+// The name of the first record of the key with the material, else of the key's last record with
+// material 0, else null.
+template <typename Row, typename Key>
+const char* FindByMaterial(const ParamTableRequest* table, Key Row::*key, std::uint32_t value, std::uint32_t material)
 {
     if (table == nullptr)
         return nullptr;
-    material &= effect_assign_tables::kMaterialMask;
+    material &= kMaterialMask;
     const char* fallback = nullptr;
     for (std::uint32_t i = 0; i < table->count; ++i)
     {
-        const auto* r = table->Record<MaterialEffect>(i);
-        if (r->effectClass != effectClass)
+        const auto* r = table->Record<Row>(i);
+        if (static_cast<std::uint32_t>(r->*key) != value)
             continue;
         if (r->material == material)
             return r->name;
@@ -173,24 +171,17 @@ const char* MaterialEffect_Find(const MaterialEffectDb* table, std::uint32_t eff
     return fallback;
 }
 
+} // namespace effect_assign_tables
+
+const char* MaterialEffect_Find(const MaterialEffectDb* table, std::uint32_t effectClass, std::uint32_t material)
+{
+    return effect_assign_tables::FindByMaterial(table, &MaterialEffect::effectClass, effectClass, material);
+}
+
 const char* MaterialEffectWpcat_Find(const MaterialEffectWpcatDb* table, std::uint32_t weaponCategory,
                                      std::uint32_t material)
 {
-    if (table == nullptr)
-        return nullptr;
-    material &= effect_assign_tables::kMaterialMask;
-    const char* fallback = nullptr;
-    for (std::uint32_t i = 0; i < table->count; ++i)
-    {
-        const auto* r = table->Record<MaterialEffectWpcat>(i);
-        if (r->weaponCategory != weaponCategory)
-            continue;
-        if (r->material == material)
-            return r->name;
-        if (r->material == 0)
-            fallback = r->name;
-    }
-    return fallback;
+    return effect_assign_tables::FindByMaterial(table, &MaterialEffectWpcat::weaponCategory, weaponCategory, material);
 }
 
 bool MaterialEffect_Resolve(const MaterialEffectDb* table, const MaterialEffectWpcatDb* wpcatTable,

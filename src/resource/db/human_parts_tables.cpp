@@ -10,30 +10,6 @@
 namespace human_parts_tables
 {
 
-template <typename T>
-T* NewZeroed(std::uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(T));
-    void* block = Mem_NewArray(bytes);
-    if (block != nullptr)
-        std::memset(block, 0, bytes);
-    return static_cast<T*>(block);
-}
-
-void KeyOf(const char* text, NameKey* out)
-{
-    NameKey_FromString(text != nullptr ? text : "", out);
-}
-
-void ResetMap(RBTreeHeader* map)
-{
-    if (map->links.parent != nullptr)
-        Tree_UnlinkAll(map, map->links.parent);
-    RBTree_Init(map);
-}
-
 // Groups the rows by human number (file order within a number, numbers above 236 dropped): the
 // elements, one range per number that has rows and a map node onto it.
 template <typename Row, typename Element, typename Fill>
@@ -55,9 +31,9 @@ HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, c
     std::uint32_t humans = 0;
     for (std::uint32_t n : perHuman)
         humans += n != 0 ? 1u : 0u;
-    auto* elements = NewZeroed<Element>(kept);
-    auto* ranges = NewZeroed<HumanPartsRange>(humans);
-    auto* nodes = NewZeroed<UIntMapNode>(humans);
+    auto* elements = ParamArray_NewZeroed<Element>(kept);
+    auto* ranges = ParamArray_NewZeroed<HumanPartsRange>(humans);
+    auto* nodes = ParamArray_NewZeroed<UIntMapNode>(humans);
     if (kept != 0 && (elements == nullptr || ranges == nullptr || nodes == nullptr))
     {
         Mem_DeleteArray(elements);
@@ -99,29 +75,25 @@ void HumanPartsMasterDb::ReleaseTable()
 
 HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodePairs(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const PairRow*>(rows.records);
-    names = human_parts_tables::NewZeroed<NameKey>(rows.count);
-    HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
-    if (SUCCEEDED(result))
-        for (std::uint32_t i = 0; i < rows.count; ++i)
-        {
-            if (row[i].value >= rows.count)
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        const auto* row = static_cast<const PairRow*>(rows.records);
+        names = ParamArray_NewZeroed<NameKey>(rows.count);
+        HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
+        if (SUCCEEDED(result))
+            for (std::uint32_t i = 0; i < rows.count; ++i)
             {
-                Diag_Print("db/human_parts_master_data.bin: row %u has part number %u, past the %u records\n", i,
-                           row[i].value, rows.count);
-                continue;
+                if (row[i].value >= rows.count)
+                {
+                    Diag_Print("db/human_parts_master_data.bin: row %u has part number %u, past the %u records\n", i,
+                               row[i].value, rows.count);
+                    continue;
+                }
+                ParamText_Key(row[i].name, &names[row[i].value]);
             }
-            human_parts_tables::KeyOf(row[i].name, &names[row[i].value]);
-        }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return result;
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
 }
 
 HumanPartsAssignBase::HumanPartsAssignBase(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
@@ -131,7 +103,7 @@ HumanPartsAssignBase::HumanPartsAssignBase(const char* path, std::int32_t heap) 
 
 void HumanPartsAssignBase::ReleaseTable()
 {
-    human_parts_tables::ResetMap(&map);
+    ParamMap_Reset(&map);
     Mem_DeleteArray(mapNodes);
     Mem_DeleteArray(ranges);
     Mem_DeleteArray(elements);
@@ -142,42 +114,32 @@ void HumanPartsAssignBase::ReleaseTable()
 
 HRESULT HumanPartsAssignDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodePartsAssign(imageBytes, size, &rows)))
-        return E_FAIL;
-    const HRESULT result = human_parts_tables::BuildAssignments<PartsAssignRow, HumanPartsPair>(
-        rows, this, "db/human_parts_assign.bin",
-        [](const PartsAssignRow& row, HumanPartsPair* out)
-        {
-            out->a = row.a;
-            out->b = row.b;
-        });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return result;
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        return human_parts_tables::BuildAssignments<PartsAssignRow, HumanPartsPair>(
+            rows, this, "db/human_parts_assign.bin",
+            [](const PartsAssignRow& row, HumanPartsPair* out)
+            {
+                out->a = row.a;
+                out->b = row.b;
+            });
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePartsAssign, build);
 }
 
 HRESULT HumanPartsAssignTexDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodePartsAssignTex(imageBytes, size, &rows)))
-        return E_FAIL;
-    const HRESULT result = human_parts_tables::BuildAssignments<PartsAssignTexRow, HumanTextureSwap>(
-        rows, this, "db/human_parts_assign_tex.bin",
-        [](const PartsAssignTexRow& row, HumanTextureSwap* out)
-        {
-            human_parts_tables::KeyOf(row.fromName, &out->fromName);
-            human_parts_tables::KeyOf(row.toName, &out->toName);
-        });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return result;
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        return human_parts_tables::BuildAssignments<PartsAssignTexRow, HumanTextureSwap>(
+            rows, this, "db/human_parts_assign_tex.bin",
+            [](const PartsAssignTexRow& row, HumanTextureSwap* out)
+            {
+                ParamText_Key(row.fromName, &out->fromName);
+                ParamText_Key(row.toName, &out->toName);
+            });
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePartsAssignTex, build);
 }
 
 PersonMasterDb::PersonMasterDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
@@ -187,45 +149,41 @@ PersonMasterDb::PersonMasterDb(const char* path, std::int32_t heap) : ParamTable
 
 void PersonMasterDb::ReleaseTable()
 {
-    human_parts_tables::ResetMap(&map);
+    ParamMap_Reset(&map);
     personCount = 0;
 }
 
 HRESULT PersonMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodePersons(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const PersonRow*>(rows.records);
-    for (std::uint32_t i = 0; i < rows.count && personCount < kPersonRecordLimit; ++i)
+    const auto build = [&](const PackedTable& rows) -> HRESULT
     {
-        const PersonRow& r = row[i];
-        PersonRecord& p = persons[personCount];
-        human_parts_tables::KeyOf(r.name, &p.name);
-        p.e0 = r.e[0];
-        for (int w = 0; w < 4; ++w)
+        const auto* row = static_cast<const PersonRow*>(rows.records);
+        for (std::uint32_t i = 0; i < rows.count && personCount < kPersonRecordLimit; ++i)
         {
-            p.w[w] = r.w[w];
-            std::memcpy(&p.f[w], &r.w[4 + w], 4);
+            const PersonRow& r = row[i];
+            PersonRecord& p = persons[personCount];
+            ParamText_Key(r.name, &p.name);
+            p.e0 = r.e[0];
+            for (int w = 0; w < 4; ++w)
+            {
+                p.w[w] = r.w[w];
+                std::memcpy(&p.f[w], &r.w[4 + w], 4);
+            }
+            p.h2 = r.h2;
+            p.h3 = r.h3;
+            p.h1 = r.h1;
+            p.e1 = r.e[1];
+            p.e2 = r.e[2];
+            p.e3 = r.e[3];
+            personNodes[personCount] = UIntMapNode{};
+            personNodes[personCount].key = r.key;
+            personNodes[personCount].value = &p;
+            UIntMap_InsertEqual(&personNodes[personCount], &map);
+            ++personCount;
         }
-        p.h2 = r.h2;
-        p.h3 = r.h3;
-        p.h1 = r.h1;
-        p.e1 = r.e[1];
-        p.e2 = r.e[2];
-        p.e3 = r.e[3];
-        personNodes[personCount] = UIntMapNode{};
-        personNodes[personCount].key = r.key;
-        personNodes[personCount].value = &p;
-        UIntMap_InsertEqual(&personNodes[personCount], &map);
-        ++personCount;
-    }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return S_OK;
+        return S_OK;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePersons, build);
 }
 
 void MeshReactorNodeDb::ReleaseTable()
@@ -242,7 +200,7 @@ HRESULT MeshReactorNodeDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(PackedTable_DecodeMeshNodes(imageBytes, size, &rows)))
         return E_FAIL;
     const auto* row = static_cast<const MeshNodeRow*>(rows.records);
-    names = human_parts_tables::NewZeroed<const char*>(rows.count);
+    names = ParamArray_NewZeroed<const char*>(rows.count);
     HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
     if (SUCCEEDED(result))
         for (std::uint32_t i = 0; i < rows.count; ++i)
@@ -262,27 +220,23 @@ void EffectMasterDb::ReleaseTable()
 
 HRESULT EffectMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodePairs(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const PairRow*>(rows.records);
-    effects = human_parts_tables::NewZeroed<EffectMasterRecord>(rows.count);
-    HRESULT result = rows.count != 0 && effects == nullptr ? E_OUTOFMEMORY : S_OK;
-    if (SUCCEEDED(result))
-        for (std::uint32_t i = 0; i < rows.count; ++i)
-        {
-            if (row[i].value == 0xFF)
-                continue;
-            human_parts_tables::KeyOf(row[i].name, &effects[effectCount].name);
-            effects[effectCount].number = row[i].value;
-            ++effectCount;
-        }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return result;
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        const auto* row = static_cast<const PairRow*>(rows.records);
+        effects = ParamArray_NewZeroed<EffectMasterRecord>(rows.count);
+        HRESULT result = rows.count != 0 && effects == nullptr ? E_OUTOFMEMORY : S_OK;
+        if (SUCCEEDED(result))
+            for (std::uint32_t i = 0; i < rows.count; ++i)
+            {
+                if (row[i].value == 0xFF)
+                    continue;
+                ParamText_Key(row[i].name, &effects[effectCount].name);
+                effects[effectCount].number = row[i].value;
+                ++effectCount;
+            }
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
 }
 
 CharaEfcCategoryDb::CharaEfcCategoryDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
@@ -292,7 +246,7 @@ CharaEfcCategoryDb::CharaEfcCategoryDb(const char* path, std::int32_t heap) : Pa
 
 void CharaEfcCategoryDb::ReleaseTable()
 {
-    human_parts_tables::ResetMap(&map);
+    ParamMap_Reset(&map);
     Mem_DeleteArray(categories);
     Mem_DeleteArray(mapNodes);
     categories = nullptr;
@@ -301,40 +255,37 @@ void CharaEfcCategoryDb::ReleaseTable()
 
 HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodePairs(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const PairRow*>(rows.records);
-    categories = human_parts_tables::NewZeroed<std::uint8_t>(rows.count);
-    mapNodes = human_parts_tables::NewZeroed<NameKeyMapNode>(rows.count);
-    HRESULT result = rows.count != 0 && (categories == nullptr || mapNodes == nullptr) ? E_OUTOFMEMORY : S_OK;
-    if (SUCCEEDED(result))
-        for (std::uint32_t i = 0; i < rows.count; ++i)
-        {
-            if (row[i].value >= kEffectCategoryCount)
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        const auto* row = static_cast<const PairRow*>(rows.records);
+        categories = ParamArray_NewZeroed<std::uint8_t>(rows.count);
+        mapNodes = ParamArray_NewZeroed<NameKeyMapNode>(rows.count);
+        HRESULT result = rows.count != 0 && (categories == nullptr || mapNodes == nullptr) ? E_OUTOFMEMORY : S_OK;
+        if (SUCCEEDED(result))
+            for (std::uint32_t i = 0; i < rows.count; ++i)
             {
-                Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i, row[i].value);
-                continue;
+                if (row[i].value >= kEffectCategoryCount)
+                {
+                    Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i,
+                               row[i].value);
+                    continue;
+                }
+                categories[i] = row[i].value;
+                NameKeyMapNode& node = mapNodes[i];
+                ParamText_Key(row[i].name, &node.key);
+                node.value = &categories[i];
+                // Unique by name: the first row of a name wins.
+                RBTreeSlot slot = RBTree_FindSlot(&map, &node,
+                                                  [](const NameKeyMapNode& a, const NameKeyMapNode& b)
+                                                  { return NameKey_Less(a.key, b.key); });
+                if (slot.predecessor != nullptr &&
+                    NameKey_Equal(reinterpret_cast<NameKeyMapNode*>(slot.predecessor)->key, node.key))
+                    continue;
+                RBTree_LinkAt(&map, slot.parent, slot.asLeftChild, &node.links);
             }
-            categories[i] = row[i].value;
-            NameKeyMapNode& node = mapNodes[i];
-            human_parts_tables::KeyOf(row[i].name, &node.key);
-            node.value = &categories[i];
-            // Unique by name: the first row of a name wins.
-            RBTreeSlot slot = RBTree_FindSlot(&map, &node,
-                                              [](const NameKeyMapNode& a, const NameKeyMapNode& b)
-                                              { return NameKey_Less(a.key, b.key); });
-            if (slot.predecessor != nullptr &&
-                NameKey_Equal(reinterpret_cast<NameKeyMapNode*>(slot.predecessor)->key, node.key))
-                continue;
-            RBTree_LinkAt(&map, slot.parent, slot.asLeftChild, &node.links);
-        }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return result;
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
 }
 
 void CharaEfcAssignDb::ReleaseTable()
@@ -353,79 +304,73 @@ static_assert(alignof(CharaEfcAssign) % alignof(CharaEfcIndexEntry) == 0 &&
 HRESULT CharaEfcAssignDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/chara_efc_assign_data.bin";
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeCharaEfcAssign(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const CharaEfcAssignRow*>(rows.records);
-    HRESULT result = S_OK;
-    if (rows.count > 0xFFFF)
+    const auto build = [&](const PackedTable& rows) -> HRESULT
     {
-        // The index keeps 16-bit record numbers.
-        Diag_Print("%s: %u records, more than the index can number\n", what, rows.count);
-        result = E_FAIL;
-    }
-    if (SUCCEEDED(result) && rows.count != 0)
-    {
-        // Few characters have records: entries are made for those that do, and only the 301-entry
-        // map onto them starts zeroed.
-        const std::uint32_t entryCapacity = rows.count < kEffectCharacterCount ? rows.count : kEffectCharacterCount;
-        const std::size_t entriesAt = std::size_t{rows.count} * sizeof(CharaEfcAssign);
-        const std::size_t entryOfAt = entriesAt + std::size_t{entryCapacity} * sizeof(CharaEfcIndexEntry);
-        const std::size_t bytes = entryOfAt + std::size_t{kEffectCharacterCount} * sizeof(std::uint16_t);
-        auto* block = static_cast<std::uint8_t*>(Mem_NewArray(static_cast<std::uint32_t>(bytes)));
-        if (block == nullptr)
-            result = E_OUTOFMEMORY;
-        else
+        const auto* row = static_cast<const CharaEfcAssignRow*>(rows.records);
+        HRESULT result = S_OK;
+        if (rows.count > 0xFFFF)
         {
-            assignments = reinterpret_cast<CharaEfcAssign*>(block);
-            entries = reinterpret_cast<CharaEfcIndexEntry*>(block + entriesAt);
-            entryOf = reinterpret_cast<std::uint16_t*>(block + entryOfAt);
-            std::memset(entryOf, 0, std::size_t{kEffectCharacterCount} * sizeof(std::uint16_t));
+            // The index keeps 16-bit record numbers.
+            Diag_Print("%s: %u records, more than the index can number\n", what, rows.count);
+            result = E_FAIL;
         }
-    }
-    if (SUCCEEDED(result))
-    {
-        assignmentCount = rows.count;
-        std::uint32_t entryCount = 0;
-        for (std::uint32_t i = 0; i < rows.count; ++i)
+        if (SUCCEEDED(result) && rows.count != 0)
         {
-            const CharaEfcAssignRow& r = row[i];
-            CharaEfcAssign& a = assignments[i];
-            std::memset(static_cast<void*>(&a), 0, sizeof a);
-            human_parts_tables::KeyOf(r.effectName, &a.effectName);
-            human_parts_tables::KeyOf(r.secondName, &a.secondName);
-            a.character = static_cast<std::uint16_t>(r.character);
-            a.category = r.category;
-            a.b = r.b;
-            a.flag = r.flag != 0 ? 1 : 0;
-            if (r.character >= kEffectCharacterCount || r.category >= kEffectCategoryCount)
+            // Few characters have records: entries are made for those that do, and only the 301-entry
+            // map onto them starts zeroed.
+            const std::uint32_t entryCapacity = rows.count < kEffectCharacterCount ? rows.count : kEffectCharacterCount;
+            const std::size_t entriesAt = std::size_t{rows.count} * sizeof(CharaEfcAssign);
+            const std::size_t entryOfAt = entriesAt + std::size_t{entryCapacity} * sizeof(CharaEfcIndexEntry);
+            const std::size_t bytes = entryOfAt + std::size_t{kEffectCharacterCount} * sizeof(std::uint16_t);
+            auto* block = static_cast<std::uint8_t*>(Mem_NewArray(static_cast<std::uint32_t>(bytes)));
+            if (block == nullptr)
+                result = E_OUTOFMEMORY;
+            else
             {
-                Diag_Print("%s: record %u (character %u, category %u) is outside the index\n", what, i, r.character,
-                           r.category);
-                continue;
-            }
-            if (entryOf[r.character] == 0)
-            {
-                std::memset(static_cast<void*>(&entries[entryCount]), 0, sizeof(CharaEfcIndexEntry));
-                entryOf[r.character] = static_cast<std::uint16_t>(++entryCount);
-            }
-            CharaEfcIndexEntry& entry = entries[entryOf[r.character] - 1];
-            for (CharaEfcRange* range : {&entry.all, &entry.categories[r.category]})
-            {
-                if (range->count == 0)
-                    range->first = static_cast<std::uint16_t>(i);
-                range->count = static_cast<std::uint16_t>(range->count + 1);
+                assignments = reinterpret_cast<CharaEfcAssign*>(block);
+                entries = reinterpret_cast<CharaEfcIndexEntry*>(block + entriesAt);
+                entryOf = reinterpret_cast<std::uint16_t*>(block + entryOfAt);
+                std::memset(entryOf, 0, std::size_t{kEffectCharacterCount} * sizeof(std::uint16_t));
             }
         }
-    }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    if (FAILED(result))
-        ReleaseTable();
-    return result;
+        if (SUCCEEDED(result))
+        {
+            assignmentCount = rows.count;
+            std::uint32_t entryCount = 0;
+            for (std::uint32_t i = 0; i < rows.count; ++i)
+            {
+                const CharaEfcAssignRow& r = row[i];
+                CharaEfcAssign& a = assignments[i];
+                std::memset(static_cast<void*>(&a), 0, sizeof a);
+                ParamText_Key(r.effectName, &a.effectName);
+                ParamText_Key(r.secondName, &a.secondName);
+                a.character = static_cast<std::uint16_t>(r.character);
+                a.category = r.category;
+                a.b = r.b;
+                a.flag = r.flag != 0 ? 1 : 0;
+                if (r.character >= kEffectCharacterCount || r.category >= kEffectCategoryCount)
+                {
+                    Diag_Print("%s: record %u (character %u, category %u) is outside the index\n", what, i, r.character,
+                               r.category);
+                    continue;
+                }
+                if (entryOf[r.character] == 0)
+                {
+                    std::memset(static_cast<void*>(&entries[entryCount]), 0, sizeof(CharaEfcIndexEntry));
+                    entryOf[r.character] = static_cast<std::uint16_t>(++entryCount);
+                }
+                CharaEfcIndexEntry& entry = entries[entryOf[r.character] - 1];
+                for (CharaEfcRange* range : {&entry.all, &entry.categories[r.category]})
+                {
+                    if (range->count == 0)
+                        range->first = static_cast<std::uint16_t>(i);
+                    range->count = static_cast<std::uint16_t>(range->count + 1);
+                }
+            }
+        }
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeCharaEfcAssign, build);
 }
 
 void FontKigouTagDb::ReleaseTable()
@@ -437,31 +382,27 @@ void FontKigouTagDb::ReleaseTable()
 
 HRESULT FontKigouTagDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeap2D);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeKigou(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const KigouRow*>(rows.records);
-    const auto language = ResourceServices_Get().languageFlag;
-    const bool second = language != nullptr && language() == 1;
-    tags = human_parts_tables::NewZeroed<FontKigouTag>(rows.count);
-    HRESULT result = rows.count != 0 && tags == nullptr ? E_OUTOFMEMORY : S_OK;
-    if (SUCCEEDED(result))
+    const auto build = [&](const PackedTable& rows) -> HRESULT
     {
-        for (std::uint32_t i = 0; i < rows.count; ++i)
+        const auto* row = static_cast<const KigouRow*>(rows.records);
+        const auto language = ResourceServices_Get().languageFlag;
+        const bool second = language != nullptr && language() == 1;
+        tags = ParamArray_NewZeroed<FontKigouTag>(rows.count);
+        HRESULT result = rows.count != 0 && tags == nullptr ? E_OUTOFMEMORY : S_OK;
+        if (SUCCEEDED(result))
         {
-            human_parts_tables::KeyOf(row[i].tag, &tags[i].tag);
-            tags[i].symbol = second ? row[i].b : row[i].a;
-            tags[i].c = row[i].c;
-            tags[i].d = row[i].d;
+            for (std::uint32_t i = 0; i < rows.count; ++i)
+            {
+                ParamText_Key(row[i].tag, &tags[i].tag);
+                tags[i].symbol = second ? row[i].b : row[i].a;
+                tags[i].c = row[i].c;
+                tags[i].d = row[i].d;
+            }
+            tagCount = rows.count;
         }
-        tagCount = rows.count;
-    }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return result;
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeap2D, &PackedTable_DecodeKigou, build);
 }
 
 HumanPartsMasterDb* HumanPartsMasterDb_Register()

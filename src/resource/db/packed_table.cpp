@@ -6,113 +6,99 @@
 #include <cstddef>
 #include <cstring>
 
-// Field lists of the packed rows: kind, member. Offsets come from the row structs, so a row may be
-// laid out as the compiler likes.
-#define PACKED_FIELD(kind, Row, member)                                                                                \
-    ParamFieldSpec                                                                                                     \
-    {                                                                                                                  \
-        ParamField::kind, offsetof(Row, member), 0                                                                     \
-    }
-#define PACKED_RUN(kind, Row, member, n)                                                                               \
-    ParamFieldSpec                                                                                                     \
-    {                                                                                                                  \
-        ParamField::kind, offsetof(Row, member), n                                                                     \
-    }
-
+// Field lists of the packed rows. Offsets come from the row structs, so a row may be laid out as the
+// compiler likes.
 namespace packed_table
 {
 
 constexpr ParamFieldSpec kAttackCharaColi[] = {
-    PACKED_FIELD(Byte, AttackCharaColiRow, kind),       PACKED_FIELD(Word, AttackCharaColiRow, slot),
-    PACKED_FIELD(Byte, AttackCharaColiRow, classValue), PACKED_FIELD(Text, AttackCharaColiRow, name),
-    PACKED_RUN(Words, AttackCharaColiRow, volume, 4),   PACKED_FIELD(Word, AttackCharaColiRow, bitNumber),
-    PACKED_FIELD(Byte, AttackCharaColiRow, dataFlag),   PACKED_RUN(Bytes, AttackCharaColiRow, flags, kAttackFlagBytes),
+    PARAM_FIELD(Byte, AttackCharaColiRow, kind),       PARAM_FIELD(Word, AttackCharaColiRow, slot),
+    PARAM_FIELD(Byte, AttackCharaColiRow, classValue), PARAM_FIELD(Text, AttackCharaColiRow, name),
+    PARAM_RUN(Words, AttackCharaColiRow, volume, 4),   PARAM_FIELD(Word, AttackCharaColiRow, bitNumber),
+    PARAM_FIELD(Byte, AttackCharaColiRow, dataFlag),   PARAM_RUN(Bytes, AttackCharaColiRow, flags, kAttackFlagBytes),
 };
 constexpr ParamFieldSpec kAttackHumanColi[] = {
-    PACKED_FIELD(Byte, AttackHumanColiRow, index),
-    PACKED_FIELD(Byte, AttackHumanColiRow, slot),
-    PACKED_FIELD(Byte, AttackHumanColiRow, classValue),
-    PACKED_FIELD(Text, AttackHumanColiRow, name),
-    PACKED_RUN(Words, AttackHumanColiRow, volume, 4),
-    PACKED_FIELD(Byte, AttackHumanColiRow, dataFlag),
-    PACKED_RUN(Bytes, AttackHumanColiRow, flags, kAttackFlagBytes),
+    PARAM_FIELD(Byte, AttackHumanColiRow, index),
+    PARAM_FIELD(Byte, AttackHumanColiRow, slot),
+    PARAM_FIELD(Byte, AttackHumanColiRow, classValue),
+    PARAM_FIELD(Text, AttackHumanColiRow, name),
+    PARAM_RUN(Words, AttackHumanColiRow, volume, 4),
+    PARAM_FIELD(Byte, AttackHumanColiRow, dataFlag),
+    PARAM_RUN(Bytes, AttackHumanColiRow, flags, kAttackFlagBytes),
 };
 constexpr ParamFieldSpec kAttackLockon[] = {
-    PACKED_FIELD(Byte, AttackLockonRow, kind),     PACKED_FIELD(Word, AttackLockonRow, slot),
-    PACKED_FIELD(Text, AttackLockonRow, name),     PACKED_RUN(Words, AttackLockonRow, position, 3),
-    PACKED_FIELD(Byte, AttackLockonRow, dataFlag),
+    PARAM_FIELD(Byte, AttackLockonRow, kind),     PARAM_FIELD(Word, AttackLockonRow, slot),
+    PARAM_FIELD(Text, AttackLockonRow, name),     PARAM_RUN(Words, AttackLockonRow, position, 3),
+    PARAM_FIELD(Byte, AttackLockonRow, dataFlag),
 };
 constexpr ParamFieldSpec kAttackOidashi[] = {
-    PACKED_FIELD(Byte, AttackOidashiRow, kind),       PACKED_FIELD(Word, AttackOidashiRow, slot),
-    PACKED_FIELD(Text, AttackOidashiRow, name),       PACKED_RUN(Words, AttackOidashiRow, values, 4),
-    PACKED_FIELD(Byte, AttackOidashiRow, classValue), PACKED_FIELD(Byte, AttackOidashiRow, dataFlag),
+    PARAM_FIELD(Byte, AttackOidashiRow, kind),       PARAM_FIELD(Word, AttackOidashiRow, slot),
+    PARAM_FIELD(Text, AttackOidashiRow, name),       PARAM_RUN(Words, AttackOidashiRow, values, 4),
+    PARAM_FIELD(Byte, AttackOidashiRow, classValue), PARAM_FIELD(Byte, AttackOidashiRow, dataFlag),
 };
 constexpr ParamFieldSpec kAttackWeaponColi[] = {
-    PACKED_FIELD(Word, AttackWeaponColiRow, weaponId),
-    PACKED_RUN(Words, AttackWeaponColiRow, values, 4),
+    PARAM_FIELD(Word, AttackWeaponColiRow, weaponId),
+    PARAM_RUN(Words, AttackWeaponColiRow, values, 4),
 };
 constexpr ParamFieldSpec kCharaEfcAssign[] = {
-    PACKED_FIELD(Word, CharaEfcAssignRow, character),  PACKED_FIELD(Byte, CharaEfcAssignRow, category),
-    PACKED_FIELD(Text, CharaEfcAssignRow, effectName), PACKED_FIELD(Byte, CharaEfcAssignRow, b),
-    PACKED_FIELD(Text, CharaEfcAssignRow, secondName), PACKED_FIELD(Byte, CharaEfcAssignRow, flag),
+    PARAM_FIELD(Word, CharaEfcAssignRow, character),  PARAM_FIELD(Byte, CharaEfcAssignRow, category),
+    PARAM_FIELD(Text, CharaEfcAssignRow, effectName), PARAM_FIELD(Byte, CharaEfcAssignRow, b),
+    PARAM_FIELD(Text, CharaEfcAssignRow, secondName), PARAM_FIELD(Byte, CharaEfcAssignRow, flag),
 };
-constexpr ParamFieldSpec kPairs[] = {PACKED_FIELD(Text, PairRow, name), PACKED_FIELD(Byte, PairRow, value)};
+constexpr ParamFieldSpec kPairs[] = {PARAM_FIELD(Text, PairRow, name), PARAM_FIELD(Byte, PairRow, value)};
 constexpr ParamFieldSpec kKigou[] = {
-    PACKED_FIELD(Text, KigouRow, tag), PACKED_FIELD(Byte, KigouRow, a), PACKED_FIELD(Byte, KigouRow, b),
-    PACKED_FIELD(Byte, KigouRow, c),   PACKED_FIELD(Byte, KigouRow, d),
+    PARAM_FIELD(Text, KigouRow, tag), PARAM_FIELD(Byte, KigouRow, a), PARAM_FIELD(Byte, KigouRow, b),
+    PARAM_FIELD(Byte, KigouRow, c),   PARAM_FIELD(Byte, KigouRow, d),
 };
 constexpr ParamFieldSpec kPartsAssign[] = {
-    PACKED_FIELD(Half, PartsAssignRow, human),
-    PACKED_FIELD(Byte, PartsAssignRow, a),
-    PACKED_FIELD(Byte, PartsAssignRow, b),
+    PARAM_FIELD(Half, PartsAssignRow, human),
+    PARAM_FIELD(Byte, PartsAssignRow, a),
+    PARAM_FIELD(Byte, PartsAssignRow, b),
 };
 constexpr ParamFieldSpec kPartsAssignTex[] = {
-    PACKED_FIELD(Half, PartsAssignTexRow, human),
-    PACKED_FIELD(Text, PartsAssignTexRow, fromName),
-    PACKED_FIELD(Text, PartsAssignTexRow, toName),
+    PARAM_FIELD(Half, PartsAssignTexRow, human),
+    PARAM_FIELD(Text, PartsAssignTexRow, fromName),
+    PARAM_FIELD(Text, PartsAssignTexRow, toName),
 };
-constexpr ParamFieldSpec kMeshNodes[] = {PACKED_FIELD(Text, MeshNodeRow, name)};
+constexpr ParamFieldSpec kMeshNodes[] = {PARAM_FIELD(Text, MeshNodeRow, name)};
 constexpr ParamFieldSpec kPersons[] = {
-    PACKED_FIELD(Text, PersonRow, name), PACKED_FIELD(Byte, PersonRow, key), PACKED_FIELD(Half, PersonRow, h1),
-    PACKED_RUN(Words, PersonRow, w, 8),  PACKED_FIELD(Half, PersonRow, h2),  PACKED_FIELD(Half, PersonRow, h3),
-    PACKED_RUN(Bytes, PersonRow, e, 4),
+    PARAM_FIELD(Text, PersonRow, name), PARAM_FIELD(Byte, PersonRow, key), PARAM_FIELD(Half, PersonRow, h1),
+    PARAM_RUN(Words, PersonRow, w, 8),  PARAM_FIELD(Half, PersonRow, h2),  PARAM_FIELD(Half, PersonRow, h3),
+    PARAM_RUN(Bytes, PersonRow, e, 4),
 };
 constexpr ParamFieldSpec kPartsMaster[] = {
-    PACKED_FIELD(Text, PartsMasterRow, name),  PACKED_FIELD(Text, PartsMasterRow, second),
-    PACKED_FIELD(Byte, PartsMasterRow, group), PACKED_FIELD(Byte, PartsMasterRow, index),
-    PACKED_FIELD(Byte, PartsMasterRow, c),     PACKED_FIELD(Byte, PartsMasterRow, d),
-    PACKED_FIELD(Byte, PartsMasterRow, e),
+    PARAM_FIELD(Text, PartsMasterRow, name),  PARAM_FIELD(Text, PartsMasterRow, second),
+    PARAM_FIELD(Byte, PartsMasterRow, group), PARAM_FIELD(Byte, PartsMasterRow, index),
+    PARAM_FIELD(Byte, PartsMasterRow, c),     PARAM_FIELD(Byte, PartsMasterRow, d),
+    PARAM_FIELD(Byte, PartsMasterRow, e),
 };
 constexpr ParamFieldSpec kPartsStatus[] = {
-    PACKED_FIELD(Text, PartsStatusRow, kindName), PACKED_FIELD(Text, PartsStatusRow, partName),
-    PACKED_FIELD(Byte, PartsStatusRow, kind),     PACKED_FIELD(Byte, PartsStatusRow, u),
-    PACKED_FIELD(Byte, PartsStatusRow, f1),       PACKED_FIELD(Byte, PartsStatusRow, f2),
-    PACKED_FIELD(Byte, PartsStatusRow, v),        PACKED_RUN(Words, PartsStatusRow, words, kPartsStatusWords),
-    PACKED_FIELD(Half, PartsStatusRow, h1),       PACKED_FIELD(Half, PartsStatusRow, h2),
-    PACKED_FIELD(Half, PartsStatusRow, h3),       PACKED_FIELD(Byte, PartsStatusRow, w),
-    PACKED_FIELD(Word, PartsStatusRow, r),
+    PARAM_FIELD(Text, PartsStatusRow, kindName), PARAM_FIELD(Text, PartsStatusRow, partName),
+    PARAM_FIELD(Byte, PartsStatusRow, kind),     PARAM_FIELD(Byte, PartsStatusRow, u),
+    PARAM_FIELD(Byte, PartsStatusRow, f1),       PARAM_FIELD(Byte, PartsStatusRow, f2),
+    PARAM_FIELD(Byte, PartsStatusRow, v),        PARAM_RUN(Words, PartsStatusRow, words, kPartsStatusWords),
+    PARAM_FIELD(Half, PartsStatusRow, h1),       PARAM_FIELD(Half, PartsStatusRow, h2),
+    PARAM_FIELD(Half, PartsStatusRow, h3),       PARAM_FIELD(Byte, PartsStatusRow, w),
+    PARAM_FIELD(Word, PartsStatusRow, r),
 };
 constexpr ParamFieldSpec kForms[] = {
-    PACKED_FIELD(Text, FormRow, name),
-    PACKED_FIELD(Byte, FormRow, a),
-    PACKED_FIELD(Byte, FormRow, b),
+    PARAM_FIELD(Text, FormRow, name),
+    PARAM_FIELD(Byte, FormRow, a),
+    PARAM_FIELD(Byte, FormRow, b),
 };
 constexpr ParamFieldSpec kVariationMinus[] = {
-    PACKED_FIELD(Word, VariationMinusRow, value),
-    PACKED_FIELD(Byte, VariationMinusRow, variation),
-    PACKED_FIELD(Byte, VariationMinusRow, a),
-    PACKED_FIELD(Byte, VariationMinusRow, b),
+    PARAM_FIELD(Word, VariationMinusRow, value),
+    PARAM_FIELD(Byte, VariationMinusRow, variation),
+    PARAM_FIELD(Byte, VariationMinusRow, a),
+    PARAM_FIELD(Byte, VariationMinusRow, b),
 };
 constexpr ParamFieldSpec kVariationTex[] = {
-    PACKED_FIELD(Text, VariationTexRow, fromName),
-    PACKED_FIELD(Text, VariationTexRow, toName),
-    PACKED_FIELD(Byte, VariationTexRow, variation),
+    PARAM_FIELD(Text, VariationTexRow, fromName),
+    PARAM_FIELD(Text, VariationTexRow, toName),
+    PARAM_FIELD(Byte, VariationTexRow, variation),
 };
 
 } // namespace packed_table
-
-#undef PACKED_FIELD
-#undef PACKED_RUN
 
 void PackedTable_Free(PackedTable* table)
 {

@@ -27,6 +27,27 @@ struct PackedTable
 };
 
 void PackedTable_Free(PackedTable* table);
+
+// The shared parse frame of the packed tables (declared with ParamTableRequest), defined here where
+// the rows are a whole type.
+template <typename Build>
+HRESULT ParamTableRequest::ParsePacked(void* imageBytes, std::uint32_t size, int heap, PackedTableDecoder decode,
+                                       Build build)
+{
+    ScopedHeap scope(heap);
+    ReleaseTable();
+    PackedTable rows;
+    if (FAILED(decode(imageBytes, size, &rows)))
+        return E_FAIL;
+    const HRESULT result = build(static_cast<const PackedTable&>(rows));
+    count = rows.count;
+    PackedTable_Free(&rows);
+    FileRequest_FreeImage(this);
+    if (FAILED(result))
+        ReleaseTable();
+    return result;
+}
+
 // The shared decoder every member calls with its own row layout.
 HRESULT PackedTable_Decode(void* image, std::uint32_t size, const ParamLayout& layout, PackedTable* table,
                            const char* what);

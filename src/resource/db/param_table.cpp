@@ -31,6 +31,18 @@ std::uint32_t ParamArray_Bytes(std::uint32_t count, std::uint32_t elementSize)
     return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
 }
 
+void ParamText_Key(const char* text, NameKey* out)
+{
+    NameKey_FromString(text != nullptr ? text : "", out);
+}
+
+void ParamMap_Reset(RBTreeHeader* map)
+{
+    if (map->links.parent != nullptr)
+        Tree_UnlinkAll(map, map->links.parent);
+    RBTree_Init(map);
+}
+
 bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what)
 {
     const std::uint8_t* at = image.bytes + kParamTableHeaderSize;

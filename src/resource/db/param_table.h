@@ -24,8 +24,10 @@
 // weapon and force runtime arrays excepted, written by their one user) and read without a lock.
 #pragma once
 
+#include "core/heap.h"
 #include "core/intrusive_tree.h"
 #include "core/keyed_map.h"
+#include "core/name_key.h"
 #include "core/result.h"
 #include "resource/file_request.h"
 
@@ -119,6 +121,39 @@ struct ParamSwap
 // asks for 0xFFFFFFFF bytes (which no heap gives).
 std::uint32_t ParamArray_Bytes(std::uint32_t count, std::uint32_t elementSize);
 
+// A zeroed array of count elements from the current heap (ParamArray_Bytes sizes it, so an
+// overflowing count gets no block); null for a count of 0, a count above 32 bits, or no memory.
+// Freed with Mem_DeleteArray.
+template <typename T>
+T* ParamArray_NewZeroed(std::uint64_t count)
+{
+    if (count == 0 || count > 0xFFFFFFFFu)
+        return nullptr;
+    const std::uint32_t bytes = ParamArray_Bytes(static_cast<std::uint32_t>(count), sizeof(T));
+    void* block = Mem_NewArray(bytes);
+    if (block != nullptr)
+        std::memset(block, 0, bytes);
+    return static_cast<T*>(block);
+}
+
+// The key of a row's text; a null text keys as "".
+void ParamText_Key(const char* text, NameKey* out);
+
+// Unlinks every node of a map whose nodes the table owns (when it has any) and resets the header.
+void ParamMap_Reset(RBTreeHeader* map);
+
+// Field-list entries from an in-memory record's members: one field, or a run of `n` (Words, Bytes).
+#define PARAM_FIELD(kind, Row, member)                                                                                 \
+    ParamFieldSpec                                                                                                     \
+    {                                                                                                                  \
+        ParamField::kind, offsetof(Row, member), 0                                                                     \
+    }
+#define PARAM_RUN(kind, Row, member, n)                                                                                \
+    ParamFieldSpec                                                                                                     \
+    {                                                                                                                  \
+        ParamField::kind, offsetof(Row, member), n                                                                     \
+    }
+
 // Byte index node and its operations.
 struct ByteMapNode
 {
@@ -142,6 +177,9 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
                              std::uint32_t stride, std::uint32_t keyOffset);
 // Unlinks every node, resets the header and frees the node array.
 void ParamIndex_Free(RBTreeHeader* index, void** nodes);
+
+struct PackedTable;
+using PackedTableDecoder = HRESULT (*)(void* image, std::uint32_t size, PackedTable* table);
 
 // The base of every table request: the image, the record array (into the image, or owned), the
 // record count and the index with its node array.
@@ -182,6 +220,12 @@ protected:
     HRESULT BuildWordIndex(std::uint32_t keyOffset, std::uint32_t keyBytes = 4);
     HRESULT BuildByteIndex(std::uint32_t keyOffset);
     void FreeIndex();
+    // The parse of the tables built from packed rows (packed_table.h): under `heap`, the old table
+    // released, the rows decoded (E_FAIL when they do not fit), the table made by `build` (rows →
+    // HRESULT), then the rows and the image freed. count is the row count; a failed build releases
+    // what it made.
+    template <typename Build>
+    HRESULT ParsePacked(void* imageBytes, std::uint32_t size, int heap, PackedTableDecoder decode, Build build);
 };
 
 // Releases the request (when there is one), nulls the pointer; the release result, 0 when none.

@@ -6,143 +6,57 @@
 
 #include <cstring>
 
-namespace robot_parts_tables
+template <typename List, typename Element>
+template <typename Row, typename Fill>
+HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::uint32_t size,
+                                                         PackedTableDecoder decode, Fill fill)
 {
-
-template <typename T>
-T* NewZeroed(std::uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    const std::uint32_t bytes = ParamArray_Bytes(count, sizeof(T));
-    void* block = Mem_NewArray(bytes);
-    if (block != nullptr)
-        std::memset(block, 0, bytes);
-    return static_cast<T*>(block);
-}
-
-void NameKeyOf(const char* text, NameKey* out)
-{
-    NameKey_FromString(text != nullptr ? text : "", out);
-}
-
-void ResetMap(RBTreeHeader* map)
-{
-    if (map->links.parent != nullptr)
-        Tree_UnlinkAll(map, map->links.parent);
-    RBTree_Init(map);
-}
-
-// Consecutive rows of one variation form one group: one list and one map node each.
-template <typename Row, typename Element, typename List, typename Fill>
-HRESULT BuildGroups(const PackedTable& rows, RBTreeHeader* map, ComponentMapNode** nodesOut, List** listsOut,
-                    Element** elementsOut, Fill fill)
-{
-    const auto* row = static_cast<const Row*>(rows.records);
-    auto* elements = NewZeroed<Element>(rows.count);
-    auto* lists = NewZeroed<List>(rows.count);
-    auto* nodes = NewZeroed<ComponentMapNode>(rows.count);
-    if (rows.count != 0 && (elements == nullptr || lists == nullptr || nodes == nullptr))
+    const auto build = [&](const PackedTable& rows) -> HRESULT
     {
-        Mem_DeleteArray(elements);
-        Mem_DeleteArray(lists);
-        Mem_DeleteArray(nodes);
-        return E_OUTOFMEMORY;
-    }
-    std::uint32_t groups = 0;
-    for (std::uint32_t i = 0; i < rows.count; ++i)
-    {
-        fill(row[i], &elements[i]);
-        if (i == 0 || row[i].variation != row[i - 1].variation)
+        const auto* row = static_cast<const Row*>(rows.records);
+        elements = ParamArray_NewZeroed<Element>(rows.count);
+        lists = ParamArray_NewZeroed<List>(rows.count);
+        mapNodes = ParamArray_NewZeroed<ComponentMapNode>(rows.count);
+        if (rows.count != 0 && (elements == nullptr || lists == nullptr || mapNodes == nullptr))
+            return E_OUTOFMEMORY;
+        std::uint32_t groups = 0;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
         {
-            lists[groups].elements = &elements[i];
-            nodes[groups].key = row[i].variation;
-            nodes[groups].value = &lists[groups];
-            ComponentMap_InsertEqual(&nodes[groups], map);
-            ++groups;
+            fill(row[i], &elements[i]);
+            if (i == 0 || row[i].variation != row[i - 1].variation)
+            {
+                lists[groups].elements = &elements[i];
+                mapNodes[groups].key = row[i].variation;
+                mapNodes[groups].value = &lists[groups];
+                ComponentMap_InsertEqual(&mapNodes[groups], &map);
+                ++groups;
+            }
+            lists[groups - 1].count += 1;
         }
-        lists[groups - 1].count += 1;
-    }
-    *nodesOut = nodes;
-    *listsOut = lists;
-    *elementsOut = elements;
-    return S_OK;
-}
-
-} // namespace robot_parts_tables
-
-RobotVariationTexDb::RobotVariationTexDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
-{
-    RBTree_Init(&map);
-}
-
-void RobotVariationTexDb::ReleaseTable()
-{
-    robot_parts_tables::ResetMap(&map);
-    Mem_DeleteArray(mapNodes);
-    Mem_DeleteArray(lists);
-    Mem_DeleteArray(elements);
-    mapNodes = nullptr;
-    lists = nullptr;
-    elements = nullptr;
+        return S_OK;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, decode, build);
 }
 
 HRESULT RobotVariationTexDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeVariationTex(imageBytes, size, &rows)))
-        return E_FAIL;
-    const HRESULT built = robot_parts_tables::BuildGroups<VariationTexRow, RobotTextureSwap, RobotTextureSwapList>(
-        rows, &map, &mapNodes, &lists, &elements,
-        [](const VariationTexRow& row, RobotTextureSwap* out)
-        {
-            robot_parts_tables::NameKeyOf(row.fromName, &out->fromName);
-            robot_parts_tables::NameKeyOf(row.toName, &out->toName);
-        });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return built;
-}
-
-RobotVariationMinusDb::RobotVariationMinusDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
-{
-    RBTree_Init(&map);
-}
-
-void RobotVariationMinusDb::ReleaseTable()
-{
-    robot_parts_tables::ResetMap(&map);
-    Mem_DeleteArray(mapNodes);
-    Mem_DeleteArray(lists);
-    Mem_DeleteArray(elements);
-    mapNodes = nullptr;
-    lists = nullptr;
-    elements = nullptr;
+    return ParseGroups<VariationTexRow>(imageBytes, size, &PackedTable_DecodeVariationTex,
+                                        [](const VariationTexRow& row, RobotTextureSwap* out)
+                                        {
+                                            ParamText_Key(row.fromName, &out->fromName);
+                                            ParamText_Key(row.toName, &out->toName);
+                                        });
 }
 
 HRESULT RobotVariationMinusDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeVariationMinus(imageBytes, size, &rows)))
-        return E_FAIL;
-    const HRESULT built =
-        robot_parts_tables::BuildGroups<VariationMinusRow, RobotVariationValue, RobotVariationValueList>(
-            rows, &map, &mapNodes, &lists, &elements,
-            [](const VariationMinusRow& row, RobotVariationValue* out)
-            {
-                out->value = row.value;
-                out->a = row.a;
-                out->b = row.b;
-            });
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return built;
+    return ParseGroups<VariationMinusRow>(imageBytes, size, &PackedTable_DecodeVariationMinus,
+                                          [](const VariationMinusRow& row, RobotVariationValue* out)
+                                          {
+                                              out->value = row.value;
+                                              out->a = row.a;
+                                              out->b = row.b;
+                                          });
 }
 
 RobotVariationMasterDb::RobotVariationMasterDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
@@ -152,7 +66,7 @@ RobotVariationMasterDb::RobotVariationMasterDb(const char* path, std::int32_t he
 
 void RobotVariationMasterDb::ReleaseTable()
 {
-    robot_parts_tables::ResetMap(&map);
+    ParamMap_Reset(&map);
     Mem_DeleteArray(mapNodes);
     Mem_DeleteArray(values);
     mapNodes = nullptr;
@@ -161,33 +75,27 @@ void RobotVariationMasterDb::ReleaseTable()
 
 HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeForms(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const FormRow*>(rows.records);
-    mapNodes = robot_parts_tables::NewZeroed<ComponentMapNode>(rows.count);
-    values = reinterpret_cast<std::uint8_t(*)[2]>(robot_parts_tables::NewZeroed<std::uint16_t>(rows.count));
-    HRESULT result = S_OK;
-    if (rows.count != 0 && (mapNodes == nullptr || values == nullptr))
-        result = E_OUTOFMEMORY;
-    else
-        for (std::uint32_t i = 0; i < rows.count; ++i)
-        {
-            // The row is {name, variation, b}.
-            values[i][0] = row[i].a;
-            values[i][1] = row[i].b;
-            mapNodes[i].key = row[i].a;
-            mapNodes[i].value = values[i];
-            ComponentMap_InsertEqual(&mapNodes[i], &map);
-        }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    if (FAILED(result))
-        ReleaseTable();
-    return result;
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        const auto* row = static_cast<const FormRow*>(rows.records);
+        mapNodes = ParamArray_NewZeroed<ComponentMapNode>(rows.count);
+        values = reinterpret_cast<std::uint8_t(*)[2]>(ParamArray_NewZeroed<std::uint16_t>(rows.count));
+        HRESULT result = S_OK;
+        if (rows.count != 0 && (mapNodes == nullptr || values == nullptr))
+            result = E_OUTOFMEMORY;
+        else
+            for (std::uint32_t i = 0; i < rows.count; ++i)
+            {
+                // The row is {name, variation, b}.
+                values[i][0] = row[i].a;
+                values[i][1] = row[i].b;
+                mapNodes[i].key = row[i].a;
+                mapNodes[i].value = values[i];
+                ComponentMap_InsertEqual(&mapNodes[i], &map);
+            }
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeForms, build);
 }
 
 void RobotFormMasterDb::ReleaseTable()
@@ -199,38 +107,34 @@ void RobotFormMasterDb::ReleaseTable()
 
 HRESULT RobotFormMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodeForms(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const FormRow*>(rows.records);
-    std::uint32_t n = rows.count;
-    for (std::uint32_t i = 0; i < rows.count; ++i)
-        if (row[i].b == 0xFF)
+    const auto build = [&](const PackedTable& rows) -> HRESULT
+    {
+        const auto* row = static_cast<const FormRow*>(rows.records);
+        std::uint32_t n = rows.count;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+            if (row[i].b == 0xFF)
+            {
+                n = i + 1;
+                break;
+            }
+        if (n > 255)
         {
-            n = i + 1;
-            break;
+            Diag_Print("db/robot_form_master.bin: %u forms, only the first 255 are kept\n", n);
+            n = 255;
         }
-    if (n > 255)
-    {
-        Diag_Print("db/robot_form_master.bin: %u forms, only the first 255 are kept\n", n);
-        n = 255;
-    }
-    HRESULT result = S_OK;
-    forms = robot_parts_tables::NewZeroed<std::uint8_t>(n);
-    if (n != 0 && forms == nullptr)
-        result = E_OUTOFMEMORY;
-    else
-    {
-        for (std::uint32_t i = 0; i < n; ++i)
-            forms[i] = row[i].b;
-        formCount = static_cast<std::uint8_t>(n);
-    }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    return result;
+        HRESULT result = S_OK;
+        forms = ParamArray_NewZeroed<std::uint8_t>(n);
+        if (n != 0 && forms == nullptr)
+            result = E_OUTOFMEMORY;
+        else
+        {
+            for (std::uint32_t i = 0; i < n; ++i)
+                forms[i] = row[i].b;
+            formCount = static_cast<std::uint8_t>(n);
+        }
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeForms, build);
 }
 
 void RobotPartsMasterDb::ReleaseTable()
@@ -245,74 +149,68 @@ void RobotPartsMasterDb::ReleaseTable()
 HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/robot_parts_master.bin";
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodePartsMaster(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const PartsMasterRow*>(rows.records);
-    auto declares = [](const PartsMasterRow& r)
-    { return r.group != 0xFF && r.name != nullptr && std::strncmp(r.name, "NUM", 3) == 0; };
-    // "NUM" rows declare a group and its part count; the largest declared group sizes the table.
-    std::int32_t largest = -1;
-    std::uint32_t declaredParts = 0;
-    for (std::uint32_t i = 0; i < rows.count; ++i)
-        if (declares(row[i]))
-        {
-            largest = row[i].group > largest ? row[i].group : largest;
-            declaredParts += row[i].index;
-        }
-    HRESULT result = S_OK;
-    if (largest >= 0)
+    const auto build = [&](const PackedTable& rows) -> HRESULT
     {
-        groups = robot_parts_tables::NewZeroed<RobotPartGroup>(static_cast<std::uint32_t>(largest) + 1);
-        parts = robot_parts_tables::NewZeroed<RobotPartRecord>(declaredParts);
-        if (groups == nullptr || (declaredParts != 0 && parts == nullptr))
-            result = E_OUTOFMEMORY;
-    }
-    if (SUCCEEDED(result) && largest >= 0)
-    {
-        groupCount = static_cast<std::uint8_t>(largest + 1);
-        std::uint32_t cursor = 0;
+        const auto* row = static_cast<const PartsMasterRow*>(rows.records);
+        auto declares = [](const PartsMasterRow& r)
+        { return r.group != 0xFF && r.name != nullptr && std::strncmp(r.name, "NUM", 3) == 0; };
+        // "NUM" rows declare a group and its part count; the largest declared group sizes the table.
+        std::int32_t largest = -1;
+        std::uint32_t declaredParts = 0;
         for (std::uint32_t i = 0; i < rows.count; ++i)
-        {
-            if (!declares(row[i]))
-                continue;
-            RobotPartGroup& group = groups[row[i].group];
-            group.parts = row[i].index != 0 ? &parts[cursor] : nullptr;
-            group.count = row[i].index;
-            for (std::uint32_t p = 0; p < row[i].index; ++p)
+            if (declares(row[i]))
             {
-                parts[cursor + p].c = 0xFF;
-                parts[cursor + p].d = 0xFF;
-                parts[cursor + p].e = 0xFF;
+                largest = row[i].group > largest ? row[i].group : largest;
+                declaredParts += row[i].index;
             }
-            cursor += row[i].index;
-        }
-        for (std::uint32_t i = 0; i < rows.count; ++i)
+        HRESULT result = S_OK;
+        if (largest >= 0)
         {
-            const PartsMasterRow& r = row[i];
-            if (r.group == 0xFF || declares(r))
-                continue;
-            if (r.group >= groupCount || r.index >= groups[r.group].count)
-            {
-                Diag_Print("%s: row %u names part %u of group %u, which was not declared; skipped\n", what, i, r.index,
-                           r.group);
-                continue;
-            }
-            RobotPartRecord& part = groups[r.group].parts[r.index];
-            robot_parts_tables::NameKeyOf(r.name, &part.name);
-            part.c = r.c;
-            part.d = r.d;
-            part.e = r.e;
+            groups = ParamArray_NewZeroed<RobotPartGroup>(static_cast<std::uint32_t>(largest) + 1);
+            parts = ParamArray_NewZeroed<RobotPartRecord>(declaredParts);
+            if (groups == nullptr || (declaredParts != 0 && parts == nullptr))
+                result = E_OUTOFMEMORY;
         }
-    }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    if (FAILED(result))
-        ReleaseTable();
-    return result;
+        if (SUCCEEDED(result) && largest >= 0)
+        {
+            groupCount = static_cast<std::uint8_t>(largest + 1);
+            std::uint32_t cursor = 0;
+            for (std::uint32_t i = 0; i < rows.count; ++i)
+            {
+                if (!declares(row[i]))
+                    continue;
+                RobotPartGroup& group = groups[row[i].group];
+                group.parts = row[i].index != 0 ? &parts[cursor] : nullptr;
+                group.count = row[i].index;
+                for (std::uint32_t p = 0; p < row[i].index; ++p)
+                {
+                    parts[cursor + p].c = 0xFF;
+                    parts[cursor + p].d = 0xFF;
+                    parts[cursor + p].e = 0xFF;
+                }
+                cursor += row[i].index;
+            }
+            for (std::uint32_t i = 0; i < rows.count; ++i)
+            {
+                const PartsMasterRow& r = row[i];
+                if (r.group == 0xFF || declares(r))
+                    continue;
+                if (r.group >= groupCount || r.index >= groups[r.group].count)
+                {
+                    Diag_Print("%s: row %u names part %u of group %u, which was not declared; skipped\n", what, i,
+                               r.index, r.group);
+                    continue;
+                }
+                RobotPartRecord& part = groups[r.group].parts[r.index];
+                ParamText_Key(r.name, &part.name);
+                part.c = r.c;
+                part.d = r.d;
+                part.e = r.e;
+            }
+        }
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePartsMaster, build);
 }
 
 void RobotPartsStatusDb::ReleaseTable()
@@ -326,58 +224,52 @@ void RobotPartsStatusDb::ReleaseTable()
 HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/robot_parts_status.bin";
-    ScopedHeap scope(kHeapGlobal);
-    ReleaseTable();
-    PackedTable rows;
-    if (FAILED(PackedTable_DecodePartsStatus(imageBytes, size, &rows)))
-        return E_FAIL;
-    const auto* row = static_cast<const PartsStatusRow*>(rows.records);
-    parts = robot_parts_tables::NewZeroed<RobotPartStatus>(rows.count);
-    HRESULT result = rows.count != 0 && parts == nullptr ? E_OUTOFMEMORY : S_OK;
-    if (SUCCEEDED(result))
+    const auto build = [&](const PackedTable& rows) -> HRESULT
     {
-        partCount = rows.count;
-        for (std::uint32_t i = 0; i < rows.count; ++i)
+        const auto* row = static_cast<const PartsStatusRow*>(rows.records);
+        parts = ParamArray_NewZeroed<RobotPartStatus>(rows.count);
+        HRESULT result = rows.count != 0 && parts == nullptr ? E_OUTOFMEMORY : S_OK;
+        if (SUCCEEDED(result))
         {
-            const PartsStatusRow& r = row[i];
-            RobotPartStatus& part = parts[i];
-            robot_parts_tables::NameKeyOf(r.partName, &part.partName);
-            for (int v = 0; v < kRobotPartValueCount; ++v)
-                part.values[v] = {r.words[2 * v], r.words[2 * v + 1]};
-            part.pair = {r.words[28], r.words[29]};
-            for (int v = 0; v < 4; ++v)
-                part.four[v] = r.words[30 + v];
-            part.flags = (r.f1 != 0 ? kRobotPartFlag1 : 0u) | (r.f2 != 0 ? kRobotPartFlag2 : 0u);
-            part.s = r.words[34];
-            const float radius = r.r != 0.0f ? r.r : 2.0f;
-            part.t = 1.0f / (radius * 0.5f);
-            part.h1 = r.h1;
-            part.h2 = r.h2;
-            part.h3 = r.h3;
-            part.u = r.u;
-            part.v = r.v;
-            part.w = r.w;
-            if (r.kind >= kRobotKindCount)
+            partCount = rows.count;
+            for (std::uint32_t i = 0; i < rows.count; ++i)
             {
-                Diag_Print("%s: row %u has robot kind %u, above 39; it belongs to no kind\n", what, i, r.kind);
-                continue;
+                const PartsStatusRow& r = row[i];
+                RobotPartStatus& part = parts[i];
+                ParamText_Key(r.partName, &part.partName);
+                for (int v = 0; v < kRobotPartValueCount; ++v)
+                    part.values[v] = {r.words[2 * v], r.words[2 * v + 1]};
+                part.pair = {r.words[28], r.words[29]};
+                for (int v = 0; v < 4; ++v)
+                    part.four[v] = r.words[30 + v];
+                part.flags = (r.f1 != 0 ? kRobotPartFlag1 : 0u) | (r.f2 != 0 ? kRobotPartFlag2 : 0u);
+                part.s = r.words[34];
+                const float radius = r.r != 0.0f ? r.r : 2.0f;
+                part.t = 1.0f / (radius * 0.5f);
+                part.h1 = r.h1;
+                part.h2 = r.h2;
+                part.h3 = r.h3;
+                part.u = r.u;
+                part.v = r.v;
+                part.w = r.w;
+                if (r.kind >= kRobotKindCount)
+                {
+                    Diag_Print("%s: row %u has robot kind %u, above 39; it belongs to no kind\n", what, i, r.kind);
+                    continue;
+                }
+                RobotPartsKindEntry& kind = kinds[r.kind];
+                if (kind.partCount == 0)
+                    ParamText_Key(r.kindName, &kind.kindName);
+                if (kind.first != nullptr && i != 0 && row[i - 1].kind != r.kind)
+                    Diag_Print("%s: the rows of robot kind %u are not consecutive\n", what, r.kind);
+                kind.partCount += 1;
+                if (kind.first == nullptr)
+                    kind.first = &part;
             }
-            RobotPartsKindEntry& kind = kinds[r.kind];
-            if (kind.partCount == 0)
-                robot_parts_tables::NameKeyOf(r.kindName, &kind.kindName);
-            if (kind.first != nullptr && i != 0 && row[i - 1].kind != r.kind)
-                Diag_Print("%s: the rows of robot kind %u are not consecutive\n", what, r.kind);
-            kind.partCount += 1;
-            if (kind.first == nullptr)
-                kind.first = &part;
         }
-    }
-    count = rows.count;
-    PackedTable_Free(&rows);
-    FileRequest_FreeImage(this);
-    if (FAILED(result))
-        ReleaseTable();
-    return result;
+        return result;
+    };
+    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePartsStatus, build);
 }
 
 RobotVariationTexDb* RobotVariationTexDb_Register()

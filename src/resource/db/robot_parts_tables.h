@@ -77,33 +77,45 @@ struct RobotPartsKindEntry
 };
 
 // The three variation tables: an ordered map variation → value, several nodes per key in file order.
-class RobotVariationTexDb : public ParamTableRequest
+// The texture and minus tables share their shape: consecutive rows of one variation form one list
+// (elements and count), with one map node onto it.
+template <typename List, typename Element>
+class RobotVariationListDb : public ParamTableRequest
 {
 public:
-    RobotVariationTexDb(const char* path, std::int32_t heap);
-    HRESULT Parse(void* image, std::uint32_t size) override;
+    RobotVariationListDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap) { RBTree_Init(&map); }
 
     RBTreeHeader map{};
     ComponentMapNode* mapNodes = nullptr;
-    RobotTextureSwapList* lists = nullptr;
-    RobotTextureSwap* elements = nullptr;
+    List* lists = nullptr;
+    Element* elements = nullptr;
 
 protected:
-    void ReleaseTable() override;
+    void ReleaseTable() override
+    {
+        ParamMap_Reset(&map);
+        Mem_DeleteArray(mapNodes);
+        Mem_DeleteArray(lists);
+        Mem_DeleteArray(elements);
+        mapNodes = nullptr;
+        lists = nullptr;
+        elements = nullptr;
+    }
+    // Decodes the rows, then groups them; `fill` makes one element of one row.
+    template <typename Row, typename Fill>
+    HRESULT ParseGroups(void* image, std::uint32_t size, PackedTableDecoder decode, Fill fill);
 };
-class RobotVariationMinusDb : public ParamTableRequest
+class RobotVariationTexDb : public RobotVariationListDb<RobotTextureSwapList, RobotTextureSwap>
 {
 public:
-    RobotVariationMinusDb(const char* path, std::int32_t heap);
+    using RobotVariationListDb::RobotVariationListDb;
     HRESULT Parse(void* image, std::uint32_t size) override;
-
-    RBTreeHeader map{};
-    ComponentMapNode* mapNodes = nullptr;
-    RobotVariationValueList* lists = nullptr;
-    RobotVariationValue* elements = nullptr;
-
-protected:
-    void ReleaseTable() override;
+};
+class RobotVariationMinusDb : public RobotVariationListDb<RobotVariationValueList, RobotVariationValue>
+{
+public:
+    using RobotVariationListDb::RobotVariationListDb;
+    HRESULT Parse(void* image, std::uint32_t size) override;
 };
 class RobotVariationMasterDb : public ParamTableRequest
 {

@@ -18,10 +18,10 @@ constexpr ParamSwap kWeaponPointSwaps[] = {{4, 4, 2}};
 constexpr ParamSwap kTutorialSwaps[] = {{0, 2, 1}, {4, 4, 2}};
 constexpr ParamSwap kLevelSwaps[] = {{4, 4, 1}};
 constexpr ParamFieldSpec kStage[] = {
-    {ParamField::Text, offsetof(StageParam, name), 0},
-    {ParamField::Words, offsetof(StageParam, settings), 3},
-    {ParamField::Byte, offsetof(StageParam, setting4), 0},
-    {ParamField::Byte, offsetof(StageParam, setting5), 0},
+    PARAM_FIELD(Text, StageParam, name),
+    PARAM_RUN(Words, StageParam, settings, 3),
+    PARAM_FIELD(Byte, StageParam, setting4),
+    PARAM_FIELD(Byte, StageParam, setting5),
 };
 constexpr std::uint32_t kShopMenuLists[] = {41, 42, 47};
 
@@ -151,7 +151,7 @@ const StageParam* StageParam_FindByKey(const StageParamDb* table, const NameKey&
     {
         const auto* r = table->Record<StageParam>(i);
         NameKey name;
-        NameKey_FromString(r->name != nullptr ? r->name : "", &name);
+        ParamText_Key(r->name, &name);
         if (NameKey_Equal(name, key))
             return r;
     }

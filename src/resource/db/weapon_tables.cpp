@@ -36,6 +36,26 @@ void* AllocateEntity(std::uint32_t bytes)
 
 } // namespace weapon_tables
 
+template <typename Param, typename Upgrade>
+HRESULT UpgradableParamDb<Param, Upgrade>::AllocateRuntime(const char* what, const char* noun)
+{
+    if (count == 0)
+        return S_OK;
+    const std::uint32_t effectiveBytes = ParamArray_Bytes(count, sizeof(Param));
+    const std::uint32_t slotBytes = ParamArray_Bytes(count, sizeof(Upgrade) * (kUpgradeSlotCount + 1));
+    effective = static_cast<Param*>(weapon_tables::AllocateEntity(effectiveBytes));
+    slots = static_cast<Upgrade*>(weapon_tables::AllocateEntity(slotBytes));
+    if (effective == nullptr || slots == nullptr)
+    {
+        Diag_Print("%s: no memory for the upgrade slots of %u %s\n", what, count, noun);
+        ReleaseTable();
+        return E_OUTOFMEMORY;
+    }
+    std::memcpy(effective, records, effectiveBytes);
+    std::memset(static_cast<void*>(slots), 0, slotBytes);
+    return S_OK;
+}
+
 float WeaponParam_WidthToAngle(float width)
 {
     return std::atan2(width * 0.5f, 1000.0f);
@@ -66,29 +86,7 @@ HRESULT WeaponParamDb::Parse(void* imageBytes, std::uint32_t size)
     }
     if (FAILED(BuildWordIndex(offsetof(WeaponParam, weaponId))))
         return E_FAIL;
-    if (count == 0)
-        return S_OK;
-    const std::uint32_t effectiveBytes = ParamArray_Bytes(count, sizeof(WeaponParam));
-    const std::uint32_t slotBytes = ParamArray_Bytes(count, sizeof(UpgradeParam) * (kUpgradeSlotCount + 1));
-    effective = static_cast<WeaponParam*>(weapon_tables::AllocateEntity(effectiveBytes));
-    slots = static_cast<UpgradeParam*>(weapon_tables::AllocateEntity(slotBytes));
-    if (effective == nullptr || slots == nullptr)
-    {
-        Diag_Print("db/WeaponParam.bin: no memory for the upgrade slots of %u weapons\n", count);
-        ReleaseTable();
-        return E_OUTOFMEMORY;
-    }
-    std::memcpy(effective, base, effectiveBytes);
-    std::memset(static_cast<void*>(slots), 0, slotBytes);
-    return S_OK;
-}
-
-void WeaponParamDb::ReleaseTable()
-{
-    Mem_Free(effective);
-    Mem_Free(slots);
-    effective = nullptr;
-    slots = nullptr;
+    return AllocateRuntime("db/WeaponParam.bin", "weapons");
 }
 
 HRESULT UpgradeParamDb::Parse(void* imageBytes, std::uint32_t size)
@@ -114,29 +112,7 @@ HRESULT ForceParamDb::Parse(void* imageBytes, std::uint32_t size)
     if (FAILED(ParseInPlace(imageBytes, size, sizeof(ForceParam), weapon_tables::kForceSwaps,
                             std::size(weapon_tables::kForceSwaps), "db/ForceParam.bin")))
         return E_FAIL;
-    if (count == 0)
-        return S_OK;
-    const std::uint32_t effectiveBytes = ParamArray_Bytes(count, sizeof(ForceParam));
-    const std::uint32_t slotBytes = ParamArray_Bytes(count, sizeof(ForceUpgradeParam) * (kUpgradeSlotCount + 1));
-    effective = static_cast<ForceParam*>(weapon_tables::AllocateEntity(effectiveBytes));
-    slots = static_cast<ForceUpgradeParam*>(weapon_tables::AllocateEntity(slotBytes));
-    if (effective == nullptr || slots == nullptr)
-    {
-        Diag_Print("db/ForceParam.bin: no memory for the upgrade slots of %u forces\n", count);
-        ReleaseTable();
-        return E_OUTOFMEMORY;
-    }
-    std::memcpy(effective, records, effectiveBytes);
-    std::memset(static_cast<void*>(slots), 0, slotBytes);
-    return S_OK;
-}
-
-void ForceParamDb::ReleaseTable()
-{
-    Mem_Free(effective);
-    Mem_Free(slots);
-    effective = nullptr;
-    slots = nullptr;
+    return AllocateRuntime("db/ForceParam.bin", "forces");
 }
 
 HRESULT ForceUpgradeParamDb::Parse(void* imageBytes, std::uint32_t size)

@@ -113,17 +113,34 @@ static_assert(sizeof(ForceUpgradeParam) == 52, "force upgrade records are 52 byt
 inline constexpr std::uint32_t kUpgradeSlotCount = 8;
 inline constexpr std::uint32_t kUpgradeTotalsSlot = 8;
 
-class WeaponParamDb : public ParamTableRequest
+// The weapon and force tables keep, beside their records, the runtime arrays their one user writes.
+template <typename Param, typename Upgrade>
+class UpgradableParamDb : public ParamTableRequest
 {
 public:
     using ParamTableRequest::ParamTableRequest;
-    HRESULT Parse(void* image, std::uint32_t size) override;
 
-    WeaponParam* effective = nullptr; // count records
-    UpgradeParam* slots = nullptr;    // count × 9: slots 0..7 and the totals
+    Param* effective = nullptr; // count records
+    Upgrade* slots = nullptr;   // count × 9: slots 0..7 and the totals
 
 protected:
-    void ReleaseTable() override;
+    void ReleaseTable() override
+    {
+        Mem_Free(effective);
+        Mem_Free(slots);
+        effective = nullptr;
+        slots = nullptr;
+    }
+    // After the records are in: the effective records start as their copies, the slots zeroed.
+    // E_OUTOFMEMORY (reported, the table released) when either array cannot be had.
+    HRESULT AllocateRuntime(const char* what, const char* noun);
+};
+
+class WeaponParamDb : public UpgradableParamDb<WeaponParam, UpgradeParam>
+{
+public:
+    using UpgradableParamDb::UpgradableParamDb;
+    HRESULT Parse(void* image, std::uint32_t size) override;
 };
 
 class UpgradeParamDb : public ParamTableRequest
@@ -133,17 +150,11 @@ public:
     HRESULT Parse(void* image, std::uint32_t size) override;
 };
 
-class ForceParamDb : public ParamTableRequest
+class ForceParamDb : public UpgradableParamDb<ForceParam, ForceUpgradeParam>
 {
 public:
-    using ParamTableRequest::ParamTableRequest;
+    using UpgradableParamDb::UpgradableParamDb;
     HRESULT Parse(void* image, std::uint32_t size) override;
-
-    ForceParam* effective = nullptr;
-    ForceUpgradeParam* slots = nullptr; // count × 9
-
-protected:
-    void ReleaseTable() override;
 };
 
 class ForceUpgradeParamDb : public ParamTableRequest
