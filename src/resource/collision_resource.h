@@ -19,7 +19,7 @@
 #include "resource/model_resource_manager.h"
 
 class CollisionMeshRequest;
-class CollisionMeshShape;
+struct CollisionMeshShape;
 
 class CollisionResource final : public ResourceObject
 {
