@@ -18,7 +18,7 @@
 // payloads, which are poisoned in the test preset, so they and all their callers are HEAP_RAW.
 #define HEAP_INLINE HEAP_RAW inline __attribute__((always_inline))
 
-namespace
+namespace memory_heap_cpp
 {
 
 constexpr int kLastBin = kHeapBinCount - 1;
@@ -564,11 +564,11 @@ HEAP_INLINE void FreeChecked(MemoryHeap* heap, void* payload)
     Diag_Print("Heap_Free: %p is not a live block of this heap (freed twice?)\n", payload);
 }
 
-} // namespace
+} // namespace memory_heap_cpp
 
 int Heap_BinIndex(std::size_t size)
 {
-    return BinOf(size);
+    return memory_heap_cpp::BinOf(size);
 }
 
 MemoryHeap* MemoryHeap_New()
@@ -622,12 +622,12 @@ HEAP_RAW HRESULT MemoryHeap_Create(MemoryHeap* heap, std::size_t size, std::uint
     }
     std::uint32_t slot = kNoBlock;
     {
-        SpinLockGuard guard(&g_registryLock);
+        SpinLockGuard guard(&memory_heap_cpp::g_registryLock);
         for (std::uint32_t i = 0; i < kHeapRegistryCapacity; ++i)
         {
-            if (g_registry[i] == nullptr)
+            if (memory_heap_cpp::g_registry[i] == nullptr)
             {
-                __atomic_store_n(&g_registry[i], heap, __ATOMIC_RELEASE);
+                __atomic_store_n(&memory_heap_cpp::g_registry[i], heap, __ATOMIC_RELEASE);
                 slot = i;
                 break;
             }
@@ -641,16 +641,17 @@ HEAP_RAW HRESULT MemoryHeap_Create(MemoryHeap* heap, std::size_t size, std::uint
     }
     heap->registrySlot = slot;
     {
-        SpinLockGuard guard(&g_registryLock);
+        SpinLockGuard guard(&memory_heap_cpp::g_registryLock);
         const auto begin = reinterpret_cast<std::uintptr_t>(region);
         bool known = false;
-        for (int i = 0; i < g_pastRegionCount; ++i)
+        for (int i = 0; i < memory_heap_cpp::g_pastRegionCount; ++i)
         {
-            known = known || (g_pastRegions[i].begin == begin && g_pastRegions[i].end == begin + size);
+            known = known || (memory_heap_cpp::g_pastRegions[i].begin == begin &&
+                              memory_heap_cpp::g_pastRegions[i].end == begin + size);
         }
-        if (!known && g_pastRegionCount < kPastRegionCapacity)
+        if (!known && memory_heap_cpp::g_pastRegionCount < memory_heap_cpp::kPastRegionCapacity)
         {
-            g_pastRegions[g_pastRegionCount++] = {begin, begin + size};
+            memory_heap_cpp::g_pastRegions[memory_heap_cpp::g_pastRegionCount++] = {begin, begin + size};
         }
     }
     heap->regionBase = static_cast<std::uint8_t*>(region);
@@ -659,9 +660,9 @@ HEAP_RAW HRESULT MemoryHeap_Create(MemoryHeap* heap, std::size_t size, std::uint
     heap->firstSentinel = 0;
     heap->lastSentinel = static_cast<std::uint32_t>(size - sizeof(BlockHeader));
     HEAP_POISON(region, size);
-    WriteHeader(heap, heap->firstSentinel, kBlockTagSys, kNoBlock, kHeapFirstBlockOffset);
-    WriteHeader(heap, heap->lastSentinel, kBlockTagSys, kHeapFirstBlockOffset, kNoBlock);
-    AddFreeBlock(heap, kHeapFirstBlockOffset, heap->firstSentinel, heap->lastSentinel);
+    memory_heap_cpp::WriteHeader(heap, heap->firstSentinel, kBlockTagSys, kNoBlock, kHeapFirstBlockOffset);
+    memory_heap_cpp::WriteHeader(heap, heap->lastSentinel, kBlockTagSys, kHeapFirstBlockOffset, kNoBlock);
+    memory_heap_cpp::AddFreeBlock(heap, kHeapFirstBlockOffset, heap->firstSentinel, heap->lastSentinel);
     heap->lock = 0;
     return S_OK;
 }
@@ -680,10 +681,10 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
     HEAP_UNPOISON(heap->regionBase, heap->regionSize);
     munmap(heap->regionBase, heap->regionSize);
     {
-        SpinLockGuard guard(&g_registryLock);
-        if (heap->registrySlot < kHeapRegistryCapacity && g_registry[heap->registrySlot] == heap)
+        SpinLockGuard guard(&memory_heap_cpp::g_registryLock);
+        if (heap->registrySlot < kHeapRegistryCapacity && memory_heap_cpp::g_registry[heap->registrySlot] == heap)
         {
-            __atomic_store_n(&g_registry[heap->registrySlot], nullptr, __ATOMIC_RELEASE);
+            __atomic_store_n(&memory_heap_cpp::g_registry[heap->registrySlot], nullptr, __ATOMIC_RELEASE);
         }
     }
     heap->regionBase = nullptr;
@@ -692,7 +693,7 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
     heap->liveBlocks = 0;
 }
 
-namespace
+namespace memory_heap_cpp
 {
 
 // Any request: first fit from the request's bin upward, lowest or highest address first.
@@ -751,7 +752,7 @@ __attribute__((noinline)) HEAP_RAW void* AllocSearch(MemoryHeap* heap, std::size
     return nullptr;
 }
 
-} // namespace
+} // namespace memory_heap_cpp
 
 HEAP_RAW void* Heap_Alloc(MemoryHeap* heap, std::size_t size, std::uint32_t flags)
 {
@@ -762,18 +763,18 @@ HEAP_RAW void* Heap_Alloc(MemoryHeap* heap, std::size_t size, std::uint32_t flag
         heap->regionBase != nullptr)
     {
         const std::size_t c = (size + 15) & ~static_cast<std::size_t>(15);
-        HeapLockScope lock(&heap->lock, WantsLock(heap, flags));
-        const int b = NextFilledBin(heap, static_cast<int>(c / 16) - 1);
-        return b >= 0 ? CarveFirst(heap, b, c, size) : nullptr;
+        HeapLockScope lock(&heap->lock, memory_heap_cpp::WantsLock(heap, flags));
+        const int b = memory_heap_cpp::NextFilledBin(heap, static_cast<int>(c / 16) - 1);
+        return b >= 0 ? memory_heap_cpp::CarveFirst(heap, b, c, size) : nullptr;
     }
-    return AllocSearch(heap, size, flags);
+    return memory_heap_cpp::AllocSearch(heap, size, flags);
 }
 
 HEAP_RAW void Heap_Free(BlockHeader* header, MemoryHeap* heap)
 {
     if (header != nullptr && heap != nullptr)
     {
-        FreeChecked(heap, reinterpret_cast<std::uint8_t*>(header) + sizeof(BlockHeader));
+        memory_heap_cpp::FreeChecked(heap, reinterpret_cast<std::uint8_t*>(header) + sizeof(BlockHeader));
     }
 }
 
@@ -790,18 +791,18 @@ HEAP_RAW bool Heap_FreeOwned(void* payload)
     MemoryHeap* heap = nullptr;
     if ((address & 4095) >= sizeof(BlockHeader))
     {
-        heap = SlotHeap(static_cast<const BlockHeader*>(payload)[-1].owner);
-        if (!InRegion(heap, payload))
+        heap = memory_heap_cpp::SlotHeap(static_cast<const BlockHeader*>(payload)[-1].owner);
+        if (!memory_heap_cpp::InRegion(heap, payload))
         {
             return false;
         }
     }
     else
     {
-        for (MemoryHeap*& entry : g_registry)
+        for (MemoryHeap*& entry : memory_heap_cpp::g_registry)
         {
             MemoryHeap* candidate = __atomic_load_n(&entry, __ATOMIC_ACQUIRE);
-            if (InRegion(candidate, payload))
+            if (memory_heap_cpp::InRegion(candidate, payload))
             {
                 heap = candidate;
                 break;
@@ -812,7 +813,7 @@ HEAP_RAW bool Heap_FreeOwned(void* payload)
             return false;
         }
     }
-    FreeChecked(heap, payload);
+    memory_heap_cpp::FreeChecked(heap, payload);
     return true;
 }
 
@@ -827,7 +828,7 @@ HEAP_RAW void Heap_FreeHeld(MemoryHeap* heap, void* payload)
         return;
     }
     header->tag = kBlockTagUsed;
-    FreeLocked(heap, header, payload);
+    memory_heap_cpp::FreeLocked(heap, header, payload);
 }
 
 HEAP_RAW void* Heap_Shrink(MemoryHeap* heap, void* payload, std::size_t newSize)
@@ -837,30 +838,30 @@ HEAP_RAW void* Heap_Shrink(MemoryHeap* heap, void* payload, std::size_t newSize)
         return payload;
     }
     HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
-    if (!LiveBlock(heap, payload))
+    if (!memory_heap_cpp::LiveBlock(heap, payload))
     {
         lock.Release();
         Diag_Print("Heap_Shrink: %p is not a live block of this heap\n", payload);
         return payload;
     }
-    const std::uint32_t offset = OffsetOf(heap, payload) - sizeof(BlockHeader);
-    const std::size_t size = PayloadOf(heap, offset);
-    const std::size_t keep = RequestSize(newSize);
+    const std::uint32_t offset = memory_heap_cpp::OffsetOf(heap, payload) - sizeof(BlockHeader);
+    const std::size_t size = memory_heap_cpp::PayloadOf(heap, offset);
+    const std::size_t keep = memory_heap_cpp::RequestSize(newSize);
     if (keep > size || size - keep < sizeof(BlockHeader))
     {
         return payload;
     }
     const std::uint32_t tail = offset + static_cast<std::uint32_t>(sizeof(BlockHeader) + keep);
     HEAP_POISON(static_cast<std::uint8_t*>(payload) + keep, size - keep);
-    std::uint32_t next = Hdr(heap, offset)->next;
-    if (Hdr(heap, next)->tag == kBlockTagFree)
+    std::uint32_t next = memory_heap_cpp::Hdr(heap, offset)->next;
+    if (memory_heap_cpp::Hdr(heap, next)->tag == kBlockTagFree)
     {
-        BinRemove(heap, next);
-        Hdr(heap, next)->tag = kBlockTagVoid;
-        next = Hdr(heap, next)->next;
+        memory_heap_cpp::BinRemove(heap, next);
+        memory_heap_cpp::Hdr(heap, next)->tag = kBlockTagVoid;
+        next = memory_heap_cpp::Hdr(heap, next)->next;
     }
-    Hdr(heap, offset)->next = tail;
-    AddFreeBlock(heap, tail, offset, next);
+    memory_heap_cpp::Hdr(heap, offset)->next = tail;
+    memory_heap_cpp::AddFreeBlock(heap, tail, offset, next);
     return payload;
 }
 
@@ -870,28 +871,28 @@ HEAP_RAW void* Heap_Relocate(MemoryHeap* heap, void* payload, std::uint32_t flag
     {
         return payload;
     }
-    const std::size_t alignment = Alignment(flags);
-    if (!IsPowerOfTwo(alignment))
+    const std::size_t alignment = memory_heap_cpp::Alignment(flags);
+    if (!memory_heap_cpp::IsPowerOfTwo(alignment))
     {
         return payload;
     }
     const std::uintptr_t mask = alignment - 1;
-    HeapLockScope lock(&heap->lock, WantsLock(heap, flags));
-    if (!LiveBlock(heap, payload))
+    HeapLockScope lock(&heap->lock, memory_heap_cpp::WantsLock(heap, flags));
+    if (!memory_heap_cpp::LiveBlock(heap, payload))
     {
         lock.Release();
         Diag_Print("Heap_Relocate: %p is not a live block of this heap\n", payload);
         return payload;
     }
-    const std::uint32_t offset = OffsetOf(heap, payload) - sizeof(BlockHeader);
-    const std::size_t size = PayloadOf(heap, offset);
-    const std::uint32_t previous = Hdr(heap, offset)->previous;
-    const std::uint32_t next = Hdr(heap, offset)->next;
-    const bool previousFree = Hdr(heap, previous)->tag == kBlockTagFree;
-    const bool nextFree = Hdr(heap, next)->tag == kBlockTagFree;
+    const std::uint32_t offset = memory_heap_cpp::OffsetOf(heap, payload) - sizeof(BlockHeader);
+    const std::size_t size = memory_heap_cpp::PayloadOf(heap, offset);
+    const std::uint32_t previous = memory_heap_cpp::Hdr(heap, offset)->previous;
+    const std::uint32_t next = memory_heap_cpp::Hdr(heap, offset)->next;
+    const bool previousFree = memory_heap_cpp::Hdr(heap, previous)->tag == kBlockTagFree;
+    const bool nextFree = memory_heap_cpp::Hdr(heap, next)->tag == kBlockTagFree;
     // The span the block and its free neighbours cover; the block is carved again inside it.
     const std::uint32_t low = previousFree ? previous : offset;
-    const std::uint32_t high = nextFree ? Hdr(heap, next)->next : next;
+    const std::uint32_t high = nextFree ? memory_heap_cpp::Hdr(heap, next)->next : next;
     const auto start = reinterpret_cast<std::uintptr_t>(payload);
     std::uintptr_t target;
     if ((flags & 0x80000000u) != 0)
@@ -918,21 +919,22 @@ HEAP_RAW void* Heap_Relocate(MemoryHeap* heap, void* payload, std::uint32_t flag
             return payload;
         }
     }
-    const std::uint32_t before = Hdr(heap, low)->previous;
+    const std::uint32_t before = memory_heap_cpp::Hdr(heap, low)->previous;
     if (previousFree)
     {
-        BinRemove(heap, previous);
+        memory_heap_cpp::BinRemove(heap, previous);
     }
     if (nextFree)
     {
-        BinRemove(heap, next);
+        memory_heap_cpp::BinRemove(heap, next);
     }
     auto* destination = reinterpret_cast<std::uint8_t*>(target);
     HEAP_UNPOISON(payload, size);
     HEAP_UNPOISON(destination, size);
     std::memmove(destination, payload, size);
 
-    PlaceUsedBlock(heap, low, before, OffsetOf(heap, destination) - sizeof(BlockHeader), size, high);
+    memory_heap_cpp::PlaceUsedBlock(heap, low, before,
+                                    memory_heap_cpp::OffsetOf(heap, destination) - sizeof(BlockHeader), size, high);
     // Everything of the span outside the moved payload is free memory again.
     const auto spanStart = heap->regionBase + low;
     HEAP_POISON(spanStart, destination - spanStart);
@@ -948,12 +950,12 @@ HEAP_RAW MemoryHeap* Heap_OwnerOf(const void* payload)
         return nullptr;
     }
     // Find the region first: the header of a foreign pointer is not ours to read.
-    for (MemoryHeap*& entry : g_registry)
+    for (MemoryHeap*& entry : memory_heap_cpp::g_registry)
     {
         MemoryHeap* heap = __atomic_load_n(&entry, __ATOMIC_ACQUIRE);
         if (heap != nullptr && Heap_Contains(heap, payload))
         {
-            return LiveBlock(heap, payload) ? heap : nullptr;
+            return memory_heap_cpp::LiveBlock(heap, payload) ? heap : nullptr;
         }
     }
     return nullptr;
@@ -962,10 +964,10 @@ HEAP_RAW MemoryHeap* Heap_OwnerOf(const void* payload)
 bool Heap_WasRegion(const void* pointer)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
-    SpinLockGuard guard(&g_registryLock);
-    for (int i = 0; i < g_pastRegionCount; ++i)
+    SpinLockGuard guard(&memory_heap_cpp::g_registryLock);
+    for (int i = 0; i < memory_heap_cpp::g_pastRegionCount; ++i)
     {
-        if (address >= g_pastRegions[i].begin && address < g_pastRegions[i].end)
+        if (address >= memory_heap_cpp::g_pastRegions[i].begin && address < memory_heap_cpp::g_pastRegions[i].end)
         {
             return true;
         }
@@ -975,21 +977,21 @@ bool Heap_WasRegion(const void* pointer)
 
 MemoryHeap* Heap_FromSlot(std::uint32_t slot)
 {
-    return SlotHeap(slot);
+    return memory_heap_cpp::SlotHeap(slot);
 }
 
 bool Heap_Contains(const MemoryHeap* heap, const void* pointer)
 {
-    return InRegion(heap, pointer);
+    return memory_heap_cpp::InRegion(heap, pointer);
 }
 
 HEAP_RAW std::size_t Heap_BlockSize(const MemoryHeap* heap, const void* payload)
 {
-    if (!LiveBlock(heap, payload))
+    if (!memory_heap_cpp::LiveBlock(heap, payload))
     {
         return 0;
     }
-    return PayloadOf(heap, OffsetOf(heap, payload) - sizeof(BlockHeader));
+    return memory_heap_cpp::PayloadOf(heap, memory_heap_cpp::OffsetOf(heap, payload) - sizeof(BlockHeader));
 }
 
 HEAP_RAW int Heap_BinBlocks(MemoryHeap* heap, int bin, std::uint32_t* offsets, int capacity)
@@ -1001,7 +1003,7 @@ HEAP_RAW int Heap_BinBlocks(MemoryHeap* heap, int bin, std::uint32_t* offsets, i
     HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
     int count = 0;
     for (std::uint32_t offset = heap->bins[bin].first; offset != kNoBlock && count <= heap->bins[bin].count;
-         offset = Links(heap, offset)->nextFree)
+         offset = memory_heap_cpp::Links(heap, offset)->nextFree)
     {
         if (count < capacity)
         {
@@ -1020,11 +1022,11 @@ HEAP_RAW void Heap_Walk(MemoryHeap* heap,
         return;
     }
     HeapLockScope lock(&heap->lock, (heap->flags & kHeapFlagLocked) != 0);
-    for (std::uint32_t offset = Hdr(heap, heap->firstSentinel)->next; offset != heap->lastSentinel;
-         offset = Hdr(heap, offset)->next)
+    for (std::uint32_t offset = memory_heap_cpp::Hdr(heap, heap->firstSentinel)->next; offset != heap->lastSentinel;
+         offset = memory_heap_cpp::Hdr(heap, offset)->next)
     {
-        visit(context, Hdr(heap, offset)->tag, heap->regionBase + offset + sizeof(BlockHeader),
-              PayloadOf(heap, offset));
+        visit(context, memory_heap_cpp::Hdr(heap, offset)->tag, heap->regionBase + offset + sizeof(BlockHeader),
+              memory_heap_cpp::PayloadOf(heap, offset));
     }
 }
 
@@ -1071,7 +1073,8 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
     int binned = 0;
     std::uint32_t previous = heap->firstSentinel;
     bool previousFree = false;
-    for (std::uint32_t offset = Hdr(heap, previous)->next;; offset = Hdr(heap, offset)->next)
+    for (std::uint32_t offset = memory_heap_cpp::Hdr(heap, previous)->next;;
+         offset = memory_heap_cpp::Hdr(heap, offset)->next)
     {
         if (offset <= previous || offset > heap->lastSentinel || (offset & 15) != 0)
         {
@@ -1079,13 +1082,13 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
             faultOffset = previous;
             break;
         }
-        if (Hdr(heap, offset)->previous != previous)
+        if (memory_heap_cpp::Hdr(heap, offset)->previous != previous)
         {
             fault = "previous link does not match";
             faultOffset = offset;
             break;
         }
-        if (Hdr(heap, offset)->owner != heap->registrySlot)
+        if (memory_heap_cpp::Hdr(heap, offset)->owner != heap->registrySlot)
         {
             fault = "owner is another heap";
             faultOffset = offset;
@@ -1093,14 +1096,14 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
         }
         if (offset == heap->lastSentinel)
         {
-            if (Hdr(heap, offset)->tag != kBlockTagSys)
+            if (memory_heap_cpp::Hdr(heap, offset)->tag != kBlockTagSys)
             {
                 fault = "last sentinel overwritten";
                 faultOffset = offset;
             }
             break;
         }
-        const std::uint32_t tag = Hdr(heap, offset)->tag;
+        const std::uint32_t tag = memory_heap_cpp::Hdr(heap, offset)->tag;
         if (tag == kBlockTagUsed || tag == kBlockTagHeld)
         {
             live += 1;
@@ -1115,11 +1118,11 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
                 break;
             }
             previousFree = true;
-            const std::size_t payload = PayloadOf(heap, offset);
+            const std::size_t payload = memory_heap_cpp::PayloadOf(heap, offset);
             if (payload > 0)
             {
                 binned += 1;
-                if (Links(heap, offset)->bin != Heap_BinIndex(payload))
+                if (memory_heap_cpp::Links(heap, offset)->bin != Heap_BinIndex(payload))
                 {
                     fault = "free block in the wrong bin";
                     faultOffset = offset;
@@ -1145,16 +1148,19 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
         const HeapBin& bin = heap->bins[b];
         int count = 0;
         std::uint32_t before = kNoBlock;
-        for (std::uint32_t offset = bin.first; offset != kNoBlock; offset = Links(heap, offset)->nextFree)
+        for (std::uint32_t offset = bin.first; offset != kNoBlock;
+             offset = memory_heap_cpp::Links(heap, offset)->nextFree)
         {
-            if (offset >= heap->lastSentinel || Hdr(heap, offset)->tag != kBlockTagFree ||
-                Links(heap, offset)->bin != b || Links(heap, offset)->previousFree != before || count > binned)
+            if (offset >= heap->lastSentinel || memory_heap_cpp::Hdr(heap, offset)->tag != kBlockTagFree ||
+                memory_heap_cpp::Links(heap, offset)->bin != b ||
+                memory_heap_cpp::Links(heap, offset)->previousFree != before || count > binned)
             {
                 fault = "bin list broken";
                 faultOffset = offset;
                 break;
             }
-            const bool ordered = (heap->flags & kHeapFlagPushFront) == 0 || b == static_cast<int>(kLastBin);
+            const bool ordered =
+                (heap->flags & kHeapFlagPushFront) == 0 || b == static_cast<int>(memory_heap_cpp::kLastBin);
             if (ordered && before != kNoBlock && offset < before)
             {
                 fault = "bin out of address order";
@@ -1186,3 +1192,5 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
     }
     return true;
 }
+
+#undef HEAP_INLINE

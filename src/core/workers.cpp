@@ -16,7 +16,7 @@
 DispatchBlock g_dispatch;
 WorkerSet g_workers;
 
-namespace
+namespace workers_cpp
 {
 
 constexpr std::uint32_t kWorkerStackSize = 0x30000;
@@ -89,7 +89,7 @@ void CarveScratch()
     }
 }
 
-} // namespace
+} // namespace workers_cpp
 
 void Thread_FlushDenormals()
 {
@@ -99,9 +99,9 @@ void Thread_FlushDenormals()
 void Workers_WaitAllIdle()
 {
     const std::int32_t all = g_workers.threadCount;
-    for (int i = 0; i < kIdleSpinRounds; ++i)
+    for (int i = 0; i < workers_cpp::kIdleSpinRounds; ++i)
     {
-        if (IdleCount() == all)
+        if (workers_cpp::IdleCount() == all)
         {
             return;
         }
@@ -112,18 +112,18 @@ void Workers_WaitAllIdle()
 
 void Workers_SetDrawContexts(void* mainContext, const DrawContextOps& ops)
 {
-    g_mainDrawContext = mainContext;
-    g_drawOps = ops;
+    workers_cpp::g_mainDrawContext = mainContext;
+    workers_cpp::g_drawOps = ops;
 }
 
 void Workers_SetRenderHooks(const WorkerRenderHooks& hooks)
 {
-    g_renderHooks = hooks;
+    workers_cpp::g_renderHooks = hooks;
 }
 
 void Workers_OverrideProcessorCount(int processors)
 {
-    g_processorOverride = processors;
+    workers_cpp::g_processorOverride = processors;
 }
 
 HRESULT Workers_Start()
@@ -135,13 +135,14 @@ HRESULT Workers_Start()
     }
     Thread_SetWorkerIndex(0);
     TaskRegistry_Init();
-    if (g_renderHooks.builtinTexturesCreate != nullptr)
+    if (workers_cpp::g_renderHooks.builtinTexturesCreate != nullptr)
     {
-        g_renderHooks.builtinTexturesCreate();
+        workers_cpp::g_renderHooks.builtinTexturesCreate();
     }
     Phases_AttachJobArrays(true);
 
-    const int processors = g_processorOverride > 0 ? g_processorOverride : Thread_ProcessorCount();
+    const int processors =
+        workers_cpp::g_processorOverride > 0 ? workers_cpp::g_processorOverride : Thread_ProcessorCount();
     const int wanted = std::min(processors, kMaxWorkerThreads);
     g_workers = WorkerSet{};
     g_workers.threadIds[0] = Thread_CurrentId();
@@ -166,8 +167,8 @@ HRESULT Workers_Start()
         char name[32];
         std::snprintf(name, sizeof name, "core::worker_thread(%d)", index);
         g_workers.workerIndex[index] = index;
-        ThreadRecord* record =
-            Thread_Create(&Worker_ThreadMain, &g_workers.workerIndex[index], nullptr, name, index, kWorkerStackSize);
+        ThreadRecord* record = Thread_Create(&workers_cpp::Worker_ThreadMain, &g_workers.workerIndex[index], nullptr,
+                                             name, index, workers_cpp::kWorkerStackSize);
         if (record == nullptr)
         {
             Diag_Print("Workers_Start: worker %d could not be created\n", index);
@@ -183,18 +184,18 @@ HRESULT Workers_Start()
     {
         if (i == 0)
         {
-            g_workers.drawContexts[0] = g_mainDrawContext;
-            if (g_mainDrawContext != nullptr && g_drawOps.addRef != nullptr)
+            g_workers.drawContexts[0] = workers_cpp::g_mainDrawContext;
+            if (workers_cpp::g_mainDrawContext != nullptr && workers_cpp::g_drawOps.addRef != nullptr)
             {
-                g_drawOps.addRef(g_mainDrawContext);
+                workers_cpp::g_drawOps.addRef(workers_cpp::g_mainDrawContext);
             }
         }
-        else if (g_drawOps.create != nullptr)
+        else if (workers_cpp::g_drawOps.create != nullptr)
         {
-            g_workers.drawContexts[i] = g_drawOps.create();
+            g_workers.drawContexts[i] = workers_cpp::g_drawOps.create();
         }
     }
-    CarveScratch();
+    workers_cpp::CarveScratch();
     HandleTable_Init();
     Thread_FlushDenormals();
     g_workers.running = true;
@@ -212,7 +213,7 @@ void Workers_Stop()
     Workers_WaitAllIdle();
     if (threads > 1)
     {
-        AddIdle(-(threads - 1));
+        workers_cpp::AddIdle(-(threads - 1));
         Semaphore_Release(g_workers.start, threads - 1);
     }
     Workers_WaitAllIdle();
@@ -225,21 +226,21 @@ void Workers_Stop()
     Semaphore_Close(g_workers.barrierRelease);
     Semaphore_Close(g_workers.barrier);
     Semaphore_Close(g_workers.done);
-    if (g_renderHooks.releaseSharedRenderTexture != nullptr)
+    if (workers_cpp::g_renderHooks.releaseSharedRenderTexture != nullptr)
     {
-        g_renderHooks.releaseSharedRenderTexture();
+        workers_cpp::g_renderHooks.releaseSharedRenderTexture();
     }
     for (void*& context : g_workers.drawContexts)
     {
-        if (context != nullptr && g_drawOps.release != nullptr)
+        if (context != nullptr && workers_cpp::g_drawOps.release != nullptr)
         {
-            g_drawOps.release(context);
+            workers_cpp::g_drawOps.release(context);
         }
         context = nullptr;
     }
-    if (g_renderHooks.builtinTexturesReleaseAll != nullptr)
+    if (workers_cpp::g_renderHooks.builtinTexturesReleaseAll != nullptr)
     {
-        g_renderHooks.builtinTexturesReleaseAll();
+        workers_cpp::g_renderHooks.builtinTexturesReleaseAll();
     }
     Phases_AttachJobArrays(false);
     g_workers = WorkerSet{};
@@ -265,7 +266,8 @@ void* Workers_DrawContext(int worker)
 void* Worker_Scratch(int worker)
 {
     auto* base = static_cast<std::uint8_t*>(Platform_Scratch());
-    if (base == nullptr || worker < 0 || worker >= kMaxWorkerThreads || g_scratchRecords[worker].base == nullptr)
+    if (base == nullptr || worker < 0 || worker >= kMaxWorkerThreads ||
+        workers_cpp::g_scratchRecords[worker].base == nullptr)
     {
         return nullptr;
     }
@@ -274,13 +276,13 @@ void* Worker_Scratch(int worker)
 
 WorkerScratchRecord* Worker_ScratchRecord(int worker)
 {
-    return worker >= 0 && worker < kMaxWorkerThreads ? &g_scratchRecords[worker] : nullptr;
+    return worker >= 0 && worker < kMaxWorkerThreads ? &workers_cpp::g_scratchRecords[worker] : nullptr;
 }
 
 void* Worker_SmallScratch(int index)
 {
     auto* base = static_cast<std::uint8_t*>(Platform_Scratch());
-    if (base == nullptr || index < 0 || index >= kMaxWorkerThreads || g_scratchRecords[0].base == nullptr)
+    if (base == nullptr || index < 0 || index >= kMaxWorkerThreads || workers_cpp::g_scratchRecords[0].base == nullptr)
     {
         return nullptr;
     }

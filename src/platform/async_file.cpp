@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
+namespace async_file_cpp
 {
 
 AsyncFileQueue g_queues[2];
@@ -321,23 +321,24 @@ void MarkComplete(FileRecord* r)
     Event_Set(r->event);
 }
 
-} // namespace
+} // namespace async_file_cpp
 
 bool AsyncFileAccess_Start(AsyncFileQueue* queue, FileBackend* (*backend)())
 {
     if (queue == nullptr)
         return false;
-    InitSlots(queue);
+    async_file_cpp::InitSlots(queue);
     queue->stop.store(0, std::memory_order_relaxed);
     queue->backend = backend;
     queue->semaphore = Semaphore_Create();
     if (queue->semaphore == nullptr)
         return false;
     CriticalSection_Init(&queue->lock, 4096);
-    queue->number = g_threadCounter++;
+    queue->number = async_file_cpp::g_threadCounter++;
     char name[32];
     std::snprintf(name, sizeof name, "qvl::async_file_access(%d)", queue->number);
-    queue->thread = Thread_Create(&ThreadMain, queue, nullptr, name, 1, kAsyncThreadStack);
+    queue->thread =
+        Thread_Create(&async_file_cpp::ThreadMain, queue, nullptr, name, 1, async_file_cpp::kAsyncThreadStack);
     if (queue->thread == nullptr)
     {
         CriticalSection_Delete(&queue->lock);
@@ -367,37 +368,37 @@ void AsyncFileAccess_Stop(AsyncFileQueue* queue)
 
 AsyncFileQueue* AsyncFile_OsQueue()
 {
-    return g_started ? &g_queues[0] : nullptr;
+    return async_file_cpp::g_started ? &async_file_cpp::g_queues[0] : nullptr;
 }
 
 AsyncFileQueue* AsyncFile_MountedQueue()
 {
-    return g_started ? &g_queues[1] : nullptr;
+    return async_file_cpp::g_started ? &async_file_cpp::g_queues[1] : nullptr;
 }
 
 bool AsyncFile_StartQueues()
 {
-    if (g_started)
+    if (async_file_cpp::g_started)
         return true;
-    g_threadCounter = 0;
-    if (!AsyncFileAccess_Start(&g_queues[0], &FileBackend_Os))
+    async_file_cpp::g_threadCounter = 0;
+    if (!AsyncFileAccess_Start(&async_file_cpp::g_queues[0], &FileBackend_Os))
         return false;
-    if (!AsyncFileAccess_Start(&g_queues[1], &FileBackend_Mounted))
+    if (!AsyncFileAccess_Start(&async_file_cpp::g_queues[1], &FileBackend_Mounted))
     {
-        AsyncFileAccess_Stop(&g_queues[0]);
+        AsyncFileAccess_Stop(&async_file_cpp::g_queues[0]);
         return false;
     }
-    g_started = true;
+    async_file_cpp::g_started = true;
     return true;
 }
 
 void AsyncFile_StopQueues()
 {
-    if (!g_started)
+    if (!async_file_cpp::g_started)
         return;
-    AsyncFileAccess_Stop(&g_queues[0]);
-    AsyncFileAccess_Stop(&g_queues[1]);
-    g_started = false;
+    AsyncFileAccess_Stop(&async_file_cpp::g_queues[0]);
+    AsyncFileAccess_Stop(&async_file_cpp::g_queues[1]);
+    async_file_cpp::g_started = false;
 }
 
 FileHandle File_OpenAsync(const char* path, FileCallback callback, void* context, int priority)
@@ -409,48 +410,49 @@ FileHandle File_OpenAsync(const char* path, FileCallback callback, void* context
 FileHandle File_OpenAsyncRecord(FileRecord* record, FileCallback callback, const char* path, void* context,
                                 int priority)
 {
-    if (record == nullptr || !g_started)
+    if (record == nullptr || !async_file_cpp::g_started)
     {
         FileRecord_Free(record);
-        Call(callback, kInvalidFileHandle, AsyncCode(kAsyncNoRecord, kAsyncOpen), context);
+        async_file_cpp::Call(callback, kInvalidFileHandle, AsyncCode(kAsyncNoRecord, kAsyncOpen), context);
         return kInvalidFileHandle;
     }
     if (path == nullptr || strnlen(path, kPathBufferSize) > kPathMaxChars)
     {
         // A path the record cannot hold whole is never opened cut short.
         FileRecord_Free(record);
-        Call(callback, kInvalidFileHandle, AsyncCode(kAsyncBackendFailed, kAsyncOpen), context);
+        async_file_cpp::Call(callback, kInvalidFileHandle, AsyncCode(kAsyncBackendFailed, kAsyncOpen), context);
         return kInvalidFileHandle;
     }
     const FileHandle h = FileRecord_Handle(record);
     FileRecord_SetPath(record, path);
     std::memset(record->callbacks, 0, sizeof record->callbacks);
     record->callbacks[kAsyncOpen - 1] = FileCallbackSlot{callback, context};
-    MarkPending(record);
+    async_file_cpp::MarkPending(record);
     DeviceId id = kInvalidDeviceId;
     std::int32_t index = -1;
     switch (FileSystem_Resolve(path, &id, &index))
     {
     case -1:
-        Enqueue(&g_queues[0], record, kAsyncOpen, ClampPriority(priority));
+        async_file_cpp::Enqueue(&async_file_cpp::g_queues[0], record, kAsyncOpen,
+                                async_file_cpp::ClampPriority(priority));
         return h;
     case 0:
         if (SUCCEEDED(FileRecord_BindDeviceFile(record, id, index)))
         {
-            MarkComplete(record);
-            Call(callback, h, AsyncCode(kAsyncOk, kAsyncOpen), context);
+            async_file_cpp::MarkComplete(record);
+            async_file_cpp::Call(callback, h, AsyncCode(kAsyncOk, kAsyncOpen), context);
             return h;
         }
         [[fallthrough]];
     default:
-        MarkComplete(record);
+        async_file_cpp::MarkComplete(record);
         FileRecord_Free(record);
-        Call(callback, kInvalidFileHandle, AsyncCode(kAsyncNotInDevice, kAsyncOpen), context);
+        async_file_cpp::Call(callback, kInvalidFileHandle, AsyncCode(kAsyncNotInDevice, kAsyncOpen), context);
         return kInvalidFileHandle;
     }
 }
 
-namespace
+namespace async_file_cpp
 {
 
 // A read request; `position`, when given, is where the read starts, set only once the record is found
@@ -503,13 +505,13 @@ HRESULT QueueRead(FileHandle handle, void* destination, std::uint32_t size, std:
     return S_OK;
 }
 
-} // namespace
+} // namespace async_file_cpp
 
 HRESULT File_ReadAsync(FileHandle handle, void* destination, std::uint32_t size, std::int32_t chunkCount,
                        std::uint32_t chunkSize, FileCallback callback, void* context, int priority)
 {
-    const HRESULT hr =
-        QueueRead(handle, destination, size, chunkCount, chunkSize, callback, context, priority, nullptr);
+    const HRESULT hr = async_file_cpp::QueueRead(handle, destination, size, chunkCount, chunkSize, callback, context,
+                                                 priority, nullptr);
     return hr == E_PENDING ? E_FAIL : hr;
 }
 
@@ -522,15 +524,15 @@ HRESULT File_ReadAsyncSimple(FileHandle handle, std::uint32_t size, int priority
 HRESULT File_ReadAsyncAt(FileHandle handle, std::uint64_t position, std::uint32_t size, int priority, void* buffer,
                          FileCallback callback, void* context)
 {
-    return QueueRead(handle, buffer, size, 1, 0, callback, context, priority, &position);
+    return async_file_cpp::QueueRead(handle, buffer, size, 1, 0, callback, context, priority, &position);
 }
 
 HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context, int priority)
 {
     FileRecord* r = FileRecord_FromHandle(handle);
-    if (r == nullptr || !g_started)
+    if (r == nullptr || !async_file_cpp::g_started)
     {
-        Call(callback, handle, AsyncCode(kAsyncNotOpen, kAsyncClose), context);
+        async_file_cpp::Call(callback, handle, AsyncCode(kAsyncNotOpen, kAsyncClose), context);
         return E_FAIL;
     }
     SpinLock_Acquire(&r->lock);
@@ -543,20 +545,20 @@ HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context,
     if (FileRecord_FromHandle(handle) != r)
     {
         SpinLock_Release(&r->lock);
-        Call(callback, handle, AsyncCode(kAsyncOk, kAsyncClose), context);
+        async_file_cpp::Call(callback, handle, AsyncCode(kAsyncOk, kAsyncClose), context);
         return S_OK;
     }
-    MarkPending(r);
+    async_file_cpp::MarkPending(r);
     r->callbacks[kAsyncClose - 1] = FileCallbackSlot{callback, context};
     if (FileRecord_InDevice(r))
     {
         // Unlocked first: once freed, the record and its lock word belong to its next owner.
         SpinLock_Release(&r->lock);
-        AsyncFile_FinishClose(r);
-        Call(callback, handle, AsyncCode(kAsyncOk, kAsyncClose), context);
+        async_file_cpp::AsyncFile_FinishClose(r);
+        async_file_cpp::Call(callback, handle, AsyncCode(kAsyncOk, kAsyncClose), context);
         return S_OK;
     }
-    Enqueue(&g_queues[0], r, kAsyncClose, ClampPriority(priority));
+    async_file_cpp::Enqueue(&async_file_cpp::g_queues[0], r, kAsyncClose, async_file_cpp::ClampPriority(priority));
     SpinLock_Release(&r->lock);
     return S_OK;
 }
@@ -564,9 +566,9 @@ HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context,
 void File_CancelRequest(FileHandle handle)
 {
     FileRecord* r = FileRecord_FromHandle(handle);
-    if (r == nullptr || !g_started || (FileRecord_Flags(r) & kFileFlagPending) == 0)
+    if (r == nullptr || !async_file_cpp::g_started || (FileRecord_Flags(r) & kFileFlagPending) == 0)
         return;
-    AsyncFileQueue* q = QueueFor(r);
+    AsyncFileQueue* q = async_file_cpp::QueueFor(r);
     AsyncRequestSlot* s = &q->slots[r->index];
     bool running = false;
     {
@@ -587,9 +589,9 @@ void File_CancelRequest(FileHandle handle)
         }
         else
         {
-            SetPhase(s, kAsyncPhaseDone);
+            async_file_cpp::SetPhase(s, kAsyncPhaseDone);
             SpinLock_Release(&s->lock);
-            Unlink(q, s);
+            async_file_cpp::Unlink(q, s);
             SpinLock_Acquire(&r->lock);
             FileRecord_ClearFlags(r, kFileFlagPendingBits);
             FileRecord_FreeReadSlot(r);
@@ -618,8 +620,8 @@ void File_Wait(FileHandle handle)
 std::uint32_t File_GetRequestState(FileHandle handle)
 {
     const FileRecord* r = FileRecord_FromHandle(handle);
-    if (r == nullptr || !g_started)
+    if (r == nullptr || !async_file_cpp::g_started)
         return 0;
-    AsyncRequestSlot* s = &QueueFor(r)->slots[r->index];
+    AsyncRequestSlot* s = &async_file_cpp::QueueFor(r)->slots[r->index];
     return std::atomic_ref<std::uint32_t>(s->state).load(std::memory_order_acquire);
 }

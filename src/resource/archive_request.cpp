@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
+namespace archive_request_cpp
 {
 
 char FoldUpper(char c)
@@ -19,7 +19,7 @@ char FoldUpper(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-} // namespace
+} // namespace archive_request_cpp
 
 ParArchiveRequest::ParArchiveRequest(std::int32_t heapId, const char* path, std::uint32_t createFlags, const char* name)
 {
@@ -154,7 +154,8 @@ std::int32_t ArchiveRequest_FindFile(const ParArchiveRequest* request, const cha
         return -1;
     const std::size_t length = strnlen(request->mountName, sizeof request->mountName);
     for (std::size_t i = 0; i < length; ++i)
-        if (path[i] == '\0' || FoldUpper(path[i]) != FoldUpper(request->mountName[i]))
+        if (path[i] == '\0' ||
+            archive_request_cpp::FoldUpper(path[i]) != archive_request_cpp::FoldUpper(request->mountName[i]))
             return -1;
     std::int32_t index = -1;
     return request->deviceInterface->FindFileByPath(path + length, &index) == 0 ? index : -1;

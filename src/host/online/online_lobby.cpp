@@ -292,83 +292,83 @@ void Net_Poll(State& state)
 
 } // namespace hostonline
 
-using namespace hostonline;
-
-namespace
+namespace online_lobby_cpp
 {
 
 OnlineMatchmaking g_matchmaking;
 OnlineLeaderboards g_leaderboards;
 
-NetState* CurrentNet()
+hostonline::NetState* CurrentNet()
 {
-    return Net_Get(GetState());
+    return hostonline::Net_Get(hostonline::GetState());
 }
 
 template <typename Record>
 SteamAPICall_t AnswerNewCall(int id, const Record& record, bool failed)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
-    SteamAPICall_t call = NewCallLocked(state);
+    SteamAPICall_t call = hostonline::NewCallLocked(state);
     if (call != 0)
-        QueueLocked(state, id, record, call, failed || state.fault == OnlineFault::IoFailure);
+        hostonline::QueueLocked(state, id, record, call, failed || state.fault == OnlineFault::IoFailure);
     return call;
 }
 
 bool CallRefused()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     return state.fault == OnlineFault::CallHandleZero;
 }
 
 std::uint64_t InfoField(std::uint64_t lobby, std::size_t field)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = CurrentNet();
     std::string answer;
-    if (net == nullptr || !Net_Request(*net, "INFO " + std::to_string(lobby), &answer))
+    if (net == nullptr || !hostonline::Net_Request(*net, "INFO " + std::to_string(lobby), &answer))
         return 0;
-    std::vector<std::string> w = SplitWords(answer);
+    std::vector<std::string> w = hostonline::SplitWords(answer);
     std::uint64_t value = 0;
-    if (w.size() != 5 || !onlinelobby::ParseU64Word(w[field], &value))
+    if (w.size() != 5 || !hostonline::onlinelobby::ParseU64Word(w[field], &value))
         return 0;
     return value;
 }
 
-} // namespace
+} // namespace online_lobby_cpp
 
 SteamAPICall_t OnlineMatchmaking::CreateLobby(int lobbyType, int maxMembers)
 {
-    NetState* net = CurrentNet();
-    if (net == nullptr || CallRefused())
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
+    if (net == nullptr || online_lobby_cpp::CallRefused())
         return 0;
     std::string answer;
     std::uint64_t lobby = 0;
-    bool made = Net_Request(*net, "CREATE " + std::to_string(lobbyType) + " " + std::to_string(maxMembers), &answer) &&
-                onlinelobby::ParseU64Word(answer, &lobby);
+    bool made = hostonline::Net_Request(*net, "CREATE " + std::to_string(lobbyType) + " " + std::to_string(maxMembers),
+                                        &answer) &&
+                hostonline::onlinelobby::ParseU64Word(answer, &lobby);
     if (made)
-        net->joined[lobby] = JoinedLobby{net->user, 1};
+        net->joined[lobby] = hostonline::JoinedLobby{net->user, 1};
     else
         std::fprintf(stderr, "online service: lobby not created: %s\n", answer.c_str());
-    return AnswerNewCall(kCallbackLobbyCreated, LobbyCreated{made ? kOnlineResultOk : kOnlineResultFail, lobby}, false);
+    return online_lobby_cpp::AnswerNewCall(kCallbackLobbyCreated,
+                                           LobbyCreated{made ? kOnlineResultOk : kOnlineResultFail, lobby}, false);
 }
 
 void OnlineMatchmaking::AddRequestLobbyListStringFilter(const char* key, const char* value, int comparison)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     if (net == nullptr || key == nullptr || value == nullptr)
         return;
     std::string keyText = key;
     if (keyText.empty() || keyText.find_first_of(" \n\r\t") != std::string::npos || net->filters.size() >= 64)
         return;
-    net->filters.push_back(keyText + " " + std::to_string(comparison) + " " + HexEncode(value));
+    net->filters.push_back(keyText + " " + std::to_string(comparison) + " " + hostonline::HexEncode(value));
 }
 
 SteamAPICall_t OnlineMatchmaking::RequestLobbyList()
 {
-    NetState* net = CurrentNet();
-    if (net == nullptr || CallRefused())
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
+    if (net == nullptr || online_lobby_cpp::CallRefused())
         return 0;
     std::string line = "LIST " + std::to_string(net->filters.size());
     for (const std::string& f : net->filters)
@@ -376,16 +376,16 @@ SteamAPICall_t OnlineMatchmaking::RequestLobbyList()
     net->filters.clear();
     net->listed.clear();
     std::string answer;
-    bool ok = Net_Request(*net, line, &answer);
+    bool ok = hostonline::Net_Request(*net, line, &answer);
     if (ok)
     {
-        std::vector<std::string> w = SplitWords(answer);
+        std::vector<std::string> w = hostonline::SplitWords(answer);
         std::uint64_t count = 0;
-        ok = onlinelobby::ParseU64Word(w[0], &count) && w.size() == count + 1;
+        ok = hostonline::onlinelobby::ParseU64Word(w[0], &count) && w.size() == count + 1;
         for (std::size_t i = 1; ok && i < w.size(); ++i)
         {
             std::uint64_t id = 0;
-            ok = onlinelobby::ParseU64Word(w[i], &id);
+            ok = hostonline::onlinelobby::ParseU64Word(w[i], &id);
             net->listed.push_back(id);
         }
         if (!ok)
@@ -393,12 +393,13 @@ SteamAPICall_t OnlineMatchmaking::RequestLobbyList()
     }
     if (!ok)
         std::fprintf(stderr, "online service: lobby search failed: %s\n", answer.c_str());
-    return AnswerNewCall(kCallbackLobbyMatchList, LobbyMatchList{static_cast<std::uint32_t>(net->listed.size())}, !ok);
+    return online_lobby_cpp::AnswerNewCall(kCallbackLobbyMatchList,
+                                           LobbyMatchList{static_cast<std::uint32_t>(net->listed.size())}, !ok);
 }
 
 std::uint64_t OnlineMatchmaking::GetLobbyByIndex(int index)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     if (net == nullptr || index < 0 || static_cast<std::size_t>(index) >= net->listed.size())
         return 0;
     return net->listed[static_cast<std::size_t>(index)];
@@ -411,72 +412,74 @@ void OnlineMatchmaking::RequestLobbyData(std::uint64_t)
 
 SteamAPICall_t OnlineMatchmaking::JoinLobby(std::uint64_t lobby)
 {
-    NetState* net = CurrentNet();
-    if (net == nullptr || CallRefused())
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
+    if (net == nullptr || online_lobby_cpp::CallRefused())
         return 0;
     std::string answer;
     std::uint32_t response = 1;
-    if (Net_Request(*net, "JOIN " + std::to_string(lobby), &answer))
-        net->joined[lobby] = JoinedLobby{InfoField(lobby, 0), static_cast<int>(InfoField(lobby, 1))};
+    if (hostonline::Net_Request(*net, "JOIN " + std::to_string(lobby), &answer))
+        net->joined[lobby] = hostonline::JoinedLobby{online_lobby_cpp::InfoField(lobby, 0),
+                                                     static_cast<int>(online_lobby_cpp::InfoField(lobby, 1))};
     else
     {
         response = answer == "gone" ? 2 : answer == "full" ? 4 : answer == "locked" ? 5 : 6;
         std::fprintf(stderr, "online service: cannot join lobby %llu: %s\n", static_cast<unsigned long long>(lobby),
                      answer.c_str());
     }
-    return AnswerNewCall(kCallbackLobbyEnter, LobbyEnter{lobby, response}, false);
+    return online_lobby_cpp::AnswerNewCall(kCallbackLobbyEnter, LobbyEnter{lobby, response}, false);
 }
 
 void OnlineMatchmaking::LeaveLobby(std::uint64_t lobby)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     if (net == nullptr || lobby == 0)
         return;
     std::string answer;
-    Net_Request(*net, "LEAVE " + std::to_string(lobby), &answer);
+    hostonline::Net_Request(*net, "LEAVE " + std::to_string(lobby), &answer);
     net->joined.erase(lobby);
 }
 
 int OnlineMatchmaking::GetNumLobbyMembers(std::uint64_t lobby)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     if (net == nullptr)
         return 0;
     auto it = net->joined.find(lobby);
     if (it != net->joined.end())
         return it->second.members;
-    return static_cast<int>(InfoField(lobby, 1));
+    return static_cast<int>(online_lobby_cpp::InfoField(lobby, 1));
 }
 
 std::uint64_t OnlineMatchmaking::GetLobbyMemberByIndex(std::uint64_t lobby, int index)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     std::string answer;
     std::uint64_t user = 0;
     if (net == nullptr ||
-        !Net_Request(*net, "MEMBER " + std::to_string(lobby) + " " + std::to_string(index), &answer) ||
-        !onlinelobby::ParseU64Word(answer, &user))
+        !hostonline::Net_Request(*net, "MEMBER " + std::to_string(lobby) + " " + std::to_string(index), &answer) ||
+        !hostonline::onlinelobby::ParseU64Word(answer, &user))
         return 0;
     return user;
 }
 
 std::uint64_t OnlineMatchmaking::GetLobbyOwner(std::uint64_t lobby)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     if (net == nullptr)
         return 0;
     // The lobbies the user is in are refreshed by every callback pump; others are asked for.
     auto it = net->joined.find(lobby);
     if (it != net->joined.end())
         return it->second.owner;
-    return InfoField(lobby, 0);
+    return online_lobby_cpp::InfoField(lobby, 0);
 }
 
 bool OnlineMatchmaking::SetLobbyOwner(std::uint64_t lobby, std::uint64_t user)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     std::string answer;
-    if (net == nullptr || !Net_Request(*net, "SETOWNER " + std::to_string(lobby) + " " + std::to_string(user), &answer))
+    if (net == nullptr ||
+        !hostonline::Net_Request(*net, "SETOWNER " + std::to_string(lobby) + " " + std::to_string(user), &answer))
         return false;
     auto it = net->joined.find(lobby);
     if (it != net->joined.end())
@@ -486,33 +489,35 @@ bool OnlineMatchmaking::SetLobbyOwner(std::uint64_t lobby, std::uint64_t user)
 
 bool OnlineMatchmaking::SetLobbyJoinable(std::uint64_t lobby, bool joinable)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     std::string answer;
-    return net != nullptr && Net_Request(*net, "JOINABLE " + std::to_string(lobby) + (joinable ? " 1" : " 0"), &answer);
+    return net != nullptr &&
+           hostonline::Net_Request(*net, "JOINABLE " + std::to_string(lobby) + (joinable ? " 1" : " 0"), &answer);
 }
 
 bool OnlineMatchmaking::SetLobbyData(std::uint64_t lobby, const char* key, const char* value)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     if (net == nullptr || key == nullptr || value == nullptr || *key == '\0' ||
         std::string(key).find_first_of(" \n\r\t") != std::string::npos)
         return false;
     std::string answer;
-    return Net_Request(*net, "SETDATA " + std::to_string(lobby) + " " + key + " " + HexEncode(value), &answer);
+    return hostonline::Net_Request(
+        *net, "SETDATA " + std::to_string(lobby) + " " + key + " " + hostonline::HexEncode(value), &answer);
 }
 
 const char* OnlineMatchmaking::GetLobbyData(std::uint64_t lobby, const char* key)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     if (net == nullptr || key == nullptr || *key == '\0' ||
         std::string(key).find_first_of(" \n\r\t") != std::string::npos)
         return "";
     std::string answer;
     net->dataText.clear();
-    if (Net_Request(*net, "GETDATA " + std::to_string(lobby) + " " + key, &answer))
+    if (hostonline::Net_Request(*net, "GETDATA " + std::to_string(lobby) + " " + key, &answer))
     {
         std::string value;
-        if (HexDecode(answer, &value))
+        if (hostonline::HexDecode(answer, &value))
             net->dataText = value.substr(0, value.find('\0'));
     }
     return net->dataText.c_str();
@@ -520,41 +525,43 @@ const char* OnlineMatchmaking::GetLobbyData(std::uint64_t lobby, const char* key
 
 SteamAPICall_t OnlineLeaderboards::FindLeaderboard(const char* name)
 {
-    NetState* net = CurrentNet();
-    if (net == nullptr || name == nullptr || CallRefused())
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
+    if (net == nullptr || name == nullptr || online_lobby_cpp::CallRefused())
         return 0;
     std::string answer;
     std::uint64_t board = 0;
-    bool found = Net_Request(*net, "BOARD " + HexEncode(name), &answer) && onlinelobby::ParseU64Word(answer, &board);
-    return AnswerNewCall(kCallbackLeaderboardFindResult,
-                         LeaderboardFindResult{found ? board : 0, static_cast<std::uint8_t>(found ? 1 : 0)}, false);
+    bool found = hostonline::Net_Request(*net, "BOARD " + hostonline::HexEncode(name), &answer) &&
+                 hostonline::onlinelobby::ParseU64Word(answer, &board);
+    return online_lobby_cpp::AnswerNewCall(
+        kCallbackLeaderboardFindResult,
+        LeaderboardFindResult{found ? board : 0, static_cast<std::uint8_t>(found ? 1 : 0)}, false);
 }
 
 SteamAPICall_t OnlineLeaderboards::DownloadLeaderboardEntries(std::uint64_t board, int, int rankStart, int rankEnd)
 {
-    NetState* net = CurrentNet();
-    if (net == nullptr || CallRefused())
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
+    if (net == nullptr || online_lobby_cpp::CallRefused())
         return 0;
     std::string answer;
-    bool ok = Net_Request(
+    bool ok = hostonline::Net_Request(
         *net, "SCORES " + std::to_string(board) + " " + std::to_string(rankStart) + " " + std::to_string(rankEnd),
         &answer);
-    std::vector<DownloadedEntry> entries;
+    std::vector<hostonline::DownloadedEntry> entries;
     if (ok)
     {
-        std::vector<std::string> w = SplitWords(answer);
+        std::vector<std::string> w = hostonline::SplitWords(answer);
         std::int64_t count = 0;
         std::size_t at = 1;
-        ok = ParseInt64(w[0], &count) && count >= 0 && count <= 100;
+        ok = hostonline::ParseInt64(w[0], &count) && count >= 0 && count <= 100;
         for (std::int64_t i = 0; ok && i < count; ++i)
         {
-            DownloadedEntry e;
+            hostonline::DownloadedEntry e;
             std::int64_t rank = 0;
             std::int64_t score = 0;
             std::int64_t details = 0;
-            ok = w.size() >= at + 4 && onlinelobby::ParseU64Word(w[at], &e.entry.user) &&
-                 ParseInt64(w[at + 1], &rank) && ParseInt64(w[at + 2], &score) && ParseInt64(w[at + 3], &details) &&
-                 details >= 0 && details <= kLeaderboardDetailsMax &&
+            ok = w.size() >= at + 4 && hostonline::onlinelobby::ParseU64Word(w[at], &e.entry.user) &&
+                 hostonline::ParseInt64(w[at + 1], &rank) && hostonline::ParseInt64(w[at + 2], &score) &&
+                 hostonline::ParseInt64(w[at + 3], &details) && details >= 0 && details <= kLeaderboardDetailsMax &&
                  w.size() >= at + 4 + static_cast<std::size_t>(details);
             if (!ok)
                 break;
@@ -564,7 +571,7 @@ SteamAPICall_t OnlineLeaderboards::DownloadLeaderboardEntries(std::uint64_t boar
             for (std::int64_t d = 0; ok && d < details; ++d)
             {
                 std::int64_t v = 0;
-                ok = ParseInt64(w[at + 4 + static_cast<std::size_t>(d)], &v);
+                ok = hostonline::ParseInt64(w[at + 4 + static_cast<std::size_t>(d)], &v);
                 e.details.push_back(static_cast<std::int32_t>(v));
             }
             at += 4 + static_cast<std::size_t>(details);
@@ -581,19 +588,20 @@ SteamAPICall_t OnlineLeaderboards::DownloadLeaderboardEntries(std::uint64_t boar
     }
     else
         std::fprintf(stderr, "online service: leaderboard download failed: %s\n", answer.c_str());
-    return AnswerNewCall(kCallbackLeaderboardScoresDownloaded, LeaderboardScoresDownloaded{board, handle, count}, !ok);
+    return online_lobby_cpp::AnswerNewCall(kCallbackLeaderboardScoresDownloaded,
+                                           LeaderboardScoresDownloaded{board, handle, count}, !ok);
 }
 
 bool OnlineLeaderboards::GetDownloadedLeaderboardEntry(std::uint64_t entries, int index, LeaderboardEntry* entry,
                                                        std::int32_t* details, int detailsMax)
 {
-    NetState* net = CurrentNet();
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
     if (net == nullptr || entry == nullptr)
         return false;
     auto it = net->downloads.find(entries);
     if (it == net->downloads.end() || index < 0 || static_cast<std::size_t>(index) >= it->second.size())
         return false;
-    const DownloadedEntry& e = it->second[static_cast<std::size_t>(index)];
+    const hostonline::DownloadedEntry& e = it->second[static_cast<std::size_t>(index)];
     *entry = e.entry;
     for (int d = 0; details != nullptr && d < detailsMax && d < static_cast<int>(e.details.size()); ++d)
         details[d] = e.details[static_cast<std::size_t>(d)];
@@ -603,8 +611,8 @@ bool OnlineLeaderboards::GetDownloadedLeaderboardEntry(std::uint64_t entries, in
 SteamAPICall_t OnlineLeaderboards::UploadLeaderboardScore(std::uint64_t board, int, std::int32_t score,
                                                           const std::int32_t* details, int detailCount)
 {
-    NetState* net = CurrentNet();
-    if (net == nullptr || CallRefused() || detailCount < 0 || detailCount > kLeaderboardDetailsMax ||
+    hostonline::NetState* net = online_lobby_cpp::CurrentNet();
+    if (net == nullptr || online_lobby_cpp::CallRefused() || detailCount < 0 || detailCount > kLeaderboardDetailsMax ||
         (detailCount > 0 && details == nullptr))
         return 0;
     std::string line =
@@ -612,33 +620,34 @@ SteamAPICall_t OnlineLeaderboards::UploadLeaderboardScore(std::uint64_t board, i
     for (int d = 0; d < detailCount; ++d)
         line += " " + std::to_string(details[d]);
     std::string answer;
-    bool ok = Net_Request(*net, line, &answer);
-    return AnswerNewCall(kCallbackLeaderboardScoreUploaded,
-                         LeaderboardScoreUploaded{static_cast<std::uint8_t>(ok ? 1 : 0), board, score}, false);
+    bool ok = hostonline::Net_Request(*net, line, &answer);
+    return online_lobby_cpp::AnswerNewCall(
+        kCallbackLeaderboardScoreUploaded,
+        LeaderboardScoreUploaded{static_cast<std::uint8_t>(ok ? 1 : 0), board, score}, false);
 }
 
 OnlineMatchmaking* SteamMatchmaking()
 {
-    return CurrentNet() != nullptr ? &g_matchmaking : nullptr;
+    return online_lobby_cpp::CurrentNet() != nullptr ? &online_lobby_cpp::g_matchmaking : nullptr;
 }
 
 OnlineLeaderboards* SteamLeaderboards()
 {
-    return CurrentNet() != nullptr ? &g_leaderboards : nullptr;
+    return online_lobby_cpp::CurrentNet() != nullptr ? &online_lobby_cpp::g_leaderboards : nullptr;
 }
 
 int OnlineHost_DirectoryPort()
 {
     const char* text = std::getenv("HALVANE_ONLINE_DIRECTORY");
     std::int64_t port = 0;
-    if (text != nullptr && ParseInt64(text, &port) && port > 0 && port < 65536)
+    if (text != nullptr && hostonline::ParseInt64(text, &port) && port > 0 && port < 65536)
         return static_cast<int>(port);
     return 27015;
 }
 
 void OnlineHost_DropDirectoryConnection()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     if (state.net && state.net->directory >= 0)
     {

@@ -161,27 +161,25 @@ void Net_ServePackets(State& state, NetState& net)
 
 } // namespace hostonline
 
-using namespace hostonline;
-
-namespace
+namespace online_p2p_cpp
 {
 
 OnlineNetworking g_networking;
 
-NetState* NetForPackets(State** stateOut)
+hostonline::NetState* NetForPackets(hostonline::State** stateOut)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     *stateOut = &state;
-    NetState* net = Net_Get(state);
+    hostonline::NetState* net = hostonline::Net_Get(state);
     return net != nullptr && net->host != nullptr ? net : nullptr;
 }
 
-} // namespace
+} // namespace online_p2p_cpp
 
 bool OnlineNetworking::SendP2PPacket(std::uint64_t user, const void* data, std::uint32_t size, int sendType, int)
 {
-    State* state = nullptr;
-    NetState* net = NetForPackets(&state);
+    hostonline::State* state = nullptr;
+    hostonline::NetState* net = online_p2p_cpp::NetForPackets(&state);
     if (net == nullptr || data == nullptr || size == 0 || size > kP2PMaxPacketBytes || user == 0)
         return false;
     {
@@ -212,8 +210,8 @@ bool OnlineNetworking::SendP2PPacket(std::uint64_t user, const void* data, std::
     {
         std::string answer;
         std::int64_t port = 0;
-        if (!Net_Request(*net, "PEER " + std::to_string(user), &answer) || !ParseInt64(answer, &port) || port <= 0 ||
-            port > 65535)
+        if (!hostonline::Net_Request(*net, "PEER " + std::to_string(user), &answer) ||
+            !hostonline::ParseInt64(answer, &port) || port <= 0 || port > 65535)
             return false;
         ENetAddress address{};
         enet_address_set_host_ip(&address, "127.0.0.1");
@@ -221,7 +219,7 @@ bool OnlineNetworking::SendP2PPacket(std::uint64_t user, const void* data, std::
         ENetPeer* peer = enet_host_connect(net->host, &address, 1, 0);
         if (peer == nullptr)
             return false;
-        it = net->outgoing.emplace(user, OutgoingPeer{peer, false, {}}).first;
+        it = net->outgoing.emplace(user, hostonline::OutgoingPeer{peer, false, {}}).first;
     }
     // Sending to a user accepts the user's packets, as answering a session does.
     net->accepted.insert(user);
@@ -229,10 +227,10 @@ bool OnlineNetworking::SendP2PPacket(std::uint64_t user, const void* data, std::
     ENetPacket* packet = enet_packet_create(data, size, flags);
     if (packet == nullptr)
         return false;
-    OutgoingPeer& outgoing = it->second;
+    hostonline::OutgoingPeer& outgoing = it->second;
     if (!outgoing.connected)
     {
-        if (outgoing.waiting.size() >= kWaitingPacketsPerPeer)
+        if (outgoing.waiting.size() >= hostonline::kWaitingPacketsPerPeer)
         {
             enet_packet_destroy(packet);
             return false;
@@ -250,8 +248,8 @@ bool OnlineNetworking::SendP2PPacket(std::uint64_t user, const void* data, std::
 
 bool OnlineNetworking::IsP2PPacketAvailable(std::uint32_t* size, int)
 {
-    State* state = nullptr;
-    NetState* net = NetForPackets(&state);
+    hostonline::State* state = nullptr;
+    hostonline::NetState* net = online_p2p_cpp::NetForPackets(&state);
     if (net == nullptr || size == nullptr)
         return false;
     if (net->ready.empty())
@@ -263,7 +261,7 @@ bool OnlineNetworking::IsP2PPacketAvailable(std::uint32_t* size, int)
             net->servedPackets = false;
             return false;
         }
-        Net_ServePackets(*state, *net);
+        hostonline::Net_ServePackets(*state, *net);
         net->servedPackets = !net->ready.empty();
     }
     if (net->ready.empty())
@@ -275,11 +273,11 @@ bool OnlineNetworking::IsP2PPacketAvailable(std::uint32_t* size, int)
 bool OnlineNetworking::ReadP2PPacket(void* dest, std::uint32_t capacity, std::uint32_t* size, std::uint64_t* remote,
                                      int)
 {
-    State* state = nullptr;
-    NetState* net = NetForPackets(&state);
+    hostonline::State* state = nullptr;
+    hostonline::NetState* net = online_p2p_cpp::NetForPackets(&state);
     if (net == nullptr || net->ready.empty())
         return false;
-    HeldPacket packet = std::move(net->ready.front());
+    hostonline::HeldPacket packet = std::move(net->ready.front());
     net->ready.pop_front();
     if (dest == nullptr || capacity < packet.bytes.size())
         return false;
@@ -293,8 +291,8 @@ bool OnlineNetworking::ReadP2PPacket(void* dest, std::uint32_t capacity, std::ui
 
 bool OnlineNetworking::AcceptP2PSessionWithUser(std::uint64_t user)
 {
-    State* state = nullptr;
-    NetState* net = NetForPackets(&state);
+    hostonline::State* state = nullptr;
+    hostonline::NetState* net = online_p2p_cpp::NetForPackets(&state);
     if (net == nullptr || user == 0)
         return false;
     net->accepted.insert(user);
@@ -302,8 +300,8 @@ bool OnlineNetworking::AcceptP2PSessionWithUser(std::uint64_t user)
     auto it = net->held.find(user);
     if (it != net->held.end())
     {
-        for (HeldPacket& packet : it->second)
-            if (net->ready.size() < kReadyPacketLimit)
+        for (hostonline::HeldPacket& packet : it->second)
+            if (net->ready.size() < hostonline::kReadyPacketLimit)
                 net->ready.push_back(std::move(packet));
         net->held.erase(it);
     }
@@ -312,6 +310,6 @@ bool OnlineNetworking::AcceptP2PSessionWithUser(std::uint64_t user)
 
 OnlineNetworking* SteamNetworking()
 {
-    State* state = nullptr;
-    return NetForPackets(&state) != nullptr ? &g_networking : nullptr;
+    hostonline::State* state = nullptr;
+    return online_p2p_cpp::NetForPackets(&state) != nullptr ? &online_p2p_cpp::g_networking : nullptr;
 }

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace online_service_cpp
+{
+thread_local hostonline::State* g_currentInstance = nullptr;
+}
+
 namespace hostonline
 {
-
-namespace
-{
-thread_local State* g_currentInstance = nullptr;
-}
 
 State& DefaultState()
 {
@@ -22,7 +22,7 @@ State& DefaultState()
 
 State& GetState()
 {
-    return g_currentInstance != nullptr ? *g_currentInstance : DefaultState();
+    return online_service_cpp::g_currentInstance != nullptr ? *online_service_cpp::g_currentInstance : DefaultState();
 }
 
 SteamAPICall_t NewCallLocked(State& state)
@@ -39,12 +39,10 @@ bool IsLoggedOnLocked(const State& state)
 
 } // namespace hostonline
 
-using namespace hostonline;
-
 namespace online_service_cpp
 {
 
-bool RunningLocked(const State& state)
+bool RunningLocked(const hostonline::State& state)
 {
     switch (state.mode)
     {
@@ -69,7 +67,7 @@ OnlineUserStats g_userStats;
 template <typename Interface>
 Interface* WhenInitialised(Interface* interface)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     return state.initialised ? interface : nullptr;
 }
@@ -80,7 +78,7 @@ void SteamAPI_RegisterCallback(OnlineCallbackBase* callback, int callbackId)
 {
     if (callback == nullptr)
         return;
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     for (auto& entry : state.registrations)
         if (entry.first == callback)
@@ -93,7 +91,7 @@ void SteamAPI_RegisterCallback(OnlineCallbackBase* callback, int callbackId)
 
 void SteamAPI_UnregisterCallback(OnlineCallbackBase* callback)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     std::erase_if(state.registrations, [&](const auto& entry) { return entry.first == callback; });
 }
@@ -102,7 +100,7 @@ void SteamAPI_RegisterCallResult(OnlineCallbackBase* callback, SteamAPICall_t ca
 {
     if (callback == nullptr)
         return;
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     for (auto& entry : state.callResults)
         if (entry.first == callback)
@@ -115,7 +113,7 @@ void SteamAPI_RegisterCallResult(OnlineCallbackBase* callback, SteamAPICall_t ca
 
 void SteamAPI_UnregisterCallResult(OnlineCallbackBase* callback, SteamAPICall_t call)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     std::erase_if(state.callResults,
                   [&](const auto& entry) { return entry.first == callback && entry.second == call; });
@@ -123,7 +121,7 @@ void SteamAPI_UnregisterCallResult(OnlineCallbackBase* callback, SteamAPICall_t 
 
 bool SteamAPI_Init()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     {
         std::lock_guard guard(state.lock);
         if (!online_service_cpp::RunningLocked(state))
@@ -132,7 +130,7 @@ bool SteamAPI_Init()
             return true;
     }
     // File work outside the lock; only the main thread starts the service.
-    Account account = LoadOrCreateAccount();
+    hostonline::Account account = hostonline::LoadOrCreateAccount();
     std::lock_guard guard(state.lock);
     state.account = std::move(account);
     state.initialised = true;
@@ -142,9 +140,9 @@ bool SteamAPI_Init()
 
 void SteamAPI_Shutdown()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
-    SetNetLocked(state, nullptr); // leaves the lobbies: the directory sees the user go
+    hostonline::SetNetLocked(state, nullptr); // leaves the lobbies: the directory sees the user go
     state.initialised = false;
     state.statsReceived = false;
     state.queue.clear();
@@ -152,24 +150,24 @@ void SteamAPI_Shutdown()
 
 bool SteamAPI_IsSteamRunning()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     return online_service_cpp::RunningLocked(state);
 }
 
 void SteamAPI_RunCallbacks()
 {
-    State& state = GetState();
-    Net_Poll(state);
-    std::deque<QueuedCallback> due;
+    hostonline::State& state = hostonline::GetState();
+    hostonline::Net_Poll(state);
+    std::deque<hostonline::QueuedCallback> due;
     {
         std::lock_guard guard(state.lock);
         if (!state.initialised)
             return;
-        DrainInboxLocked(state);
+        hostonline::DrainInboxLocked(state);
         due.swap(state.queue);
     }
-    for (const QueuedCallback& entry : due)
+    for (const hostonline::QueuedCallback& entry : due)
     {
         if (entry.call != 0)
         {
@@ -213,21 +211,21 @@ void SteamAPI_RunCallbacks()
 
 bool OnlineUser::BLoggedOn()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
-    return state.initialised && IsLoggedOnLocked(state);
+    return state.initialised && hostonline::IsLoggedOnLocked(state);
 }
 
 std::uint64_t OnlineUser::GetSteamID()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     return state.initialised ? state.account.steamId : 0;
 }
 
 const char* OnlineFriends::GetPersonaName()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     state.personaText = state.account.persona;
     return state.personaText.c_str();
@@ -235,16 +233,16 @@ const char* OnlineFriends::GetPersonaName()
 
 int OnlineFriends::GetFriendCount(int flags)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
-    if ((flags & kFriendFlagImmediate) == 0 || !IsLoggedOnLocked(state))
+    if ((flags & kFriendFlagImmediate) == 0 || !hostonline::IsLoggedOnLocked(state))
         return 0;
     return static_cast<int>(state.account.friends.size());
 }
 
 std::uint64_t OnlineFriends::GetFriendByIndex(int index, int flags)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     if ((flags & kFriendFlagImmediate) == 0 || index < 0 ||
         static_cast<std::size_t>(index) >= state.account.friends.size())
@@ -254,11 +252,11 @@ std::uint64_t OnlineFriends::GetFriendByIndex(int index, int flags)
 
 const char* OnlineFriends::GetFriendPersonaName(std::uint64_t friendId)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     {
         std::lock_guard guard(state.lock);
         state.friendText.clear();
-        for (const Friend& f : state.account.friends)
+        for (const hostonline::Friend& f : state.account.friends)
             if (f.id == friendId)
                 state.friendText = f.persona;
         if (!state.friendText.empty() || friendId == 0)
@@ -270,7 +268,7 @@ const char* OnlineFriends::GetFriendPersonaName(std::uint64_t friendId)
         }
     }
     // Users met in lobbies are known by name too, as the service knows everybody signed in.
-    std::string persona = Net_PersonaOf(state, friendId);
+    std::string persona = hostonline::Net_PersonaOf(state, friendId);
     std::lock_guard guard(state.lock);
     state.friendText = persona;
     return state.friendText.c_str();
@@ -278,9 +276,9 @@ const char* OnlineFriends::GetFriendPersonaName(std::uint64_t friendId)
 
 void OnlineFriends::ActivateGameOverlay(const char*)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
-    QueueLocked(state, kCallbackGameOverlayActivated, GameOverlayActivated{1});
+    hostonline::QueueLocked(state, kCallbackGameOverlayActivated, GameOverlayActivated{1});
 }
 
 std::uint32_t OnlineUtils::GetAppID()
@@ -290,30 +288,30 @@ std::uint32_t OnlineUtils::GetAppID()
 
 const char* OnlineUtils::GetIPCountry()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     return state.account.country.c_str(); // two letters; the account is replaced only by SteamAPI_Init
 }
 
 bool OnlineUserStats::RequestCurrentStats()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     {
         std::lock_guard guard(state.lock);
-        if (!state.initialised || !IsLoggedOnLocked(state))
+        if (!state.initialised || !hostonline::IsLoggedOnLocked(state))
             return false;
     }
-    std::set<std::string> names = LoadAchievements(kOnlineHostAppId);
+    std::set<std::string> names = hostonline::LoadAchievements(kOnlineHostAppId);
     std::lock_guard guard(state.lock);
     state.achievements = std::move(names);
     state.statsReceived = true;
-    QueueLocked(state, kCallbackUserStatsReceived, UserStatsReceived{kOnlineHostAppId, kOnlineResultOk});
+    hostonline::QueueLocked(state, kCallbackUserStatsReceived, UserStatsReceived{kOnlineHostAppId, kOnlineResultOk});
     return true;
 }
 
 bool OnlineUserStats::StoreStats()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::set<std::string> names;
     {
         std::lock_guard guard(state.lock);
@@ -321,10 +319,10 @@ bool OnlineUserStats::StoreStats()
             return false;
         names = state.achievements;
     }
-    bool saved = SaveAchievements(kOnlineHostAppId, names);
+    bool saved = hostonline::SaveAchievements(kOnlineHostAppId, names);
     std::lock_guard guard(state.lock);
-    QueueLocked(state, kCallbackUserStatsStored,
-                UserStatsStored{kOnlineHostAppId, saved ? kOnlineResultOk : kOnlineResultFail});
+    hostonline::QueueLocked(state, kCallbackUserStatsStored,
+                            UserStatsStored{kOnlineHostAppId, saved ? kOnlineResultOk : kOnlineResultFail});
     return true;
 }
 
@@ -335,9 +333,9 @@ namespace online_service_cpp
 template <typename Fn>
 bool WithReceivedStats(const char* name, Fn&& fn)
 {
-    if (!IsAchievementName(name))
+    if (!hostonline::IsAchievementName(name))
         return false;
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     if (!state.initialised || !state.statsReceived)
         return false;
@@ -385,18 +383,18 @@ OnlineUserStats* SteamUserStats()
 
 void OnlineHost_SetMode(OnlineServiceMode mode)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     state.mode = mode;
 }
 
 void OnlineHost_Reset()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     state.mode = OnlineServiceMode::FromEnvironment;
     state.initialised = false;
-    state.account = Account{};
+    state.account = hostonline::Account{};
     state.loggedOnOverride.reset();
     state.queue.clear();
     state.registrations.clear();
@@ -404,75 +402,76 @@ void OnlineHost_Reset()
     state.statsReceived = false;
     state.achievements.clear();
     state.fault = OnlineFault::None;
-    SetNetLocked(state, nullptr);
+    hostonline::SetNetLocked(state, nullptr);
 }
 
 OnlineInstance* OnlineHost_CreateInstance(const std::string& home)
 {
-    auto* instance = new State;
+    auto* instance = new hostonline::State;
     instance->home = home.empty() ? std::string(".") : home;
     return instance;
 }
 
 void OnlineHost_DestroyInstance(OnlineInstance* instance)
 {
-    if (instance == nullptr || instance == &DefaultState())
+    if (instance == nullptr || instance == &hostonline::DefaultState())
         return;
-    if (g_currentInstance == instance)
-        g_currentInstance = nullptr;
+    if (online_service_cpp::g_currentInstance == instance)
+        online_service_cpp::g_currentInstance = nullptr;
     {
         std::lock_guard guard(instance->lock);
-        SetNetLocked(*instance, nullptr);
+        hostonline::SetNetLocked(*instance, nullptr);
     }
     delete instance;
 }
 
 void OnlineHost_SelectInstance(OnlineInstance* instance)
 {
-    g_currentInstance = instance;
+    online_service_cpp::g_currentInstance = instance;
 }
 
 OnlineInstance* OnlineHost_CurrentInstance()
 {
-    return &GetState();
+    return &hostonline::GetState();
 }
 
 void OnlineHost_SetFault(OnlineFault fault)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     state.fault = fault;
 }
 
 std::string OnlineHost_StateFolder()
 {
-    return StateFolder();
+    return hostonline::StateFolder();
 }
 
 void OnlineHost_PostLobbyJoinRequest(std::uint64_t lobbyId, std::uint64_t friendId)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
-    QueueLocked(state, kCallbackGameLobbyJoinRequested, GameLobbyJoinRequested{lobbyId, friendId});
+    hostonline::QueueLocked(state, kCallbackGameLobbyJoinRequested, GameLobbyJoinRequested{lobbyId, friendId});
 }
 
 void OnlineHost_SetOverlayActive(bool active)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
-    QueueLocked(state, kCallbackGameOverlayActivated, GameOverlayActivated{static_cast<std::uint8_t>(active)});
+    hostonline::QueueLocked(state, kCallbackGameOverlayActivated,
+                            GameOverlayActivated{static_cast<std::uint8_t>(active)});
 }
 
 void OnlineHost_SetLoggedOn(bool loggedOn)
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     state.loggedOnOverride = loggedOn;
 }
 
 int OnlineHost_QueuedCallbacks()
 {
-    State& state = GetState();
+    hostonline::State& state = hostonline::GetState();
     std::lock_guard guard(state.lock);
     return static_cast<int>(state.queue.size());
 }
