@@ -12,13 +12,13 @@
 // bits 0-11; network ids (TypeId << 24) | (15 << 20) | (member << 12) | serial; layout ids come from
 // the layout record. 0xFFFFFFFF is never registered.
 //
-// Thread contract: EntityRegistry_Find takes one bucket's SpinLock only and runs on every thread in
-// parallel. Registration and unregistration take the registry lock, then the id map's lock, then one
-// bucket lock, in this order; listing takes the registry lock and the id map's lock; name lookups the
-// registry lock. The serial pool and the scene-node map have their own RecursiveLocks (which lock only
-// while a phase runs on the workers: registration belongs to the main thread and the phase jobs).
-// Entities are unregistered before they are destroyed and destruction is deferred while a phase runs,
-// so a pointer returned by a find stays valid until the end of the current phase.
+// Thread contract: EntityRegistry_Find reads one bucket without its SpinLock under the bucket's
+// version (falling back to the lock when a writer was active) and runs on every thread in parallel. Registration and
+// unregistration take the registry lock, then the id map's lock, then one bucket lock, in this order; listing takes the
+// registry lock and the id map's lock; name lookups the registry lock. The serial pool and the scene-node map have
+// their own RecursiveLocks (which lock only while a phase runs on the workers: registration belongs to the main thread
+// and the phase jobs). Entities are unregistered before they are destroyed and destruction is deferred while a phase
+// runs, so a pointer returned by a find stays valid until the end of the current phase.
 #pragma once
 
 #include "core/keyed_map.h"
