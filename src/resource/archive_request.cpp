@@ -5,21 +5,12 @@
 #include "platform/device_table.h"
 #include "platform/mount_tree.h"
 #include "platform/par_archive.h"
+#include "platform/text_helpers.h"
 #include "resource/request_pipeline.h"
 #include "resource/resource_loader.h"
 
 #include <cstdio>
 #include <cstring>
-
-namespace archive_request_cpp
-{
-
-char FoldUpper(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace archive_request_cpp
 
 ParArchiveRequest::ParArchiveRequest(std::int32_t heapId, const char* path, std::uint32_t createFlags, const char* name)
 {
@@ -153,10 +144,8 @@ std::int32_t ArchiveRequest_FindFile(const ParArchiveRequest* request, const cha
     if (request == nullptr || path == nullptr || request->deviceInterface == nullptr)
         return -1;
     const std::size_t length = strnlen(request->mountName, sizeof request->mountName);
-    for (std::size_t i = 0; i < length; ++i)
-        if (path[i] == '\0' ||
-            archive_request_cpp::FoldUpper(path[i]) != archive_request_cpp::FoldUpper(request->mountName[i]))
-            return -1;
+    if (!Text_PrefixEqualsAscii(path, request->mountName, length))
+        return -1;
     std::int32_t index = -1;
     return request->deviceInterface->FindFileByPath(path + length, &index) == 0 ? index : -1;
 }

@@ -10,6 +10,7 @@
 #include "platform/file_api.h"
 #include "platform/mount_tree.h"
 #include "platform/par_format.h"
+#include "platform/text_helpers.h"
 #include "resource/archive_request.h"
 #include "resource/loader_helpers.h"
 #include "resource/model_resource_manager.h"
@@ -53,24 +54,10 @@ void CompactionCallback(void* data, std::uint32_t, std::uint64_t jobContext)
     ResourceLoader_CompactRelocatable(loader, JobContext_Worker(jobContext));
 }
 
-char FoldUpper(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The first `length` characters equal, A-Z folded.
-bool PrefixEquals(const char* path, const char* name, std::size_t length)
-{
-    for (std::size_t i = 0; i < length; ++i)
-        if (path[i] == '\0' || FoldUpper(path[i]) != FoldUpper(name[i]))
-            return false;
-    return true;
-}
-
 // `path` lies under the mount name: the name's characters, then '/'.
 bool PathUnder(const char* path, const char* name, std::size_t length)
 {
-    return length > 0 && PrefixEquals(path, name, length) && path[length] == '/';
+    return length > 0 && Text_PrefixEqualsAscii(path, name, length) && path[length] == '/';
 }
 
 // Room for `needed` request pointers and as many for the sort's work buffer.
@@ -706,14 +693,14 @@ int ResourceLoader_CanDestroy(ResourceLoader* loader, FileRequest* request)
             return 0;
     for (FileRequest* p = loader->lists[kLoaderPending].head; p != nullptr; p = p->next)
     {
-        if (!PrefixEquals(p->path, name, length))
+        if (!Text_PrefixEqualsAscii(p->path, name, length))
             continue;
         ParArchiveRequest* other = p->AsArchive();
         if (other == nullptr || (p->Flags() & kRequestMountKinds) == 0)
             return 0;
         // A new mount of the same name replaces this archive.
         const std::size_t otherLength = strnlen(other->mountName, sizeof other->mountName);
-        return otherLength == length && PrefixEquals(other->mountName, name, length) ? 1 : 0;
+        return otherLength == length && Text_PrefixEqualsAscii(other->mountName, name, length) ? 1 : 0;
     }
     return 1;
 }
