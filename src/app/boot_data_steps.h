@@ -11,6 +11,13 @@
 
 #include <cstdint>
 
+class DialogService;
+
+inline constexpr int kServiceSlotDialogService = 44;
+
 // 1 existed (one more reference), 0 made, < 0 failed (the slot stays empty).
 std::int32_t BootStep_ParamDb();
 std::int32_t BootStep_DialogService();
+
+// The dialog service of slot 44 (centred on the main window), or null.
+DialogService* DialogService_Get();

@@ -58,7 +58,8 @@ const CharaIdTables& CharaIdTables_Get();
 // its robot record gives the type index, its model name the name key), then the variants from the
 // reacmata table and the type remap from the substitute table (either may be null). A class id above
 // 236, a type above 39, a variant above 2 or a character id above 300 writes nothing; so does a
-// substitute whose source character has no type. Null characters: the tables stay all none.
+// substitute whose source character has no type. Null characters: the tables stay all none (the
+// type remap the identity).
 void CharaIdTables_Build(const CharacterParamDb* characters, const ReacmataMasterDb* reacmata,
                          const CharacterSubstituteDb* substitutes);
 
@@ -74,7 +75,7 @@ std::uint16_t CharaDb_RemapId(std::uint32_t id);
 // The 40-byte robot kind substitution (what the attack collision tables read).
 const std::uint8_t* CharaIdTables_TypeRemap();
 
-// By the model's base name (folder and extension dropped, A-Z folded): 0xFFFF / 255 when unknown.
+// By the model's base name (its NameKey, so A-Z folded): 0xFFFF / 255 when unknown or null.
 std::uint16_t CharaId_FindByName(const char* name);
 std::uint8_t CharaType_FindByName(const char* name);
 

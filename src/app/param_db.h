@@ -39,9 +39,9 @@ public:
 
     std::uint32_t waiting = 1;
     FileRequest* tables[kParamDbSlotCount] = {};
-    std::int32_t failedCount = 0; // tables seen failed by the link task (logged once)
-    bool failureLogged = false;
-    std::uint32_t linkRuns = 0; // times the links ran (once in a database's life)
+    std::int32_t failedCount = 0;  // tables seen failed by the link task, each logged once
+    std::uint64_t failedSlots = 0; // bit s: slot s seen failed
+    std::uint32_t linkRuns = 0;    // times the links ran (once in a database's life)
 };
 
 // A new database: waiting, no tables, no task. Null when the current heap is exhausted.
@@ -50,8 +50,8 @@ ServiceBase* ParamDb_New();
 // E_OUTOFMEMORY when a table or the task could not be had (what was registered stays with the
 // database and goes with it).
 HRESULT ParamDb_RegisterTables(ParamDb* db);
-// True when all 46 tables have loaded. A table that failed logs once (with every failed path) and
-// keeps the answer false.
+// True when all 46 tables have loaded. Each table seen failed (or never requested) is logged once by
+// its path and keeps the answer false.
 bool ParamDb_PollReady(ParamDb* db);
 // The phase-38 task (data = the database): while a table is still loading, returns; else, once, links
 // the tables in their order (humans and robots into the characters, humans into the human attack

@@ -2,7 +2,8 @@
 // running, through a shared dialog procedure that forwards to the current handler.
 //
 //   class MyHandler : public DialogHandler { std::intptr_t OnOk() override; ... };
-//   MyHandler handler;              // becomes current when none is (else the current one is kept)
+//   MyHandler handler;
+//   DialogHandler_MakeCurrent(&handler);                            // the owner decides
 //   handler.Show(instance, MakeIntResourceA(201), mainWindow);   // modal; returns the EndDialog code
 //
 // The command slots end the dialog with their command id, the message slots return 0; a handler
@@ -62,7 +63,8 @@ protected:
     std::intptr_t EndWith(std::intptr_t command);
 };
 
-// The handler that receives the running dialog's messages, or null.
+// The handler that receives the running dialog's messages, or null; and its replacement.
 DialogHandler* DialogHandler_Current();
+void DialogHandler_MakeCurrent(DialogHandler* handler);
 // The shared dialog procedure: the current handler's HandleMessage, 0 when none is current.
 std::intptr_t Dialog_Procedure(HWND window, std::uint32_t message, WPARAM wParam, LPARAM lParam);

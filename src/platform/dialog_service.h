@@ -50,6 +50,7 @@ public:
 
     TextEntryHandler handler{this};
     std::recursive_mutex section;
+    HWND parentWindow = nullptr; // the main window the dialog is centred on (set by its boot step)
     HWND editWindow = nullptr;
     std::uint32_t maxLength = 0; // 0: no limit set
     char16_t title[kDialogTitleChars] = {};

@@ -36,6 +36,8 @@ inline constexpr std::uint32_t kEmLimitText = 0x00C5;
 // Characters an edit control takes when no limit was set (and for EM_LIMITTEXT(0)).
 inline constexpr int kEditDefaultLimit = 0x7FFE;
 
+inline constexpr int kIdIgnore = 5;
+
 inline constexpr std::uint32_t kEsAutoHScroll = 0x0080;
 inline constexpr std::uint32_t kWsExTopmost = 0x00000008u;
 
@@ -92,7 +94,7 @@ std::intptr_t DialogBoxParamA(HINSTANCE instance, const char* templateName, HWND
 bool EndDialog(HWND dialog, std::intptr_t result);
 // The control of the id in the dialog, or null.
 HWND GetDlgItem(HWND dialog, int id);
-// Caption of a window or text of a control. A control's text is cut at its edit limit.
+// Caption of a dialog or text of a control (the edit limit binds typing only, as on the desktop).
 bool SetWindowTextW(HWND window, const char16_t* text);
 // Copies at most capacity - 1 characters and a terminator; returns the characters copied (0 for a
 // stale window or no room).

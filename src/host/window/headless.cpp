@@ -1,6 +1,7 @@
 // The headless back end of the window stand-in: the default window procedure, the keyboard state,
 // the cursor, activation, power requests and the bounded run.
 #include "host/environment.h"
+#include "host/window/dialog.h"
 #include "host/window/window_internal.h"
 
 #include <algorithm>
@@ -205,6 +206,7 @@ void HostWindow_Reset()
     state.failRegisterNotification = false;
     state.messageBoxHook = nullptr;
     state.messageBoxAnswer = 0;
+    HostWindow_ResetDialogs();
 }
 
 int HostWindow_FrameCompleted()
