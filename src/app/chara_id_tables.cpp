@@ -10,7 +10,8 @@
 namespace chara_id_tables_cpp
 {
 
-CharaIdTables g_tables = [] {
+CharaIdTables g_tables = []
+{
     CharaIdTables t;
     std::memset(&t, 0xFF, sizeof(t));
     t.byNameCount = 0;
@@ -29,8 +30,8 @@ void AddName(CharaIdTables& t, const NameKey& key, std::uint16_t id)
 {
     CharaNameEntry* begin = t.byName;
     CharaNameEntry* end = t.byName + t.byNameCount;
-    CharaNameEntry* at = std::lower_bound(begin, end, key,
-                                          [](const CharaNameEntry& e, const NameKey& k) { return NameKey_Less(e.key, k); });
+    CharaNameEntry* at = std::lower_bound(
+        begin, end, key, [](const CharaNameEntry& e, const NameKey& k) { return NameKey_Less(e.key, k); });
     if (at != end && NameKey_Equal(at->key, key))
         return;
     if (t.byNameCount >= kCharaIdCount)

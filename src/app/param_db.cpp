@@ -2,8 +2,8 @@
 
 #include "app/chara_id_tables.h"
 #include "app/service_slots.h"
-#include "core/task_registry.h"
 #include "core/diagnostics.h"
+#include "core/task_registry.h"
 #include "render/robot_parts_status.h"
 #include "resource/db/attack_coli_tables.h"
 #include "resource/db/character_tables.h"
@@ -87,7 +87,7 @@ bool ParamDb_PollReady(ParamDb* db)
         db->failedSlots |= bit;
         __atomic_add_fetch(&db->failedCount, 1, __ATOMIC_RELEASE);
         Diag_Print("ParamDb: table %s %s; the database cannot become ready\n", kParamDbSlots[slot].path,
-                         table == nullptr ? "was never requested" : "failed to load");
+                   table == nullptr ? "was never requested" : "failed to load");
     }
     return ready;
 }

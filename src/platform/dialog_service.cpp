@@ -103,8 +103,8 @@ std::int32_t DialogService_RunTextInput(DialogService* service, const char16_t* 
     dialog_service_cpp::CopyCut(service->text, initialText, textLimit);
     service->maxLength = maxLength;
 
-    const std::intptr_t answer = service->handler.Show(GetModuleHandleA(nullptr),
-                                                       MakeIntResourceA(kTextEntryDialogTemplate), service->parentWindow);
+    const std::intptr_t answer = service->handler.Show(
+        GetModuleHandleA(nullptr), MakeIntResourceA(kTextEntryDialogTemplate), service->parentWindow);
     if (answer == kIdOk)
     {
         const std::uint32_t n = maxLength >= 1 && maxLength <= kDialogTextChars - 2 ? maxLength : kDialogTextChars - 1;

@@ -23,8 +23,8 @@ DbRow Character(std::uint32_t id, const std::string& model)
 
 DbRow Human(std::uint32_t characterId, std::uint32_t number)
 {
-    return {DbWord(characterId), DbWord(0), DbWord(1), DbText(""), DbText(""), DbText(""),
-            DbHalf(number),      DbByte(0), DbByte(2), DbByte(3)};
+    return {DbWord(characterId), DbWord(0),      DbWord(1), DbText(""), DbText(""),
+            DbText(""),          DbHalf(number), DbByte(0), DbByte(2),  DbByte(3)};
 }
 
 DbRow Robot(std::uint32_t characterId, std::uint8_t kind)
@@ -44,10 +44,10 @@ protected:
         {
             ASSERT_EQ(Mem_InitHeaps(), S_OK);
         }
-        characters = Parse<CharacterParamDb>({Character(1, "chara/PL_Aren.gmd"), Character(2, "pl_bex"),
-                                              Character(3, "rb_warden"), Character(4, "rb_strider"),
-                                              Character(5, "rb_huge"), Character(6, "pl_both"), Character(7, "rb_warden2"),
-                                              Character(8, "")});
+        characters =
+            Parse<CharacterParamDb>({Character(1, "chara/PL_Aren.gmd"), Character(2, "pl_bex"),
+                                     Character(3, "rb_warden"), Character(4, "rb_strider"), Character(5, "rb_huge"),
+                                     Character(6, "pl_both"), Character(7, "rb_warden2"), Character(8, "")});
         humans = Parse<HumanParamDb>({Human(1, 4), Human(2, 237), Human(6, 5)});
         robots = Parse<RobotParamDb>({Robot(3, 0), Robot(4, 1), Robot(6, 2), Robot(5, 40), Robot(7, 0)});
         ASSERT_EQ(characters->result(), S_OK);

@@ -270,8 +270,7 @@ bool HostWindow_AddDialogTemplate(int id, const DialogTemplate& dialogTemplate)
     for (int i = 0; i < dialogTemplate.controlCount; ++i)
     {
         const DialogControlTemplate& c = dialogTemplate.controls[i];
-        copy.controls.push_back(
-            {c.kind, c.id, c.x, c.y, c.width, c.height, c.style, dialog_cpp::Widen(c.text)});
+        copy.controls.push_back({c.kind, c.id, c.x, c.y, c.width, c.height, c.style, dialog_cpp::Widen(c.text)});
     }
     dialog_cpp::Dialogs& d = dialog_cpp::Get();
     std::lock_guard guard(d.lock);
