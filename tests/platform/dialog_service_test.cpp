@@ -62,8 +62,7 @@ protected:
     Answered Run(const std::u16string& title, const std::u16string& text, std::uint32_t maxLength)
     {
         Answered answered;
-        EXPECT_EQ(DialogService_RunTextInput(Service(), title.c_str(), text.c_str(), maxLength, &Record, &answered),
-                  1);
+        EXPECT_EQ(DialogService_RunTextInput(Service(), title.c_str(), text.c_str(), maxLength, &Record, &answered), 1);
         EXPECT_EQ(answered.calls, 1);
         return answered;
     }

@@ -67,3 +67,10 @@ InputPadBlock* PadListener_ClaimPad(PadListener* listener)
     block->currentMask = &listener->mask;
     return block;
 }
+
+std::uint32_t InputListener_GetMask(const InputPadBlock* block, std::uint32_t bits)
+{
+    if (block == nullptr || block->currentMask == nullptr)
+        return 0;
+    return bits & block->currentMask->buttonMask & block->pad.buttons;
+}

@@ -85,6 +85,10 @@ public:
     std::int32_t handlerCount = 0;
 };
 
+// The held buttons a consumer may see: bits & the block's current valid button mask & its held
+// buttons. 0 for a null block or a block without a current mask.
+std::uint32_t InputListener_GetMask(const InputPadBlock* block, std::uint32_t bits);
+
 // Points the user's current mask at the listener's own mask and returns the user's pad block, so
 // that consumers reading the pad through the user see this listener's masks. Null without a user.
 InputPadBlock* PadListener_ClaimPad(PadListener* listener);
