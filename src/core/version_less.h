@@ -20,5 +20,6 @@ constexpr bool Version_Less(const Version6& a, const Version6& b)
             return a.fields[i] < b.fields[i];
     return false;
 }
-static_assert(Version_Less({{1, 2, 3, 4, 5, 6}}, {{1, 2, 4, 0, 0, 0}}) && !Version_Less({{1, 2, 3, 4, 5, 6}}, {{1, 2, 3, 4, 5, 6}}),
+static_assert(Version_Less({{1, 2, 3, 4, 5, 6}}, {{1, 2, 4, 0, 0, 0}}) &&
+                  !Version_Less({{1, 2, 3, 4, 5, 6}}, {{1, 2, 3, 4, 5, 6}}),
               "the first differing field decides");
