@@ -66,7 +66,8 @@ void Ours(benchmark::State& state)
     Corpus& c = Get();
     // Once: both find exactly the values they were given.
     for (int i = 0; i < kNames; ++i)
-        if (ResourceNameHash_Find(c.table.get(), c.keys[static_cast<std::size_t>(i)]) != c.map.at(c.names[static_cast<std::size_t>(i)]))
+        if (ResourceNameHash_Find(c.table.get(), c.keys[static_cast<std::size_t>(i)]) !=
+            c.map.at(c.names[static_cast<std::size_t>(i)]))
         {
             state.SkipWithError("the table and the map disagree");
             return;

@@ -9,8 +9,9 @@
 //       auto* shop = ParamDb_Table<ShopParamDb>(db, 35);
 //
 // The tables are asked for by their full path under the installation folder, so "db.par" must be
-// mounted by its full path as well (Path_BuildFromCurrentDir(path, "db.par")), which puts its mount
-// point at <folder>/db.
+// mounted by its full path as well, which puts its mount point at <folder>/db:
+//   char path[260];  Path_BuildFromCurrentDir(path, "db.par");
+//   FileRequest* db = ParArchive_RequestMountDevice(path, kHeapTemp, 0);   // whole image, heap 10
 //
 // A table that fails to load (missing file, bad content) keeps the database waiting, since the game
 // cannot run without it: the link task then logs once which tables failed and goes on answering not
