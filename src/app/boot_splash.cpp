@@ -140,7 +140,7 @@ void SplashImage::Update(std::uintptr_t)
     {
         startTick = now;
         state = 1;
-        LogWindow_Printf("splash: image (texture %d, %dx%d) fades in\n", texture, static_cast<int>(width),
+        LogWindow_Printf("splash: image %d (%dx%d) fades in\n", builtinIndex, static_cast<int>(width),
                          static_cast<int>(height));
     }
     const std::uint32_t elapsed = now - startTick;
@@ -150,7 +150,7 @@ void SplashImage::Update(std::uintptr_t)
     {
         state = 2;
         done = 1;
-        LogWindow_Printf("splash: image %d done after %u ticks\n", texture, elapsed);
+        LogWindow_Printf("splash: image %d done after %u ticks\n", builtinIndex, elapsed);
         return;
     }
     const std::uint32_t k = Splash_Brightness(elapsed, fadeTicks, holdTicks);
@@ -244,6 +244,7 @@ void Splash_Build(Array<SplashItem*>* items, std::uint32_t regionCode)
         if (image != nullptr)
         {
             image->texture = BuiltinTexture_Get(row.texture);
+            image->builtinIndex = row.texture;
             image->fade = row.a;
             image->hold = row.b;
             image->width = row.width;

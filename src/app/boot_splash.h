@@ -59,6 +59,7 @@ public:
 
     std::uint32_t startTick = 0;
     std::int32_t texture = -1;
+    std::int32_t builtinIndex = -1; // the built-in texture's number (the log names it)
     float fade = 0.0f;
     float hold = 0.0f;
     float width = 0.0f;
