@@ -10,6 +10,7 @@
 #include "app/frame_time.h"
 #include "app/frame_wiring.h"
 #include "app/input_wiring.h"
+#include "app/install_scene.h"
 #include "app/language_setup.h"
 #include "app/scene.h"
 #include "app/selector_scene.h"
@@ -324,6 +325,7 @@ HRESULT Initialize()
 
     BootScenes_Register();
     SelectorScene_Register();
+    InstallScene_Register();
     App_RequestScene(kSceneNone, 0);
     AppInput_CreateManager(App_InstanceIndex());
     App_RequestScene(kSceneBootFirst, 0);
