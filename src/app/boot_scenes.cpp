@@ -94,8 +94,12 @@ Scene* BootFirstScene_Create(std::int32_t argument)
     auto* scene = new BootFirstScene(argument);
     if (scene == nullptr)
         return nullptr;
-    BootSteps_Run(1, 5);
-    BootSteps_CallOnCreated(1, 5);
+    // Each of the first five services hears OnCreated right after its own step.
+    for (int step = 1; step <= 5; ++step)
+    {
+        BootSteps_Run(step, step);
+        BootSteps_CallOnCreated(step, step);
+    }
     // The game flags' names and list order, once the loader exists; phase 38 installs the block.
     LogWindow_Printf("boot: game flags %s\n", GameFlags_Start() ? "requested" : "work by id only");
     return scene;

@@ -30,7 +30,8 @@ protected:
 
     ProcessResult Run(const char* frames)
     {
-        return RunProcess({HALVANE_PROGRAM}, {{"HALVANE_HOME", home_.Path()}, {"HALVANE_FRAMES", frames}},
+        return RunProcess({HALVANE_PROGRAM},
+                          {{"HALVANE_HOME", home_.Path()}, {"HALVANE_FRAMES", frames}, {"HALVANE_UNPACED", "1"}},
                           content_.string());
     }
 
