@@ -67,7 +67,7 @@ void LogStall(BootScene* scene, std::uint32_t pending)
     for (int step = 1; step <= kBootStepCount; ++step)
     {
         const BootStepRow* row = BootSteps_Row(step);
-        const bool stepRan = step <= 6 ? scene->particleStepDone != 0 || step <= 5 : scene->databaseRequest != nullptr;
+        const bool stepRan = step <= 5 || (step == 6 ? scene->particleStepDone != 0 : scene->secondStageDone != 0);
         if (stepRan && ServiceSlots_Get(row->slot) == nullptr && once(kStallService))
             LogWindow_Printf("boot: step %d (%s) left slot %d empty; the boot cannot finish\n", step, row->service,
                              row->slot);
@@ -76,7 +76,7 @@ void LogStall(BootScene* scene, std::uint32_t pending)
         LogWindow_Printf("boot: \"db.par\" could not be mounted; the boot cannot finish\n");
     if (RequestFailed(BootServices_Holds().charaMount) && once(kStallChara))
         LogWindow_Printf("boot: \"chara.par\" could not be mounted; the boot cannot finish\n");
-    if (scene->particleStepDone != 0 && scene->databaseRequest == nullptr && pending == 0 &&
+    if (scene->particleStepDone != 0 && scene->secondStageDone == 0 && pending == 0 &&
         ParticleShadersReady.load(std::memory_order_acquire) == 0 && once(kStallParticles))
         LogWindow_Printf("boot: the particle shader archive was not built; the boot cannot finish\n");
 }
@@ -146,8 +146,9 @@ void Boot_Load(BootScene* scene)
             LogWindow_Printf("boot: the particle shader archive could not be requested\n");
         return;
     }
-    if (scene->databaseRequest != nullptr || ParticleShadersReady.load(std::memory_order_acquire) == 0)
+    if (scene->secondStageDone != 0 || ParticleShadersReady.load(std::memory_order_acquire) == 0)
         return;
+    scene->secondStageDone = 1;
     // The tables are asked for by their full path under the installation folder, so the archive is
     // mounted by its full path too.
     char path[260];

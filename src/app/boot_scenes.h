@@ -43,6 +43,7 @@ public:
 
     std::int32_t splashDone = 0;
     std::int32_t particleStepDone = 0;
+    std::int32_t secondStageDone = 0; // steps 7 to 49 have run
     FileRequest* databaseRequest = nullptr;
     Array<SplashItem*> splashItems{};
     // What the log has said already: mounts seen finished, and what stopped the boot.

@@ -179,7 +179,6 @@ void SplashMovie::Update(std::uintptr_t)
         BootMoviePlaying = true;
         MoviePlayer_Update(player, FrameTime_Get().dt);
         playerState = MoviePlayer_State(player);
-        boot_splash_cpp::DrawMovieFrame(this);
     }
     switch (state)
     {
@@ -222,6 +221,10 @@ void SplashMovie::Update(std::uintptr_t)
         done = 1;
         break;
     }
+    // The frame is drawn while the movie stays open; the frame that closes it draws nothing, so no
+    // sprite of this frame names the texture just given back.
+    if (player != nullptr)
+        boot_splash_cpp::DrawMovieFrame(this);
 }
 
 void Splash_Build(Array<SplashItem*>* items, std::uint32_t regionCode)

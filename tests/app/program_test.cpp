@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -28,10 +29,11 @@ protected:
         ASSERT_EQ(built.status, 0) << built.output;
     }
 
-    ProcessResult Run(const char* frames)
+    ProcessResult Run(const char* frames, std::vector<std::string> args = {})
     {
-        return RunProcess({HALVANE_PROGRAM},
-                          {{"HALVANE_HOME", home_.Path()}, {"HALVANE_FRAMES", frames}, {"HALVANE_UNPACED", "1"}},
+        std::vector<std::string> argv = {HALVANE_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProcess(argv, {{"HALVANE_HOME", home_.Path()}, {"HALVANE_FRAMES", frames}, {"HALVANE_UNPACED", "1"}},
                           content_.string());
     }
 
@@ -127,20 +129,49 @@ TEST_F(Program, BootsTheDemoThroughAllFortyNineStepsToTheSequenceScene)
 }
 
 // A boot that can never finish says once why and keeps the window running until the player closes
-// it: here the character archive is missing, so "chara.par" never mounts.
+// it: a missing character archive never mounts, a damaged database archive fails its mount.
 TEST_F(Program, ABootThatCannotFinishSaysOnceWhyAndStaysResponsive)
 {
+    struct Case
+    {
+        const char* file;
+        bool remove; // else overwritten with bytes that are no archive
+        const char* why;
+    } cases[] = {
+        {"chara.par", true, "boot: \"chara.par\" could not be mounted; the boot cannot finish"},
+        {"db.par", false, "boot: \"db.par\" could not be mounted; the boot cannot finish"},
+    };
+    for (const Case& c : cases)
+    {
+        BuildContent();
+        if (c.remove)
+            fs::remove(content_ / c.file);
+        else
+        {
+            std::FILE* damaged = std::fopen((content_ / c.file).c_str(), "wb");
+            ASSERT_NE(damaged, nullptr);
+            std::fputs("not an archive at all", damaged);
+            std::fclose(damaged);
+        }
+        ProcessResult r = Run("400");
+        ASSERT_FALSE(r.timedOut) << r.output;
+        EXPECT_EQ(r.status, 0) << r.output;
+        const std::size_t first = Find(r, c.why);
+        ASSERT_NE(first, std::string::npos) << c.file << "\n" << r.output;
+        EXPECT_EQ(Find(r, c.why, first + 1), std::string::npos) << "said once";
+        EXPECT_EQ(Find(r, "scene \"sequence\" requested"), std::string::npos) << r.output;
+        EXPECT_NE(Find(r, "Halvane: exit status 0, 0 windows left", first), std::string::npos) << r.output;
+    }
+}
+
+// An invitation that arrives before the game runs makes the boot start "sequence" in the invitation
+// mode (argument 12) instead of the menu mode.
+TEST_F(Program, AnInvitationDuringTheBootStartsTheSequenceInTheInvitationMode)
+{
     BuildContent();
-    fs::remove(content_ / "chara.par");
-    ProcessResult r = Run("400");
+    ProcessResult r = Run("900", {"+connect_lobby", "109775241234567890"});
     ASSERT_FALSE(r.timedOut) << r.output;
-    EXPECT_EQ(r.status, 0) << r.output;
-    const std::string why = "boot: \"chara.par\" could not be mounted; the boot cannot finish";
-    const std::size_t first = Find(r, why);
-    ASSERT_NE(first, std::string::npos) << r.output;
-    EXPECT_EQ(Find(r, why, first + 1), std::string::npos) << "said once";
-    EXPECT_EQ(Find(r, "scene \"sequence\" requested"), std::string::npos) << r.output;
-    EXPECT_NE(Find(r, "Halvane: exit status 0, 0 windows left", first), std::string::npos) << r.output;
+    EXPECT_NE(Find(r, "scene \"sequence\" requested (argument 12)"), std::string::npos) << r.output;
 }
 
 // A player who starts the game before running the configuration tool gets the message that says so,
