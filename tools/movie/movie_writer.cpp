@@ -91,7 +91,8 @@ void MovieWriter_LogoFrames(MovieWriterSpec* spec, std::uint32_t count, std::uin
     {
         const float grow = count > 1 ? static_cast<float>(f) / static_cast<float>(fadeFrom > 0 ? fadeFrom : 1) : 1.0f;
         const float half = (grow > 1.0f ? 1.0f : grow) * static_cast<float>(spec->width) * 0.4f;
-        const float level = f < fadeFrom ? 1.0f : static_cast<float>(count - f) / static_cast<float>(count - fadeFrom);
+        const float level =
+            f < fadeFrom ? 1.0f : static_cast<float>(count - 1 - f) / static_cast<float>(count - fadeFrom);
         std::vector<std::uint8_t>& frame = spec->frames[f];
         for (std::uint32_t y = spec->height / 3; y < spec->height - spec->height / 3; ++y)
         {

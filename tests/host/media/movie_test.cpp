@@ -2,6 +2,7 @@
 // player opens, prepares, plays on its clock and finishes; a missing or damaged file gives a player
 // that never prepares.
 #include "host/media/movie.h"
+#include "movie_writer.h"
 #include "support/temp_home.h"
 
 #include <cstdio>
@@ -159,6 +160,47 @@ TEST(MovieSystem, TheLastReleaseFinalisesAndAReleaseAtZeroStaysAtZero)
     EXPECT_FALSE(MovieSystem_Started());
     MovieSystem_Release();
     EXPECT_EQ(MovieSystem_UseCount(), 0);
+}
+
+} // namespace movie_test
+
+namespace movie_test
+{
+
+TEST(MovieWriter, WhatTheWriterBuildsTheKitReadsFrameForFrame)
+{
+    MovieWriterSpec spec{8, 4, 12, {}};
+    MovieWriter_LogoFrames(&spec, 6, 0xFF3060C0);
+    std::vector<std::uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(MovieWriter_Build(spec, &file, &error)) << error;
+    MovieHeader header{};
+    const char* why = nullptr;
+    ASSERT_TRUE(Movie_ReadHeader(file.data(), file.size(), &header, &why)) << why;
+    EXPECT_EQ(header.width, 8u);
+    EXPECT_EQ(header.height, 4u);
+    EXPECT_EQ(header.framesPerSecond, 12u);
+    ASSERT_EQ(header.frameCount, 6u);
+    for (std::uint32_t f = 0; f < 6; ++f)
+        EXPECT_EQ(std::memcmp(Movie_FramePixels(file.data(), file.size(), header, f), spec.frames[f].data(), 128), 0);
+    // The logo fades out over its last quarter: the last frame is darker than the middle one.
+    const std::size_t centre = (2 * 8 + 4) * 4;
+    EXPECT_LT(spec.frames[5][centre + 2], spec.frames[3][centre + 2]);
+}
+
+TEST(MovieWriter, SpecsTheKitCouldNotPlayAreRefused)
+{
+    std::vector<std::uint8_t> file;
+    std::string error;
+    MovieWriterSpec noFrames{8, 4, 12, {}};
+    EXPECT_FALSE(MovieWriter_Build(noFrames, &file, &error));
+    MovieWriterSpec wrongFrame{8, 4, 12, {std::vector<std::uint8_t>(10)}};
+    EXPECT_FALSE(MovieWriter_Build(wrongFrame, &file, &error));
+    MovieWriterSpec noRate{8, 4, 0, {std::vector<std::uint8_t>(128)}};
+    EXPECT_FALSE(MovieWriter_Build(noRate, &file, &error));
+    MovieWriterSpec tooWide{4096, 1, 12, {std::vector<std::uint8_t>(4096 * 4)}};
+    EXPECT_FALSE(MovieWriter_Build(tooWide, &file, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 } // namespace movie_test
