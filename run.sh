@@ -11,7 +11,7 @@ cmake --preset release
 cmake --build --preset release
 
 demo="$PWD/build/release/demo"
-export HALVANE_FRAMES="${HALVANE_FRAMES:-300}"
+export HALVANE_FRAMES="${HALVANE_FRAMES:-900}"
 export HALVANE_HOME="${HALVANE_HOME:-$PWD/build/release/home}"
 mkdir -p "$HALVANE_HOME"
 # The demo content, plus the language an installer would record (HALVANE_LOCALE, 1033 by default).

@@ -1,6 +1,7 @@
 #include "app/boot_services.h"
 
 #include "app/service_slots.h"
+#include "core/heap.h"
 #include "core/render_phase_callbacks.h"
 #include "platform/log_window.h"
 #include "resource/model_resource_manager.h"
@@ -71,12 +72,6 @@ HRESULT InitResourceLoaderService(ServiceBase* service)
     return own->loader != nullptr ? S_OK : E_FAIL;
 }
 
-void BootServices_LogStep(int step, const char* what, std::int32_t result)
-{
-    if (result < 0)
-        LogWindow_Printf("boot step %d: %s failed (0x%08X)\n", step, what, static_cast<unsigned>(result));
-}
-
 } // namespace
 
 std::int32_t BootStep_RenderPhaseCallbacks()
@@ -92,32 +87,31 @@ std::int32_t BootStep_ModelResourceManager()
 
 std::int32_t BootStep_ResourceLoader()
 {
+    ScopedHeap global(kHeapGlobal);
     return Services_RunBootStep(kServiceSlotResourceLoader, &NewResourceLoaderService, &InitResourceLoaderService);
 }
 
-void BootServices_RunFirstSteps()
+void BootServices_DescribeCallbacks()
 {
-    std::int32_t result = BootStep_RenderPhaseCallbacks();
-    BootServices_LogStep(1, "render-phase callbacks", result);
-    if (result >= 0)
-        LogWindow_Printf("boot step 1: render-phase callbacks (%d phase-38 slots)\n", kRenderPhaseCallbackSlots);
+    LogWindow_Printf("boot step 1: render-phase callbacks (%d phase-38 slots)\n", kRenderPhaseCallbackSlots);
+}
 
-    result = BootStep_ModelResourceManager();
-    BootServices_LogStep(3, "model resource manager", result);
-    if (result >= 0)
-        LogWindow_Printf("boot step 3: model resource manager (its registry task in the render phase)\n");
+void BootServices_DescribeModels()
+{
+    LogWindow_Printf("boot step 3: model resource manager (its registry task in the render phase)\n");
+}
 
-    result = BootStep_ResourceLoader();
-    BootServices_LogStep(4, "resource loader", result);
-    if (auto* service = static_cast<ResourceLoaderService*>(ServiceSlots_Get(kServiceSlotResourceLoader)))
-    {
-        const ResourceLoader* loader = service->loader;
-        LogWindow_Printf("boot step 4: resource loader (compaction %s, request index %s, models %s)\n",
-                         loader->compactionRegistered ? "in the render phase" : "not registered",
-                         ModelResourceManager_Instance() != nullptr &&
-                                 loader->requestIndex == &ModelResourceManager_Instance()->requestIndex
-                             ? "of the model resource manager"
-                             : "of its own",
-                         loader->worker != nullptr ? "through the mesh loader" : "not supported in this build");
-    }
+void BootServices_DescribeLoader()
+{
+    auto* service = static_cast<ResourceLoaderService*>(ServiceSlots_Get(kServiceSlotResourceLoader));
+    if (service == nullptr)
+        return;
+    const ResourceLoader* loader = service->loader;
+    LogWindow_Printf("boot step 4: resource loader (compaction %s, request index %s, models %s)\n",
+                     loader->compactionRegistered ? "in the render phase" : "not registered",
+                     ModelResourceManager_Instance() != nullptr &&
+                             loader->requestIndex == &ModelResourceManager_Instance()->requestIndex
+                         ? "of the model resource manager"
+                         : "of its own",
+                     loader->worker != nullptr ? "through the mesh loader" : "not supported in this build");
 }

@@ -4,22 +4,21 @@
 // singleton of its slot (app/service_slots.h) and goes with BootServices_ReleaseAll at shutdown: the
 // loader (with its compaction slot) before the callbacks it registered with.
 //
-//   BootServices_RunFirstSteps();          // start-up, after the workers and the device hooks exist
+//   BootStep_ResourceLoader();             // "boot_1st", through the boot-step table (boot_steps.h)
 //   ...
 //   BootServices_ReleaseAll();             // shutdown (service_slots.h)
 //
-// Steps 2 and 5 (the double-buffered object pools and the sound manager) belong to subsystems that this program does
-// not have yet; their slots stay empty and every user of them accepts that. Thread contract: main thread, between
-// frames.
+// Thread contract: main thread, between frames.
 #pragma once
 
 #include "core/result.h"
 
 #include <cstdint>
 
-// Runs the boot steps of the first services in order, logging each; results as the boot-step protocol
-// gives them (1 existed, >= 0 made, < 0 failed). Failures are logged and boot goes on.
-void BootServices_RunFirstSteps();
+// What the boot log says of steps 1, 3 and 4 once they made their service.
+void BootServices_DescribeCallbacks();
+void BootServices_DescribeModels();
+void BootServices_DescribeLoader();
 
 // The boot steps on their own.
 std::int32_t BootStep_RenderPhaseCallbacks();

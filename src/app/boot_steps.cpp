@@ -1,8 +1,35 @@
 #include "app/boot_steps.h"
 
+#include "ai/ai_services.h"
+#include "animation/animation_services.h"
+#include "app/boot_services.h"
 #include "app/service_slots.h"
+#include "camera/camera_services.h"
+#include "effect/effect_services.h"
+#include "entity/collision_set_manager.h"
 #include "entity/entity_registry.h"
+#include "entity/object_pool_service.h"
+#include "game/play_records_service.h"
+#include "net/net_session_service.h"
 #include "physics/engine/physics_world.h"
+#include "platform/input/vibration_service.h"
+#include "platform/log_window.h"
+#include "player/item_services.h"
+#include "render/stage_render_services.h"
+#include "resource/stage_manager_service.h"
+#include "scene/scene_services.h"
+#include "sound/sound_services.h"
+#include "stage/reactor_services.h"
+#include "ui/ui_services.h"
+
+// Boot steps whose services other subsystems bring, each defined with its service.
+std::int32_t BootStep_LuaHost();
+std::int32_t BootStep_SequenceManager();
+std::int32_t BootStep_ParamDb();
+std::int32_t BootStep_MotionManager();
+std::int32_t BootStep_GameState();
+std::int32_t BootStep_DialogService();
+std::int32_t BootStep_LineShapes();
 
 namespace boot_steps_cpp
 {
@@ -13,7 +40,123 @@ HRESULT CheckRegistryPools(ServiceBase* service)
     return static_cast<EntityRegistry*>(service)->poolsBuilt ? S_OK : E_OUTOFMEMORY;
 }
 
+constexpr BootStepRow kRows[kBootStepCount] = {
+    {1, 0, "render-phase callbacks", &BootStep_RenderPhaseCallbacks, &BootServices_DescribeCallbacks},
+    {2, 1, "double-buffered object pools", &BootStep_ObjectPools, nullptr},
+    {3, 2, "model resource manager", &BootStep_ModelResourceManager, &BootServices_DescribeModels},
+    {4, 3, "resource loader", &BootStep_ResourceLoader, &BootServices_DescribeLoader},
+    {5, 4, "sound manager", &BootStep_SoundManager, nullptr},
+    {6, 5, "particle manager", &BootStep_ParticleManager, nullptr},
+    {7, 6, "play records and achievements", &BootStep_PlayRecords, nullptr},
+    {8, 7, "string table", &BootStep_StringTable, nullptr},
+    {9, 8, "font manager", &BootStep_FontManager, nullptr},
+    {10, 9, "Lua host", &BootStep_LuaHost, nullptr},
+    {11, 10, "sequence manager", &BootStep_SequenceManager, nullptr},
+    {12, 11, "parameter database", &BootStep_ParamDb, nullptr},
+    {13, 12, "timed-task manager", &BootStep_TimedTaskManager, nullptr},
+    {14, 13, "entity registry", &EntityRegistry_Create, nullptr},
+    {15, 14, "network session", &BootStep_NetSession, nullptr},
+    {16, 15, "voice command front end", &BootStep_VoiceCommandFrontEnd, nullptr},
+    {17, 16, "voice command data", &BootStep_VoiceCommandData, nullptr},
+    {18, 17, "2D layout manager", &BootStep_SBLayoutManager, nullptr},
+    {19, 18, "camera manager", &BootStep_CameraManager, nullptr},
+    {20, 19, "stage manager", &BootStep_StageManager, nullptr},
+    {21, 20, "motion manager", &BootStep_MotionManager, nullptr},
+    {22, 21, "motion events", &BootStep_MotionEvents, nullptr},
+    {23, 22, "motion-set manager", &BootStep_MotionSetManager, nullptr},
+    {24, 23, "stage render jobs", &BootStep_StageRenderJobs, nullptr},
+    {25, 25, "stage environment and lighting", &BootStep_StageEnvironment, nullptr},
+    {26, 26, "AI event pool", &BootStep_AiEventPool, nullptr},
+    {27, 27, "physics world", &BootStep_PhysicsWorld, nullptr},
+    {28, 28, "effect manager", &BootStep_EffectManager, nullptr},
+    {29, 29, "inventory data", &BootStep_InventoryData, nullptr},
+    {30, 30, "reactor model manager", &BootStep_ReactorModelManager, nullptr},
+    {31, 31, "network lobby", &BootStep_NetLobby, nullptr},
+    {32, 32, "cover points", &BootStep_CoverPoints, nullptr},
+    {33, 33, "collision object registry", &CollisionSetManager_Create, nullptr},
+    {34, 34, "navigation", &BootStep_Navigation, nullptr},
+    {35, 35, "light manager", &BootStep_LightManager, nullptr},
+    {36, 36, "game state", &BootStep_GameState, nullptr},
+    {37, 37, "stage-name switch", &BootStep_StageNameSwitch, nullptr},
+    {38, 38, "reactor joints", &BootStep_ReactorJoints, nullptr},
+    {39, 39, "camera type switch", &BootStep_CameraTypeSwitch, nullptr},
+    {40, 40, "event scene manager", &BootStep_EventSceneManager, nullptr},
+    {41, 41, "reactors", &BootStep_Reactors, nullptr},
+    {42, 42, "conversation manager", &BootStep_ConversationManager, nullptr},
+    {43, 43, "vibration manager", &BootStep_VibrationManager, nullptr},
+    {44, 44, "modal dialog service", &BootStep_DialogService, nullptr},
+    {45, 45, "talk manager", &BootStep_TalkManager, nullptr},
+    {46, 47, "item ownership tables", &BootStep_ItemOwnershipTables, nullptr},
+    {47, 48, "attack helpers", &BootStep_AttackHelpers, nullptr},
+    {48, 49, "line shapes", &BootStep_LineShapes, nullptr},
+    {49, 50, "facial expressions", &BootStep_FacialExpressions, nullptr},
+};
+
+bool Ready(int slot)
+{
+    ServiceBase* service = ServiceSlots_Get(slot);
+    return service != nullptr && service->GetLoadState() == 0;
+}
+
 } // namespace boot_steps_cpp
+
+const BootStepRow* BootSteps_Row(int step)
+{
+    return step >= 1 && step <= kBootStepCount ? &boot_steps_cpp::kRows[step - 1] : nullptr;
+}
+
+void BootSteps_Run(int first, int last)
+{
+    for (int step = first; step <= last; ++step)
+    {
+        const BootStepRow* row = BootSteps_Row(step);
+        if (row == nullptr)
+            continue;
+        const std::int32_t result = row->run();
+        if (result < 0)
+            LogWindow_Printf("boot step %d: %s failed (0x%08X), slot %d stays empty\n", step, row->service,
+                             static_cast<unsigned>(result), row->slot);
+        else if (result == 1)
+            LogWindow_Printf("boot step %d: %s present (slot %d, one more reference)\n", step, row->service, row->slot);
+        else if (row->describe != nullptr)
+            row->describe();
+        else
+            LogWindow_Printf("boot step %d: %s (slot %d)\n", step, row->service, row->slot);
+    }
+}
+
+void BootSteps_CallOnCreated(int first, int last)
+{
+    for (int slot = 0; slot < kServiceSlotCount; ++slot)
+    {
+        for (int step = first; step <= last; ++step)
+        {
+            if (BootSteps_Row(step) != nullptr && BootSteps_Row(step)->slot == slot)
+                Services_CallSlot3(slot);
+        }
+    }
+}
+
+std::int32_t BootSteps_CountReady()
+{
+    std::int32_t ready = 0;
+    for (const BootStepRow& row : boot_steps_cpp::kRows)
+    {
+        if (boot_steps_cpp::Ready(row.slot))
+            ++ready;
+    }
+    return ready;
+}
+
+std::int32_t BootSteps_FirstNotReady()
+{
+    for (const BootStepRow& row : boot_steps_cpp::kRows)
+    {
+        if (!boot_steps_cpp::Ready(row.slot))
+            return row.step;
+    }
+    return 0;
+}
 
 std::int32_t EntityRegistry_Create()
 {

@@ -1,5 +1,6 @@
 #include "app/frame_wiring.h"
 
+#include "app/boot_splash.h"
 #include "app/busy_indicators.h"
 #include "app/frame_services.h"
 #include "app/save_flow.h"
@@ -144,6 +145,7 @@ void LoaderBudgetState(ResourceBudgetState* out)
 {
     *out = ResourceBudgetState{};
     out->sceneId = App_CurrentSceneId();
+    out->bootMoviePlaying = BootMoviePlaying;
 }
 
 } // namespace

@@ -49,6 +49,8 @@ struct SaveFlowState
     std::int32_t subStep = 0;
     std::int32_t readKind = 0; // 0 play slot, 1 system block
     bool enabled = false;
+    bool checkStarted = false;        // the start-up check of the save data was posted
+    bool systemDataRequested = false; // the system data read was posted after the check
 };
 SaveFlowState& SaveFlow_Get();
 void SaveFlow_SetEnabled(bool enabled);

@@ -19,12 +19,12 @@
 
 #include "core/result.h"
 #include "core/service_base.h"
+#include "core/service_table.h"
 
 #include <cstdint>
 
 class FileRequest;
 
-inline constexpr int kServiceSlotCount = 51;
 inline constexpr int kBootServiceCount = 49;
 
 // The slots that start-up, shutdown and the boot scenes name.
@@ -39,23 +39,6 @@ inline constexpr int kServiceSlotSequenceManager = 10;
 inline constexpr int kServiceSlotEntityRegistry = 13;
 inline constexpr int kServiceSlotAttackManager = 24; // game-session service
 inline constexpr int kServiceSlotScoreCounter = 46;  // game-session service
-
-// The service in the slot, or null (not made yet, failed, released, or a slot outside 0..50).
-ServiceBase* ServiceSlots_Get(int slot);
-
-// The boot-step protocol for one slot. A present service gets one more reference and 1 is returned.
-// Otherwise `create` allocates and constructs it (null: E_FAIL, the slot stays empty); `finish`
-// (null for a service that has none) runs next and, when it returns a negative code, the service is
-// deleted, the slot stays empty and the code is returned; else the service is stored and the code
-// (0 without `finish`) returned.
-std::int32_t Services_RunBootStep(int slot, ServiceBase* (*create)(), HRESULT (*finish)(ServiceBase* service));
-
-// OnCreated / Shutdown of the slot's service when it exists.
-void Services_CallSlot3(int slot);
-void Services_CallSlot4(int slot);
-// One reference less; at 0 the service is deleted and its slot cleared. Returns the new count (0 for
-// an empty slot).
-std::int32_t Services_Release(int slot);
 
 // What the boot scene holds besides the services: the two fonts it acquired and the "chara.par" mount
 // request. Shutdown gives them back first.

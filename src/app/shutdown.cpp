@@ -8,13 +8,11 @@
 #include "core/platform_init.h"
 #include "core/process_list.h"
 #include "core/workers.h"
-#include "entity/collision_set_manager.h"
 #include "game/game_flags.h"
 #include "game/icon_config_game.h"
 #include "game/launcher_config.h"
 #include "game/save_data_thread.h"
 #include "host/window/window.h"
-#include "net/net_lobby.h"
 #include "net/steam_wrapper.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/engine/physics_world.h"
@@ -129,11 +127,9 @@ void App_Shutdown()
 
     StopGraphics(life);
 
-    // The room is left (and the host role handed over) while the online service still runs.
-    NetLobby_Destroy(NetLobby_Get(), 1);
+    // The lobby (boot step 31) left its room with the boot services, while the online service still ran;
+    // the collision trees (step 33) released their shapes then too, before the handle table goes.
     SteamEvents_Get().Shutdown();
-    // The trees release their shapes before the handle table goes.
-    CollisionSetManager_Release();
     if (life.collisionTableStarted)
     {
         CollisionHandleTable_Shutdown();

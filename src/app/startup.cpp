@@ -4,15 +4,16 @@
 #include "animation/motion_id_flag_table.h"
 #include "animation/motion_track.h"
 #include "app/app_shell.h"
-#include "app/boot_services.h"
-#include "app/boot_steps.h"
+#include "app/boot_scenes.h"
 #include "app/frame_loop.h"
 #include "app/frame_services.h"
 #include "app/frame_time.h"
 #include "app/frame_wiring.h"
 #include "app/input_wiring.h"
+#include "app/install_scene.h"
 #include "app/language_setup.h"
 #include "app/scene.h"
+#include "app/selector_scene.h"
 #include "app/window_proc.h"
 #include "core/heap.h"
 #include "core/node_pool.h"
@@ -20,7 +21,7 @@
 #include "core/process_list.h"
 #include "core/program_ids.h"
 #include "core/workers.h"
-#include "entity/collision_set_manager.h"
+#include "entity/object_pool_service.h"
 #include "game/game_flags.h"
 #include "game/game_options.h"
 #include "game/launcher_config.h"
@@ -28,7 +29,6 @@
 #include "game/save_data_thread.h"
 #include "host/process/process.h"
 #include "host/window/window.h"
-#include "net/net_lobby.h"
 #include "net/platform_state.h"
 #include "net/steam_wrapper.h"
 #include "physics/collision/collision_handle_table.h"
@@ -83,6 +83,7 @@ void WireDeviceServices()
     services.device.setFrameInterval = &SetDeviceFrameInterval;
     services.device.setBackBufferTarget = &Device_SetBackBufferTarget;
     services.device.frameUpdate = &Device_FrameUpdate;
+    services.loader.flushObjectPools = &ObjectPools_FlushService;
     FrameServices_Set(services);
 
     // The particle shader archive that the boot loads builds its shaders on the device; texture
@@ -322,6 +323,9 @@ HRESULT Initialize()
     App_SetRootProcessList(new ProcessList);
     LogWindow_Printf("start-up step 17: root process list%s\n", App_RootProcessList() != nullptr ? "" : " (no memory)");
 
+    BootScenes_Register();
+    SelectorScene_Register();
+    InstallScene_Register();
     App_RequestScene(kSceneNone, 0);
     AppInput_CreateManager(App_InstanceIndex());
     App_RequestScene(kSceneBootFirst, 0);
@@ -335,26 +339,8 @@ HRESULT Initialize()
     g_lifecycle.startupFinished = 1;
     RootChipTable_Sort();
     LogWindow_Printf("start-up step 19: save-data thread, root-chip table sorted\n");
-    // The entity registry's and the physics world's boot steps run here until the boot scene makes the
-    // services; shutdown releases them with the other boot services.
-    const std::int32_t registry = EntityRegistry_Create();
-    LogWindow_Printf("start-up: entity registry %s\n", registry >= 0 ? "ready" : "could not be made");
-    const std::int32_t physics = BootStep_PhysicsWorld();
-    LogWindow_Printf("start-up: physics world %s\n", physics >= 0 ? "ready" : "could not be made");
-    // The collision trees that every query walks; their queue is applied in phase 38.
-    const std::int32_t collisionSets = CollisionSetManager_Create();
-    LogWindow_Printf("start-up: collision set manager %s\n", collisionSets >= 0 ? "ready" : "could not be made");
-    // The lobby object lives as long as the program; its frame task pumps the room transport once
-    // network play has made one.
-    const std::int32_t lobby = NetLobby_Boot();
-    LogWindow_Printf("start-up: net lobby %s\n", lobby >= 0 ? "ready" : "could not be made");
-
     ApplyControlOptions();
 
-    // The services of the first scene, in their boot-step order, before its first frame.
-    BootServices_RunFirstSteps();
-    // The game flags' names and list order, once the loader exists; phase 38 installs the block.
-    LogWindow_Printf("start-up: game flags %s\n", GameFlags_Start() ? "requested" : "work by id only");
     LogWindow_Printf("start-up: done\n");
     return S_OK;
 }

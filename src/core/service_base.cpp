@@ -24,3 +24,12 @@ void ServiceBase::operator delete(void* block)
 {
     Mem_Free(block);
 }
+
+bool ServiceBase_AddFrameTask(ServiceBase* service, int phase, ServiceTaskFn task)
+{
+    TaskNode* node = TaskRegistry_Add(phase, task, service, 0);
+    if (node == nullptr)
+        return false;
+    TaskNode_PushFront(&service->tasks, node);
+    return true;
+}

@@ -45,3 +45,9 @@ public:
     std::int32_t referenceCount = 1;
     TaskNode* tasks = nullptr;
 };
+
+using ServiceTaskFn = void (*)(void* service, std::uint32_t value, std::uint64_t jobContext);
+
+// The "task" finish of a boot step: one frame task for the service in `phase`, owned by its task list
+// (freed with the service). False when the task pool is empty (nothing owned).
+bool ServiceBase_AddFrameTask(ServiceBase* service, int phase, ServiceTaskFn task);

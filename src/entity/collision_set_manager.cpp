@@ -1,6 +1,7 @@
 #include "entity/collision_set_manager.h"
 
 #include "core/heap.h"
+#include "core/service_table.h"
 #include "core/task_registry.h"
 #include "physics/collision/collision_handle_table.h"
 
@@ -54,6 +55,21 @@ std::int32_t Request(CollisionSetManager* manager, CollisionHandle handle, std::
     return index | (static_cast<std::int32_t>(manager->generation) << 16);
 }
 
+ServiceBase* NewManager()
+{
+    return new CollisionSetManager;
+}
+
+// The manager becomes the one every user finds only once its trees and tasks exist.
+HRESULT FinishManager(ServiceBase* service)
+{
+    auto* manager = static_cast<CollisionSetManager*>(service);
+    const HRESULT hr = CollisionSetManager_Init(manager);
+    if (SUCCEEDED(hr))
+        g_manager = manager;
+    return hr;
+}
+
 } // namespace collision_set_manager
 
 namespace csm = collision_set_manager;
@@ -88,22 +104,7 @@ HRESULT CollisionSetManager_Init(CollisionSetManager* manager)
 
 std::int32_t CollisionSetManager_Create()
 {
-    if (csm::g_manager != nullptr)
-    {
-        csm::g_manager->referenceCount += 1;
-        return 1;
-    }
-    auto* manager = new CollisionSetManager;
-    if (manager == nullptr)
-        return E_FAIL;
-    const HRESULT hr = CollisionSetManager_Init(manager);
-    if (FAILED(hr))
-    {
-        delete manager;
-        return hr;
-    }
-    csm::g_manager = manager;
-    return 0;
+    return Services_RunBootStep(kServiceSlotCollisionSets, &csm::NewManager, &csm::FinishManager);
 }
 
 CollisionSetManager* CollisionSetManager_Get()
@@ -113,9 +114,8 @@ CollisionSetManager* CollisionSetManager_Get()
 
 void CollisionSetManager_Release()
 {
-    CollisionSetManager* manager = csm::g_manager;
-    if (manager != nullptr && --manager->referenceCount <= 0)
-        delete manager;
+    if (csm::g_manager != nullptr && ServiceSlots_Get(kServiceSlotCollisionSets) == csm::g_manager)
+        Services_Release(kServiceSlotCollisionSets);
 }
 
 std::int32_t CollisionSetManager_RequestAdd(CollisionSetManager* manager, CollisionHandle handle, std::uint32_t set)

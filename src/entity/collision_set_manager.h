@@ -4,7 +4,7 @@
 // first, then removes), so the trees never change while the frame's phases query them; phase 9 rebuilds
 // a tree whose owner asked for it (moving shapes are seen at their new place after a rebuild).
 //
-//   CollisionSetManager_Create();                                    // start-up: 0 made, 1 present, <0
+//   CollisionSetManager_Create();                                    // boot step 33: 0 made, 1 present, <0
 //   CollisionSetManager* sets = CollisionSetManager_Get();
 //   std::int32_t ticket = CollisionSetManager_RequestAdd(sets, meshHandle, 0);
 //   ... a later frame: CollisionSetManager_IsDone(ticket, sets, meshHandle) == true
@@ -43,6 +43,9 @@ public:
     std::atomic<std::int32_t> requestCount{0};
     CollisionSetRequest requests[kCollisionSetRequestCapacity] = {};
 };
+
+// The collision object registry's slot: boot step 33 makes the manager there.
+inline constexpr int kServiceSlotCollisionSets = 33;
 
 // The boot step: 1 when the manager exists (one more reference), 0 after making it, E_FAIL (nothing
 // kept) when its trees or tasks cannot be had.

@@ -1,6 +1,7 @@
 #include "render/particle_shader_set.h"
 
 #include "core/diagnostics.h"
+#include "platform/path_key.h"
 #include "render/shader_blob.h"
 
 #include <cstdio>
@@ -76,7 +77,7 @@ HRESULT ParticleShaders_LoadPixelShader(std::int32_t index)
     if (g_pixelHandles[index] != -1)
         return S_OK;
     char path[260];
-    std::snprintf(path, sizeof path, "shader/sh_ptc_all_w32/ps_%s.pso", name);
+    Path_BuildFromCurrentDir(path, "shader/sh_ptc_all_w32/ps_%s.pso", name);
     g_pixelHandles[index] = PixelShader_LoadFile(path, -1);
     if (g_pixelHandles[index] == -1)
     {
@@ -95,7 +96,7 @@ HRESULT ParticleShaders_LoadVertexShader(std::int32_t index)
     if (g_vertexSlots[index] != -1)
         return S_OK;
     char path[260];
-    std::snprintf(path, sizeof path, "shader/sh_ptc_all_w32/vs_%s.vso", name);
+    Path_BuildFromCurrentDir(path, "shader/sh_ptc_all_w32/vs_%s.vso", name);
     g_vertexSlots[index] = VertexShader_LoadFile(path, -1);
     if (g_vertexSlots[index] == -1)
     {

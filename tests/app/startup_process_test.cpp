@@ -70,7 +70,7 @@ protected:
     fs::path content_;
 };
 
-TEST_F(StartupProcess, StartsInOrderAndEndsCleanlyWhenTheFirstSceneDoesNotExist)
+TEST_F(StartupProcess, StartsInOrderAndHandsOverToTheBootScenes)
 {
     BuildContent();
     ProcessResult r = RunGame();
@@ -84,8 +84,10 @@ TEST_F(StartupProcess, StartsInOrderAndEndsCleanlyWhenTheFirstSceneDoesNotExist)
     }
     EXPECT_TRUE(Has(r, "start-up step 12: shader module \"module/w32/kelmar_shader_w32.dll\" loaded")) << r.output;
     EXPECT_TRUE(Has(r, "start-up: done")) << r.output;
-    // No scene class is part of the program yet: the switch leaves no scene and the first frame ends it.
-    EXPECT_TRUE(Has(r, "scene: switch to 1 \"boot_1st\" (argument 0) leaves no scene")) << r.output;
+    // "boot_1st" lives for one frame and hands over to "boot", which runs until the frames are up.
+    const std::size_t first = r.output.find("scene: switch to 1 \"boot_1st\" (argument 0)\n", at);
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("scene: switch to 3 \"boot\" (argument 0)\n", first), std::string::npos) << r.output;
     EXPECT_FALSE(Has(r, "Critical Error!")) << r.output;
     EXPECT_FALSE(Has(r, "failed")) << r.output;
 }

@@ -7,7 +7,9 @@
 // What start-up reads: the user configuration ("savedata/UserCFG.txt" and the key captions), the
 // profile ("profile.ini" with "DaoInput" of "GameOption", 0 unless --dao-input says otherwise), the
 // run-time shader module ("module/w32/kelmar_shader_w32.dll") and the projection shader archive
-// ("shader/sh_prj_w32.par") and the parameter tables ("db.par", written by tools/db).
+// ("shader/sh_prj_w32.par"); what the boot loads: the particle shader archive ("shader/sh_ptc_all_w32.par"),
+// the parameter tables ("db.par", written by tools/db), the character archive ("chara.par") and the
+// two logo movies ("movie/*.sfd", written by tools/movie).
 // --adapter-description names a display adapter in the configuration instead of the one the machine
 // has (tests use it for an adapter that is not present).
 //
@@ -19,6 +21,10 @@
 #include "demo_tables.h"
 #include "gflb_writer.h"
 #include "host/registry/registry.h"
+#include "motion_samples.h"
+#include "movie_writer.h"
+#include "par_writer.h"
+#include "particle_shader_archive.h"
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
 #include "projection_shader_archive.h"
@@ -230,6 +236,65 @@ bool WriteProjectionShaders(const fs::path& root)
     return true;
 }
 
+// The particle shader archive that the boot loads while the splash plays.
+bool WriteParticleShaders(const fs::path& root)
+{
+    std::string error;
+    if (!ParticleShaderArchive_Write((root / "shader" / "sh_ptc_all_w32.par").string(), &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write the particle shader archive: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The character archive the boot mounts last: the demo's player character's motion bank and motions.
+bool WriteCharacterArchive(const fs::path& root)
+{
+    std::vector<ParWriterFile> files;
+    files.push_back({"pl_aren/pl_aren.mma", motionw::SampleBank(12), false});
+    files.push_back({"pl_aren/pl_aren.mmo", motionw::SampleMotionFile({100, 101}), false});
+    ParWriterOptions options;
+    options.compress = true;
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    if (!ParWriter_Build(files, options, &archive, &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot build chara.par: %s\n", error.c_str());
+        return false;
+    }
+    std::ofstream out(root / "chara.par", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write chara.par\n");
+        return false;
+    }
+    return true;
+}
+
+// The two logo movies of the splash: two seconds each at 24 frames per second.
+bool WriteLogoMovies(const fs::path& root)
+{
+    const struct
+    {
+        const char* name;
+        std::uint32_t colour;
+    } movies[] = {{"logo_brel_studio", 0xFFC08030}, {"hd_orvo_logo_us1012", 0xFF3060C0}};
+    for (const auto& movie : movies)
+    {
+        MovieWriterSpec spec{64, 36, 24, {}};
+        MovieWriter_LogoFrames(&spec, 48, movie.colour);
+        std::string error;
+        if (!MovieWriter_WriteFile((root / "movie" / (std::string(movie.name) + ".sfd")).string(), spec, &error))
+        {
+            std::fprintf(stderr, "halvane-demo: cannot write the logo movie %s: %s\n", movie.name, error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // The parameter tables, packed as the parameter archive the boot mounts under "db".
 bool WriteParameterTables(const fs::path& root)
 {
@@ -279,7 +344,8 @@ constexpr const char* kDemoHelp =
     "\n"
     "Writes a small installation folder that Halvane boots on: savedata/UserCFG.txt and the key\n"
     "captions (through the configuration library, as the launcher writes them), profile.ini, the\n"
-    "shader module, the projection shader archive, the parameter tables (db.par) and global_flags.gfl.\n"
+    "shader module, the projection and particle shader archives, the parameter tables (db.par), the\n"
+    "character archive (chara.par), the two logo movies (movie/*.sfd) and global_flags.gfl.\n"
     "OUTDIR is created when missing.\n"
     "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
     "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
@@ -381,7 +447,8 @@ int Run(int argc, char** argv)
         return 1;
     }
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
-        !WriteProjectionShaders(root) || !WriteParameterTables(root) || !WriteGlobalFlags(root) ||
+        !WriteProjectionShaders(root) || !WriteParticleShaders(root) || !WriteParameterTables(root) ||
+        !WriteCharacterArchive(root) || !WriteLogoMovies(root) || !WriteGlobalFlags(root) ||
         (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());

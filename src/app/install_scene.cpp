@@ -1,0 +1,477 @@
+#include "app/install_scene.h"
+
+#include "app/busy_indicators.h"
+#include "app/frame_loop.h"
+#include "core/heap.h"
+#include "game/game_options.h"
+#include "platform/file_api.h"
+#include "platform/frame/busy_requests.h"
+#include "platform/frame/frame_time.h"
+#include "platform/input/input_devices.h"
+#include "platform/input/pad_state.h"
+#include "platform/log_window.h"
+#include "platform/path_key.h"
+#include "render/device/texture_object.h"
+#include "render/sprite_queue.h"
+#include "render/texture_record.h"
+#include "resource/archive_request.h"
+#include "resource/resource_loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace install_scene_cpp
+{
+
+constexpr const char* kPageTextures[kInstallPageCount][2] = {
+    {"toppage.dds", "toppage_top.dds"},   {"weather.dds", "weather_top.dds"},
+    {"tokyo.dds", "tokyo_top.dds"},       {"breakwater.dds", "breakwater_top.dds"},
+    {"rifle.dds", "rifle_top.dds"},       {"nanomachine.dds", "nanomachine_top.dds"},
+    {"shop.dds", "shop_top.dds"},         {"robo.dds", "robo_top.dds"},
+    {"robo_ai.dds", "robo_ai_top.dds"},   {"asa.dds", "asa_top.dds"},
+    {"shibuya.dds", "shibuya_top.dds"},   {"roppongi.dds", "roppongi_top.dds"},
+    {"car.dds", "car_top.dds"},           {"sushi.dds", "sushi_top.dds"},
+    {"inst_fix.dds", "inst_fix_top.dds"}, {"plain.dds", "sushi_top.dds"},
+};
+constexpr const char* kLanguageTextures[] = {"japan.dds",  "english.dds", "german.dds",
+                                             "french.dds", "spanish.dds", "italian.dds"};
+constexpr const char* kPage14Tops[] = {"inst_fix_top.dds",    "inst_fix_top.dds",    "inst_fix_top_ge.dds",
+                                       "inst_fix_top_fr.dds", "inst_fix_top_sp.dds", "inst_fix_top_it.dds"};
+constexpr const char* kInstallingTextures[] = {"installing.dds",   "installing.dds",   "installing_g.dds",
+                                               "installing_f.dds", "installing_s.dds", "installing_i.dds"};
+constexpr const char* kSounds[kInstallSoundCount] = {"ann_50per",   "ann_finish", "pda_close", "pda_cursor",
+                                                     "pda_display", "pda_open",   "room_amb",  "install_bgm"};
+constexpr const char* kModels[kInstallModelCount] = {
+    "gamedata_install/o_mit_yuka_pda.gmd", "gamedata_install/PCPH90000_sai_sp_pda.gmd",
+    "gamedata_install/pda_moni_01.gmd",    "gamedata_install/c_aman_brann_hand.gmd",
+    "gamedata_install/pda_button.gmd",     "gamedata_install/temae_moni.gmd",
+};
+constexpr const char* kMotions[kInstallPlayerCount] = {"gamedata_install/pda.gmt", "gamedata_install/pda_monitor.gmt",
+                                                       "gamedata_install/brann.gmt"};
+
+struct TargetSpec
+{
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t format;
+};
+// Four pairs of glow targets (16-bit float RGBA), then two 192 x 120 and one 384 x 240 colour targets.
+constexpr TargetSpec kTargets[kInstallTargetCount] = {
+    {192, 120, 0x71}, {192, 120, 0x71}, {96, 60, 0x71},   {96, 60, 0x71},   {48, 30, 0x71},   {48, 30, 0x71},
+    {24, 15, 0x71},   {24, 15, 0x71},   {192, 120, 0x15}, {192, 120, 0x15}, {384, 240, 0x15},
+};
+
+constexpr float kPressDelay = 0.15f;
+constexpr float kFlashTime = 0.06f;
+constexpr float kFrame = 1.0f / 30.0f;
+constexpr float kMusicCentre[3] = {0.04696331f, 0.0f, -0.05148584f};
+constexpr float kAngleUnitsPerDegree = 182.04445f;
+
+std::int32_t LanguageIndex()
+{
+    const std::int32_t language = GameOptions_Get().textLanguage;
+    return language >= 0 && language < 6 ? language : 1;
+}
+
+FileImage* LoadWhole(const char* relative)
+{
+    char path[260];
+    if (Path_BuildFromCurrentDir(path, "%s", relative) < 0)
+        return nullptr;
+    return File_Load(path, 0);
+}
+
+std::int32_t LoadTexture(const char* name)
+{
+    char path[260];
+    if (Path_BuildFromCurrentDir(path, "gamedata_install/%s", name) < 0)
+        return -1;
+    return TextureSlot_CreateFromFileByName(path, 0);
+}
+
+void ReleaseTexture(std::int32_t* handle)
+{
+    if (*handle > 0)
+        RenderResource_Release(*handle);
+    *handle = -1;
+}
+
+void SetClip(InstallPlayer* player, std::uint16_t clip)
+{
+    player->clip = clip;
+    player->loop = clip == 0 ? 1 : 0;
+    player->time = 0.0f;
+}
+
+float Clamp01(float value)
+{
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+float FadeProgress(const InstallFade& fade)
+{
+    if (fade.active == 0 || fade.duration <= 0.0f)
+        return 1.0f;
+    return Clamp01(fade.elapsed / fade.duration);
+}
+
+void PageStep(InstallPresenter* p, float dt, const PadState& pad)
+{
+    InstallPages& pages = p->pages;
+    if (pages.waiting != 0 && (pad.pressed & kPadBitY) != 0)
+    {
+        SetClip(&p->players[2], 1);
+        pages.waiting = 0;
+        pages.pressRunning = 1;
+        pages.pressTimer = 0.0f;
+    }
+    if (pages.pressRunning != 0)
+    {
+        pages.pressTimer += dt;
+        if (pages.pressTimer >= kPressDelay)
+        {
+            pages.pressRunning = 0;
+            pages.sweepRunning = 1;
+            pages.sweepTimer = 0.0f;
+            pages.shown = kInstallBlankPage;
+            pages.buttonFlash = 1;
+            pages.flashTimer = kFlashTime;
+            p->sounds[3].playing = 1;
+            pages.counter = pages.counter >= kInstallLastPage ? 1 : pages.counter + 1;
+        }
+    }
+    if (pages.buttonFlash != 0)
+    {
+        pages.flashTimer -= dt;
+        if (pages.flashTimer <= 0.0f)
+            pages.buttonFlash = 0;
+    }
+    if (pages.sweepRunning == 0)
+        return;
+    const float t = pages.sweepTimer;
+    if (t < 4.0f * kFrame)
+        pages.flicker = t < kFrame || (t >= 2.0f * kFrame && t < 3.0f * kFrame) ? 1 : 0;
+    else if (t < 8.0f * kFrame)
+        pages.flicker = 1;
+    else if (t < 11.0f * kFrame)
+    {
+        if (pages.switchPending != 0)
+        {
+            pages.shown = pages.counter;
+            SetClip(&p->players[1], 2);
+            p->sounds[4].playing = 1;
+            pages.switchPending = 0;
+        }
+    }
+    else
+    {
+        if (pages.switchPending != 0)
+        {
+            pages.counter = 0;
+            pages.shown = 0;
+            pages.switchPending = 0;
+        }
+        for (InstallPlayer& player : p->players)
+            SetClip(&player, 0);
+        p->players[0].time = 10.0f;
+        p->players[1].time = 10.0f;
+        pages.sweepRunning = 0;
+        pages.flicker = 0;
+        pages.switchPending = 1;
+        pages.waiting = 1;
+        return;
+    }
+    pages.sweepTimer += dt;
+}
+
+void InteractiveStep(InstallPresenter* p, float dt, const PadState& pad)
+{
+    p->animationClock += dt;
+    for (InstallPlayer& player : p->players)
+    {
+        if (player.motion != nullptr)
+            player.time += dt;
+    }
+    // The PDA tilts towards the right stick (upwards only) and the view turns with the left stick.
+    const float x = pad.rightX * 0.12142857f;
+    const float y = std::min(pad.rightY, 0.0f) * 0.12142857f;
+    const float target[3] = {-std::copysign(std::min(std::fabs(x), 0.0675f), x), 0.0f, std::max(y, -0.062f)};
+    const float follow = Clamp01(2.0f * dt);
+    for (int i = 0; i < 3; ++i)
+        p->pdaOffset[i] += (target[i] - p->pdaOffset[i]) * follow;
+    const float turnX = std::clamp(pad.leftX * 1.4285715f, -1.0f, 1.0f) * 30.0f * kAngleUnitsPerDegree;
+    const float turnY = std::clamp(pad.leftY * 1.4285715f, -1.0f, 1.0f) * 30.0f * kAngleUnitsPerDegree;
+    const float turn = Clamp01(6.0f * dt);
+    p->viewAngles[0] += static_cast<std::int32_t>((-turnX - static_cast<float>(p->viewAngles[0])) * turn);
+    p->viewAngles[1] += static_cast<std::int32_t>((turnY - static_cast<float>(p->viewAngles[1])) * turn);
+    if (p->state == 5)
+        PageStep(p, dt, pad);
+}
+
+void UpdateVolumes(InstallPresenter* p)
+{
+    const float factor = FadeProgress(p->fade);
+    for (int i = 0; i < 7; ++i)
+        p->sounds[i].volume = Install_Volume(factor);
+    const float dx = p->pdaOffset[0] - kMusicCentre[0];
+    const float dy = p->pdaOffset[1] - kMusicCentre[1];
+    const float dz = p->pdaOffset[2] - kMusicCentre[2];
+    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    p->sounds[7].volume = Install_Volume(factor * Clamp01(0.81f - 0.41f * Clamp01(d * 7.692308f)));
+}
+
+} // namespace install_scene_cpp
+
+std::int32_t Install_Volume(float factor)
+{
+    if (!(factor > 0.002f))
+        return kInstallMinVolume;
+    const auto volume = static_cast<std::int32_t>(332.2f * std::log10(factor));
+    return std::clamp(volume, kInstallMinVolume, 0);
+}
+
+InstallPresenter::InstallPresenter()
+{
+    pages.waiting = 1;
+    pages.switchPending = 1;
+    languageTexture = -1;
+    installingTexture = -1;
+    for (auto& page : pageTextures)
+        page[0] = page[1] = -1;
+    for (int i = 0; i < kInstallTargetCount; ++i)
+    {
+        const install_scene_cpp::TargetSpec& spec = install_scene_cpp::kTargets[i];
+        targets[i] = TextureSlot_CreateRenderTarget(-1, spec.format, spec.width, spec.height, nullptr, 0);
+    }
+}
+
+InstallPresenter::~InstallPresenter()
+{
+    for (std::int32_t& target : targets)
+        install_scene_cpp::ReleaseTexture(&target);
+    install_scene_cpp::ReleaseTexture(&languageTexture);
+    install_scene_cpp::ReleaseTexture(&installingTexture);
+    for (auto& page : pageTextures)
+    {
+        install_scene_cpp::ReleaseTexture(&page[0]);
+        install_scene_cpp::ReleaseTexture(&page[1]);
+    }
+    for (FileImage*& model : models)
+    {
+        FileImage_Release(model);
+        model = nullptr;
+    }
+    for (InstallPlayer& player : players)
+    {
+        FileImage_Release(player.motion);
+        player.motion = nullptr;
+    }
+    for (InstallSound& sound : sounds)
+    {
+        FileImage_Release(sound.data);
+        sound.data = nullptr;
+    }
+    FileImage_Release(camera);
+    camera = nullptr;
+    if (archive != nullptr)
+    {
+        ResourceLoader_Release(archive);
+        archive = nullptr;
+    }
+}
+
+void InstallPresenter_Setup(InstallPresenter* p)
+{
+    ScopedHeap stream(kHeapStream);
+    p->camera = install_scene_cpp::LoadWhole("gamedata_install/_cmt_cam_.cmt");
+    for (int i = 0; i < kInstallModelCount; ++i)
+        p->models[i] = install_scene_cpp::LoadWhole(install_scene_cpp::kModels[i]);
+    for (int i = 0; i < kInstallPlayerCount; ++i)
+    {
+        FileImage* motion = install_scene_cpp::LoadWhole(install_scene_cpp::kMotions[i]);
+        // A file shorter than a motion header gives no motion.
+        if (motion != nullptr && motion->dataSize < kInstallMinMotionBytes)
+        {
+            FileImage_Release(motion);
+            motion = nullptr;
+        }
+        p->players[i].motion = motion;
+    }
+    const std::int32_t language = install_scene_cpp::LanguageIndex();
+    p->languageTexture = install_scene_cpp::LoadTexture(install_scene_cpp::kLanguageTextures[language]);
+    p->installingTexture = install_scene_cpp::LoadTexture(install_scene_cpp::kInstallingTextures[language]);
+    for (int page = 0; page < kInstallPageCount; ++page)
+    {
+        p->pageTextures[page][0] = install_scene_cpp::LoadTexture(install_scene_cpp::kPageTextures[page][0]);
+        const char* top =
+            page == 14 ? install_scene_cpp::kPage14Tops[language] : install_scene_cpp::kPageTextures[page][1];
+        p->pageTextures[page][1] = install_scene_cpp::LoadTexture(top);
+    }
+    for (int i = 0; i < kInstallSoundCount; ++i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "gamedata_install/%s.adx", install_scene_cpp::kSounds[i]);
+        p->sounds[i].data = install_scene_cpp::LoadWhole(name);
+        p->sounds[i].volume = kInstallMinVolume;
+    }
+    LogWindow_Printf("gamedata_install: presentation loaded (camera %s)\n",
+                     p->camera != nullptr ? "present" : "missing");
+}
+
+void InstallPresenter_Step(InstallPresenter* p, float dt, float realDt, const PadState* padOrNull)
+{
+    const PadState pad = padOrNull != nullptr ? *padOrNull : PadState{};
+    if (p->nextState != -1)
+    {
+        p->state = p->nextState;
+        p->nextState = -1;
+        p->stateTimer = 0.0f;
+    }
+    switch (p->state)
+    {
+    case 0:
+        if (p->startFlag != 0)
+        {
+            char path[260];
+            if (Path_BuildFromCurrentDir(path, "gamedata_install.par") > 0)
+                p->archive = ParArchive_RequestMountDevice(path, 1, 0);
+            p->nextState = 1;
+        }
+        break;
+    case 1:
+        if (p->archive != nullptr)
+        {
+            if ((p->archive->Flags() & kRequestParsed) != 0)
+            {
+                InstallPresenter_Setup(p);
+                p->nextState = 2;
+                p->banner = 1;
+            }
+            else
+                BusyIndicator_Request(kBusyLoading);
+        }
+        break;
+    case 2:
+        if (p->stateTimer > 2.5f)
+        {
+            for (InstallPlayer& player : p->players)
+                install_scene_cpp::SetClip(&player, 0);
+            p->fade = InstallFade{1, 0, 0xFF000000u, 0u, 2.0f, 0.0f};
+            p->sounds[6].playing = 1;
+            p->sounds[7].playing = 1;
+            p->nextState = 3;
+        }
+        break;
+    case 3:
+        if (p->fade.active == 0)
+        {
+            p->sounds[5].playing = 1;
+            p->nextState = 4;
+        }
+        break;
+    case 4:
+        if (p->stateTimer > 1.0f)
+            p->nextState = 5;
+        break;
+    default:
+        break;
+    }
+    if (p->state == 4 || p->state == 5)
+        install_scene_cpp::InteractiveStep(p, dt, pad);
+    if (p->state >= 3)
+        install_scene_cpp::UpdateVolumes(p);
+    if (p->fade.finished != 0)
+        p->fade.active = 0;
+    else if (p->fade.active != 0)
+    {
+        p->fade.elapsed += dt;
+        if (p->fade.elapsed > p->fade.duration)
+            p->fade.finished = 1;
+    }
+    p->stateTimer += dt;
+    if (p->banner != 0)
+    {
+        p->bannerTimer += realDt;
+        if (p->bannerTimer > 4.5f)
+            p->banner = 0;
+    }
+}
+
+void InstallPresenter::Update(std::uintptr_t)
+{
+    const FrameTime& ft = FrameTime_Get();
+    InstallPresenter_Step(this, ft.dt, ft.realDt, Input_CurrentPad());
+}
+
+void InstallPresenter_Draw(InstallPresenter* p)
+{
+    if (p->startFlag == 0)
+        return;
+    if (p->state >= 3)
+    {
+        const std::int32_t page = p->pages.shown;
+        const std::int32_t texture = page >= 0 && page < kInstallPageCount ? p->pageTextures[page][0] : -1;
+        if (texture > 0 && p->pages.flicker == 0)
+        {
+            SpriteTexture image{texture, 384.0f, 240.0f, {0.0f, 0.0f, 1.0f, 1.0f}};
+            SpritePoint centre{640.0f, 360.0f, 0xFFFFFFFFu};
+            Sprite2D_Queue(&image, &centre, 0x100, 4);
+        }
+        if (p->fade.active != 0)
+        {
+            // The fade colour over everything: its alpha falls from the start colour's to the end's.
+            const float k = install_scene_cpp::FadeProgress(p->fade);
+            const auto alpha = static_cast<std::uint32_t>((1.0f - k) * static_cast<float>(p->fade.from >> 24) +
+                                                          k * static_cast<float>(p->fade.to >> 24));
+            SpritePoint corner{0.0f, 0.0f, (alpha << 24)};
+            Sprite2D_Queue(nullptr, &corner, 0x7FFF, 0);
+        }
+    }
+    BusyIndicators_Draw(0.0f, 0.0f, 1280.0f, 720.0f);
+}
+
+GameDataInstallScene::~GameDataInstallScene()
+{
+    delete presenter;
+    presenter = nullptr;
+}
+
+std::int32_t GameDataInstallScene::Update()
+{
+    const PadState* pad = Input_CurrentPad();
+    const bool start = pad != nullptr && (pad->pressed & kPadBitStart) != 0;
+    if (argument == 2)
+    {
+        App_RequestScene(kSceneSelector, 0);
+        return 0;
+    }
+    if (presenter != nullptr)
+        presenter->startFlag = 1;
+    if (start)
+        App_RequestScene(argument == 1 ? kSceneBoot : kSceneSelector, 0);
+    return 0;
+}
+
+std::int32_t GameDataInstallScene::AfterDraw()
+{
+    if (presenter != nullptr)
+        InstallPresenter_Draw(presenter);
+    return 0;
+}
+
+Scene* GameDataInstallScene_Create(std::int32_t argument)
+{
+    auto* scene = new GameDataInstallScene(argument);
+    if (scene == nullptr)
+        return nullptr;
+    scene->presenter = new InstallPresenter;
+    if (scene->presenter != nullptr && App_RootProcessList() != nullptr)
+        ProcessList_Add(App_RootProcessList(), scene->presenter);
+    return scene;
+}
+
+void InstallScene_Register()
+{
+    SceneTable_SetCreate(kSceneGameDataInstall, &GameDataInstallScene_Create);
+}
