@@ -2,6 +2,7 @@
 
 #include "ai/ai_services.h"
 #include "animation/animation_services.h"
+#include "app/boot_data_steps.h"
 #include "app/boot_services.h"
 #include "app/service_slots.h"
 #include "camera/camera_services.h"
@@ -25,10 +26,8 @@
 // Boot steps whose services other subsystems bring, each defined with its service.
 std::int32_t BootStep_LuaHost();
 std::int32_t BootStep_SequenceManager();
-std::int32_t BootStep_ParamDb();
 std::int32_t BootStep_MotionManager();
 std::int32_t BootStep_GameState();
-std::int32_t BootStep_DialogService();
 std::int32_t BootStep_LineShapes();
 
 namespace boot_steps_cpp

@@ -34,11 +34,6 @@ std::int32_t BootStep_SequenceManager()
     return Services_RunBootStep(kServiceSlotSequenceManager, &boot_steps_pending_cpp::NewSequenceManager, nullptr);
 }
 
-std::int32_t BootStep_ParamDb()
-{
-    return Services_RunBootStep(11, &boot_steps_pending_cpp::NewPendingService, nullptr);
-}
-
 std::int32_t BootStep_MotionManager()
 {
     return Services_RunBootStep(20, &boot_steps_pending_cpp::NewPendingService, nullptr);
@@ -47,11 +42,6 @@ std::int32_t BootStep_MotionManager()
 std::int32_t BootStep_GameState()
 {
     return Services_RunBootStep(36, &boot_steps_pending_cpp::NewPendingService, nullptr);
-}
-
-std::int32_t BootStep_DialogService()
-{
-    return Services_RunBootStep(44, &boot_steps_pending_cpp::NewPendingService, nullptr);
 }
 
 std::int32_t BootStep_LineShapes()
