@@ -160,7 +160,7 @@ std::uint32_t ApplyRange(GameState* state, GameFlagId first, GameFlagId last, bo
 
 } // namespace game_flags_cpp
 
-bool GameFlags_Test(GameState* state, GameFlagId id)
+bool GameFlags_TestLocked(GameState* state, GameFlagId id)
 {
     std::uint32_t word;
     std::uint32_t bit;

@@ -17,6 +17,7 @@
 // The forms without a state use the state of service slot 36 (nothing, or 0, without one).
 #pragma once
 
+#include "core/lock.h"
 #include "game/game_state.h"
 #include "game/global_flag_file.h"
 
@@ -52,7 +53,19 @@ struct NoticeActionPayload
 };
 static_assert(sizeof(NoticeActionPayload) == 65, "UI command 15 argument 3 carries 65 bytes");
 
-bool GameFlags_Test(GameState* state, GameFlagId id);
+// The live bit under flagLock; GameFlags_Test reads the word directly while no phase runs on the
+// workers (the lock is a no-op then) and comes here otherwise.
+bool GameFlags_TestLocked(GameState* state, GameFlagId id);
+inline bool GameFlags_Test(GameState* state, GameFlagId id)
+{
+    const std::uint32_t category = id >> 24;
+    if (state == nullptr || id == kNoGameFlag || category >= static_cast<std::uint32_t>(kGameFlagCategories))
+        return false;
+    if (ThreadingActive.load(__ATOMIC_RELAXED) != 0)
+        return GameFlags_TestLocked(state, id);
+    const std::uint32_t word = category * kGameFlagWordsPerCategory + (id & 0xFF) / 32;
+    return (state->flags[word] & (1u << (31 - (id & 31)))) != 0;
+}
 void GameFlags_Set(GameState* state, GameFlagId id);
 void GameFlags_Clear(GameState* state, GameFlagId id);
 GameFlagId GameFlags_FindIdByName(GameState* state, const char* name);

@@ -1,6 +1,7 @@
 #include "game/game_party.h"
 
 #include "core/diagnostics.h"
+#include "core/quat.h"
 #include "entity/automata.h"
 #include "entity/entity_registry.h"
 #include "entity/scene_node.h"
@@ -8,9 +9,11 @@
 #include "game/game_links.h"
 #include "game/layout_lists.h"
 #include "stage/entity_layout_request.h"
+#include "stage/route_entity.h"
 #include "stage/stage_manager.h"
 #include "stage/start_point.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace game_party_cpp
@@ -735,6 +738,75 @@ void GameState_StopNpcByName(GameState* state, const char* name)
         }
         return;
     }
+}
+
+Quat GameState_StepYaw(const Vec4& vector)
+{
+    const float theta = std::atan2(vector.x, vector.z);
+    const auto units = static_cast<std::int32_t>(theta * 10430.378f);
+    const float half = static_cast<float>(units >> 1) * 9.58738e-5f;
+    return Quat{0, std::sin(half), 0, std::cos(half)};
+}
+
+bool GameState_SetStartPointOffset(GameState* state, std::int32_t adjust, std::int32_t group, std::int32_t param,
+                                   std::uint32_t routeId)
+{
+    RouteEntity* route = RouteEntity_From(EntityRegistry_Find(EntityRegistry_Get(), routeId));
+    if (route == nullptr || state->startPointCount == 0 || state->startPointPlaced == nullptr)
+        return false;
+    const Vec4 base = Route_WorldPoint(route, 0);
+    float distance = 0.0f;
+    Vec4 reference = base;
+    if (route->hasDistance != 0)
+    {
+        distance = route->storedDistance;
+        const Vec4& s1 = route->storedPoint1;
+        const Vec4& s2 = route->storedPoint2;
+        reference = Vec4{s2.x + 0.1f * (s1.x - s2.x), s2.y + 0.1f * (s1.y - s2.y), s2.z + 0.1f * (s1.z - s2.z), 1};
+    }
+    Quat turn;
+    Vec4 move;
+    if (adjust != 0)
+    {
+        const int count = static_cast<int>(route->points.size());
+        int q = 0;
+        for (int i = 0; i < count && Route_CumulativeLength(route, i) <= distance; ++i)
+            q = i;
+        const Vec4 a = Route_WorldPoint(route, q);
+        const Vec4 b = Route_WorldPoint(route, q + 1);
+        // The two vectors are sums of positions, not differences: the turn between them is what
+        // the stages were authored with.
+        const Quat first =
+            q + 1 < count ? GameState_StepYaw(Vec4{a.x + b.x, a.y + b.y, a.z + b.z, 0}) : Quat_Identity();
+        const Vec4 p0 = Route_WorldPoint(route, 0);
+        const Vec4 p1 = Route_WorldPoint(route, 1);
+        const Quat second = GameState_StepYaw(Vec4{p0.x + p1.x, p0.y + p1.y, p0.z + p1.z, 0});
+        turn = Quat_Mul(first, Quat{-second.x, -second.y, -second.z, second.w});
+        const Vec4 at = Route_PointAtDistance(route, distance);
+        move = Vec4{at.x - base.x, at.y - base.y, at.z - base.z, 0};
+    }
+    else
+        Route_PlacementAt(route, distance, reference, param, &turn, &move);
+
+    RecursiveLockGuard guard(&state->characterLock);
+    for (std::uint32_t i = 0; i < state->startPointCount; ++i)
+    {
+        StartPoint* point = state->startPoints[i];
+        if (!point->hasLayoutRecord || StartPoint_Group(point) != group || state->startPointPlaced[i] != 0)
+            continue;
+        const Vec4& authored = point->authoredPosition;
+        const Vec4 turned =
+            Quat_RotateVector(Vec4{authored.x - base.x, authored.y - base.y, authored.z - base.z, 0}, turn);
+        const Vec4 placed{base.x + move.x + turned.x, base.y + move.y + turned.y, base.z + move.z + turned.z, 1};
+        Entity_SetPosition(point, placed);
+        point->recordPosition = placed;
+        point->recordDirty = 1;
+        const Quat rotation = Quat_Normalize(Quat_Mul(turn, point->authoredRotation));
+        point->SetRotation(rotation);
+        point->recordRotation = rotation;
+        state->startPointPlaced[i] = 1;
+    }
+    return true;
 }
 
 void GameState_ResetCharacters(GameState* state)

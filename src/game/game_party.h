@@ -45,6 +45,14 @@ bool GameState_WarpParty(GameState* state, std::int32_t group);
 bool GameState_StartNpc(GameState* state, std::uint32_t entityId);
 void GameState_StopNpcByName(GameState* state, const char* name);
 
+// Entity.SetStartPointOffset: moves the group's start points (each once until the marks are
+// cleared) by the transform the route `routeId` gives; false when the route is missing or not a
+// route, or no start point is registered.
+bool GameState_SetStartPointOffset(GameState* state, std::int32_t adjust, std::int32_t group, std::int32_t param,
+                                   std::uint32_t routeId);
+// The yaw rotation of a vector in steps of 2/65536 of a turn (the half angle is kept to whole units).
+Quat GameState_StepYaw(const Vec4& vector);
+
 void GameState_ResetCharacters(GameState* state);
 void GameState_ResetLayoutsAndCharacters(GameState* state);
 void GameState_ReleaseCharacters(GameState* state);

@@ -1,9 +1,12 @@
 // The party, the guests, the character slots and the start points they are spawned from.
+#include "game/entity_checks.h"
 #include "game/game_party.h"
 #include "game_state_fixture.h"
+#include "stage/route_entity.h"
 #include "stage/start_point.h"
 #include "support/diag_capture.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -188,6 +191,73 @@ TEST_F(PartyTest, ReleaseCharactersEmptiesTheParty)
         EXPECT_EQ(state->party[entry].characterId, 0xFFFFu);
     EXPECT_EQ(state->guests[2].characterId, 0xFFFFu);
     EXPECT_EQ(GameState_CountSquad(state), 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+class StartPointOffsetTest : public PartyTest
+{
+protected:
+    RouteEntity* Route(std::vector<Vec4> points)
+    {
+        auto* route = new RouteEntity;
+        route->points = std::move(points);
+        EXPECT_TRUE(EntityRegistry_Register(route, registry));
+        made.push_back(route);
+        return route;
+    }
+    StartPoint* Authored(const Vec4& at, std::int32_t group = 0)
+    {
+        StartPoint* point = Point(kStartPointNextMember, 2, group);
+        point->hasLayoutRecord = true;
+        point->authoredPosition = at;
+        point->position = at;
+        return point;
+    }
+};
+
+TEST_F(StartPointOffsetTest, MissingRoutesAndEmptyListsMoveNothing)
+{
+    RouteEntity* route = Route({{0, 0, 0, 1}, {0, 0, 10, 1}});
+    EXPECT_FALSE(GameState_SetStartPointOffset(state, 1, 0, 0, route->id)) << "no start point yet";
+    Authored(Vec4{1, 0, 1, 1});
+    EXPECT_FALSE(GameState_SetStartPointOffset(state, 1, 0, 0, 0x18FFFFFF)) << "unknown route id";
+    EXPECT_FALSE(GameState_SetStartPointOffset(state, 1, 0, 0, state->startPoints[0]->id)) << "not a route";
+}
+
+TEST_F(StartPointOffsetTest, EachStartPointMovesOnceUntilTheMarksAreCleared)
+{
+    RouteEntity* route = Route({{0, 0, 0, 1}, {0, 0, 10, 1}, {0, 0, 20, 1}});
+    route->hasDistance = 1;
+    route->storedDistance = 5.0f; // q = 0: both vectors are world(0) + world(1), so only a shift
+    StartPoint* moved = Authored(Vec4{2, 0, 1, 1});
+    StartPoint* other = Authored(Vec4{3, 0, 3, 1}, 1);
+    ASSERT_TRUE(GameState_SetStartPointOffset(state, 1, 0, 0, route->id));
+    EXPECT_FLOAT_EQ(moved->position.x, 2.0f);
+    EXPECT_FLOAT_EQ(moved->position.z, 6.0f);
+    EXPECT_EQ(moved->recordDirty, 1u);
+    EXPECT_FLOAT_EQ(other->position.z, 3.0f) << "another group";
+    EXPECT_EQ(state->startPointPlaced[0], 1u);
+
+    route->storedDistance = 15.0f;
+    EXPECT_TRUE(GameState_SetStartPointOffset(state, 1, 0, 0, route->id)) << "true although nothing moves";
+    EXPECT_FLOAT_EQ(moved->position.z, 6.0f);
+
+    GameState_ClearStartPointOffsets(state);
+    EXPECT_EQ(state->startPointPlacedCount, 256u);
+    ASSERT_TRUE(GameState_SetStartPointOffset(state, 1, 0, 0, route->id));
+    EXPECT_NE(moved->position.z, 6.0f) << "moved again from its authored place";
+}
+
+TEST_F(StartPointOffsetTest, YawStepsAreHalfUnitsOfTheTurn)
+{
+    const Quat quarter = GameState_StepYaw(Vec4{1, 0, 0, 0});
+    EXPECT_NEAR(quarter.y, std::sin(0.25f * 3.14159265f), 1e-4f);
+    EXPECT_NEAR(quarter.w, std::cos(0.25f * 3.14159265f), 1e-4f);
+    EXPECT_EQ(GameState_StepYaw(Vec4{0, 0, 1, 0}).y, 0.0f);
 }
 
 } // namespace
