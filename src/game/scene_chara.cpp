@@ -14,7 +14,6 @@
 namespace scene_chara_cpp
 {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 6.28318530717959f;
 
 // The class byte of a character.

@@ -6,6 +6,7 @@
 #include "game/player_limits.h"
 #include "game/time_count.h"
 #include "game_state_fixture.h"
+#include "stage/action_range.h"
 #include "support/diag_capture.h"
 
 #include <cmath>
@@ -283,6 +284,43 @@ TEST_F(GameStateTest, PuddleHitsKeepOneEntryPerRobotAndRefuseThe129th)
     EXPECT_TRUE(diag.Contains("not recorded"));
     Puddle_ClearHits(state);
     EXPECT_EQ(Puddle_WasHit(state, 7), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(GameStateTest, TheActionRangeAtAPointIsTriedAtThreeHeights)
+{
+    auto* low = new ActionRange;
+    low->position = Vec4{0, 0, 0, 1};
+    low->halfExtents = Vec4{1, 0.3f, 1, 0};
+    auto* high = new ActionRange;
+    high->position = Vec4{10, 2, 0, 1};
+    high->halfExtents = Vec4{1, 0.1f, 1, 0};
+    for (ActionRange* range : {low, high})
+    {
+        ASSERT_TRUE(EntityRegistry_RegisterActionRange(registry, range));
+        made.push_back(range);
+    }
+    EXPECT_EQ(Stage_FindActionRangeAt(Vec4{0.5f, 0, 0, 1}), low) << "raised by 0.25 it is still inside";
+    EXPECT_EQ(Stage_FindActionRangeAt(Vec4{10, 0.75f, 0, 1}), high) << "found at the third height (+1.25)";
+    EXPECT_EQ(Stage_FindActionRangeAt(Vec4{5, 0, 0, 1}), nullptr);
+}
+
+TEST_F(GameStateTest, StartUpFormsReachTheStateOfItsSlot)
+{
+    DiagCapture quiet; // no loader: the flag request fails at once
+    EXPECT_FALSE(GameFlags_Test(0x01000001u)) << "no state yet";
+    EXPECT_TRUE(GameFlags_Start());
+    ASSERT_NE(GameState_Get(), nullptr);
+    GameFlags_Set(0x01000001u);
+    EXPECT_TRUE(GameFlags_Test(GameState_Get(), 0x01000001u));
+    EXPECT_EQ(GameFlags_FindIdByName("anything"), kNoGameFlag);
+    EXPECT_EQ(GameFlags_Block(), nullptr);
+    GameFlags_Shutdown();
+    EXPECT_EQ(GameState_Get(), nullptr);
 }
 
 } // namespace
