@@ -282,6 +282,8 @@ void GameFlags_ScriptRestore(GameState* state)
         state->flagRestorePending = 0;
     }
     ProgressWatch_Start(state);
+    if (const auto clear = GameStateLinks_Get().clearLayoutFlag31)
+        clear();
 }
 
 bool GameFlags_Start()

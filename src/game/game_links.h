@@ -16,6 +16,8 @@
 // their own locks).
 #pragma once
 
+#include "core/vec4.h"
+
 #include <cstdint>
 
 class Entity;
@@ -72,6 +74,11 @@ struct GameStateLinks
     void (*stopAndHide)(Entity* entity) = nullptr;
     // Legacy AI: the top bit of the entity's LegacyAI state word (false without the module).
     bool (*legacyAiTopBit)(Entity* entity) = nullptr;
+    // 2D layout manager: clears bit 31 of its flags word (Script.RestoreFlag).
+    void (*clearLayoutFlag31)() = nullptr;
+    // Movement module (id 50) with a physics body: sets the body's teleport flag and moves it to the
+    // position plus the body's offset, with identity rotation (false without such a body).
+    bool (*teleportBody)(Entity* entity, const Vec4& position) = nullptr;
     // The Status module's state word equals 1 (false without a Status module).
     bool (*statusIsState1)(Entity* entity) = nullptr;
 };

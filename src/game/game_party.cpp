@@ -204,6 +204,8 @@ void Warp(Entity* entity, const StartPoint* point, bool changeCharacter, bool sq
             character->characterId = named;
     }
     Entity_SetPosition(entity, point->position);
+    if (const auto teleport = GameStateLinks_Get().teleportBody)
+        teleport(entity, point->position);
     Entity_SetRotation(entity, point->rotation);
     if (squadMember && entity->sceneNode != nullptr)
     {

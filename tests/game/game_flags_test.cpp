@@ -225,8 +225,14 @@ TEST_F(GameStateTest, ActionNoticesOfCategories34To38)
     }
 }
 
+int g_layoutFlagClears = 0;
+
 TEST_F(GameStateTest, ReservedBulletIdsAndTheScriptRestore)
 {
+    GameStateLinks links;
+    links.clearLayoutFlag31 = [] { ++g_layoutFlagClears; };
+    GameStateLinks_Set(links);
+    g_layoutFlagClears = 0;
     EXPECT_FALSE(GameFlags_TestReservedBulletIds(state));
     GameFlags_Set(state, FlagId(17, 110));
     GameFlags_Set(state, FlagId(9, 99));
@@ -241,6 +247,7 @@ TEST_F(GameStateTest, ReservedBulletIdsAndTheScriptRestore)
     EXPECT_TRUE(GameFlags_Test(state, FlagId(9, 99)));
     EXPECT_EQ(state->flagRestorePending, 0u);
     EXPECT_NE(state->milestoneTask, nullptr) << "the progress watcher starts";
+    EXPECT_EQ(g_layoutFlagClears, 1) << "bit 31 of the 2D layout flags is cleared";
 }
 
 } // namespace

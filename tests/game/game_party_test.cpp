@@ -133,8 +133,13 @@ TEST_F(PartyTest, CreatePartyWaitsForTheZoneThenPlacesThePlayerAndTheSquad)
     EXPECT_EQ(GameState_GetLocalPlayerEntity(state)->position.x, state->startPoints[0]->position.x);
 }
 
+Vec4 g_teleportedTo{};
+
 TEST_F(PartyTest, WarpPartyMovesThePlayerToItsStartPoint)
 {
+    GameStateLinks links = GameStateLinks_Get();
+    links.teleportBody = [](Entity*, const Vec4& at) { return g_teleportedTo = at, true; };
+    GameStateLinks_Set(links);
     ZoneReady();
     Point(kStartPointPlayer, 0xFFFF);
     ASSERT_TRUE(GameState_CreateParty(state, 0));
@@ -145,6 +150,7 @@ TEST_F(PartyTest, WarpPartyMovesThePlayerToItsStartPoint)
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->position.x, 50.0f);
     EXPECT_EQ(state->slotStartPointIds[0], static_cast<std::int32_t>(there->id));
+    EXPECT_EQ(g_teleportedTo.x, 50.0f) << "the physics body follows";
     Vec4 start{};
     EXPECT_TRUE(GameState_FindPlayerStartPosition(state, &start, 2));
     EXPECT_EQ(start.x, 50.0f);
