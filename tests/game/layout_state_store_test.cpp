@@ -225,4 +225,19 @@ TEST_F(StoreTest, TheLayoutUpdatePutsStatesBackAsTheLayoutLoads)
     EXPECT_EQ(Object(0x0E000013)->versioned[9], 42u);
 }
 
+TEST_F(StoreTest, UpToTheSplitVersionEntryThreeIsRestoredByItsModelFlags)
+{
+    request->version = 0x2000D;
+    request->entries[3] = {{0x0E000013, 1, false}, {0x0E000014, 0, false}};
+    request->entries[18] = {};
+    Stamp(70);
+    ASSERT_TRUE(LayoutState_CaptureLayout(state, request));
+    Stamp(80);
+    LayoutState_ApplyPhase(state, request, 1);
+    EXPECT_EQ(Object(0x0E000013)->stateA, 70u + 0x0E000013) << "a flagged reactor belongs to phase 1";
+    EXPECT_EQ(Object(0x0E000014)->stateA, 80u + 0x0E000014);
+    LayoutState_ApplyPhase(state, request, 2);
+    EXPECT_EQ(Object(0x0E000014)->stateA, 70u + 0x0E000014) << "the others to phase 2";
+}
+
 } // namespace
