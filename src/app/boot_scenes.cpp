@@ -4,7 +4,6 @@
 #include "app/frame_loop.h"
 #include "app/language_setup.h"
 #include "app/service_slots.h"
-#include "game/game_flags.h"
 #include "game/game_options.h"
 #include "platform/draw/builtin_textures.h"
 #include "platform/frame/busy_requests.h"
@@ -100,8 +99,6 @@ Scene* BootFirstScene_Create(std::int32_t argument)
         BootSteps_Run(step, step);
         BootSteps_CallOnCreated(step, step);
     }
-    // The game flags' names and list order, once the loader exists; phase 38 installs the block.
-    LogWindow_Printf("boot: game flags %s\n", GameFlags_Start() ? "requested" : "work by id only");
     return scene;
 }
 

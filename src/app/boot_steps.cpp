@@ -4,12 +4,15 @@
 #include "animation/animation_services.h"
 #include "app/boot_data_steps.h"
 #include "app/boot_services.h"
+#include "app/chara_id_tables.h"
 #include "app/service_slots.h"
 #include "camera/camera_services.h"
 #include "effect/effect_services.h"
 #include "entity/collision_set_manager.h"
 #include "entity/entity_registry.h"
 #include "entity/object_pool_service.h"
+#include "game/game_links.h"
+#include "game/game_state.h"
 #include "game/play_records_service.h"
 #include "net/net_session_service.h"
 #include "physics/engine/physics_world.h"
@@ -27,11 +30,20 @@
 std::int32_t BootStep_LuaHost();
 std::int32_t BootStep_SequenceManager();
 std::int32_t BootStep_MotionManager();
-std::int32_t BootStep_GameState();
 std::int32_t BootStep_LineShapes();
 
 namespace boot_steps_cpp
 {
+
+// The game state reaches the services below it through its links: the ones that exist are
+// handed over before it is made.
+std::int32_t GameStateWithLinks()
+{
+    GameStateLinks links;
+    links.charaClass = &CharaDb_GetClass;
+    GameStateLinks_Set(links);
+    return BootStep_GameState();
+}
 
 // A registry without its record pools could not serve the reference objects and name records.
 HRESULT CheckRegistryPools(ServiceBase* service)
@@ -75,7 +87,7 @@ constexpr BootStepRow kRows[kBootStepCount] = {
     {33, 33, "collision object registry", &CollisionSetManager_Create, nullptr},
     {34, 34, "navigation", &BootStep_Navigation, nullptr},
     {35, 35, "light manager", &BootStep_LightManager, nullptr},
-    {36, 36, "game state", &BootStep_GameState, nullptr},
+    {36, 36, "game state", &boot_steps_cpp::GameStateWithLinks, nullptr},
     {37, 37, "stage-name switch", &BootStep_StageNameSwitch, nullptr},
     {38, 38, "reactor joints", &BootStep_ReactorJoints, nullptr},
     {39, 39, "camera type switch", &BootStep_CameraTypeSwitch, nullptr},

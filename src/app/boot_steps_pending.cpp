@@ -39,11 +39,6 @@ std::int32_t BootStep_MotionManager()
     return Services_RunBootStep(20, &boot_steps_pending_cpp::NewPendingService, nullptr);
 }
 
-std::int32_t BootStep_GameState()
-{
-    return Services_RunBootStep(36, &boot_steps_pending_cpp::NewPendingService, nullptr);
-}
-
 std::int32_t BootStep_LineShapes()
 {
     return Services_RunBootStep(49, &boot_steps_pending_cpp::NewPendingService, nullptr);

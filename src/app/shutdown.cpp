@@ -8,7 +8,6 @@
 #include "core/platform_init.h"
 #include "core/process_list.h"
 #include "core/workers.h"
-#include "game/game_flags.h"
 #include "game/icon_config_game.h"
 #include "game/launcher_config.h"
 #include "game/save_data_thread.h"
@@ -120,7 +119,6 @@ void App_Shutdown()
     SaveData_StopThread();
     if (const PhysicsWorld* world = PhysicsWorld_Instance())
         LogWindow_Printf("shutdown: physics world released after %u frames\n", world->framesBegun);
-    GameFlags_Shutdown(); // its request goes back to the loader before the loader goes
     BootServices_ReleaseAll();
     InputManager_Release();
     LogWindow_Printf("shutdown: save-data thread stopped, services and input manager released\n");

@@ -15,15 +15,66 @@ StageObjectSave* FindObject(std::uint32_t id)
     EntityRegistry* registry = EntityRegistry_Get();
     if (registry == nullptr)
         return nullptr;
-    return StageObject_SaveFields(static_cast<Entity*>(UIntMap_FindLocked(&registry->idMap, id)));
+    return StageObject_SaveFields(EntityRegistry_Find(registry, id));
 }
 
 void PutPrefix(SaveStream* s, const StageObjectSave& o)
 {
-    SaveStream_WriteWord(s, o.stateA);
-    SaveStream_WriteWord(s, o.stateB);
-    SaveStream_WriteVec4(o.transform1, s);
-    SaveStream_WriteVec4(o.transform2, s);
+    std::uint32_t words[10] = {o.stateA, o.stateB};
+    static_assert(sizeof(Vec4) == 16, "a transform is four words");
+    std::memcpy(words + 2, &o.transform1, 16);
+    std::memcpy(words + 6, &o.transform2, 16);
+    SaveStream_WriteWords(s, words, 10);
+}
+
+// Insert-unique by object id with the key compared in place (a capture files thousands of entries).
+// Captures walk a layout's objects in runs of ascending ids (one run per entry of its object table):
+// a key between the last entry filed and its successor goes in next to it without a descent.
+MapInsertResult<UIntMapNode> InsertEntry(SaveSectionEntry* entry, SaveSectionDirectory* directory)
+{
+    auto keyOf = [](const RBTreeLinks* links) { return reinterpret_cast<const SaveSectionEntry*>(links)->key; };
+    RBTreeHeader* tree = &directory->tree;
+    RBTreeLinks* head = &tree->links;
+    SaveSectionEntry* last = directory->lastInserted;
+    directory->lastInserted = entry;
+    if (tree->count != 0 && keyOf(head->right) < entry->key)
+    {
+        RBTree_LinkAt(tree, head->right, false, &entry->links);
+        return {reinterpret_cast<UIntMapNode*>(entry), true};
+    }
+    if (last != nullptr && last->key < entry->key)
+    {
+        RBTreeLinks* next = RBTree_Successor(&last->links);
+        if (next == head || entry->key < keyOf(next))
+        {
+            // The new key lies between `last` and its successor: below the successor's left end, or
+            // right of `last` when it has no right child.
+            if (last->links.right == nullptr)
+                RBTree_LinkAt(tree, &last->links, false, &entry->links);
+            else
+                RBTree_LinkAt(tree, next, true, &entry->links);
+            return {reinterpret_cast<UIntMapNode*>(entry), true};
+        }
+    }
+    RBTreeLinks* parent = head;
+    bool asLeft = true;
+    for (RBTreeLinks* at = head->parent; at != nullptr; at = asLeft ? at->left : at->right)
+    {
+        parent = at;
+        asLeft = entry->key < keyOf(at);
+    }
+    RBTreeLinks* before = nullptr;
+    if (!asLeft)
+        before = parent;
+    else if (parent != head && parent != head->left)
+        before = RBTree_Predecessor(parent);
+    if (before != nullptr && keyOf(before) == entry->key)
+    {
+        directory->lastInserted = last;
+        return {reinterpret_cast<UIntMapNode*>(before), false};
+    }
+    RBTree_LinkAt(tree, parent, asLeft, &entry->links);
+    return {reinterpret_cast<UIntMapNode*>(entry), true};
 }
 
 void GetPrefix(SaveStream* s, StageObjectSave* o)
@@ -73,7 +124,7 @@ std::uint32_t WriteSection(SaveSectionDirectory* directory, SaveStream* stream, 
         return 0;
     entry->key = id;
     entry->value = entry;
-    auto result = UIntMap_InsertPos(reinterpret_cast<UIntMapNode*>(entry), &directory->tree);
+    auto result = InsertEntry(entry, directory);
     if (!result.inserted)
     {
         // The id was written before: the newer section replaces it.
@@ -209,6 +260,7 @@ SaveSectionDirectory* PlaySave_InitDirectory(const std::uint32_t header[8], Save
     directory->owner = owner;
     RBTree_Init(&directory->tree);
     directory->blockBase = nullptr;
+    directory->lastInserted = nullptr;
     return directory;
 }
 
@@ -216,6 +268,7 @@ void PlaySave_ClearDirectory(SaveSectionDirectory* directory)
 {
     play_save_sections::FreeEntries(directory->tree.links.parent);
     RBTree_Init(&directory->tree);
+    directory->lastInserted = nullptr;
 }
 
 const SaveSectionEntry* PlaySave_FindSection(const SaveSectionDirectory* directory, std::uint32_t id)

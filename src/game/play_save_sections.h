@@ -46,8 +46,9 @@ struct SaveSectionDirectory
     std::uint8_t zero[16];
     std::uint32_t header[8]; // the caller's header record, as eight words
     void* owner;
-    RBTreeHeader tree;       // SaveSectionEntry by object id
-    std::uint8_t* blockBase; // the stream start the offsets count from
+    RBTreeHeader tree;              // SaveSectionEntry by object id
+    std::uint8_t* blockBase;        // the stream start the offsets count from
+    SaveSectionEntry* lastInserted; // where the next entry of an ascending run goes
 };
 
 SaveSectionDirectory* PlaySave_InitDirectory(const std::uint32_t header[8], SaveSectionDirectory* directory,

@@ -41,6 +41,16 @@ void SaveStream_WriteWord(SaveStream* stream, std::uint32_t value)
     stream->cursor += 4;
 }
 
+void SaveStream_WriteWords(SaveStream* stream, const std::uint32_t* words, std::uint32_t count)
+{
+    const std::uint32_t fit = SaveStream_Remaining(*stream) / 4;
+    const std::uint32_t n = count < fit ? count : fit;
+    std::memcpy(stream->cursor, words, n * 4u);
+    stream->cursor += n * 4u;
+    if (n < count)
+        stream->overrun = true;
+}
+
 std::uint32_t SaveStream_ReadWord(SaveStream* stream)
 {
     if (SaveStream_Remaining(*stream) < 4)

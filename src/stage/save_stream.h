@@ -33,6 +33,8 @@ std::uint32_t SaveStream_Offset(const SaveStream& stream);
 std::uint32_t SaveStream_Remaining(const SaveStream& stream);
 
 void SaveStream_WriteWord(SaveStream* stream, std::uint32_t value);
+// The words in order, as WriteWord each: those that fit are written, then overrun is set.
+void SaveStream_WriteWords(SaveStream* stream, const std::uint32_t* words, std::uint32_t count);
 std::uint32_t SaveStream_ReadWord(SaveStream* stream);
 void SaveStream_WriteFloat(SaveStream* stream, float value);
 float SaveStream_ReadFloat(SaveStream* stream);

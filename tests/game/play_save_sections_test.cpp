@@ -299,4 +299,37 @@ TEST_F(PlaySaveTest, MissingObjectsAndShortSectionsAreSkipped)
     EntityRegistry_Register(object, registry);
 }
 
+TEST_F(PlaySaveTest, EntriesStayOrderedWhateverOrderTheObjectsAreWrittenIn)
+{
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 48; ++i)
+        ids.push_back(Make()->id);
+    // Runs of ascending ids in no order, a descending stretch and a second write of one id.
+    std::vector<std::uint32_t> order;
+    for (int run : {3, 0, 5, 1, 4, 2})
+        for (int k = 0; k < 6; ++k)
+            order.push_back(ids[static_cast<std::size_t>(run * 6 + k)]);
+    for (int i = 47; i >= 36; --i)
+        order.push_back(ids[static_cast<std::size_t>(i)]);
+    order.push_back(ids[7]);
+    std::vector<std::uint8_t> buffer(8192);
+    SaveStream stream = SaveStream_Begin(buffer.data(), static_cast<std::uint32_t>(buffer.size()), 0x10004);
+    for (std::uint32_t id : order)
+        ASSERT_GT(PlaySave_WriteObject(&directory, &stream, id), 0u);
+    EXPECT_EQ(directory.tree.count, 48u);
+    std::uint32_t previous = 0;
+    int seen = 0;
+    for (RBTreeLinks* at = RBTree_First(&directory.tree); at != RBTree_End(&directory.tree); at = RBTree_Successor(at))
+    {
+        const std::uint32_t key = reinterpret_cast<SaveSectionEntry*>(at)->key;
+        EXPECT_TRUE(seen == 0 || key > previous);
+        previous = key;
+        ++seen;
+    }
+    EXPECT_EQ(seen, 48);
+    for (std::uint32_t id : ids)
+        EXPECT_NE(PlaySave_FindSection(&directory, id), nullptr);
+    EXPECT_EQ(PlaySave_FindSection(&directory, ids[7])->offset, 48u * 40u) << "the second write replaced the first";
+}
+
 } // namespace

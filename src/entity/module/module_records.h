@@ -17,6 +17,7 @@
 #include "entity/register/module_class_ids.h"
 
 #include <cstdint>
+#include <vector>
 
 // {id -1, 0, vector (0, 0, 0, 1)}.
 struct AcceCharaRecord
@@ -49,12 +50,25 @@ struct CollisionQueryRecord
 void CollisionQuery_InitTwoWords(CollisionQueryRecord* record, std::uint32_t a, std::uint32_t b, Vec4 vector);
 void CollisionQuery_InitOneWord(CollisionQueryRecord* record, std::uint32_t a, Vec4 vector);
 
+// One attack collider of an AttackColi module: its flag word, then the collider's shape and hit data.
+inline constexpr std::uint32_t kColliderDisabled = 0x4;        // the collider takes no part in hits
+inline constexpr std::uint32_t kColliderKeptDisabled = 0x800;  // disabled for a reason of its own
+inline constexpr std::uint16_t kAttackColiModeDisabled = 0x20; // a motion mode disabled the colliders
+struct AttackColliderRecord
+{
+    std::uint32_t flags;
+    std::uint8_t body[156];
+};
+static_assert(sizeof(AttackColliderRecord) == 160, "collider records are 160 bytes");
+
 class AttackColi : public AutomataModule
 {
     HALVANE_MODULE_CLASS(AttackColi, AutomataModule)
 
     RecursiveLock totalLock;
     float total = 0.0f;
+    std::vector<AttackColliderRecord> colliders;
+    std::uint16_t stateWord = 0;
 };
 // total += amount under the module's lock; the new total.
 float AttackColi_AddTotal(AttackColi* module, float amount);

@@ -1,0 +1,59 @@
+#include "game/game_links.h"
+
+namespace game_links_cpp
+{
+
+GameStateLinks g_links;
+
+} // namespace game_links_cpp
+
+const GameStateLinks& GameStateLinks_Get()
+{
+    return game_links_cpp::g_links;
+}
+
+void GameStateLinks_Set(const GameStateLinks& links)
+{
+    game_links_cpp::g_links = links;
+}
+
+void GameStateLinks_Reset()
+{
+    game_links_cpp::g_links = GameStateLinks{};
+}
+
+bool GameLinks_HudExists()
+{
+    return game_links_cpp::g_links.hudPost != nullptr;
+}
+
+void GameLinks_HudPost(std::int32_t opcode, std::int32_t argument, const void* payload, std::uint32_t size)
+{
+    if (game_links_cpp::g_links.hudPost != nullptr)
+        game_links_cpp::g_links.hudPost(opcode, argument, payload, size);
+}
+
+const char* GameLinks_FindText(std::uint32_t messageId)
+{
+    const char* text =
+        game_links_cpp::g_links.findText != nullptr ? game_links_cpp::g_links.findText(messageId) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+bool GameLinks_NetworkPlay()
+{
+    return game_links_cpp::g_links.networkPlay != nullptr && game_links_cpp::g_links.networkPlay();
+}
+
+std::uint8_t GameLinks_CharaClass(std::uint32_t characterId)
+{
+    if (characterId > 300 || game_links_cpp::g_links.charaClass == nullptr)
+        return 255;
+    return game_links_cpp::g_links.charaClass(characterId);
+}
+
+bool Status_IsState1(Entity* entity)
+{
+    return entity != nullptr && game_links_cpp::g_links.statusIsState1 != nullptr &&
+           game_links_cpp::g_links.statusIsState1(entity);
+}
