@@ -173,7 +173,10 @@ std::int32_t PhysicsSubWorld_AddBody(PhysicsElement* body, PhysicsSubWorld* subW
     SubWorldListHeader& header = subWorld->lists[list];
     // An island beyond the fixed capacity leaves its surplus bodies out of the solve.
     if (!header.items || header.count >= header.capacity)
+    {
+        subWorld->leftOut[list] += 1;
         return E_OUTOFMEMORY;
+    }
     static_cast<PhysicsElement**>(header.items)[header.count++] = body;
     body->subWorld = subWorld;
     return result;

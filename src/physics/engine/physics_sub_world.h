@@ -87,6 +87,8 @@ struct alignas(16) PhysicsSubWorld
     std::uint32_t trianglePoolUsed;
     std::uint32_t primitivePoolUsed;
     std::uint32_t id; // slot in the sub-world table; contacts name their sub-world by it
+    // Items refused by a full list since the world's last report, per list (pairs, bodies, hits, links).
+    std::uint32_t leftOut[kSubWorldListCount];
 };
 
 // Everything zero, no lists, platform id -1, registered in the sub-world table.
