@@ -3,6 +3,7 @@
 #include "core/heap.h"
 #include "core/task_registry.h"
 #include "physics/collision/collision_handle_table.h"
+#include "physics/engine/island_step.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,10 @@ CollisionSetManager::~CollisionSetManager()
         tree = nullptr;
     }
     if (csm::g_manager == this)
+    {
         csm::g_manager = nullptr;
+        PhysicsWorld_SetStageCollision(nullptr);
+    }
 }
 
 HRESULT CollisionSetManager_Init(CollisionSetManager* manager)
@@ -103,6 +107,8 @@ std::int32_t CollisionSetManager_Create()
         return hr;
     }
     csm::g_manager = manager;
+    // Set 0 is the stage collision the physics island steps collide with.
+    PhysicsWorld_SetStageCollision(manager->sets[0]);
     return 0;
 }
 

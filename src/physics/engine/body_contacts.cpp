@@ -93,8 +93,7 @@ void CountOne(PhysicsElement* e)
     if (e->kind & kBodyKindRigid)
         count = &static_cast<RigidBody*>(e)->contactCount, peak = &static_cast<RigidBody*>(e)->peakContactCount;
     else if (e->kind & kBodyKindPointMass)
-        count = &static_cast<PointMassBody*>(e)->contactCount,
-        peak = &static_cast<PointMassBody*>(e)->peakContactCount;
+        count = &static_cast<PointMassBody*>(e)->contactCount, peak = &static_cast<PointMassBody*>(e)->peakContactCount;
     if (!count)
         return;
     if (*count != 255)
@@ -246,8 +245,7 @@ std::int32_t PointMassBody_GenerateContacts(PhysicsElement* body, std::int32_t i
     using namespace body_contacts;
     SubWorldListHeader& pairs = sub->lists[kListPairs];
     std::uint32_t before = pairs.count;
-    PairSide t{body, BodyContacts_ShapeBlock(body),
-               ElementRef_Make(kListPointMass, static_cast<std::uint32_t>(index))};
+    PairSide t{body, BodyContacts_ShapeBlock(body), ElementRef_Make(kListPointMass, static_cast<std::uint32_t>(index))};
     PhysicsElement** masses = Items(sub, kListPointMass);
     for (std::uint32_t j = static_cast<std::uint32_t>(index) + 1; j < sub->lists[kListPointMass].count; ++j)
     {

@@ -146,7 +146,8 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     std::uint8_t inside1[8] = {};
     std::int32_t insideCount1 = 0;
     ContactClipRecord clips[12];
-    std::int32_t clipCount = Box_ClipEdgesAgainstBox(clips, inside1, &insideCount1, corners1, normals2, corners2, false);
+    std::int32_t clipCount =
+        Box_ClipEdgesAgainstBox(clips, inside1, &insideCount1, corners1, normals2, corners2, false);
     std::uint8_t inside2[8];
     std::int32_t last2;
     std::int32_t insideCount2 = Box_CornersInBox(box1, inside2, &last2, corners2, false);

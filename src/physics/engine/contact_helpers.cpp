@@ -161,7 +161,8 @@ std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* mar
         }
         if (missed)
             continue;
-        for (std::uint8_t corner : {entryFace == 255 ? ia : std::uint8_t{255}, exitFace == 255 ? ib : std::uint8_t{255}})
+        for (std::uint8_t corner :
+             {entryFace == 255 ? ia : std::uint8_t{255}, exitFace == 255 ? ib : std::uint8_t{255}})
         {
             if (corner == 255 || marks8[corner])
                 continue;

@@ -17,14 +17,12 @@
 
 // The sub-step count a solve starts from: the request, raised to 3 (2 without static geometry) when
 // point masses take part.
-std::int32_t PhysicsSubWorld_MinimumSubSteps(std::int32_t requested, std::uint32_t pointMasses,
-                                             std::uint32_t statics);
+std::int32_t PhysicsSubWorld_MinimumSubSteps(std::int32_t requested, std::uint32_t pointMasses, std::uint32_t statics);
 // The adapted count for a motion measure m: ceil(m x 2 x current), within [minimum, max(cap, 20)];
 // the current count while m is below 0.5.
-std::int32_t PhysicsSubWorld_AdaptSubSteps(float measure, std::int32_t current, std::int32_t minimum,
-                                           std::int32_t cap);
+std::int32_t PhysicsSubWorld_AdaptSubSteps(float measure, std::int32_t current, std::int32_t minimum, std::int32_t cap);
 // Runs the sub-steps over the lists; returns the pair records handled (0 without moving bodies).
-std::uint32_t PhysicsSubWorld_Solve(PhysicsSubWorld* subWorld, float stepTime, std::int32_t requested,
-                                    std::int32_t cap, bool adapt);
+std::uint32_t PhysicsSubWorld_Solve(PhysicsSubWorld* subWorld, float stepTime, std::int32_t requested, std::int32_t cap,
+                                    bool adapt);
 // Appends a joint record to the link list (E_OUTOFMEMORY, counted as left out, when full).
 HRESULT PhysicsSubWorld_AddLink(PhysicsSubWorld* subWorld, PhysicsElement* link);

@@ -131,9 +131,9 @@ HRESULT PhysicsSubWorld_BodyFromHit(const CollisionPrimitive* hit, PhysicsSubWor
     {
     case kPrimitiveBox:
         StaticElement_Construct(body, kBodyStaticBox);
-        hr = Finite(&hit->box.centre, 2) ? StaticBody_SetBox(body, hit->box.centre, Quat{0.0f, 0.0f, 0.0f, 1.0f},
-                                                             hit->box.halfExtents)
-                                         : E_INVALIDARG;
+        hr = Finite(&hit->box.centre, 2)
+                 ? StaticBody_SetBox(body, hit->box.centre, Quat{0.0f, 0.0f, 0.0f, 1.0f}, hit->box.halfExtents)
+                 : E_INVALIDARG;
         break;
     case kPrimitiveOrientedBox:
     {

@@ -47,5 +47,4 @@ void PhysicsIsland_AddMember(PhysicsSubWorld* subWorld, PhysicsIslandStats* stat
 std::uint32_t PhysicsWorld_StepIsland(PhysicsWorld* world, PhysicsSubWorld* subWorld, PhysicsIsland* island,
                                       std::uint32_t threadIndex);
 // The step of one object alone: 1/30 s, 4 sub-steps, cap 1, no adaptation.
-std::uint32_t PhysicsWorld_SettleObject(PhysicsSubWorld* subWorld, PhysicsBodyProxy* proxy,
-                                        std::uint32_t threadIndex);
+std::uint32_t PhysicsWorld_SettleObject(PhysicsSubWorld* subWorld, PhysicsBodyProxy* proxy, std::uint32_t threadIndex);

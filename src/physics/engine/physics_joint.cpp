@@ -728,7 +728,8 @@ void Joint_FilterVelocity(PhysicsJointRecord* r)
         return;
     auto* b = static_cast<RigidBody*>(r->bodyB);
     auto* a = IsRigid(r->bodyA) ? static_cast<RigidBody*>(r->bodyA) : nullptr;
-    auto keepAlong = [](Vec4 v, Vec4 axis, float loss) {
+    auto keepAlong = [](Vec4 v, Vec4 axis, float loss)
+    {
         Vec4 along = Vec4_Scale(axis, Vec4_Dot3(v, axis));
         return Vec4_Add(along, Vec4_Scale(Vec4_Sub(Xyz(v), along), 1.0f - loss));
     };
@@ -810,8 +811,8 @@ HRESULT PhysicsJoint_Attach(PhysicsJoint* joint, PhysicsBodyProxy* a, PhysicsBod
     if (!joint || !params)
         return E_INVALIDARG;
     PhysicsJointRecord* r = joint->recordPointer;
-    HRESULT hr = Joint_SetUp(r, static_cast<std::uint32_t>(joint->kind), a ? a->body : nullptr,
-                             b ? b->body : nullptr, params);
+    HRESULT hr =
+        Joint_SetUp(r, static_cast<std::uint32_t>(joint->kind), a ? a->body : nullptr, b ? b->body : nullptr, params);
     if (SUCCEEDED(hr))
         r->owner = joint;
     return hr;

@@ -47,10 +47,10 @@ static_assert((kJointBroken & (kJointLimitA | kJointLimitB | kJointUpperBound | 
               "the broken bits do not overlap the option bits");
 
 // Set-up option bits.
-inline constexpr std::uint32_t kJointOptionWorld = 0x10000;       // inputs in world space
-inline constexpr std::uint32_t kJointOptionAnchorBFromA = 0x2;    // anchor B := anchor A in B's frame
-inline constexpr std::uint32_t kJointOptionAxisBFromA = 0x4;      // axis B := axis A in B's frame
-inline constexpr std::uint32_t kJointOptionCrossReference = 0x8;  // reference := axis x (1, 0, 0)
+inline constexpr std::uint32_t kJointOptionWorld = 0x10000;      // inputs in world space
+inline constexpr std::uint32_t kJointOptionAnchorBFromA = 0x2;   // anchor B := anchor A in B's frame
+inline constexpr std::uint32_t kJointOptionAxisBFromA = 0x4;     // axis B := axis A in B's frame
+inline constexpr std::uint32_t kJointOptionCrossReference = 0x8; // reference := axis x (1, 0, 0)
 inline constexpr std::uint32_t kJointOptionConeLocalAnchor = 0x100;
 
 struct alignas(16) PhysicsJointRecord : PhysicsElement

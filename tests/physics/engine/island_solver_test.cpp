@@ -103,7 +103,7 @@ TEST_F(IslandSolverTest, SphereDroppedOnAStaticBoxLandsRestsAndSleeps)
 // A pyramid of unit boxes on a static ground box: rows of n, n - 1, ... boxes side by side.
 std::vector<PhysicsBodyProxy*> Pyramid(IslandSolverTest* t, int rows, float x0, float gap,
                                        PhysicsBodyProxy* (IslandSolverTest::*make)(std::uint32_t, Vec4, Vec4,
-                                                                                  PhysicsMaterial))
+                                                                                   PhysicsMaterial))
 {
     std::vector<PhysicsBodyProxy*> boxes;
     for (int row = 0; row < rows; ++row)
@@ -112,7 +112,8 @@ std::vector<PhysicsBodyProxy*> Pyramid(IslandSolverTest* t, int rows, float x0, 
         for (int i = 0; i < count; ++i)
         {
             float x = x0 + (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * (1.0f + gap);
-            boxes.push_back((t->*make)(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{x, 0.5f + static_cast<float>(row), 0, 0},
+            boxes.push_back((t->*make)(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0},
+                                       Vec4{x, 0.5f + static_cast<float>(row), 0, 0},
                                        PhysicsMaterial{0.0f, 0.6f, 1.0f, 0.0f}));
         }
     }
