@@ -1,7 +1,7 @@
-#include "physics/collision/shape_fixtures.h"
 #include "core/quat.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/collision/collision_mesh_shape.h"
+#include "physics/collision/shape_fixtures.h"
 #include "physics/engine/island_solver.h"
 #include "physics/engine/island_step.h"
 #include "physics/engine/rigid_body.h"
@@ -85,10 +85,13 @@ protected:
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
         {
-            workers.emplace_back([&, t] {
-                for (std::size_t i = static_cast<std::size_t>(t); i < islands.size(); i += static_cast<std::size_t>(threads))
-                    PhysicsWorld_StepIsland(world, &world->subWorlds[t], islands[i], static_cast<std::uint32_t>(t));
-            });
+            workers.emplace_back(
+                [&, t]
+                {
+                    for (std::size_t i = static_cast<std::size_t>(t); i < islands.size();
+                         i += static_cast<std::size_t>(threads))
+                        PhysicsWorld_StepIsland(world, &world->subWorlds[t], islands[i], static_cast<std::uint32_t>(t));
+                });
         }
         for (std::thread& w : workers)
             w.join();
@@ -166,16 +169,19 @@ TEST_F(IslandStepTest, HitsBecomeTemporaryBodiesOfTheirKind)
 TEST_F(IslandStepTest, IslandsOnOneThreadAndOnAllThreadsEndAlike)
 {
     FloorStage();
-    auto run = [&](int threads) {
+    auto run = [&](int threads)
+    {
         std::vector<PhysicsBodyProxy*> boxes;
         for (int island = 0; island < 12; ++island)
         {
-            float x0 = -8.0f + static_cast<float>(island % 4) * 5.0f, z0 = -6.0f + static_cast<float>(island / 4) * 6.0f;
+            float x0 = -8.0f + static_cast<float>(island % 4) * 5.0f,
+                  z0 = -6.0f + static_cast<float>(island / 4) * 6.0f;
             for (int row = 0; row < 3; ++row)
                 for (int i = 0; i < 3 - row; ++i)
-                    boxes.push_back(Dynamic(kBodyBox, 0.5f,
-                                            Vec4{x0 + (static_cast<float>(i) - (2.0f - static_cast<float>(row)) * 0.5f) * 1.02f,
-                                                 0.5f + static_cast<float>(row) + 0.02f * static_cast<float>(island), z0, 0}));
+                    boxes.push_back(
+                        Dynamic(kBodyBox, 0.5f,
+                                Vec4{x0 + (static_cast<float>(i) - (2.0f - static_cast<float>(row)) * 0.5f) * 1.02f,
+                                     0.5f + static_cast<float>(row) + 0.02f * static_cast<float>(island), z0, 0}));
         }
         for (int frame = 0; frame < 90; ++frame)
             Frame(boxes, threads);
