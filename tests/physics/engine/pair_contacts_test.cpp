@@ -60,7 +60,8 @@ TEST_F(PairContactsTest, BoundsOverlapAndCoincidentCentres)
     EXPECT_EQ(flags, kContactTouchOnly);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     flags = 0;
-    EXPECT_EQ(Shapes_BoundsOverlap(&flags, Vec4{nan, 0, 0, 1}, Vec4{1, 1, 1, 0}, Vec4{0, 0, 0, 1}, Vec4{1, 1, 1, 0}), 0);
+    EXPECT_EQ(Shapes_BoundsOverlap(&flags, Vec4{nan, 0, 0, 1}, Vec4{1, 1, 1, 0}, Vec4{0, 0, 0, 1}, Vec4{1, 1, 1, 0}),
+              0);
 }
 
 TEST_F(PairContactsTest, BoxInsideBoxMarksEveryCornerAndClipsNothing)
