@@ -6,6 +6,7 @@
 #include "physics/engine/static_body.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace body_contacts
 {

@@ -3,6 +3,8 @@
 #include "core/heap.h"
 #include "core/program_ids.h"
 #include "core/quat.h"
+#include "physics/engine/compound_body.h"
+#include "physics/engine/hull_body.h"
 #include "physics/engine/physics_memory.h"
 #include "physics/engine/physics_object_list.h"
 #include "physics/engine/physics_world.h"
@@ -119,6 +121,11 @@ PhysicsBodyProxy* CreateByKind(const BodyCreateRecord* desc)
     case kPointMassCapsule:
     case kPointMassBox:
         return PointMassBody_Create(desc);
+    case kBodyHull:
+    case kBodyCylinder:
+        return HullBody_Create(desc);
+    case kBodyCompound:
+        return CompoundBody_Create(desc);
     default:
         return PrimitiveBody_Create(desc);
     }
@@ -153,6 +160,10 @@ PhysicsBodyProxy* PhysicsObject_CreateCopy(const PhysicsBodyProxy* source)
         }
         return body_proxy::Register(copy);
     }
+    if (source->body->kind == kBodyHull)
+        return body_proxy::Register(HullBody_CreateCopy(source));
+    if (source->body->kind == kBodyCompound)
+        return nullptr; // a compound's children are its own; a copy has none to keep
     return body_proxy::Register(PrimitiveBody_CreateCopy(source));
 }
 

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 void PointMass_FinishStep(PointMassBody* body, bool take);
 

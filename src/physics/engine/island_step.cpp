@@ -7,6 +7,7 @@
 #include "physics/engine/static_body.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace island_step
 {

@@ -1,6 +1,7 @@
 #include "physics/engine/pair_contacts.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace sphere_contacts
 {

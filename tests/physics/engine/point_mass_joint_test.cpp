@@ -150,10 +150,10 @@ TEST_F(PointMassJointTest, SettersCheckTheirValues)
     EXPECT_EQ(PhysicsJoint_SetLowerBound(r, -0.1f), E_INVALIDARG);
     EXPECT_EQ(PhysicsJoint_SetBreakForce(r, 3.0f), S_OK);
     EXPECT_FLOAT_EQ(r->breakForceSq, 9.0f);
-    for (HRESULT hr : {PhysicsJoint_SetAngleLimitA(r, nan), PhysicsJoint_SetAngleLimitB(r, nan),
-                       PhysicsJoint_SetUpperBound(r, nan), PhysicsJoint_SetLowerBound(r, nan),
-                       PhysicsJoint_SetBreakForce(r, nan), PhysicsJoint_SetBreakTorque(r, nan),
-                       PhysicsJoint_SetStrength(r, nan)})
+    for (HRESULT hr :
+         {PhysicsJoint_SetAngleLimitA(r, nan), PhysicsJoint_SetAngleLimitB(r, nan), PhysicsJoint_SetUpperBound(r, nan),
+          PhysicsJoint_SetLowerBound(r, nan), PhysicsJoint_SetBreakForce(r, nan), PhysicsJoint_SetBreakTorque(r, nan),
+          PhysicsJoint_SetStrength(r, nan)})
         EXPECT_EQ(hr, E_INVALIDARG);
     joint->objectClass->destroy(joint);
 }
