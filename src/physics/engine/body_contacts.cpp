@@ -108,6 +108,47 @@ PhysicsElement** Items(PhysicsSubWorld* sub, SubWorldList list)
     return static_cast<PhysicsElement**>(sub->lists[list].items);
 }
 
+bool BoxesOverlap(Vec4 loA, Vec4 hiA, Vec4 loB, Vec4 hiB)
+{
+    return loA.x <= hiB.x && loB.x <= hiA.x && loA.y <= hiB.y && loB.y <= hiA.y && loA.z <= hiB.z && loB.z <= hiA.z;
+}
+
+void TestPair(PhysicsElement* tester, const PairSide& t, PhysicsElement* candidate, std::uint32_t slot,
+              PhysicsSubWorld* sub)
+{
+    if (!PhysicsElement_MayTest(tester, candidate))
+        return;
+    PairSide o{candidate, BodyContacts_ShapeBlock(candidate), ElementRef_Make(kListDynamic, slot)};
+    if (Test(t, o, sub) != 0)
+    {
+        CountOne(tester);
+        CountOne(candidate);
+    }
+}
+
+// The later rigid bodies that the solve's sweep finds near tester `index`: each pair is met once, by
+// whichever of the two comes first along x, and tested with the earlier list slot as the tester.
+void SweepRigidList(std::uint32_t index, PhysicsSubWorld* sub)
+{
+    PhysicsElement** rigid = Items(sub, kListDynamic);
+    const std::uint32_t count = sub->lists[kListDynamic].count;
+    const Vec4* bounds = sub->sweepBounds;
+    const std::uint16_t* order = sub->sweepOrder;
+    const Vec4 lo = bounds[2 * index], hi = bounds[2 * index + 1];
+    for (std::uint32_t r = sub->sweepRank[index] + 1u; r < count; ++r)
+    {
+        std::uint32_t j = order[r];
+        if (!(bounds[2 * j].x <= hi.x))
+            break;
+        if (!BoxesOverlap(lo, hi, bounds[2 * j], bounds[2 * j + 1]))
+            continue;
+        std::uint32_t first = index < j ? index : j, second = index < j ? j : index;
+        PhysicsElement* tester = rigid[first];
+        PairSide t{tester, BodyContacts_ShapeBlock(tester), ElementRef_Make(kListDynamic, first)};
+        TestPair(tester, t, rigid[second], second, sub);
+    }
+}
+
 // Candidates of the rigid list from `from` on, with the group skip.
 void TestRigidList(PhysicsElement* tester, const PairSide& t, std::uint32_t from, PhysicsSubWorld* sub)
 {
@@ -115,6 +156,8 @@ void TestRigidList(PhysicsElement* tester, const PairSide& t, std::uint32_t from
     BodyContacts_WorldBox(tester, &centre, &half);
     PhysicsElement** rigid = Items(sub, kListDynamic);
     std::uint32_t count = sub->lists[kListDynamic].count;
+    const bool sweep = sub->sweepActive;
+    const Vec4 lo = Vec4_Sub(centre, half), hi = Vec4_Add(centre, half);
     for (std::uint32_t j = from; j < count; ++j)
     {
         PhysicsElement* candidate = rigid[j];
@@ -123,14 +166,9 @@ void TestRigidList(PhysicsElement* tester, const PairSide& t, std::uint32_t from
             j += candidate->groupSkip - 1u;
             continue;
         }
-        if (!PhysicsElement_MayTest(tester, candidate))
+        if (sweep && !BoxesOverlap(lo, hi, sub->sweepBounds[2 * j], sub->sweepBounds[2 * j + 1]))
             continue;
-        PairSide o{candidate, BodyContacts_ShapeBlock(candidate), ElementRef_Make(kListDynamic, j)};
-        if (Test(t, o, sub) != 0)
-        {
-            CountOne(tester);
-            CountOne(candidate);
-        }
+        TestPair(tester, t, candidate, j, sub);
     }
 }
 
@@ -236,7 +274,10 @@ std::int32_t RigidBody_GenerateContacts(PhysicsElement* body, std::int32_t index
     SubWorldListHeader& pairs = sub->lists[kListPairs];
     std::uint32_t before = pairs.count;
     PairSide t{body, BodyContacts_ShapeBlock(body), ElementRef_Make(kListDynamic, static_cast<std::uint32_t>(index))};
-    TestRigidList(body, t, static_cast<std::uint32_t>(index) + 1, sub);
+    if (sub->sweepActive && static_cast<std::uint32_t>(index) < sub->lists[kListDynamic].count)
+        SweepRigidList(static_cast<std::uint32_t>(index), sub);
+    else
+        TestRigidList(body, t, static_cast<std::uint32_t>(index) + 1, sub);
     TestStatics(body, t, sub);
     return static_cast<std::int32_t>(pairs.count - before);
 }

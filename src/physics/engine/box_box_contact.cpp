@@ -125,7 +125,7 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
 {
     using namespace box_box_contact;
     std::uint32_t result = 0;
-    if (!Finite(box1) || !Finite(box2) || !Shapes_BoundsOverlap(&result, box1[0], box1[5], box2[0], box2[5]))
+    if (!Shapes_BoundsOverlap(&result, box1[0], box1[5], box2[0], box2[5]) || !Finite(box1) || !Finite(box2))
         return result;
     Vec4 d = Vec4_Sub(Xyz(box2[0]), Xyz(box1[0]));
     float overlap = 3.4028235e38f;

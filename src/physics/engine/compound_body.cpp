@@ -11,8 +11,8 @@
 
 #include <bit>
 #include <cmath>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace compound_body
@@ -185,8 +185,8 @@ std::uint32_t Impulses(PhysicsElement* e, bool wake, bool take)
     return RigidBody_ApplyImpulses(static_cast<RigidBody*>(e), wake, take);
 }
 
-const BodyClass kCompoundClass = {&Noop,   &Destroy, &Update, &Swept, &Prepare, &Integrate, &Extend,
-                                  &RigidBody_GenerateContacts, &Impulses};
+const BodyClass kCompoundClass = {
+    &Noop, &Destroy, &Update, &Swept, &Prepare, &Integrate, &Extend, &RigidBody_GenerateContacts, &Impulses};
 
 CompoundBody* BodyOf(PhysicsObject* object)
 {
@@ -224,9 +224,15 @@ void ProxyBounds(const PhysicsObject* object, Vec4* centre, Vec4* half)
     *half = body->shape[2];
 }
 
-const PhysicsObjectClass kProxyClass = {&BodyProxy_Release,  &BodyProxy_Destroy, &BodyProxy_ClearSupport,
-                                        &BodyProxy_ForgetPlatform, &BodyProxy_Destruct, &BodyProxy_Noop,
-                                        &SetState,           &CopyBody,          &ProxyBounds};
+const PhysicsObjectClass kProxyClass = {&BodyProxy_Release,
+                                        &BodyProxy_Destroy,
+                                        &BodyProxy_ClearSupport,
+                                        &BodyProxy_ForgetPlatform,
+                                        &BodyProxy_Destruct,
+                                        &BodyProxy_Noop,
+                                        &SetState,
+                                        &CopyBody,
+                                        &ProxyBounds};
 
 struct alignas(16) CompoundProxy
 {
@@ -312,8 +318,8 @@ HRESULT SetUpChild(CompoundChild* c, const CompoundChildRecord& record)
                 r.sizeA, r.sizeB, vertices, &nv, faces, &nf);
             if (FAILED(hr))
                 return hr;
-            groups = ConvexHull_Build(faces, nf * 4, Vec4{0.0f, 0.0f, 0.0f, 0.0f}, c->hull, nullptr, vertices, nv, 12, 0,
-                                      false);
+            groups = ConvexHull_Build(faces, nf * 4, Vec4{0.0f, 0.0f, 0.0f, 0.0f}, c->hull, nullptr, vertices, nv, 12,
+                                      0, false);
             if (groups >= 0)
                 ConvexHull_SetCylinderParameters(c->hull, Vec4{0.0f, 0.0f, 0.0f, 0.0f}, r.sizeA, r.sizeB);
         }

@@ -10,8 +10,8 @@
 
 #include <bit>
 #include <cmath>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace hull_body
@@ -91,8 +91,8 @@ std::uint32_t Impulses(PhysicsElement* e, bool wake, bool take)
     return RigidBody_ApplyImpulses(static_cast<RigidBody*>(e), wake, take);
 }
 
-const BodyClass kHullClass = {&Noop,   &Destroy, &Update, &Swept, &Prepare, &Integrate, &Extend,
-                              &RigidBody_GenerateContacts, &Impulses};
+const BodyClass kHullClass = {
+    &Noop, &Destroy, &Update, &Swept, &Prepare, &Integrate, &Extend, &RigidBody_GenerateContacts, &Impulses};
 
 struct alignas(16) HullProxy
 {
@@ -133,9 +133,15 @@ void ProxyBounds(const PhysicsObject* object, Vec4* centre, Vec4* half)
     *half = body->shape[2];
 }
 
-const PhysicsObjectClass kProxyClass = {&BodyProxy_Release,  &BodyProxy_Destroy, &BodyProxy_ClearSupport,
-                                        &BodyProxy_ForgetPlatform, &BodyProxy_Destruct, &BodyProxy_Noop,
-                                        &SetState,           &CopyBody,          &ProxyBounds};
+const PhysicsObjectClass kProxyClass = {&BodyProxy_Release,
+                                        &BodyProxy_Destroy,
+                                        &BodyProxy_ClearSupport,
+                                        &BodyProxy_ForgetPlatform,
+                                        &BodyProxy_Destruct,
+                                        &BodyProxy_Noop,
+                                        &SetState,
+                                        &CopyBody,
+                                        &ProxyBounds};
 
 HullProxy* Allocate(std::int32_t proxyKind)
 {
@@ -164,8 +170,7 @@ BodyCreateRecord BodyCreateRecord_Hull(const void* vertices, std::uint8_t vertex
     return r;
 }
 
-BodyCreateRecord BodyCreateRecord_Cylinder(float radius, float height, std::uint32_t segments,
-                                           PhysicsMaterial material)
+BodyCreateRecord BodyCreateRecord_Cylinder(float radius, float height, std::uint32_t segments, PhysicsMaterial material)
 {
     BodyCreateRecord r = BodyCreateRecord_Make(kBodyCylinder, radius, height, 0.0f, material);
     r.sizeC = std::bit_cast<float>(segments);
@@ -187,9 +192,9 @@ std::int32_t Cylinder_SegmentCount(std::int32_t count, float radius)
     return 16;
 }
 
-HRESULT HullBody_SetUp(HullBody* body, std::int32_t vertexCount, std::int32_t stride, Vec4 offset,
-                       const void* vertices, const void* indices, std::int32_t indexCount, std::uint8_t form,
-                       PhysicsMaterial material, float cylinderRadius, float cylinderHeight)
+HRESULT HullBody_SetUp(HullBody* body, std::int32_t vertexCount, std::int32_t stride, Vec4 offset, const void* vertices,
+                       const void* indices, std::int32_t indexCount, std::uint8_t form, PhysicsMaterial material,
+                       float cylinderRadius, float cylinderHeight)
 {
     if (vertexCount > kHullMaxVertices || vertexCount <= 0 || stride % 4 != 0 || !vertices || !indices)
         return E_INVALIDARG;
@@ -294,10 +299,10 @@ PhysicsBodyProxy* HullBody_Create(const BodyCreateRecord* desc)
     if (desc->kind == kBodyHull)
     {
         std::uint32_t packed = std::bit_cast<std::uint32_t>(desc->sizeC);
-        hr = HullBody_SetUp(&p->body, static_cast<std::int32_t>(packed & 0xFF), static_cast<std::int32_t>((packed >> 8) & 0xFF),
-                            Vec4{0.0f, 0.0f, 0.0f, 0.0f}, desc->data[0], desc->data[1],
-                            static_cast<std::int32_t>((packed >> 16) & 0xFF), static_cast<std::uint8_t>(packed >> 24),
-                            desc->material, 0.0f, 0.0f);
+        hr = HullBody_SetUp(&p->body, static_cast<std::int32_t>(packed & 0xFF),
+                            static_cast<std::int32_t>((packed >> 8) & 0xFF), Vec4{0.0f, 0.0f, 0.0f, 0.0f},
+                            desc->data[0], desc->data[1], static_cast<std::int32_t>((packed >> 16) & 0xFF),
+                            static_cast<std::uint8_t>(packed >> 24), desc->material, 0.0f, 0.0f);
     }
     else
     {

@@ -41,9 +41,9 @@ std::int32_t Cylinder_SegmentCount(std::int32_t count, float radius);
 // E_INVALIDARG for more than 32 vertices, a stride not a multiple of 4, more than 60 triangles or 240
 // quad indices, an index past the vertex count, a degenerate hull or a material without mass; the
 // body keeps no shape then.
-HRESULT HullBody_SetUp(HullBody* body, std::int32_t vertexCount, std::int32_t stride, Vec4 offset,
-                       const void* vertices, const void* indices, std::int32_t indexCount, std::uint8_t form,
-                       PhysicsMaterial material, float cylinderRadius, float cylinderHeight);
+HRESULT HullBody_SetUp(HullBody* body, std::int32_t vertexCount, std::int32_t stride, Vec4 offset, const void* vertices,
+                       const void* indices, std::int32_t indexCount, std::uint8_t form, PhysicsMaterial material,
+                       float cylinderRadius, float cylinderHeight);
 HRESULT CylinderBody_SetUp(HullBody* body, float radius, float height, std::int32_t segments, Vec4 offset,
                            PhysicsMaterial material);
 // World vertices, face normals and box of the hull for the pose; the previous position is kept.

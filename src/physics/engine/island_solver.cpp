@@ -1,6 +1,7 @@
 #include "physics/engine/island_solver.h"
 
 #include "core/quat.h"
+#include "physics/engine/body_contacts.h"
 #include "physics/engine/physics_contact.h"
 #include "physics/engine/physics_joint.h"
 #include "physics/engine/physics_world.h"
@@ -97,6 +98,49 @@ void WriteGroupRecords(PhysicsSubWorld* sub)
         head->groupBoxIndex = static_cast<std::uint16_t>(pairs.count);
         static_cast<PhysicsContact*>(pairs.items)[pairs.count++] = record;
     }
+}
+
+// Each dynamic body's box over its last move, and the slots sorted by the boxes' low x (insertion sort
+// from the previous sub-step's order, which is nearly sorted already).
+void RefreshSweep(PhysicsSubWorld* sub, bool keepOrder)
+{
+    const std::uint32_t d = sub->lists[kListDynamic].count;
+    PhysicsElement** rigid = Items(sub, kListDynamic);
+    Vec4* bounds = sub->sweepBounds;
+    for (std::uint32_t i = 0; i < d; ++i)
+    {
+        Vec4 c, h;
+        BodyContacts_WorldBox(rigid[i], &c, &h);
+        const auto* body = static_cast<const RigidBody*>(rigid[i]);
+        Vec4 back = Vec4_Sub(body->previousPosition, body->position);
+        Vec4 lo = Vec4_Sub(c, h), hi = Vec4_Add(c, h);
+        bounds[2 * i] =
+            Vec4{std::fmin(lo.x, lo.x + back.x), std::fmin(lo.y, lo.y + back.y), std::fmin(lo.z, lo.z + back.z), 0.0f};
+        bounds[2 * i + 1] =
+            Vec4{std::fmax(hi.x, hi.x + back.x), std::fmax(hi.y, hi.y + back.y), std::fmax(hi.z, hi.z + back.z), 0.0f};
+    }
+    std::uint16_t* order = sub->sweepOrder;
+    if (!keepOrder)
+    {
+        for (std::uint32_t i = 0; i < d; ++i)
+            order[i] = static_cast<std::uint16_t>(i);
+    }
+    for (std::uint32_t i = 1; i < d; ++i)
+    {
+        std::uint16_t slot = order[i];
+        float key = bounds[2 * slot].x;
+        std::uint32_t j = i;
+        // NaN keys compare false and stay where they are.
+        while (j > 0 && bounds[2 * order[j - 1]].x > key)
+        {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = slot;
+    }
+    for (std::uint32_t i = 0; i < d; ++i)
+        sub->sweepRank[order[i]] = static_cast<std::uint16_t>(i);
+    sub->sweepActive = true;
 }
 
 } // namespace island_solver
@@ -243,6 +287,8 @@ std::uint32_t PhysicsSubWorld_Solve(PhysicsSubWorld* sub, float stepTime, std::i
         if (sub->groupCount != 0)
             WriteGroupRecords(sub);
         const std::uint32_t groupRecords = pairs.count;
+        if (sub->groupCount == 0 && sub->sweepBounds)
+            RefreshSweep(sub, e > 0);
         for (std::uint32_t i = 0; i < pm; ++i)
             masses[i]->bodyClass->generateContacts(masses[i], static_cast<std::int32_t>(i), sub);
         if (collide)
@@ -276,6 +322,7 @@ std::uint32_t PhysicsSubWorld_Solve(PhysicsSubWorld* sub, float stepTime, std::i
                 PointMass_FinishStep(static_cast<PointMassBody*>(masses[i]), last);
         }
     }
+    sub->sweepActive = false;
     PhysicsStepParams_Init(minimum, sub, stepTime, cap, true);
     return handled;
 }
