@@ -156,8 +156,8 @@ TEST_F(HullCompoundTest, HullChildTakesOneVertexFewerThanAHullBody)
     std::int32_t nv = 0, nf = 0;
     ASSERT_EQ(Cylinder_Tessellate(16, 1.0f, 2.0f, vertices, &nv, faces, &nf), S_OK);
     ASSERT_EQ(nv, 32);
-    BodyCreateRecord hull = BodyCreateRecord_Hull(vertices, 32, 12, faces, static_cast<std::uint8_t>(nf * 4),
-                                                  kHullFormQuads, Material());
+    BodyCreateRecord hull =
+        BodyCreateRecord_Hull(vertices, 32, 12, faces, static_cast<std::uint8_t>(nf * 4), kHullFormQuads, Material());
     PhysicsBodyProxy* body = Create(hull);
     EXPECT_NE(body, nullptr);
     CompoundChildRecord parts[2] = {CompoundChildRecord_Make(hull, Vec4{0, 0, 0, 0}),
