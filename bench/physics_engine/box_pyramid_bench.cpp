@@ -119,7 +119,8 @@ struct Reference
         // Bullet multiplies the two frictions; each side takes the square root of the combined value.
         const float friction = std::sqrt(kFriction);
         const float damping = 1.0f - std::pow(0.99995f, 1.0f / kStep);
-        auto add = [&](btCollisionShape* shape, float mass, btVector3 at) {
+        auto add = [&](btCollisionShape* shape, float mass, btVector3 at)
+        {
             btVector3 inertia(0, 0, 0);
             if (mass > 0.0f)
                 shape->calculateLocalInertia(mass, inertia);
@@ -167,7 +168,8 @@ Reference& TheReference()
 // The smallest sub-step and iteration count from 3 up at which both pyramids stand; 0 when none does.
 int StandingCount()
 {
-    static const int count = [] {
+    static const int count = []
+    {
         const float top = Layout().back().y;
         for (int n = 3; n <= 20; ++n)
         {
@@ -179,8 +181,9 @@ int StandingCount()
             ref.Run();
             bool oursStands = std::fabs(ours.TopHeight() - top) <= 0.1f;
             bool refStands = std::fabs(ref.TopHeight() - top) <= 0.1f;
-            std::fprintf(stderr, "box_pyramid: %d sub-steps / iterations: ours top %.3f, Bullet top %.3f (start %.3f)\n",
-                         n, ours.TopHeight(), ref.TopHeight(), top);
+            std::fprintf(stderr,
+                         "box_pyramid: %d sub-steps / iterations: ours top %.3f, Bullet top %.3f (start %.3f)\n", n,
+                         ours.TopHeight(), ref.TopHeight(), top);
             int asleep = 0, deactivated = 0;
             for (PhysicsBodyProxy* b : ours.boxes)
                 asleep += (b->body->flags & kBodyAsleep) != 0;
@@ -237,4 +240,3 @@ BENCHMARK(BoxPyramidOurs)->Name("box_pyramid/ours")->Unit(benchmark::kMillisecon
 BENCHMARK(BoxPyramidReference)->Name("box_pyramid/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-

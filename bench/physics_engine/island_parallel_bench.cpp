@@ -56,9 +56,9 @@ struct Scene
                 {
                     BodyCreateRecord d = BodyCreateRecord_Make(kBodyBox, 0.5f, 0.5f, 0.5f, material);
                     boxes.push_back(PhysicsObject_CreateFromDesc(&d, false));
-                    starts.push_back(Vec4{
-                        x0 + (static_cast<float>(i) - static_cast<float>(kRows - 1 - row) * 0.5f) * 1.01f,
-                        0.5f + static_cast<float>(row), z0, 0});
+                    starts.push_back(
+                        Vec4{x0 + (static_cast<float>(i) - static_cast<float>(kRows - 1 - row) * 0.5f) * 1.01f,
+                             0.5f + static_cast<float>(row), z0, 0});
                 }
             }
         }
