@@ -126,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::uint8_t i = 0; i < count && i < 15; ++i)
             {
                 std::uint8_t childSelector = r.Byte();
-                BodyCreateRecord child = childSelector % 4 == 0 ? ReadHull(r, &arrays[1 + i]) : ReadSimple(r, childSelector);
+                BodyCreateRecord child =
+                    childSelector % 4 == 0 ? ReadHull(r, &arrays[1 + i]) : ReadSimple(r, childSelector);
                 children[i] = CompoundChildRecord_Make(child, Vec4{r.Float(), r.Float(), r.Float(), 0.0f});
                 children[i].orientation = Quat{r.Float(), r.Float(), r.Float(), r.Float()};
             }

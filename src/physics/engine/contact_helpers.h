@@ -16,6 +16,7 @@
 // Thread contract: pure functions of their arguments, called by the thread stepping one sub-world.
 #pragma once
 
+#include "physics/engine/convex_hull.h"
 #include "physics/engine/physics_contact.h"
 #include "physics/engine/physics_sub_world.h"
 
@@ -80,6 +81,49 @@ void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeade
 // and what is left over goes one by one to a list that still has entries.
 void ContactBudget_Split(std::uint32_t limit, std::uint32_t* pairFlags, std::uint32_t* count1, std::uint32_t* count2,
                          std::uint32_t flagBits);
+// Runs finished against static bodies: weights and the static-pair material rule; the rule alone.
+void ContactRun_FinishStatic(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list);
+void ContactRun_CombineMaterials(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list);
+
+// Hull helpers (hulls in world space: vertices, face normals with their first corner on the plane).
+void Hull_CopyFace(ConvexHullFace* out, std::int32_t face, const ConvexHullData* hull);
+// The largest |(vertex - reference) . axis| over the hull's vertices.
+float Hull_SupportRadius(const ConvexHullData* hull, Vec4 reference, Vec4 axis);
+// Marks (255) each point behind every face plane of the hull (signed distance >= -2^-23); the count,
+// or 1 at the first with anyHit.
+std::int32_t Hull_CornersInside(const Vec4* points, std::int32_t count, const ConvexHullData* hull, std::uint8_t* marks,
+                                bool anyHit);
+std::int32_t Box_CornersInHull(const Vec4* box, const ConvexHullData* hull, std::uint8_t* marks8, bool anyHit);
+// The hull's edges clipped against a box's six faces, or against another hull's faces (faces that
+// continue a coplanar group skipped); marks the hull's vertices found inside (one mark per vertex).
+std::int32_t Hull_ClipEdgesAgainstBox(ContactClipRecord* out, std::uint8_t* marks, std::int32_t* markCount,
+                                      const ConvexHullData* hull, const Vec4* faceNormalsB, const Vec4* cornersB,
+                                      bool anyHit);
+std::int32_t Hull_ClipEdgesAgainstHull(ContactClipRecord* out, std::uint8_t* marks, std::int32_t* markCount,
+                                       const ConvexHullData* hull, const ConvexHullData* other, bool anyHit);
+// Separating-axis pass over the hull's face normals facing `direction` (n . direction > 2^-16) against
+// a point set widened by `radius` (box corners, a capsule's segment ends, a sphere's centre): 1 at the
+// first separating face; else the least overlap and its normal kept (strictly smaller replaces), and
+// every face with n . direction > -cos 89 degrees listed as a candidate.
+std::int32_t Hull_FaceAxes(const ConvexHullData* hull, const Vec4* points, std::int32_t count, float radius,
+                           Vec4 direction, Vec4* bestAxis, float* leastOverlap, std::uint8_t* candidates,
+                           std::int32_t* candidateCount);
+// The coplanar run holding the face: 0 when the face has all its edges listed (no run), else 1 with
+// [first, end) the run's faces.
+std::int32_t Hull_FaceGroupRange(std::int32_t face, const ConvexHullData* hull, std::int32_t* first, std::int32_t* end);
+// For clip records whose faces belong to a coplanar run, the face of the run that holds the clipped point.
+void Hull_ResolveClipFaces(const ConvexHullData* other, ContactClipRecord* records, std::int32_t count,
+                           const ConvexHullData* hull);
+// True when |a - b| <= ha + hb on x, y and z and |(p - q) . axis| <= bound (touching passes).
+bool Shapes_AxisBoundsCheck(Vec4 a, Vec4 b, Vec4 ha, Vec4 hb, Vec4 p, Vec4 q, Vec4 axis, float bound);
+// Box and capsule (five-vector capsule block) with d = capsule centre - box centre: separated along the
+// capsule's axis, the mask of the box's separating face axes (bits 0-2), separated along a given axis.
+bool BoxCapsule_SeparatedAlongCapsuleAxis(const Vec4* box, const Vec4* capsule, Vec4 d);
+std::uint32_t BoxCapsule_FaceAxesMask(const Vec4* box, const Vec4* capsule, Vec4 d);
+bool BoxCapsule_SeparatedAlong(const Vec4* box, const Vec4* capsule, Vec4 d, Vec4 axis);
+// 1 when the hull's extent plus the capsule's along the capsule axis is less than d's length along it.
+std::int32_t Capsule_HullAxisSeparated(const Vec4* capsule, const ConvexHullData* hull, Vec4 d);
+
 // 0x100 when sphere a lies lower than b along the sub-world's gravity by more than 1/16 of the smaller
 // radius, 0x200 when higher, else 0 (as the flag bits of a contact whose body B is a's body).
 std::uint32_t Spheres_VerticalOrder(Vec4 a, Vec4 b, const PhysicsSubWorld* subWorld);
