@@ -1,3 +1,4 @@
+#include "core/diagnostics.h"
 #include "core/quat.h"
 #include "physics/engine/body_contacts.h"
 #include "physics/engine/island_solver.h"
@@ -7,6 +8,7 @@
 #include "physics_engine_fixture.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -136,6 +138,50 @@ TEST_F(IslandSolverTest, TenRowBoxPyramidStandsForSixHundredFrames)
         EXPECT_TRUE(std::isfinite(BodyOf(b)->position.x));
         EXPECT_LT(std::fabs(BodyOf(b)->position.z), 0.1f);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+std::vector<std::string>* g_islandSolverLog = nullptr;
+void IslandSolverLogSink(const char* text)
+{
+    if (g_islandSolverLog)
+        g_islandSolverLog->push_back(text);
+}
+
+TEST_F(IslandSolverTest, IslandsBeyondTheFixedListsLeaveTheSurplusOutAndReportItOncePerFrame)
+{
+    BodyCreateRecord d = BodyCreateRecord_Make(kBodySphere, 0.25f, 0, 0, Material());
+    PhysicsBodyProxy* ball = PhysicsObject_CreateFromDesc(&d, false);
+    ASSERT_NE(ball, nullptr);
+    PhysicsSubWorld_ResetLists(sub);
+    for (std::uint32_t i = 0; i < kSubWorldDynamicCapacity; ++i)
+        ASSERT_GE(PhysicsSubWorld_AddBody(ball->body, sub), 0);
+    EXPECT_EQ(PhysicsSubWorld_AddBody(ball->body, sub), E_OUTOFMEMORY);
+    for (std::uint32_t i = 0; i < kSubWorldLinkCapacity; ++i)
+        ASSERT_EQ(PhysicsSubWorld_AddLink(sub, ball->body), S_OK);
+    EXPECT_EQ(PhysicsSubWorld_AddLink(sub, ball->body), E_OUTOFMEMORY);
+    EXPECT_EQ(sub->lists[kListDynamic].count, kSubWorldDynamicCapacity);
+    EXPECT_EQ(sub->leftOut[kListDynamic], 1u);
+    EXPECT_EQ(sub->leftOut[kListLinks], 1u);
+    PhysicsSubWorld_ResetLists(sub);
+
+    std::vector<std::string> log;
+    g_islandSolverLog = &log;
+    DiagSink previous = Diag_SetSink(&IslandSolverLogSink);
+    PhysicsWorld_EndFrame(world, 0, 0);
+    PhysicsWorld_EndFrame(world, 0, 0);
+    Diag_SetSink(previous);
+    g_islandSolverLog = nullptr;
+    int reports = 0;
+    for (const std::string& line : log)
+        reports += line.find("left out this frame") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(world->leftOutReports, 1u);
+    EXPECT_EQ(sub->leftOut[kListDynamic], 0u);
 }
 
 } // namespace
