@@ -79,7 +79,8 @@ std::int32_t ClipHullEdges(ContactClipRecord* out, std::uint8_t* marks, std::int
         ClipResult r = ClipSegment(hull->vertices[ia], hull->vertices[ib], planeCount, planes);
         if (r.missed)
             continue;
-        for (std::uint8_t corner : {r.entryFace == 255 ? ia : std::uint8_t{255}, r.exitFace == 255 ? ib : std::uint8_t{255}})
+        for (std::uint8_t corner :
+             {r.entryFace == 255 ? ia : std::uint8_t{255}, r.exitFace == 255 ? ib : std::uint8_t{255}})
         {
             if (corner == 255 || marks[corner])
                 continue;
@@ -90,7 +91,8 @@ std::int32_t ClipHullEdges(ContactClipRecord* out, std::uint8_t* marks, std::int
         }
         if (r.entryFace != 255 && r.exitFace != 255)
         {
-            out[records++] = ContactClipRecord{r.entry, r.exit, r.entryFace, r.exitFace, static_cast<std::uint8_t>(e), 0};
+            out[records++] =
+                ContactClipRecord{r.entry, r.exit, r.entryFace, r.exitFace, static_cast<std::uint8_t>(e), 0};
             if (anyHit)
                 return 1;
         }
@@ -139,8 +141,8 @@ float Hull_SupportRadius(const ConvexHullData* hull, Vec4 reference, Vec4 axis)
     return best;
 }
 
-std::int32_t Hull_CornersInside(const Vec4* points, std::int32_t count, const ConvexHullData* hull,
-                                std::uint8_t* marks, bool anyHit)
+std::int32_t Hull_CornersInside(const Vec4* points, std::int32_t count, const ConvexHullData* hull, std::uint8_t* marks,
+                                bool anyHit)
 {
     using namespace hull_contact_helpers;
     std::int32_t inside = 0;
@@ -171,7 +173,8 @@ std::int32_t Hull_ClipEdgesAgainstBox(ContactClipRecord* out, std::uint8_t* mark
                                       const ConvexHullData* hull, const Vec4* faceNormalsB, const Vec4* cornersB,
                                       bool anyHit)
 {
-    auto planes = [&](int j, Vec4* n, Vec4* p) {
+    auto planes = [&](int j, Vec4* n, Vec4* p)
+    {
         *n = faceNormalsB[j];
         *p = cornersB[kBoxFaceCorners[j][0]];
         return true;
@@ -183,7 +186,8 @@ std::int32_t Hull_ClipEdgesAgainstHull(ContactClipRecord* out, std::uint8_t* mar
                                        const ConvexHullData* hull, const ConvexHullData* other, bool anyHit)
 {
     using namespace hull_contact_helpers;
-    auto planes = [&](int j, Vec4* n, Vec4* p) {
+    auto planes = [&](int j, Vec4* n, Vec4* p)
+    {
         if (ContinuesGroup(other, j))
             return false;
         *n = FaceNormal(other, j);
@@ -224,8 +228,7 @@ std::int32_t Hull_FaceAxes(const ConvexHullData* hull, const Vec4* points, std::
     return 0;
 }
 
-std::int32_t Hull_FaceGroupRange(std::int32_t face, const ConvexHullData* hull, std::int32_t* first,
-                                 std::int32_t* end)
+std::int32_t Hull_FaceGroupRange(std::int32_t face, const ConvexHullData* hull, std::int32_t* first, std::int32_t* end)
 {
     using namespace hull_contact_helpers;
     if (face < 0 || face >= hull->faceCount || (hull->faceFlags[face][0] & kHullAllEdgesListed) != 0)
