@@ -792,6 +792,31 @@ PhysicsJoint* PhysicsJoint_Create(std::uint32_t type)
     return joint;
 }
 
+PhysicsJoint* PhysicsJointA_Create()
+{
+    return PhysicsJoint_Create(kJointBall);
+}
+PhysicsJoint* PhysicsJointB_Create()
+{
+    return PhysicsJoint_Create(kJointHinge);
+}
+PhysicsJoint* PhysicsJointDistance_Create()
+{
+    return PhysicsJoint_Create(kJointDistance);
+}
+PhysicsJoint* PhysicsJointFixed_Create()
+{
+    return PhysicsJoint_Create(kJointFixed);
+}
+PhysicsJoint* PhysicsJointSlide_Create()
+{
+    return PhysicsJoint_Create(kJointSlide);
+}
+PhysicsJoint* PhysicsJointCone_Create()
+{
+    return PhysicsJoint_Create(kJointCone);
+}
+
 PhysicsJoint* PhysicsJoint_CreateByType(std::uint32_t type)
 {
     PhysicsJoint* joint = PhysicsJoint_Create(type);

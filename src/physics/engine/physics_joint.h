@@ -122,6 +122,13 @@ void Joint_FilterVelocity(PhysicsJointRecord* record);
 // The joint objects: allocated, constructed with the type's defaults, kind word = type; null for an
 // unknown type or no memory. CreateByType also lists the object and enables it.
 PhysicsJoint* PhysicsJoint_Create(std::uint32_t type);
+// The per-type creators: ball (A), hinge (B), distance, fixed, slide and cone.
+PhysicsJoint* PhysicsJointA_Create();
+PhysicsJoint* PhysicsJointB_Create();
+PhysicsJoint* PhysicsJointDistance_Create();
+PhysicsJoint* PhysicsJointFixed_Create();
+PhysicsJoint* PhysicsJointSlide_Create();
+PhysicsJoint* PhysicsJointCone_Create();
 PhysicsJoint* PhysicsJoint_CreateByType(std::uint32_t type);
 HRESULT PhysicsJoint_Attach(PhysicsJoint* joint, PhysicsBodyProxy* a, PhysicsBodyProxy* b,
                             const PhysicsJointParams* params);

@@ -467,6 +467,14 @@ void PointMass_EndStep(PointMassBody* body, Vec4* motionMeasure, float size)
     *motionMeasure = Vec4{measure, measure, measure, measure};
 }
 
+void PointMassClass_MotionSphere(PointMassBody* body, Vec4* out)
+{
+    Vec4 p = point_mass_body::Xyz(body->position);
+    Vec4 q = point_mass_body::Xyz(point_mass_body::PredictStep(body));
+    Vec4 centre = Vec4_Scale(Vec4_Add(p, q), 0.5f);
+    *out = Vec4{centre.x, centre.y, centre.z, Vec4_Length3(Vec4_Sub(q, centre)) + body->shape[0].w};
+}
+
 const BodyClass& PointMassBody_Class()
 {
     return point_mass_body::kPointMassClass;

@@ -70,6 +70,10 @@ void PointMass_Predict(Vec4* out, const PointMassBody* body, float step, float h
 void PointMass_Advance(Vec4* oldPosition, PointMassBody* body);
 void PointMass_EndStep(PointMassBody* body, Vec4* motionMeasure, float size);
 
+// The sphere around the coming step's motion: centre between the position and the predicted one,
+// radius their half distance plus the shape's bounding radius (global step settings).
+void PointMassClass_MotionSphere(PointMassBody* body, Vec4* out);
+
 const BodyClass& PointMassBody_Class();
 // Kinds 0x1000-0x1002: a listed-ready proxy at the origin at rest; null for another kind or a bad size.
 PhysicsBodyProxy* PointMassBody_Create(const BodyCreateRecord* desc);

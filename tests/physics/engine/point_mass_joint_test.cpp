@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -52,6 +53,13 @@ TEST_F(PointMassJointTest, PointMassMovesOnlyWhileDriven)
     EXPECT_NEAR(body->position.z, 1.0f / 60.0f, 1e-6f);
     EXPECT_NE(body->flags & kPointMassTookRequest, 0u);
     EXPECT_FLOAT_EQ(body->position.y, 1.0f);
+    // The motion sphere of a requested step spans it plus the radius.
+    body->nextVelocity = Vec4{0, 0, 6, 0};
+    Vec4 sphere;
+    PointMassClass_MotionSphere(body, &sphere);
+    float step = PhysicsStepSettings_Get().stepTime;
+    EXPECT_NEAR(sphere.z, body->position.z + 3.0f * step, 1e-5f);
+    EXPECT_NEAR(sphere.w, 3.0f * step + 0.25f, 1e-5f);
     // A point mass over static geometry takes at least three sub-steps.
     EXPECT_EQ(PhysicsSubWorld_MinimumSubSteps(1, 1, 1), 3);
 }
@@ -127,6 +135,21 @@ TEST_F(PointMassJointTest, JointSetUpRefusesMissingAndMixedBodies)
     EXPECT_NEAR(joint->record.anchorA.y, 1.0f, 1e-6f);
     EXPECT_NEAR(joint->record.anchorB.y, -1.0f, 1e-6f);
     EXPECT_EQ(PhysicsJoint_CreateByType(0x900), nullptr);
+    using Creator = PhysicsJoint* (*)();
+    const std::pair<Creator, std::uint32_t> creators[] = {{&PhysicsJointA_Create, kJointBall},
+                                                          {&PhysicsJointB_Create, kJointHinge},
+                                                          {&PhysicsJointDistance_Create, kJointDistance},
+                                                          {&PhysicsJointFixed_Create, kJointFixed},
+                                                          {&PhysicsJointSlide_Create, kJointSlide},
+                                                          {&PhysicsJointCone_Create, kJointCone}};
+    for (const auto& [create, type] : creators)
+    {
+        PhysicsJoint* made = create();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->kind, static_cast<std::int32_t>(type));
+        EXPECT_EQ(made->recordPointer, &made->record);
+        made->objectClass->destroy(made);
+    }
 }
 
 TEST_F(PointMassJointTest, SettersCheckTheirValues)
@@ -239,6 +262,32 @@ TEST_F(PointMassJointTest, PointMassDistanceJointKeepsItsBound)
     auto* pa = static_cast<PointMassBody*>(a->body);
     auto* pb = static_cast<PointMassBody*>(b->body);
     EXPECT_NEAR(pb->position.y - pa->position.y, 2.0f, 1e-5f);
+    joint->objectClass->destroy(joint);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(PointMassJointTest, AdoptBitWidensTheSwingLimitToThePoseItFinds)
+{
+    PhysicsBodyProxy* a = Make(kBodyBox, 0.25f, Vec4{0, 0, 0, 0});
+    PhysicsBodyProxy* b = Make(kBodyBox, 0.25f, Vec4{0, 1, 0, 0});
+    PhysicsJoint* joint = PhysicsJoint_Create(kJointBall);
+    PhysicsJointParams params = PhysicsJointParams_Make(kJointBall, kJointOptionWorld);
+    params.anchorA = params.anchorB = Vec4{0, 0.5f, 0, 0};
+    ASSERT_EQ(PhysicsJoint_Attach(joint, a, b, &params), S_OK);
+    PhysicsJointRecord* r = &joint->record;
+    ASSERT_EQ(PhysicsJoint_SetAngleLimitB(r, 0.1f), S_OK);
+    // B turned by 0.5 rad about z: its axis lies 0.5 rad from A's.
+    static_cast<RigidBody*>(b->body)->orientation = Quat{0, 0, std::sin(0.25f), std::cos(0.25f)};
+    r->flags |= kJointAdoptB;
+    a->body->subWorld = b->body->subWorld = sub;
+    PhysicsStepParams_Init(3, sub, 1.0f / 60.0f, 1, true);
+    PhysicsJoint_Solve(r);
+    EXPECT_NEAR(r->angleLimitB, 0.5f, 0.01f);
+    EXPECT_EQ(r->flags & kJointAdoptB, 0u);
     joint->objectClass->destroy(joint);
 }
 
