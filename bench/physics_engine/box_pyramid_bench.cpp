@@ -236,7 +236,7 @@ void BoxPyramidReference(benchmark::State& state)
     state.counters["iterations"] = n;
 }
 
-BENCHMARK(BoxPyramidOurs)->Name("box_pyramid/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BoxPyramidReference)->Name("box_pyramid/ref")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BoxPyramidOurs)->Name("box_pyramid/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BoxPyramidReference)->Name("box_pyramid/ref")->Unit(benchmark::kMillisecond);
 
 } // namespace
