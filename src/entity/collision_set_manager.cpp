@@ -4,6 +4,7 @@
 #include "core/service_table.h"
 #include "core/task_registry.h"
 #include "physics/collision/collision_handle_table.h"
+#include "physics/engine/island_step.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,11 @@ HRESULT FinishManager(ServiceBase* service)
     auto* manager = static_cast<CollisionSetManager*>(service);
     const HRESULT hr = CollisionSetManager_Init(manager);
     if (SUCCEEDED(hr))
+    {
         g_manager = manager;
+        // Set 0 is the stage collision the physics island steps collide with.
+        PhysicsWorld_SetStageCollision(manager->sets[0]);
+    }
     return hr;
 }
 
@@ -85,7 +90,10 @@ CollisionSetManager::~CollisionSetManager()
         tree = nullptr;
     }
     if (csm::g_manager == this)
+    {
         csm::g_manager = nullptr;
+        PhysicsWorld_SetStageCollision(nullptr);
+    }
 }
 
 HRESULT CollisionSetManager_Init(CollisionSetManager* manager)

@@ -3,9 +3,12 @@
 #include "core/heap.h"
 #include "core/program_ids.h"
 #include "core/quat.h"
+#include "physics/engine/compound_body.h"
+#include "physics/engine/hull_body.h"
 #include "physics/engine/physics_memory.h"
 #include "physics/engine/physics_object_list.h"
 #include "physics/engine/physics_world.h"
+#include "physics/engine/point_mass_body.h"
 #include "physics/engine/rigid_body.h"
 #include "physics/engine/rigid_primitives.h"
 #include "physics/engine/static_body.h"
@@ -110,13 +113,31 @@ PhysicsBodyProxy* Register(PhysicsBodyProxy* proxy)
     return proxy;
 }
 
+PhysicsBodyProxy* CreateByKind(const BodyCreateRecord* desc)
+{
+    switch (desc->kind)
+    {
+    case kPointMassSphere:
+    case kPointMassCapsule:
+    case kPointMassBox:
+        return PointMassBody_Create(desc);
+    case kBodyHull:
+    case kBodyCylinder:
+        return HullBody_Create(desc);
+    case kBodyCompound:
+        return CompoundBody_Create(desc);
+    default:
+        return PrimitiveBody_Create(desc);
+    }
+}
+
 } // namespace body_proxy
 
 PhysicsBodyProxy* PhysicsObject_CreateFromDesc(const BodyCreateRecord* desc, bool keepGroup)
 {
     if (!desc)
         return nullptr;
-    PhysicsBodyProxy* proxy = PrimitiveBody_Create(desc);
+    PhysicsBodyProxy* proxy = body_proxy::CreateByKind(desc);
     if (!proxy)
         return nullptr;
     if (!keepGroup)
@@ -128,6 +149,21 @@ PhysicsBodyProxy* PhysicsObject_CreateCopy(const PhysicsBodyProxy* source)
 {
     if (!source || !source->body)
         return nullptr;
+    if (source->body->kind & kBodyKindPointMass)
+    {
+        BodyCreateRecord d = BodyCreateRecord_Make(source->body->kind, 1.0f, 1.0f, 1.0f, PhysicsMaterial{0, 0, 1, 0});
+        PhysicsBodyProxy* copy = PointMassBody_Create(&d);
+        if (copy && FAILED(copy->objectClass->copyBody(copy, source->body)))
+        {
+            BodyProxy_Destroy(copy);
+            copy = nullptr;
+        }
+        return body_proxy::Register(copy);
+    }
+    if (source->body->kind == kBodyHull)
+        return body_proxy::Register(HullBody_CreateCopy(source));
+    if (source->body->kind == kBodyCompound)
+        return nullptr; // a compound's children are its own; a copy has none to keep
     return body_proxy::Register(PrimitiveBody_CreateCopy(source));
 }
 
@@ -176,6 +212,10 @@ void BodyProxy_SyncTransform(PhysicsBodyProxy* proxy)
     else if (body->kind & kBodyKindStatic)
     {
         p = static_cast<const StaticBody*>(body)->position;
+    }
+    else if (body->kind & kBodyKindPointMass)
+    {
+        p = static_cast<const PointMassBody*>(body)->position;
     }
     proxy->position = Vec4{p.x, p.y, p.z, proxy->position.w};
 }

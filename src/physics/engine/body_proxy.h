@@ -50,6 +50,8 @@ struct alignas(16) BodyCreateRecord
     Vec4 placement;
     Vec4 placementEnd;
     Quat orientation;
+    // Kinds that describe their shape by arrays: hull vertices and face indices; compound child records.
+    const void* data[2];
 };
 
 BodyCreateRecord BodyCreateRecord_Make(std::uint32_t kind, float a, float b, float c, PhysicsMaterial material);

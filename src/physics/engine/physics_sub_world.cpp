@@ -20,7 +20,8 @@ SpinLock g_tableLock = 0;
 
 struct BlockLayout
 {
-    std::size_t pairs, dynamic, pointMass, triangles, primitives, links, trianglePool, primitivePool, total;
+    std::size_t pairs, dynamic, pointMass, triangles, primitives, links, trianglePool, primitivePool, sweepBounds,
+        sweepOrder, sweepRank, total;
 };
 
 constexpr std::size_t Align16(std::size_t n)
@@ -40,6 +41,9 @@ constexpr BlockLayout Layout()
     l.pointMass = at, at += Align16(kSubWorldPointMassCapacity * sizeof(void*));
     l.trianglePool = at, at += Align16(kSubWorldTriangleCapacity * sizeof(StaticBody));
     l.primitivePool = at, at += Align16(kSubWorldPrimitiveCapacity * sizeof(StaticBody));
+    l.sweepBounds = at, at += kSubWorldDynamicCapacity * 2 * sizeof(Vec4);
+    l.sweepOrder = at, at += Align16(kSubWorldDynamicCapacity * sizeof(std::uint16_t));
+    l.sweepRank = at, at += Align16(kSubWorldDynamicCapacity * sizeof(std::uint16_t));
     l.total = at;
     return l;
 }
@@ -138,6 +142,10 @@ HRESULT PhysicsSubWorld_Init(PhysicsWorld* world, PhysicsSubWorld* subWorld)
         StaticElement_Construct(new (&subWorld->primitivePool[i]) StaticBody, kBodyStaticSphere);
     subWorld->trianglePoolUsed = 0;
     subWorld->primitivePoolUsed = 0;
+    subWorld->sweepBounds = reinterpret_cast<Vec4*>(block + layout.sweepBounds);
+    subWorld->sweepOrder = reinterpret_cast<std::uint16_t*>(block + layout.sweepOrder);
+    subWorld->sweepRank = reinterpret_cast<std::uint16_t*>(block + layout.sweepRank);
+    subWorld->sweepActive = false;
     subWorld->block = block;
     return S_OK;
 }
@@ -147,6 +155,9 @@ void PhysicsSubWorld_Shutdown(PhysicsSubWorld* subWorld)
     PhysicsSubWorld_UnbindLists(subWorld);
     subWorld->trianglePool = nullptr;
     subWorld->primitivePool = nullptr;
+    subWorld->sweepBounds = nullptr;
+    subWorld->sweepOrder = subWorld->sweepRank = nullptr;
+    subWorld->sweepActive = false;
     Mem_FreeAndClear(&subWorld->block);
 }
 
@@ -156,6 +167,7 @@ void PhysicsSubWorld_ResetLists(PhysicsSubWorld* subWorld)
         subWorld->lists[i].count = 0;
     subWorld->trianglePoolUsed = 0;
     subWorld->primitivePoolUsed = 0;
+    subWorld->sweepActive = false;
 }
 
 std::int32_t PhysicsSubWorld_AddBody(PhysicsElement* body, PhysicsSubWorld* subWorld)
@@ -173,7 +185,10 @@ std::int32_t PhysicsSubWorld_AddBody(PhysicsElement* body, PhysicsSubWorld* subW
     SubWorldListHeader& header = subWorld->lists[list];
     // An island beyond the fixed capacity leaves its surplus bodies out of the solve.
     if (!header.items || header.count >= header.capacity)
+    {
+        subWorld->leftOut[list] += 1;
         return E_OUTOFMEMORY;
+    }
     static_cast<PhysicsElement**>(header.items)[header.count++] = body;
     body->subWorld = subWorld;
     return result;

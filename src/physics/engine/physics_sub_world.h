@@ -87,6 +87,14 @@ struct alignas(16) PhysicsSubWorld
     std::uint32_t trianglePoolUsed;
     std::uint32_t primitivePoolUsed;
     std::uint32_t id; // slot in the sub-world table; contacts name their sub-world by it
+    // Items refused by a full list since the world's last report, per list (pairs, bodies, hits, links).
+    std::uint32_t leftOut[kSubWorldListCount];
+    // The solve's sweep over the dynamic bodies, refreshed every sub-step before the contacts: each
+    // body's box over its move (lo, hi per list slot) and the slots sorted by the boxes' low x.
+    Vec4* sweepBounds;
+    std::uint16_t* sweepOrder;
+    std::uint16_t* sweepRank;
+    bool sweepActive; // set while the order is valid (no body groups in this solve)
 };
 
 // Everything zero, no lists, platform id -1, registered in the sub-world table.

@@ -5,6 +5,8 @@
 #include "core/frame_phase.h"
 #include "core/heap.h"
 #include "core/task_registry.h"
+#include "physics/collision/collision_primitive.h"
+#include "physics/engine/island_step.h"
 #include "physics/engine/physics_body_group.h"
 #include "physics/engine/physics_memory.h"
 #include "physics/engine/physics_object_list.h"
@@ -128,6 +130,13 @@ HRESULT PhysicsWorld_Init(PhysicsWorld* world)
         if (FAILED(hr))
             return hr;
     }
+    if (!world->gatherSlots)
+    {
+        world->gatherSlots = static_cast<CollisionPrimitive*>(
+            Mem_AllocPhysics(sizeof(CollisionPrimitive) * kPhysicsGatherSlots * kPhysicsSubWorldCount));
+        if (!world->gatherSlots)
+            return E_OUTOFMEMORY;
+    }
     void* buffer = Mem_AllocPhysics(kBroadphaseBufferSize);
     if (!buffer)
         return E_OUTOFMEMORY;
@@ -162,6 +171,9 @@ void PhysicsWorld_Shutdown(PhysicsWorld* world)
     world->initialised = false;
     for (PhysicsSubWorld& sub : world->subWorlds)
         PhysicsSubWorld_Shutdown(&sub);
+    void* slots = world->gatherSlots;
+    world->gatherSlots = nullptr;
+    Mem_FreeAndClear(&slots);
 }
 
 PhysicsWorld* PhysicsWorld_Instance()
@@ -258,55 +270,19 @@ void PhysicsWorld_ScheduleIslands(void* world, std::uint32_t, std::uint64_t)
     PhysicsWorld_QueueIslands(static_cast<PhysicsWorld*>(world));
 }
 
-std::uint32_t PhysicsWorld_GatherIsland(PhysicsWorld* world, PhysicsSubWorld* subWorld, PhysicsIsland* island)
-{
-    PhysicsSubWorld_ResetLists(subWorld);
-    const PhysicsStepSettings& s = physics_world::g_settings;
-    PhysicsStepParams_Init(s.subStepCount, subWorld, s.stepTime, s.solverMode, true);
-    subWorld->gravity = s.gravitySetting;
-    float g = Vec4_Length3(s.gravitySetting);
-    subWorld->gravityDirection = g > 0.0f ? Vec4_Scale(s.gravitySetting, 1.0f / g) : Vec4{0.0f, -1.0f, 0.0f, 0.0f};
-    PhysicsBroadphase& bp = world->broadphase;
-    std::uint32_t added = 0;
-    for (std::uint32_t n = island->first; n != 0; n = Broadphase_Entry(&bp, n)->next)
-    {
-        PhysicsObject* object = Broadphase_EntryObject(&bp, Broadphase_Entry(&bp, n));
-        if (PhysicsObject_IsSingleBody(object))
-        {
-            auto* proxy = static_cast<PhysicsBodyProxy*>(object);
-            if (PhysicsSubWorld_AddBody(proxy->body, subWorld) >= 0)
-                ++added;
-            proxy->proxyFlags &= static_cast<std::uint16_t>(~kProxyRegistered);
-            continue;
-        }
-        auto* group = static_cast<PhysicsBodyGroup*>(object);
-        for (std::uint8_t m = 0; m < group->memberCount; ++m)
-        {
-            PhysicsBodyProxy* member = group->members[m];
-            if (!member || (member->proxyFlags & kProxyEnabled) == 0 || (member->proxyFlags & kProxySelfMoving) != 0 ||
-                (member->body->kind & kBodyKindStatic) != 0)
-                continue;
-            if (PhysicsSubWorld_AddBody(member->body, subWorld) >= 0)
-                ++added;
-        }
-        if (group->modelRecord)
-            island->lo.w = 1.0f; // marks the island for finishing
-    }
-    return added;
-}
-
 void PhysicsWorld_IslandStepJob(void* data, std::uint32_t value, std::uint64_t jobContext)
 {
     auto* world = static_cast<PhysicsWorld*>(data);
     PhysicsSubWorld* sub = &world->subWorlds[JobContext_Worker(jobContext) & 7];
+    std::uint32_t thread = JobContext_Worker(jobContext) & 7;
     if (value != 0)
     {
-        PhysicsWorld_GatherIsland(world, sub, physics_world::IslandOf(world, value));
+        PhysicsWorld_StepIsland(world, sub, physics_world::IslandOf(world, value), thread);
         return;
     }
     for (PhysicsIsland* island = Broadphase_FirstIsland(&world->broadphase); island;
          island = Broadphase_NextIsland(&world->broadphase, island))
-        PhysicsWorld_GatherIsland(world, sub, island);
+        PhysicsWorld_StepIsland(world, sub, island, thread);
 }
 
 void PhysicsWorld_IslandFinishJob(void* data, std::uint32_t value, std::uint64_t)
@@ -332,6 +308,26 @@ void PhysicsWorld_EndFrame(void* data, std::uint32_t, std::uint64_t)
         Diag_Print("PhysicsWorld: broad phase full, %u entries refused this frame\n", bp.refusedThisFrame);
         world->refusalsReported += 1;
         bp.refusedThisFrame = 0;
+    }
+    std::uint32_t leftOut[kSubWorldListCount] = {};
+    std::uint32_t anyLeftOut = 0;
+    for (PhysicsSubWorld& sub : world->subWorlds)
+    {
+        for (int i = 0; i < static_cast<int>(kSubWorldListCount); ++i)
+        {
+            leftOut[i] += sub.leftOut[i];
+            anyLeftOut += sub.leftOut[i];
+            sub.leftOut[i] = 0;
+        }
+    }
+    if (anyLeftOut != 0)
+    {
+        // Reported once per frame: islands beyond the fixed lists were solved without these items.
+        Diag_Print("PhysicsWorld: lists full, left out this frame: %u pairs, %u bodies, %u point masses, %u stage "
+                   "polygons, %u static shapes, %u joints\n",
+                   leftOut[kListPairs], leftOut[kListDynamic], leftOut[kListPointMass], leftOut[kListTriangles],
+                   leftOut[kListPrimitives], leftOut[kListLinks]);
+        world->leftOutReports += 1;
     }
     Broadphase_Reset(&bp);
     RecursiveLockGuard worldGuard(&world->lock);

@@ -30,6 +30,10 @@ inline constexpr int kPhysicsPhaseSchedule = 17;
 inline constexpr int kPhysicsPhaseIslands = 18;
 inline constexpr int kPhysicsPhaseEndFrame = 38;
 inline constexpr int kServiceSlotPhysicsWorldIndex = 27; // boot step 27 of the boot scene
+// Stage-collision slots per thread for the island step's gather: one per temporary body of the pools.
+inline constexpr std::uint32_t kPhysicsGatherSlots = kSubWorldTriangleCapacity + kSubWorldPrimitiveCapacity;
+
+class CollisionPrimitive;
 
 struct alignas(16) PhysicsStepSettings
 {
@@ -64,9 +68,11 @@ public:
     RecursiveLock lock;
     PhysicsSubWorld subWorlds[kPhysicsSubWorldCount];
     PhysicsBroadphase broadphase;
-    std::atomic<std::uint32_t> suspended{0}; // nonzero: phase 17 schedules nothing
-    std::uint32_t refusalsReported = 0;      // frames in which a full broad phase was reported
-    std::uint32_t framesBegun = 0;           // phase-1 steps since init (main thread only)
+    std::atomic<std::uint32_t> suspended{0};   // nonzero: phase 17 schedules nothing
+    std::uint32_t refusalsReported = 0;        // frames in which a full broad phase was reported
+    std::uint32_t framesBegun = 0;             // phase-1 steps since init (main thread only)
+    std::uint32_t leftOutReports = 0;          // frames in which a full sub-world list was reported
+    CollisionPrimitive* gatherSlots = nullptr; // kPhysicsGatherSlots per thread index, heap 3
     bool initialised = false;
 };
 
@@ -102,9 +108,6 @@ void PhysicsWorld_IslandFinishJob(void* world, std::uint32_t value, std::uint64_
 void PhysicsWorld_BeginStep(PhysicsWorld* world, float stepTime);
 // The phase-17 work; returns the number of island-step jobs queued.
 std::uint32_t PhysicsWorld_QueueIslands(PhysicsWorld* world);
-// Gathers an island's members into a sub-world: the lists reset, each body added by kind, the proxies'
-// registered bit cleared, the step values of the step settings. Returns the members added.
-std::uint32_t PhysicsWorld_GatherIsland(PhysicsWorld* world, PhysicsSubWorld* subWorld, PhysicsIsland* island);
 
 // Creation under the world lock.
 PhysicsBodyProxy* PhysicsWorld_CreateFromDescLocked(PhysicsWorld* world, const BodyCreateRecord* desc);

@@ -1,5 +1,6 @@
 #include "physics/engine/rigid_primitives.h"
 
+#include "physics/engine/body_contacts.h"
 #include "physics/engine/body_math.h"
 #include "physics/engine/mass_properties.h"
 #include "physics/engine/physics_memory.h"
@@ -180,11 +181,6 @@ void Extend(const PhysicsElement* e, Vec4* lo, Vec4* hi)
     *hi = Max(*hi, Vec4_Add(c, h));
 }
 
-std::int32_t NoContacts(PhysicsElement*, std::int32_t, PhysicsSubWorld*)
-{
-    return 0;
-}
-
 std::uint32_t SphereImpulses(PhysicsElement* e, bool wakeOnImpulse, bool takePlatform)
 {
     auto* body = static_cast<RigidBody*>(e);
@@ -219,12 +215,15 @@ std::uint32_t CapsuleImpulses(PhysicsElement* e, bool wakeOnImpulse, bool takePl
     return flags;
 }
 
-const BodyClass kSphere = {&Noop,   &Destroy,    &SphereUpdate,  &SphereSwept, &Prepare, &SphereIntegrate,
-                           &Extend, &NoContacts, &SphereImpulses};
-const BodyClass kBox = {&Noop,         &Destroy, &BoxUpdate,  &BoxSwept,   &Prepare,
-                        &BoxIntegrate, &Extend,  &NoContacts, &BoxImpulses};
-const BodyClass kCapsule = {&Noop,   &Destroy,    &CapsuleUpdate,  &CapsuleSwept, &Prepare, &CapsuleIntegrate,
-                            &Extend, &NoContacts, &CapsuleImpulses};
+const BodyClass kSphere = {&Noop,          &Destroy,         &SphereUpdate, &SphereSwept,
+                           &Prepare,       &SphereIntegrate, &Extend,       &RigidBody_GenerateContacts,
+                           &SphereImpulses};
+const BodyClass kBox = {&Noop,       &Destroy,      &BoxUpdate, &BoxSwept,
+                        &Prepare,    &BoxIntegrate, &Extend,    &RigidBody_GenerateContacts,
+                        &BoxImpulses};
+const BodyClass kCapsule = {&Noop,           &Destroy,          &CapsuleUpdate, &CapsuleSwept,
+                            &Prepare,        &CapsuleIntegrate, &Extend,        &RigidBody_GenerateContacts,
+                            &CapsuleImpulses};
 
 struct alignas(16) PrimitiveProxy
 {

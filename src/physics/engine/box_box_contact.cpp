@@ -1,0 +1,310 @@
+#include "physics/engine/pair_contacts.h"
+
+#include <bit>
+#include <cmath>
+#include <initializer_list>
+
+namespace box_box_contact
+{
+
+constexpr std::uint32_t kFeatureVertexFace = 0x210000;
+constexpr std::uint32_t kFeatureFaceFace = 0x220000;
+constexpr std::uint32_t kFeatureEdgeEdge = 0x330000;
+constexpr float kCandidateCosine = 0.0174524f; // cos 89 degrees
+constexpr float kOpposedCosine = -0.70710677f; // cos 135 degrees
+constexpr int kMaxRecords = 14;
+constexpr float kEdgeNormalCosine = 0.5f; // cos 60 degrees
+
+Vec4 Xyz(Vec4 v)
+{
+    return Vec4{v.x, v.y, v.z, 0.0f};
+}
+
+bool Finite(const Vec4* box)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        if (!std::isfinite(box[i].x) || !std::isfinite(box[i].y) || !std::isfinite(box[i].z) ||
+            !std::isfinite(box[i].w))
+            return false;
+    }
+    return true;
+}
+
+// Whether x lies within the face (normal index f) of the box, boundary included.
+bool InsideFace(Vec4 x, const Vec4* box, int face)
+{
+    Vec4 m = Vec4_Sub(x, Xyz(box[0]));
+    int skip = face / 2;
+    const float h[3] = {box[4].x, box[4].y, box[4].z};
+    for (int k = 0; k < 3; ++k)
+    {
+        if (k == skip)
+            continue;
+        if (!(std::fabs(Vec4_Dot3(m, box[1 + k])) <= h[k] * (1.0f + kContactTiny) + kContactTinySquared))
+            return false;
+    }
+    return true;
+}
+
+// The crossing of the segment Q -> Q + p with the plane of face j of the box, when it enters it and
+// lies inside the face.
+bool CrossFace(Vec4 q, Vec4 p, const Vec4* box, const Vec4* normals, const Vec4* corners, int face, Vec4* out)
+{
+    Vec4 m = normals[face];
+    float s = Vec4_Dot3(p, m);
+    float v = Vec4_Dot3(Vec4_Sub(corners[kBoxFaceCorners[face][0]], q), m);
+    if (!(s < -5.421011e-20f && s < v && v <= 0.0f))
+        return false;
+    Vec4 x = Vec4_Add(q, Vec4_Scale(p, v / s));
+    if (!InsideFace(x, box, face))
+        return false;
+    *out = x;
+    return true;
+}
+
+struct Run
+{
+    PhysicsContact* scratch;
+    SubWorldListHeader* list;
+    std::uint32_t refs[2]; // shape 1, shape 2
+    std::uint32_t relation;
+    int made = 0;
+    bool held = false;
+    bool stopped = false;
+
+    // A record with A = shape 1 (swap false) or A = shape 2 (swap true).
+    bool Add(bool swap, Vec4 normal, Vec4 pointA, Vec4 pointB, std::uint32_t flags)
+    {
+        if (held || made >= kMaxRecords)
+        {
+            stopped = true;
+            return false;
+        }
+        std::uint32_t refA = refs[swap ? 1 : 0], refB = refs[swap ? 0 : 1];
+        std::uint32_t rel = swap && relation ? relation ^ (kContactAAbove | kContactBAbove) : relation;
+        PhysicsContact c = *scratch;
+        c.normal = Vec4{normal.x, normal.y, normal.z, 1.0f};
+        c.pointA = Vec4{pointA.x, pointA.y, pointA.z, std::bit_cast<float>(refA)};
+        c.pointB = Vec4{pointB.x, pointB.y, pointB.z, std::bit_cast<float>(refB)};
+        c.flags = (scratch->flags & 0xFF00FCFFu) | rel | flags;
+        if (!ContactList_Append(list, &c))
+        {
+            stopped = true;
+            return false;
+        }
+        ++made;
+        return true;
+    }
+};
+
+// Closest points of the lines through two segments, when both parameters lie strictly inside (0, 1).
+bool EdgeClosest(Vec4 a0, Vec4 a1, Vec4 b0, Vec4 b1, Vec4* pa, Vec4* pb, float* d2)
+{
+    Vec4 d1 = Vec4_Sub(a1, a0), dd = Vec4_Sub(b1, b0), r = Vec4_Sub(a0, b0);
+    float a = Vec4_Dot3(d1, d1), e = Vec4_Dot3(dd, dd), b = Vec4_Dot3(d1, dd);
+    float c = Vec4_Dot3(d1, r), f = Vec4_Dot3(dd, r);
+    if (!(e > kContactTinySquared))
+        return false;
+    float denom = a * e - b * b;
+    float s = denom <= kContactTiny ? 0.5f : (b * f - c * e) / denom;
+    float t = (b * s + f) / e;
+    if (!(s > 0.0f && s < 1.0f && t > 0.0f && t < 1.0f))
+        return false;
+    *pa = Vec4_Add(a0, Vec4_Scale(d1, s));
+    *pb = Vec4_Add(b0, Vec4_Scale(dd, t));
+    Vec4 g = Vec4_Sub(*pb, *pa);
+    *d2 = Vec4_Dot3(g, g);
+    return true;
+}
+
+} // namespace box_box_contact
+
+std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
+                             const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list)
+{
+    using namespace box_box_contact;
+    std::uint32_t result = 0;
+    if (!Shapes_BoundsOverlap(&result, box1[0], box1[5], box2[0], box2[5]) || !Finite(box1) || !Finite(box2))
+        return result;
+    Vec4 d = Vec4_Sub(Xyz(box2[0]), Xyz(box1[0]));
+    float overlap = 3.4028235e38f;
+    Vec4 n{};
+    const Vec4 axes1[3] = {Xyz(box1[1]), Xyz(box1[2]), Xyz(box1[3])};
+    const Vec4 axes2[3] = {Xyz(box2[1]), Xyz(box2[2]), Xyz(box2[3])};
+    if (!Box_FaceAxesAgainstBox(axes1, box1[4], &overlap, &n, d, box2) ||
+        !Box_FaceAxesAgainstBox(axes2, box2[4], &overlap, &n, d, box1))
+        return result;
+    if (Vec4_Dot3(n, d) < 0.0f)
+        n = Vec4_Scale(n, -1.0f);
+    const Vec4 p = Vec4_Scale(n, overlap * (1.0f + kContactTiny));
+
+    Vec4 corners1[8], corners2[8], normals1[6], normals2[6];
+    Box_Corners(corners1, box1);
+    Box_Corners(corners2, box2);
+    Box_FaceNormals(normals1, box1);
+    Box_FaceNormals(normals2, box2);
+    std::uint8_t inside1[8] = {};
+    std::int32_t insideCount1 = 0;
+    ContactClipRecord clips[12];
+    std::int32_t clipCount =
+        Box_ClipEdgesAgainstBox(clips, inside1, &insideCount1, corners1, normals2, corners2, false);
+    std::uint8_t inside2[8];
+    std::int32_t last2;
+    std::int32_t insideCount2 = Box_CornersInBox(box1, inside2, &last2, corners2, false);
+    if (insideCount1 == 0 && insideCount2 == 0 && clipCount == 0)
+        return result;
+
+    int candidates1[6], candidates2[6], count1 = 0, count2 = 0;
+    float dd = Vec4_Dot3(d, d);
+    if (dd > kContactTinySquared)
+    {
+        Vec4 u = Vec4_Scale(d, 1.0f / std::sqrt(dd));
+        for (int f = 0; f < 6; ++f)
+        {
+            if (Vec4_Dot3(normals1[f], u) > -kCandidateCosine)
+                candidates1[count1++] = f;
+            if (Vec4_Dot3(normals2[f], u) < kCandidateCosine)
+                candidates2[count2++] = f;
+        }
+    }
+
+    Run run;
+    run.scratch = scratch;
+    run.list = list;
+    run.refs[0] = Contact_RefA(scratch);
+    run.refs[1] = Contact_RefB(scratch);
+    run.relation = Spheres_VerticalOrder(box2[0], box1[0], PhysicsSubWorld_FromId(scratch->step));
+    run.held = ((body1->flags | body2->flags) & kBodyHeld) != 0;
+    const std::uint32_t first = list->count;
+
+    // Stage 1 and 2: corners of one box inside the other, pushed back through the other's faces.
+    for (int pass = 0; pass < 2 && !run.stopped; ++pass)
+    {
+        const std::uint8_t* marks = pass == 0 ? inside1 : inside2;
+        const Vec4* corners = pass == 0 ? corners1 : corners2;
+        const Vec4* otherBox = pass == 0 ? box2 : box1;
+        const Vec4* otherNormals = pass == 0 ? normals2 : normals1;
+        const Vec4* otherCorners = pass == 0 ? corners2 : corners1;
+        const int* faces = pass == 0 ? candidates2 : candidates1;
+        int faceCount = pass == 0 ? count2 : count1;
+        Vec4 push = pass == 0 ? Vec4_Scale(p, -1.0f) : p;
+        int stageRecords = 0;
+        for (int i = 0; i < 8 && stageRecords < 4 && !run.stopped; ++i)
+        {
+            if (!marks[i])
+                continue;
+            Vec4 q = Vec4_Add(corners[i], push);
+            for (int k = 0; k < faceCount; ++k)
+            {
+                Vec4 x;
+                if (!CrossFace(q, Vec4_Scale(push, -1.0f), otherBox, otherNormals, otherCorners, faces[k], &x))
+                    continue;
+                if (run.Add(pass == 1, otherNormals[faces[k]], corners[i], x, kFeatureVertexFace))
+                    ++stageRecords;
+                break;
+            }
+        }
+    }
+    if (run.held && run.stopped)
+    {
+        list->count = first;
+        return kContactTouchOnly;
+    }
+
+    // Stage 3: the crossing edges of box 1 against the edges of the faces of box 2 they pass through.
+    float minHalf2 = std::fmin(box2[4].x, std::fmin(box2[4].y, box2[4].z));
+    for (int c = 0; c < clipCount && !run.stopped; ++c)
+    {
+        const ContactClipRecord& clip = clips[c];
+        Vec4 e0 = corners1[kBoxEdgeCorners[clip.edge][0]], e1 = corners1[kBoxEdgeCorners[clip.edge][1]];
+        int entryChosenEdge = -1;
+        for (int side = 0; side < 2 && !run.stopped; ++side)
+        {
+            std::uint8_t face = side == 0 ? clip.entryFace : clip.exitFace;
+            if (face == 255)
+                continue;
+            if (side == 1 && entryChosenEdge >= 0 && kBoxFaceNeighbours[clip.entryFace][entryChosenEdge] == face)
+                continue;
+            float threshold = 0.25f * minHalf2 * minHalf2;
+            Vec4 f0 = corners2[kBoxFaceCorners[face][0]];
+            if (side == 0 && clip.exitFace == 255)
+            {
+                float depth = Vec4_Dot3(Vec4_Sub(f0, e1), normals2[face]);
+                threshold = depth * depth;
+            }
+            else if (side == 1 && clip.entryFace == 255)
+            {
+                float depth = Vec4_Dot3(Vec4_Sub(f0, e0), normals2[face]);
+                threshold = depth * depth;
+            }
+            int chosen = -1;
+            float best = threshold;
+            Vec4 bestA{}, bestB{};
+            for (int k = 0; k < 4; ++k)
+            {
+                Vec4 pa, pb;
+                float d2;
+                Vec4 b0 = corners2[kBoxFaceCorners[face][k]], b1 = corners2[kBoxFaceCorners[face][(k + 1) & 3]];
+                if (EdgeClosest(e0, e1, b0, b1, &pa, &pb, &d2) && d2 < best)
+                    best = d2, chosen = k, bestA = pa, bestB = pb;
+            }
+            if (chosen < 0 || !(best >= kContactTinySquared))
+                continue;
+            Vec4 normal = Vec4_Scale(Vec4_Sub(bestB, bestA), 1.0f / std::sqrt(best));
+            // Two face-aligned boxes resting on each other have vertical edges that pass a hair beside
+            // the other's face edges; their closest points give sideways normals that shove stacks
+            // apart. An edge pair is kept only when its normal leans towards the push axis.
+            if (std::fabs(Vec4_Dot3(normal, n)) < kEdgeNormalCosine)
+                continue;
+            if (run.Add(false, normal, bestA, bestB, kFeatureEdgeEdge | kContactCorrectAlongNormal) && side == 0)
+                entryChosenEdge = chosen;
+        }
+    }
+
+    // Stage 4: one face-centre record in each direction for a face not wholly inside the other box.
+    Vec4 centres1[6], centres2[6];
+    Box_FaceCentres(centres1, box1);
+    Box_FaceCentres(centres2, box2);
+    for (int pass = 0; pass < 2 && !run.stopped; ++pass)
+    {
+        const int* own = pass == 0 ? candidates1 : candidates2;
+        int ownCount = pass == 0 ? count1 : count2;
+        const int* other = pass == 0 ? candidates2 : candidates1;
+        int otherCount = pass == 0 ? count2 : count1;
+        const std::uint8_t* marks = pass == 0 ? inside1 : inside2;
+        const Vec4* centres = pass == 0 ? centres1 : centres2;
+        const Vec4* ownNormals = pass == 0 ? normals1 : normals2;
+        const Vec4* otherBox = pass == 0 ? box2 : box1;
+        const Vec4* otherNormals = pass == 0 ? normals2 : normals1;
+        const Vec4* otherCorners = pass == 0 ? corners2 : corners1;
+        Vec4 push = pass == 0 ? Vec4_Scale(p, -1.0f) : p;
+        bool done = false;
+        for (int i = 0; i < ownCount && !done; ++i)
+        {
+            const std::uint8_t* fc = kBoxFaceCorners[own[i]];
+            if (marks[fc[0]] && marks[fc[1]] && marks[fc[2]] && marks[fc[3]])
+                continue;
+            Vec4 q = Vec4_Add(centres[own[i]], push);
+            for (int k = 0; k < otherCount && !done; ++k)
+            {
+                if (!(Vec4_Dot3(ownNormals[own[i]], otherNormals[other[k]]) < kOpposedCosine))
+                    continue;
+                Vec4 x;
+                if (!CrossFace(q, Vec4_Scale(push, -1.0f), otherBox, otherNormals, otherCorners, other[k], &x))
+                    continue;
+                run.Add(pass == 1, otherNormals[other[k]], centres[own[i]], x, kFeatureFaceFace);
+                done = true;
+            }
+        }
+    }
+    if (run.held)
+    {
+        list->count = first;
+        return run.stopped ? kContactTouchOnly : result;
+    }
+    if (run.made == 0)
+        return result;
+    ContactRun_Finish(first, list->count, list);
+    return static_cast<std::uint32_t>(run.made);
+}

@@ -1,0 +1,268 @@
+#include "physics/engine/contact_helpers.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+// clang-format off
+const std::uint8_t kBoxEdgeCorners[12][2] = {
+    {0, 1}, {1, 2}, {2, 3}, {3, 0}, {5, 4}, {6, 5}, {7, 6}, {4, 7}, {4, 0}, {1, 5}, {6, 2}, {3, 7}};
+const std::uint8_t kBoxFaceCorners[6][4] = {
+    {3, 2, 6, 7}, {4, 5, 1, 0}, {0, 3, 7, 4}, {1, 5, 6, 2}, {0, 1, 2, 3}, {7, 6, 5, 4}};
+const std::uint8_t kBoxFaceNeighbours[6][4] = {
+    {4, 3, 5, 2}, {5, 3, 4, 2}, {4, 0, 5, 1}, {1, 5, 0, 4}, {1, 3, 0, 2}, {0, 3, 1, 2}};
+// clang-format on
+
+namespace contact_helpers
+{
+
+// Corner signs along X, Y, Z in the corner numbering.
+constexpr float kCornerSigns[8][3] = {{-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},
+                                      {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}};
+
+Vec4 Axis(const Vec4* box, int i)
+{
+    const float h = i == 0 ? box[4].x : (i == 1 ? box[4].y : box[4].z);
+    return Vec4_Scale(box[1 + i], h);
+}
+
+float Lane(Vec4 v, int i)
+{
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
+
+} // namespace contact_helpers
+
+std::int32_t ContactList_Append(SubWorldListHeader* list, const PhysicsContact* contact)
+{
+    if (!list->items || list->count >= list->capacity)
+    {
+        // The fixed list is full: the record is left out of this solve and counted for the frame's report.
+        if (PhysicsSubWorld* sub = PhysicsSubWorld_FromId(contact->step))
+            sub->leftOut[kListPairs] += 1;
+        return 0;
+    }
+    std::memcpy(static_cast<PhysicsContact*>(list->items) + list->count, contact, sizeof(PhysicsContact));
+    list->count += 1;
+    return 1;
+}
+
+std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, Vec4 centreA, Vec4 halfA, Vec4 centreB, Vec4 halfB)
+{
+    Vec4 d = Vec4_Sub(centreA, centreB);
+    d.w = 0.0f;
+    float d2 = Vec4_Dot3(d, d);
+    float r = centreA.w + centreB.w;
+    if (!(d2 <= r * r))
+        return 0;
+    if (!(std::fabs(d.x) <= halfA.x + halfB.x) || !(std::fabs(d.y) <= halfA.y + halfB.y) ||
+        !(std::fabs(d.z) <= halfA.z + halfB.z))
+        return 0;
+    if (d2 <= kContactTiny)
+        *flags |= kContactTouchOnly;
+    return 1;
+}
+
+void Box_Corners(Vec4* out8, const Vec4* box)
+{
+    Vec4 c{box[0].x, box[0].y, box[0].z, 0.0f};
+    Vec4 x = contact_helpers::Axis(box, 0), y = contact_helpers::Axis(box, 1), z = contact_helpers::Axis(box, 2);
+    for (int i = 0; i < 8; ++i)
+    {
+        const float* s = contact_helpers::kCornerSigns[i];
+        out8[i] = Vec4_Add(Vec4_Add(Vec4_Add(c, Vec4_Scale(x, s[0])), Vec4_Scale(y, s[1])), Vec4_Scale(z, s[2]));
+        out8[i].w = 0.0f;
+    }
+}
+
+void Box_FaceCentres(Vec4* out6, const Vec4* box)
+{
+    Vec4 c{box[0].x, box[0].y, box[0].z, 0.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        Vec4 a = contact_helpers::Axis(box, i);
+        out6[2 * i] = Vec4_Add(c, a);
+        out6[2 * i + 1] = Vec4_Sub(c, a);
+        out6[2 * i].w = out6[2 * i + 1].w = 0.0f;
+    }
+}
+
+void Box_FaceNormals(Vec4* out6, const Vec4* box)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        Vec4 a{box[1 + i].x, box[1 + i].y, box[1 + i].z, 0.0f};
+        out6[2 * i] = a;
+        out6[2 * i + 1] = Vec4_Scale(a, -1.0f);
+    }
+}
+
+std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex, const Vec4* cornersB,
+                              bool anyHit)
+{
+    std::int32_t count = 0;
+    *lastIndex = -1;
+    Vec4 c{boxA[0].x, boxA[0].y, boxA[0].z, 0.0f};
+    for (int i = 0; i < 8; ++i)
+    {
+        marks8[i] = 0;
+        if (count == 4)
+            continue;
+        Vec4 m = Vec4_Sub(cornersB[i], c);
+        bool inside = true;
+        for (int k = 0; k < 3 && inside; ++k)
+            inside = std::fabs(Vec4_Dot3(m, boxA[1 + k])) <= contact_helpers::Lane(boxA[4], k);
+        if (!inside)
+            continue;
+        marks8[i] = 255;
+        *lastIndex = i;
+        ++count;
+        if (anyHit)
+            return 1;
+    }
+    return count;
+}
+
+std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* marks8, std::int32_t* markCount,
+                                     const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, bool anyHit)
+{
+    std::int32_t records = 0;
+    for (int e = 0; e < 12; ++e)
+    {
+        std::uint8_t ia = kBoxEdgeCorners[e][0], ib = kBoxEdgeCorners[e][1];
+        Vec4 a = cornersA[ia], b = cornersA[ib];
+        Vec4 ab = Vec4_Sub(b, a);
+        float tE = 0.0f, tL = 1.0f;
+        std::uint8_t entryFace = 255, exitFace = 255;
+        bool missed = false;
+        for (std::uint8_t j = 0; j < 6; ++j)
+        {
+            Vec4 n = faceNormalsB[j];
+            float den = Vec4_Dot3(n, ab);
+            float num = Vec4_Dot3(n, Vec4_Sub(cornersB[kBoxFaceCorners[j][0]], a));
+            if (std::fabs(den) <= kContactTiny)
+            {
+                if (num < -kContactTiny)
+                    tE = 3.4028235e38f;
+            }
+            else
+            {
+                float t = num / den;
+                if (den < 0.0f && t > tE)
+                    tE = t, entryFace = j;
+                else if (den >= 0.0f && t < tL)
+                    tL = t, exitFace = j;
+            }
+            if (!(tL >= tE)) // NaN edges miss as well
+            {
+                missed = true;
+                break;
+            }
+        }
+        if (missed)
+            continue;
+        for (std::uint8_t corner :
+             {entryFace == 255 ? ia : std::uint8_t{255}, exitFace == 255 ? ib : std::uint8_t{255}})
+        {
+            if (corner == 255 || marks8[corner])
+                continue;
+            marks8[corner] = 255;
+            *markCount += 1;
+            if (anyHit)
+                return 1;
+        }
+        if (entryFace != 255 || exitFace != 255)
+        {
+            out12[records++] = ContactClipRecord{tE, tL, entryFace, exitFace, static_cast<std::uint8_t>(e), 0};
+            if (anyHit)
+                return 1;
+        }
+    }
+    return records;
+}
+
+std::int32_t Box_FaceAxesAgainstBox(const Vec4* axesA, Vec4 halfA, float* leastOverlap, Vec4* bestAxis, Vec4 d,
+                                    const Vec4* boxB)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        Vec4 n = axesA[i];
+        float other = std::fabs(Vec4_Dot3(boxB[1], n)) * boxB[4].x + std::fabs(Vec4_Dot3(boxB[2], n)) * boxB[4].y +
+                      std::fabs(Vec4_Dot3(boxB[3], n)) * boxB[4].z;
+        float gap = std::fabs(Vec4_Dot3(d, n)) - contact_helpers::Lane(halfA, i);
+        if (!(gap <= other))
+            return 0;
+        float overlap = other - gap;
+        if (overlap < *leastOverlap)
+        {
+            *leastOverlap = overlap;
+            *bestAxis = Vec4{n.x, n.y, n.z, 0.0f};
+        }
+    }
+    return 1;
+}
+
+void ContactRun_SetWeights(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list)
+{
+    if (end <= first)
+        return;
+    float w = 1.0f / static_cast<float>(end - first);
+    auto* records = static_cast<PhysicsContact*>(list->items);
+    for (std::uint32_t i = first; i < end; ++i)
+        records[i].normal.w = w;
+}
+
+void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list)
+{
+    ContactRun_SetWeights(first, end, list);
+    auto* records = static_cast<PhysicsContact*>(list->items);
+    for (std::uint32_t i = first; i < end; ++i)
+        Contact_CombineMaterials(&records[i]);
+}
+
+void ContactBudget_Split(std::uint32_t limit, std::uint32_t* pairFlags, std::uint32_t* count1, std::uint32_t* count2,
+                         std::uint32_t flagBits)
+{
+    std::uint32_t n1 = *count1, n2 = *count2;
+    if (n1 + n2 <= limit)
+        return;
+    *pairFlags |= flagBits;
+    if (n1 == 0 || n2 == 0)
+    {
+        *count1 = n1 ? limit : 0;
+        *count2 = n2 ? limit : 0;
+        return;
+    }
+    std::uint32_t share2 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(limit) * n2 / (n1 + n2));
+    if (share2 < 1)
+        share2 = 1;
+    if (limit > 1 && share2 > limit - 1)
+        share2 = limit - 1;
+    if (share2 > n2)
+        share2 = n2;
+    std::uint32_t share1 = limit - share2 < n1 ? limit - share2 : n1;
+    std::uint32_t left = limit - share1 - share2;
+    while (left > 0 && (share1 < n1 || share2 < n2))
+    {
+        if (share1 < n1)
+            ++share1, --left;
+        if (left > 0 && share2 < n2)
+            ++share2, --left;
+    }
+    *count1 = share1;
+    *count2 = share2;
+}
+
+std::uint32_t Spheres_VerticalOrder(Vec4 a, Vec4 b, const PhysicsSubWorld* subWorld)
+{
+    Vec4 down = subWorld ? subWorld->gravityDirection : Vec4{0.0f, -1.0f, 0.0f, 0.0f};
+    Vec4 d = Vec4_Sub(a, b);
+    d.w = 0.0f;
+    float h = Vec4_Dot3(d, down);
+    float c = 0.0625f * std::fmin(a.w, b.w);
+    if (h > c)
+        return kContactAAbove;
+    if (h < -c)
+        return kContactBAbove;
+    return 0;
+}

@@ -1,0 +1,171 @@
+#include "core/quat.h"
+#include "physics/engine/compound_body.h"
+#include "physics/engine/hull_body.h"
+#include "physics/engine/island_solver.h"
+#include "physics_engine_fixture.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+// A unit cube's corners and its twelve triangles (16-bit indices, counter-clockwise from outside).
+const float kCube[8 * 3] = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, 1, 1, 1, -1, 1, 1};
+const std::uint16_t kCubeFaces[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                      2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
+
+class HullCompoundTest : public PhysicsEngineTest
+{
+protected:
+    PhysicsBodyProxy* Create(const BodyCreateRecord& d) { return PhysicsObject_CreateFromDesc(&d, false); }
+};
+
+TEST_F(HullCompoundTest, CylinderSegmentCounts)
+{
+    struct Case
+    {
+        std::int32_t count;
+        float radius;
+        std::int32_t expected;
+    };
+    for (const Case& c : {Case{0, 0.3f, 8}, Case{0, 1.0f, 16}, Case{20, 0.3f, 16}, Case{3, 0.3f, 6}, Case{0, 0.2f, 6},
+                          Case{0, 0.5f, 10}, Case{0, 0.7f, 12}})
+        EXPECT_EQ(Cylinder_SegmentCount(c.count, c.radius), c.expected) << c.count << " " << c.radius;
+    PhysicsBodyProxy* p = Create(BodyCreateRecord_Cylinder(0.3f, 1.0f, 0, Material()));
+    ASSERT_NE(p, nullptr);
+    const auto* body = static_cast<const HullBody*>(p->body);
+    EXPECT_EQ(body->kind, kBodyHull);
+    EXPECT_EQ(p->kind, static_cast<std::int32_t>(kBodyCylinder));
+    EXPECT_EQ(body->hull.vertexCount, 16);
+    EXPECT_NEAR(ConvexHull_GetCylinderParameters(&body->hull).radius, 0.3f, 1e-3f);
+}
+
+TEST_F(HullCompoundTest, HullLimitsAreChecked)
+{
+    std::vector<float> many(33 * 3, 0.0f);
+    for (int i = 0; i < 33; ++i)
+        many[i * 3] = static_cast<float>(i);
+    EXPECT_EQ(Create(BodyCreateRecord_Hull(many.data(), 33, 12, kCubeFaces, 36, kHullFormTriangles, Material())),
+              nullptr);
+    EXPECT_EQ(Create(BodyCreateRecord_Hull(kCube, 8, 14, kCubeFaces, 36, kHullFormTriangles, Material())), nullptr);
+    EXPECT_EQ(Create(BodyCreateRecord_Hull(kCube, 8, 12, kCubeFaces, 36, 3, Material())), nullptr);
+    HullBody body;
+    RigidBody_Construct(&body, &HullBody_Class(), kBodyHull);
+    std::vector<std::uint16_t> triangles(183, 0);
+    EXPECT_EQ(HullBody_SetUp(&body, 8, 12, Vec4{}, kCube, triangles.data(), 183, kHullFormTriangles, Material(), 0, 0),
+              E_INVALIDARG);
+    // 60 triangles pass the count check (and then the build judges them).
+    std::vector<std::uint16_t> sixty(180);
+    for (int i = 0; i < 180; ++i)
+        sixty[i] = kCubeFaces[i % 36];
+    EXPECT_NE(HullBody_SetUp(&body, 8, 12, Vec4{}, kCube, sixty.data(), 180, kHullFormTriangles, Material(), 0, 0),
+              E_INVALIDARG);
+    // A face index past the vertex count is refused.
+    std::uint16_t bad[36];
+    std::copy(kCubeFaces, kCubeFaces + 36, bad);
+    bad[5] = 8;
+    EXPECT_EQ(HullBody_SetUp(&body, 8, 12, Vec4{}, kCube, bad, 36, kHullFormTriangles, Material(), 0, 0), E_INVALIDARG);
+}
+
+TEST_F(HullCompoundTest, CubeHullFallsAndKeepsItsVerticesInItsBox)
+{
+    PhysicsBodyProxy* p = Create(BodyCreateRecord_Hull(kCube, 8, 12, kCubeFaces, 36, kHullFormTriangles, Material()));
+    ASSERT_NE(p, nullptr);
+    auto* body = static_cast<HullBody*>(p->body);
+    EXPECT_EQ(body->flags & kBodyFullInertia, 0u); // an axis-aligned box keeps the diagonal form
+    EXPECT_NEAR(body->volume, 8.0f, 1e-4f);
+    const Vec4 zero{0, 0, 0, 0};
+    float s = std::sin(0.3f), c = std::cos(0.3f);
+    p->objectClass->setState(p, Vec4{0, 5, 0, 0}, Quat{s, 0, 0, c}, zero, Vec4{1, 2, 0, 0});
+    body->flags &= ~kBodyAsleep;
+    body->angularVelocity = Vec4{1, 2, 0, 0};
+    PhysicsSubWorld sub;
+    PhysicsSubWorld_Construct(&sub);
+    SubWorldListHeader pairs{0, nullptr, 0, 0};
+    PhysicsElement* items[1] = {};
+    SubWorldListHeader dynamic{0, items, 0, 1};
+    const SubWorldListHeader* headers[kSubWorldListCount] = {&pairs, &dynamic, nullptr, nullptr, nullptr, nullptr};
+    ASSERT_EQ(PhysicsSubWorld_BindLists(&sub, headers), S_OK);
+    ASSERT_EQ(PhysicsSubWorld_AddBody(body, &sub), 0);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        PhysicsSubWorld_Solve(&sub, 1.0f / 60.0f, 3, 1, true);
+        for (int i = 0; i < body->hull.vertexCount; ++i)
+        {
+            Vec4 d = Vec4_Sub(body->hull.vertices[i], body->shape[1]);
+            EXPECT_LE(std::fabs(d.x), body->shape[2].x + 1e-4f);
+            EXPECT_LE(std::fabs(d.y), body->shape[2].y + 1e-4f);
+            EXPECT_LE(std::fabs(d.z), body->shape[2].z + 1e-4f);
+        }
+    }
+    EXPECT_LT(body->position.y, 5.0f);
+    PhysicsSubWorld_Destruct(&sub);
+}
+
+TEST_F(HullCompoundTest, CompoundOfTwoSpheresCentresItsMass)
+{
+    BodyCreateRecord sphere = BodyCreateRecord_Make(kBodySphere, 1.0f, 0, 0, PhysicsMaterial{0.5f, 0.5f, 1.0f, 0});
+    CompoundChildRecord parts[2] = {CompoundChildRecord_Make(sphere, Vec4{3, 0, 0, 0}),
+                                    CompoundChildRecord_Make(sphere, Vec4{5, 0, 0, 0})};
+    PhysicsBodyProxy* p = Create(BodyCreateRecord_Compound(parts, 2, PhysicsMaterial{0.5f, 0.5f, 1.0f, 0}));
+    ASSERT_NE(p, nullptr);
+    auto* body = static_cast<CompoundBody*>(p->body);
+    ASSERT_EQ(body->childCount, 2);
+    EXPECT_FLOAT_EQ(body->children[0]->offset.x, -1.0f);
+    EXPECT_FLOAT_EQ(body->children[1]->offset.x, 1.0f);
+    EXPECT_NEAR(body->material.mass, 2 * 4.1887903f * 1000.0f, 1.0f);
+    // World shapes follow the body.
+    const Vec4 zero{0, 0, 0, 0};
+    p->objectClass->setState(p, Vec4{0, 2, 0, 0}, Quat{0, 0, std::sin(0.7853982f), std::cos(0.7853982f)}, zero, zero);
+    EXPECT_NEAR(body->children[1]->shape[0].y, 3.0f, 1e-5f);
+    EXPECT_NEAR(body->shape[2].y, 2.0f, 1e-5f);
+}
+
+TEST_F(HullCompoundTest, CompoundMaterialsAndMassesMustAgree)
+{
+    auto sphere = [](float friction, float mass) {
+        return BodyCreateRecord_Make(kBodySphere, 0.5f, 0, 0, PhysicsMaterial{0.1f, friction, 0.0f, mass});
+    };
+    CompoundChildRecord parts[3] = {CompoundChildRecord_Make(sphere(0.5f, 1), Vec4{0, 0, 0, 0}),
+                                    CompoundChildRecord_Make(sphere(0.5f, 0), Vec4{1, 0, 0, 0}),
+                                    CompoundChildRecord_Make(sphere(2.0f, 1), Vec4{2, 0, 0, 0})};
+    // Only the first has a mass.
+    EXPECT_EQ(Create(BodyCreateRecord_Compound(parts, 2, PhysicsMaterial{0.1f, 0.5f, 1.0f, 0})), nullptr);
+    parts[1].body.material.mass = 1.0f;
+    PhysicsBodyProxy* p = Create(BodyCreateRecord_Compound(parts, 3, PhysicsMaterial{0.1f, 0.5f, 1.0f, 0}));
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(static_cast<RigidBody*>(p->body)->material.friction, 0.7937f, 1e-4f);
+    EXPECT_FLOAT_EQ(static_cast<RigidBody*>(p->body)->material.mass, 3.0f);
+    // Capacity limits.
+    CompoundBody b;
+    RigidBody_Construct(&b, &CompoundBody_Class(), kBodyCompound);
+    EXPECT_EQ(CompoundBody_Begin(&b, 1, Material()), E_INVALIDARG);
+    EXPECT_EQ(CompoundBody_Begin(&b, 16, Material()), E_INVALIDARG);
+    EXPECT_EQ(CompoundBody_Begin(&b, 2, Material()), S_OK);
+    EXPECT_EQ(CompoundBody_Begin(&b, 15, Material()), S_OK);
+    // A child below the size limit refuses the whole compound.
+    parts[0].body.sizeA = 0.001f;
+    EXPECT_EQ(Create(BodyCreateRecord_Compound(parts, 3, Material())), nullptr);
+}
+
+TEST_F(HullCompoundTest, HullChildTakesOneVertexFewerThanAHullBody)
+{
+    float vertices[32 * 3];
+    std::uint8_t faces[60 * 4];
+    std::int32_t nv = 0, nf = 0;
+    ASSERT_EQ(Cylinder_Tessellate(16, 1.0f, 2.0f, vertices, &nv, faces, &nf), S_OK);
+    ASSERT_EQ(nv, 32);
+    BodyCreateRecord hull =
+        BodyCreateRecord_Hull(vertices, 32, 12, faces, static_cast<std::uint8_t>(nf * 4), kHullFormQuads, Material());
+    PhysicsBodyProxy* body = Create(hull);
+    EXPECT_NE(body, nullptr);
+    CompoundChildRecord parts[2] = {CompoundChildRecord_Make(hull, Vec4{0, 0, 0, 0}),
+                                    CompoundChildRecord_Make(hull, Vec4{3, 0, 0, 0})};
+    EXPECT_EQ(Create(BodyCreateRecord_Compound(parts, 2, Material())), nullptr);
+    BodyCreateRecord cylinder = BodyCreateRecord_Cylinder(0.5f, 1.0f, 12, Material());
+    parts[0].body = parts[1].body = cylinder;
+    EXPECT_NE(Create(BodyCreateRecord_Compound(parts, 2, Material())), nullptr);
+}
+
+} // namespace

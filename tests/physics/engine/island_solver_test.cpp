@@ -1,0 +1,187 @@
+#include "core/diagnostics.h"
+#include "core/quat.h"
+#include "physics/engine/body_contacts.h"
+#include "physics/engine/island_solver.h"
+#include "physics/engine/physics_contact.h"
+#include "physics/engine/rigid_primitives.h"
+#include "physics/engine/static_body.h"
+#include "physics_engine_fixture.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class IslandSolverTest : public PhysicsEngineTest
+{
+public:
+    void SetUp() override
+    {
+        PhysicsEngineTest::SetUp();
+        MakeWorld();
+        sub = &world->subWorlds[0];
+        PhysicsSubWorld_ResetLists(sub);
+    }
+
+    PhysicsBodyProxy* Rigid(std::uint32_t kind, Vec4 size, Vec4 position, PhysicsMaterial m)
+    {
+        BodyCreateRecord d = BodyCreateRecord_Make(kind, size.x, size.y, size.z, m);
+        PhysicsBodyProxy* p = PhysicsObject_CreateFromDesc(&d, false);
+        EXPECT_NE(p, nullptr);
+        const Vec4 zero{0, 0, 0, 0};
+        p->objectClass->setState(p, position, Quat{0, 0, 0, 1}, zero, zero);
+        p->body->flags &= ~kBodyAsleep; // dropped into the scene awake
+        return p;
+    }
+    PhysicsBodyProxy* StaticBox(Vec4 centre, Vec4 half)
+    {
+        BodyCreateRecord d = BodyCreateRecord_Make(kBodyStaticBox, half.x, half.y, half.z, Material());
+        d.placement = centre;
+        PhysicsBodyProxy* p = PhysicsObject_CreateStatic(&d);
+        EXPECT_NE(p, nullptr);
+        return p;
+    }
+    void Fill(const std::vector<PhysicsBodyProxy*>& proxies)
+    {
+        PhysicsSubWorld_ResetLists(sub);
+        for (PhysicsBodyProxy* p : proxies)
+            ASSERT_GE(PhysicsSubWorld_AddBody(p->body, sub), 0);
+    }
+    static RigidBody* BodyOf(PhysicsBodyProxy* p) { return static_cast<RigidBody*>(p->body); }
+
+    PhysicsSubWorld* sub = nullptr;
+};
+
+TEST_F(IslandSolverTest, SubStepCountsFollowTheStepAndTheFastestBody)
+{
+    struct Case
+    {
+        float measure;
+        std::int32_t current, minimum, cap, expected;
+    };
+    for (const Case& c : {Case{0.4f, 3, 3, 1, 3}, Case{2.0f, 3, 3, 1, 12}, Case{10.0f, 3, 3, 1, 20},
+                          Case{10.0f, 3, 3, 30, 30}, Case{0.5f, 3, 3, 1, 3}, Case{0.6f, 6, 6, 1, 8}})
+        EXPECT_EQ(PhysicsSubWorld_AdaptSubSteps(c.measure, c.current, c.minimum, c.cap), c.expected) << c.measure;
+    PhysicsStepParams_Init(3, sub, 1.0f / 60.0f, 1, true);
+    EXPECT_EQ(sub->subStepCount, 3);
+    PhysicsStepParams_Init(3, sub, 1.0f / 30.0f, 1, true);
+    EXPECT_EQ(sub->subStepCount, 6);
+    EXPECT_EQ(PhysicsSubWorld_MinimumSubSteps(1, 1, 1), 3);
+    EXPECT_EQ(PhysicsSubWorld_MinimumSubSteps(1, 1, 0), 2);
+    EXPECT_EQ(PhysicsSubWorld_MinimumSubSteps(1, 0, 5), 1);
+}
+
+TEST_F(IslandSolverTest, OneBodyAloneTakesOneSimpleSubStep)
+{
+    PhysicsBodyProxy* ball = Rigid(kBodySphere, Vec4{0.5f, 0, 0, 0}, Vec4{0, 5, 0, 0}, Material());
+    Fill({ball});
+    EXPECT_EQ(PhysicsSubWorld_Solve(sub, 1.0f / 60.0f, 3, 1, true), 0u);
+    EXPECT_NE(sub->solverFlags & kSolverSimpleIntegration, 0u);
+    EXPECT_EQ(sub->lists[kListPairs].count, 0u);
+    EXPECT_LT(BodyOf(ball)->linearVelocity.y, 0.0f);
+    // An empty island does nothing at all.
+    PhysicsSubWorld_ResetLists(sub);
+    EXPECT_EQ(PhysicsSubWorld_Solve(sub, 1.0f / 60.0f, 3, 1, true), 0u);
+}
+
+TEST_F(IslandSolverTest, SphereDroppedOnAStaticBoxLandsRestsAndSleeps)
+{
+    PhysicsBodyProxy* floor = StaticBox(Vec4{0, -0.5f, 0, 0}, Vec4{5, 0.5f, 5, 0});
+    PhysicsBodyProxy* ball = Rigid(kBodySphere, Vec4{0.5f, 0, 0, 0}, Vec4{0, 2, 0, 0}, Material());
+    Fill({ball, floor});
+    bool asleep = false;
+    for (int frame = 0; frame < 600 && !asleep; ++frame)
+    {
+        PhysicsSubWorld_Solve(sub, 1.0f / 60.0f, 3, 1, true);
+        asleep = (ball->body->flags & kBodyAsleep) != 0;
+    }
+    EXPECT_TRUE(asleep);
+    EXPECT_NEAR(BodyOf(ball)->position.y, 0.5f, 0.05f);
+    EXPECT_NEAR(BodyOf(ball)->position.x, 0.0f, 1e-3f);
+}
+
+// A pyramid of unit boxes on a static ground box: rows of n, n - 1, ... boxes side by side.
+std::vector<PhysicsBodyProxy*> Pyramid(IslandSolverTest* t, int rows, float x0, float gap,
+                                       PhysicsBodyProxy* (IslandSolverTest::*make)(std::uint32_t, Vec4, Vec4,
+                                                                                   PhysicsMaterial))
+{
+    std::vector<PhysicsBodyProxy*> boxes;
+    for (int row = 0; row < rows; ++row)
+    {
+        int count = rows - row;
+        for (int i = 0; i < count; ++i)
+        {
+            float x = x0 + (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * (1.0f + gap);
+            boxes.push_back((t->*make)(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0},
+                                       Vec4{x, 0.5f + static_cast<float>(row), 0, 0},
+                                       PhysicsMaterial{0.0f, 0.6f, 1.0f, 0.0f}));
+        }
+    }
+    return boxes;
+}
+
+TEST_F(IslandSolverTest, TenRowBoxPyramidStandsForSixHundredFrames)
+{
+    PhysicsBodyProxy* ground = StaticBox(Vec4{0, -0.5f, 0, 0}, Vec4{20, 0.5f, 20, 0});
+    std::vector<PhysicsBodyProxy*> boxes = Pyramid(this, 10, 0.0f, 0.01f, &IslandSolverTest::Rigid);
+    std::vector<PhysicsBodyProxy*> all = boxes;
+    all.push_back(ground);
+    Fill(all);
+    const float topStart = BodyOf(boxes.back())->position.y;
+    for (int frame = 0; frame < 600; ++frame)
+        PhysicsSubWorld_Solve(sub, 1.0f / 60.0f, 3, 1, true);
+    EXPECT_NEAR(BodyOf(boxes.back())->position.y, topStart, 0.1f);
+    for (PhysicsBodyProxy* b : boxes)
+    {
+        EXPECT_TRUE(std::isfinite(BodyOf(b)->position.x));
+        EXPECT_LT(std::fabs(BodyOf(b)->position.z), 0.1f);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+std::vector<std::string>* g_islandSolverLog = nullptr;
+void IslandSolverLogSink(const char* text)
+{
+    if (g_islandSolverLog)
+        g_islandSolverLog->push_back(text);
+}
+
+TEST_F(IslandSolverTest, IslandsBeyondTheFixedListsLeaveTheSurplusOutAndReportItOncePerFrame)
+{
+    BodyCreateRecord d = BodyCreateRecord_Make(kBodySphere, 0.25f, 0, 0, Material());
+    PhysicsBodyProxy* ball = PhysicsObject_CreateFromDesc(&d, false);
+    ASSERT_NE(ball, nullptr);
+    PhysicsSubWorld_ResetLists(sub);
+    for (std::uint32_t i = 0; i < kSubWorldDynamicCapacity; ++i)
+        ASSERT_GE(PhysicsSubWorld_AddBody(ball->body, sub), 0);
+    EXPECT_EQ(PhysicsSubWorld_AddBody(ball->body, sub), E_OUTOFMEMORY);
+    for (std::uint32_t i = 0; i < kSubWorldLinkCapacity; ++i)
+        ASSERT_EQ(PhysicsSubWorld_AddLink(sub, ball->body), S_OK);
+    EXPECT_EQ(PhysicsSubWorld_AddLink(sub, ball->body), E_OUTOFMEMORY);
+    EXPECT_EQ(sub->lists[kListDynamic].count, kSubWorldDynamicCapacity);
+    EXPECT_EQ(sub->leftOut[kListDynamic], 1u);
+    EXPECT_EQ(sub->leftOut[kListLinks], 1u);
+    PhysicsSubWorld_ResetLists(sub);
+
+    std::vector<std::string> log;
+    g_islandSolverLog = &log;
+    DiagSink previous = Diag_SetSink(&IslandSolverLogSink);
+    PhysicsWorld_EndFrame(world, 0, 0);
+    PhysicsWorld_EndFrame(world, 0, 0);
+    Diag_SetSink(previous);
+    g_islandSolverLog = nullptr;
+    int reports = 0;
+    for (const std::string& line : log)
+        reports += line.find("left out this frame") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(world->leftOutReports, 1u);
+    EXPECT_EQ(sub->leftOut[kListDynamic], 0u);
+}
+
+} // namespace

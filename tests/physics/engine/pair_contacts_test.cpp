@@ -1,0 +1,302 @@
+#include "core/quat.h"
+#include "physics/engine/body_contacts.h"
+#include "physics/engine/body_math.h"
+#include "physics/engine/pair_contacts.h"
+#include "physics/engine/rigid_primitives.h"
+#include "physics_engine_fixture.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+
+// A small sub-world of its own: a pair list and the lists the contacts name their bodies through.
+class PairContactsTest : public PhysicsEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsEngineTest::SetUp();
+        MakeWorld();
+        sub = &world->subWorlds[0];
+        PhysicsSubWorld_ResetLists(sub);
+        sub->lists[kListPairs].count = 0;
+        sub->gravityDirection = Vec4{0, -1, 0, 0};
+    }
+    RigidBody* Body(std::uint32_t kind, Vec4 size, Vec4 position, Quat q = Quat{0, 0, 0, 1})
+    {
+        BodyCreateRecord d = BodyCreateRecord_Make(kind, size.x, size.y, size.z, Material());
+        PhysicsBodyProxy* p = PhysicsObject_CreateFromDesc(&d, false);
+        EXPECT_NE(p, nullptr);
+        const Vec4 zero{0, 0, 0, 0};
+        p->objectClass->setState(p, position, q, zero, zero);
+        p->body->flags &= ~kBodyAsleep;
+        EXPECT_GE(PhysicsSubWorld_AddBody(p->body, sub), 0);
+        return static_cast<RigidBody*>(p->body);
+    }
+    PhysicsContact Scratch(std::uint32_t a, std::uint32_t b)
+    {
+        const Vec4 zero{0, 0, 0, 0};
+        return Contact_Make(sub, ElementRef_Make(kListDynamic, a), ElementRef_Make(kListDynamic, b), zero, zero, zero,
+                            1.0f);
+    }
+    PhysicsContact& Record(std::uint32_t i) { return static_cast<PhysicsContact*>(sub->lists[kListPairs].items)[i]; }
+    SubWorldListHeader* Pairs() { return &sub->lists[kListPairs]; }
+
+    PhysicsSubWorld* sub = nullptr;
+};
+
+TEST_F(PairContactsTest, BoundsOverlapAndCoincidentCentres)
+{
+    std::uint32_t flags = 0;
+    EXPECT_EQ(Shapes_BoundsOverlap(&flags, Vec4{0, 0, 0, 1}, Vec4{1, 1, 1, 0}, Vec4{1.5f, 0, 0, 1}, Vec4{1, 1, 1, 0}),
+              1);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(Shapes_BoundsOverlap(&flags, Vec4{0, 0, 0, 1}, Vec4{1, 1, 1, 0}, Vec4{2.5f, 0, 0, 1}, Vec4{1, 1, 1, 0}),
+              0);
+    EXPECT_EQ(Shapes_BoundsOverlap(&flags, Vec4{0, 0, 0, 1}, Vec4{1, 1, 1, 0}, Vec4{0, 0, 0, 1}, Vec4{1, 1, 1, 0}), 1);
+    EXPECT_EQ(flags, kContactTouchOnly);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    flags = 0;
+    EXPECT_EQ(Shapes_BoundsOverlap(&flags, Vec4{nan, 0, 0, 1}, Vec4{1, 1, 1, 0}, Vec4{0, 0, 0, 1}, Vec4{1, 1, 1, 0}),
+              0);
+}
+
+TEST_F(PairContactsTest, BoxInsideBoxMarksEveryCornerAndClipsNothing)
+{
+    Vec4 big[7], small[7];
+    ShapeBlock_InitAxisAligned(big, Vec4{0, 0, 0, 0}, Vec4{2, 2, 2, 0});
+    ShapeBlock_InitAxisAligned(small, Vec4{0.1f, 0, 0, 0}, Vec4{0.5f, 0.5f, 0.5f, 0});
+    Vec4 cornersSmall[8], cornersBig[8], normalsBig[6];
+    Box_Corners(cornersSmall, small);
+    Box_Corners(cornersBig, big);
+    Box_FaceNormals(normalsBig, big);
+    EXPECT_FLOAT_EQ(cornersSmall[0].x, -0.4f);
+    EXPECT_FLOAT_EQ(cornersSmall[0].y, 0.5f);
+    EXPECT_FLOAT_EQ(cornersSmall[6].z, -0.5f);
+    std::uint8_t marks[8] = {};
+    std::int32_t count = 0;
+    ContactClipRecord clips[12];
+    EXPECT_EQ(Box_ClipEdgesAgainstBox(clips, marks, &count, cornersSmall, normalsBig, cornersBig, false), 0);
+    EXPECT_EQ(count, 8);
+    for (std::uint8_t m : marks)
+        EXPECT_EQ(m, 255);
+    // The other way round at most four corners are marked, the rest cleared.
+    std::int32_t last = 0;
+    std::uint8_t marks2[8];
+    EXPECT_EQ(Box_CornersInBox(big, marks2, &last, cornersSmall, false), 4);
+    EXPECT_EQ(last, 3);
+    EXPECT_EQ(marks2[4], 0);
+    EXPECT_EQ(Box_CornersInBox(big, marks2, &last, cornersSmall, true), 1);
+}
+
+TEST_F(PairContactsTest, RunWeightsAndBudgets)
+{
+    RigidBody* a = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
+    Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 2, 0, 0});
+    (void)a;
+    PhysicsContact c = Scratch(0, 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ContactList_Append(Pairs(), &c), 1);
+    EXPECT_EQ(ContactList_Append(Pairs(), &c), 1);
+    ContactRun_Finish(1, 5, Pairs());
+    for (std::uint32_t i = 1; i < 5; ++i)
+        EXPECT_FLOAT_EQ(Record(i).normal.w, 0.25f);
+    EXPECT_GT(Contact_RestitutionFactor(&Record(1)), 1.0f);
+    ContactRun_SetWeights(0, 1, Pairs());
+    EXPECT_FLOAT_EQ(Record(0).normal.w, 1.0f);
+
+    struct Budget
+    {
+        std::uint32_t limit, n1, n2, e1, e2, flag;
+    };
+    for (const Budget& b : {Budget{16, 4, 4, 4, 4, 0}, Budget{16, 20, 0, 16, 0, 1}, Budget{16, 30, 10, 12, 4, 1},
+                            Budget{16, 1, 40, 1, 15, 1}, Budget{16, 40, 1, 15, 1, 1}})
+    {
+        std::uint32_t flags = 0, n1 = b.n1, n2 = b.n2;
+        ContactBudget_Split(b.limit, &flags, &n1, &n2, 1);
+        EXPECT_EQ(n1, b.e1) << b.n1 << " " << b.n2;
+        EXPECT_EQ(n2, b.e2) << b.n1 << " " << b.n2;
+        EXPECT_EQ(flags, b.flag);
+    }
+}
+
+TEST_F(PairContactsTest, AppendStopsAtTheCapacityAndCountsWhatIsLeftOut)
+{
+    Body(kBodySphere, Vec4{0.5f, 0, 0, 0}, Vec4{0, 0, 0, 0});
+    Body(kBodySphere, Vec4{0.5f, 0, 0, 0}, Vec4{0, 0.9f, 0, 0});
+    PhysicsContact c = Scratch(0, 1);
+    Pairs()->count = kSubWorldPairCapacity - 1;
+    EXPECT_EQ(ContactList_Append(Pairs(), &c), 1);
+    EXPECT_EQ(ContactList_Append(Pairs(), &c), 0);
+    EXPECT_EQ(Pairs()->count, kSubWorldPairCapacity);
+    EXPECT_EQ(sub->leftOut[kListPairs], 1u);
+}
+
+TEST_F(PairContactsTest, SpheresMeetAlongTheirCentreLine)
+{
+    RigidBody* a = Body(kBodySphere, Vec4{1, 0, 0, 0}, Vec4{0, 1.5f, 0, 0});
+    RigidBody* b = Body(kBodySphere, Vec4{1, 0, 0, 0}, Vec4{0, 0, 0, 0});
+    PhysicsContact c = Scratch(0, 1);
+    EXPECT_EQ(Contact_SphereSphere(a, a->shape, b, b->shape, &c, Pairs()), 1u);
+    ASSERT_EQ(Pairs()->count, 1u);
+    const PhysicsContact& r = Record(0);
+    EXPECT_FLOAT_EQ(r.normal.y, 1.0f); // from B towards A
+    EXPECT_FLOAT_EQ(r.pointA.y, 0.5f);
+    EXPECT_FLOAT_EQ(r.pointB.y, 1.0f);
+    EXPECT_NE(r.flags & kContactCorrectAlongNormal, 0u);
+    EXPECT_NE(r.flags & kContactAAbove, 0u); // A lies higher
+    // Coincident centres: no normal, no contact.
+    b->shape[0] = a->shape[0];
+    EXPECT_EQ(Contact_SphereSphere(a, a->shape, b, b->shape, &c, Pairs()), 0u);
+    // A held pair that overlaps reports the touch and appends nothing.
+    b->shape[0] = Vec4{0, 0, 0, 1};
+    a->flags |= kBodyHeld;
+    EXPECT_EQ(Contact_SphereSphere(a, a->shape, b, b->shape, &c, Pairs()), kContactTouchOnly);
+    EXPECT_EQ(Pairs()->count, 1u);
+    a->flags &= ~kBodyHeld;
+    // NaN centres never touch.
+    a->shape[0].x = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(Contact_SphereSphere(a, a->shape, b, b->shape, &c, Pairs()), 0u);
+}
+
+TEST_F(PairContactsTest, FastSpheresUsePreviousPositionsOrTheSweep)
+{
+    RigidBody* a = Body(kBodySphere, Vec4{0.5f, 0, 0, 0}, Vec4{0, 0, 0, 0});
+    RigidBody* b = Body(kBodySphere, Vec4{0.5f, 0, 0, 0}, Vec4{0, 0, 0, 0});
+    PhysicsContact c = Scratch(0, 1);
+    // Overlapping after a fast move: the contact is placed at the previous positions.
+    a->flags |= kBodyMovedFast;
+    a->shape[0] = Vec4{0.2f, 0, 0, 0.5f};
+    a->shape[1] = Vec4{-3, 0, 0, 0};
+    b->shape[0] = Vec4{0, 0, 0, 0.5f};
+    b->shape[1] = Vec4{0, 0, 0, 0};
+    EXPECT_EQ(Contact_SphereSphere(a, a->shape, b, b->shape, &c, Pairs()), 1u);
+    EXPECT_FLOAT_EQ(Record(0).normal.x, -1.0f);
+    // Passed through each other within the step: the sweep finds the touch.
+    a->shape[0] = Vec4{3, 0, 0, 0.5f};
+    EXPECT_EQ(Contact_SphereSphere(a, a->shape, b, b->shape, &c, Pairs()), 1u);
+    EXPECT_FLOAT_EQ(Record(1).normal.x, -1.0f);
+    EXPECT_NEAR(Record(1).pointB.x, -0.5f, 1e-5f);
+    // Previous positions that coincide give no normal.
+    a->shape[0] = Vec4{0.2f, 0, 0, 0.5f};
+    a->shape[1] = Vec4{0, 0, 0, 0};
+    EXPECT_EQ(Contact_SphereSphere(a, a->shape, b, b->shape, &c, Pairs()), kContactTouchOnly);
+}
+
+TEST_F(PairContactsTest, SphereAgainstBox)
+{
+    RigidBody* box = Body(kBodyBox, Vec4{1, 1, 1, 0}, Vec4{0, 0, 0, 0});
+    RigidBody* ball = Body(kBodySphere, Vec4{1, 0, 0, 0}, Vec4{0, 1.5f, 0, 0});
+    PhysicsContact c = Scratch(0, 1);
+    EXPECT_EQ(Contact_SphereBox(box, box->shape, ball, ball->shape, &c, Pairs()), 1u);
+    const PhysicsContact& r = Record(0);
+    EXPECT_FLOAT_EQ(r.pointA.y, 1.0f);  // on the box face
+    EXPECT_FLOAT_EQ(r.pointB.y, 0.5f);  // the sphere's deepest point, inside the box
+    EXPECT_FLOAT_EQ(r.normal.y, -1.0f); // from the sphere (B) towards the box (A)
+    // A centre inside the box makes no contact.
+    ball->shape[0] = Vec4{0, 0.5f, 0, 1};
+    EXPECT_EQ(Contact_SphereBox(box, box->shape, ball, ball->shape, &c, Pairs()), 0u);
+    EXPECT_EQ(Pairs()->count, 1u);
+}
+
+TEST_F(PairContactsTest, SmallBoxFlatOnALargeBoxGivesFourCornerRecords)
+{
+    RigidBody* small = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0.49f, 0, 0});
+    RigidBody* large = Body(kBodyBox, Vec4{3, 0.5f, 3, 0}, Vec4{0, -0.5f, 0, 0});
+    PhysicsContact c = Scratch(0, 1);
+    std::uint32_t n = Contact_BoxBox(small, small->shape, large, large->shape, &c, Pairs());
+    ASSERT_GE(n, 4u);
+    int corners = 0, edges = 0;
+    for (std::uint32_t i = 0; i < Pairs()->count; ++i)
+    {
+        const PhysicsContact& r = Record(i);
+        EXPECT_FLOAT_EQ(r.normal.w, 1.0f / static_cast<float>(n));
+        std::uint32_t features = r.flags & 0xFF0000u;
+        corners += features == 0x210000u;
+        edges += features == 0x330000u;
+        EXPECT_GT(Vec4_Dot3(Vec4_Sub(r.pointB, r.pointA), r.normal), 0.0f);
+    }
+    EXPECT_EQ(corners, 4);
+    EXPECT_EQ(edges, 0);
+    EXPECT_LE(n, 6u);
+}
+
+TEST_F(PairContactsTest, CrossedBarsMeetEdgeToEdge)
+{
+    // The bars cross away from their middles, so no face centre lies over the other bar.
+    RigidBody* upper = Body(kBodyBox, Vec4{2, 0.25f, 0.25f, 0}, Vec4{1, 0.45f, 0, 0});
+    RigidBody* lower = Body(kBodyBox, Vec4{0.25f, 0.25f, 2, 0}, Vec4{0, 0, 1, 0});
+    PhysicsContact c = Scratch(0, 1);
+    std::uint32_t n = Contact_BoxBox(upper, upper->shape, lower, lower->shape, &c, Pairs());
+    ASSERT_GT(n, 0u);
+    for (std::uint32_t i = 0; i < Pairs()->count; ++i)
+    {
+        EXPECT_EQ(Record(i).flags & 0xFF0000u, 0x330000u);
+        EXPECT_GT(std::fabs(Record(i).normal.y), 0.9f);
+    }
+    // Apart: nothing.
+    upper->shape[0].y = 2.0f;
+    EXPECT_EQ(Contact_BoxBox(upper, upper->shape, lower, lower->shape, &c, Pairs()), 0u);
+    // Not finite: nothing.
+    upper->shape[0].y = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(Contact_BoxBox(upper, upper->shape, lower, lower->shape, &c, Pairs()), 0u);
+}
+
+TEST_F(PairContactsTest, GenerationFiltersGroupsAndSkipsWholeGroups)
+{
+    // Tester 0 and five candidates in one group, far to the side, headed by body 1.
+    RigidBody* tester = Body(kBodySphere, Vec4{0.5f, 0, 0, 0}, Vec4{0, 0, 0, 0});
+    std::vector<RigidBody*> group;
+    for (int i = 0; i < 5; ++i)
+        group.push_back(Body(kBodySphere, Vec4{0.5f, 0, 0, 0}, Vec4{0.8f, 0, 0, 0}));
+    group[0]->groupSkip = 5;
+    sub->groupCount = 1;
+    // A group record at index 0 whose box misses the tester.
+    PhysicsContact record{};
+    record.normal = Vec4{10, 0, 0, 0};
+    record.pointA = Vec4{1, 1, 1, 0};
+    record.flags = 1;
+    record.step = sub->id;
+    Record(0) = record;
+    Pairs()->count = 1;
+    group[0]->groupBoxIndex = 0;
+    EXPECT_EQ(RigidBody_GenerateContacts(tester, 0, sub), 0);
+    // The record moved over the tester: all five are tested.
+    Record(0).normal = Vec4{0.8f, 0, 0, 0};
+    EXPECT_EQ(RigidBody_GenerateContacts(tester, 0, sub), 5);
+    EXPECT_EQ(tester->contactCount, 5);
+    // Same group id: only the same-group masks let them meet.
+    for (RigidBody* g : group)
+    {
+        g->groupId = tester->groupId;
+        g->sameGroupGroups = 0x2;
+    }
+    tester->sameGroupMask = 0x1;
+    Pairs()->count = 1;
+    EXPECT_EQ(RigidBody_GenerateContacts(tester, 0, sub), 0);
+    tester->sameGroupMask = 0x2;
+    EXPECT_EQ(RigidBody_GenerateContacts(tester, 0, sub), 5);
+    // Counts saturate at 255.
+    tester->contactCount = 254;
+    Pairs()->count = 1;
+    RigidBody_GenerateContacts(tester, 0, sub);
+    EXPECT_EQ(tester->contactCount, 255);
+}
+
+TEST_F(PairContactsTest, SleepingTesterSkipsStaticPrimitives)
+{
+    RigidBody* ball = Body(kBodySphere, Vec4{0.5f, 0, 0, 0}, Vec4{0, 0.45f, 0, 0});
+    BodyCreateRecord d = BodyCreateRecord_Make(kBodyStaticBox, 5, 0.5f, 5, Material());
+    d.placement = Vec4{0, -0.5f, 0, 0};
+    PhysicsBodyProxy* floor = PhysicsObject_CreateStatic(&d);
+    ASSERT_NE(floor, nullptr);
+    ASSERT_EQ(PhysicsSubWorld_AddBody(floor->body, sub), 1);
+    EXPECT_EQ(RigidBody_GenerateContacts(ball, 0, sub), 1);
+    ball->flags |= kBodyAsleep;
+    EXPECT_EQ(RigidBody_GenerateContacts(ball, 0, sub), 0);
+}
+
+} // namespace
