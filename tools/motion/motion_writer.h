@@ -70,12 +70,14 @@ struct ConstraintSpec
 struct BankSpec
 {
     std::string header = "bank";
-    std::vector<std::int16_t> parents;    // "NOD3": the bone count is its size
-    std::vector<std::uint32_t> boneFlags; // missing entries are 0
-    std::vector<std::uint16_t> extra;     // the m-entry table
-    bool restOffsets = true;              // "NDT0"
+    std::vector<std::int16_t> parents;     // "NOD3": the bone count is its size
+    std::vector<std::uint32_t> boneFlags;  // missing entries are 0
+    std::vector<std::uint16_t> extra;      // the m-entry table (each bone's first track, by slot)
+    std::vector<std::uint16_t> trackSlots; // per bone: its slot in `extra`; missing entries are the bone index
+    bool restOffsets = true;               // "NDT0"
     float restScale = 32767.0f;
-    std::vector<std::array<std::int16_t, 3>> offsets; // missing entries are 0
+    std::vector<std::array<std::int16_t, 3>> offsets;    // missing entries are 0
+    std::vector<std::array<std::int16_t, 3>> restAngles; // "NDT0" values 3..5, 16-bit angles; missing are 0
     enum class Mirror
     {
         None,
