@@ -12,7 +12,6 @@
 #include "core/render_phase_callbacks.h"
 #include "core/task_registry.h"
 #include "core/timer.h"
-#include "platform/path_key.h"
 #include "resource/archive_request.h"
 #include "resource/file_request.h"
 #include "resource/resource_loader.h"
@@ -222,10 +221,9 @@ MotionManager::MotionManager()
         if (Array_Resize(&requests, kMotionRequestReserve))
             requests.count = 0;
     }
-    char path[kRequestPathCapacity];
-    if (Path_BuildFromCurrentDir(path, "%s", "motion.par") <= 0)
-        std::snprintf(path, sizeof path, "motion.par");
-    archiveRequest = ParArchive_RequestMount(path, kHeapCurrentAtCreation, 0, nullptr);
+    // Relative to the working folder, the installation folder: the mount is named "motion", so the
+    // requests' "motion/..." paths resolve inside the archive.
+    archiveRequest = ParArchive_RequestMount("motion.par", kHeapCurrentAtCreation, 0, nullptr);
     for (std::int32_t bank = 0; bank < kMotionBankCount; ++bank)
         MotionBank_AcquireBank(this, bank);
     MotionBank_Acquire(this, kFaceBank, kFaceMotionFile);

@@ -89,14 +89,14 @@ std::vector<DemoFile> DemoMotionFiles()
     std::vector<DemoFile> files;
     const int bones = static_cast<int>(DemoBoneNames().size());
     for (const char* header : kBankHeaders)
-        files.push_back({std::string("motion/") + header + ".mma", DemoBank(header, bones)});
+        files.push_back({std::string(header) + ".mma", DemoBank(header, bones)});
     // The face file of boot (bank 2) and the basic sets of the player and of the runner kind.
     files.push_back(
-        {"motion/f_man_non.mmo", WriteMotionFile({PoseMotion(3000, bones, 30, 5), PoseMotion(3001, bones, 45, 5)})});
+        {"f_man_non.mmo", WriteMotionFile({PoseMotion(3000, bones, 30, 5), PoseMotion(3001, bones, 45, 5)})});
     files.push_back(
-        {"motion/p_man_basic.mmo", WriteMotionFile({PoseMotion(100, bones, 30, 5), PoseMotion(101, bones, 60, 6)})});
-    files.push_back({"motion/e_run_basic.mmo", WriteMotionFile({PoseMotion(1200, bones, 40, 5)})});
-    files.push_back({"motion/midmap_walking_cycles.bin", WalkingCycles({100, 101, 1200})});
+        {"p_man_basic.mmo", WriteMotionFile({PoseMotion(100, bones, 30, 5), PoseMotion(101, bones, 60, 6)})});
+    files.push_back({"e_run_basic.mmo", WriteMotionFile({PoseMotion(1200, bones, 40, 5)})});
+    files.push_back({"midmap_walking_cycles.bin", WalkingCycles({100, 101, 1200})});
     return files;
 }
 

@@ -1,6 +1,6 @@
 // The demo's motion content: the 39 bank files, the face motion file the motion manager loads at boot
-// ("f_man_non.mmo"), a few motion files of the first banks and the walking-cycle table, as the files of
-// "motion.par" (paths under "motion/").
+// ("f_man_non.mmo"), a few motion files of the first banks and the walking-cycle table, as the members
+// of "motion.par" (mounted as "motion", so member "e_run.mma" is the game's "motion/e_run.mma").
 //
 //   for (const motionw::DemoFile& f : motionw::DemoMotionFiles()) pack(f.path, f.bytes);
 //
