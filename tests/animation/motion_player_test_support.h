@@ -141,12 +141,10 @@ protected:
         m.id = id;
         m.length = static_cast<std::uint16_t>(frames);
         m.flags = flags;
-        std::vector<float> x, zero;
-        for (int f = 0; f < frames; ++f)
-        {
+        // Samples for frames 0..n, so frame n itself holds the whole cycle's movement.
+        std::vector<float> x;
+        for (int f = 0; f <= frames; ++f)
             x.push_back(step * static_cast<float>(f));
-            zero.push_back(0.0f);
-        }
         for (int b = 0; b < bones; ++b)
         {
             m.tracks.push_back(b == 0 ? motionw::EncodePerFrameFloat(x) : motionw::EncodeConstant(0.1f));
