@@ -1,5 +1,6 @@
 // Pose sampling (mirrors, static bones, ancestor-relative bones), matrices and their way back, the
 // queries (root matrices, free nodes, track values, subtree keys) and the matrix-set blends.
+#include "animation/added_track_tables.h"
 #include "animation/matrix_set_blend.h"
 #include "animation/motion_matrices.h"
 #include "animation/motion_playback.h"
@@ -290,6 +291,106 @@ TEST_F(PoseTest, HeadKeysIgnoreTheThroatTheNodesBelowItAndTheSiblingsAfterIt)
 // Model-space positions reach a few units through 17 bones; two set conversions each way round to
 // about 1e-5 of that.
 constexpr float kModelTolerance = 5e-4f;
+
+TEST_F(PoseTest, AddedMotionsCarryNamedTracksNodeTracksAndTheirTimeScale)
+{
+    ASSERT_EQ(LoadBank(4, NamedBank({"root"}, {-1}, {1})), 1);
+    motionw::MotionSpec m;
+    m.length = 20;
+    m.flags = 1;
+    m.time = 0.5f; // time scale 2
+    std::vector<float> x;
+    for (int f = 0; f <= 40; ++f)
+        x.push_back(static_cast<float>(f));
+    m.tracks = {motionw::EncodePerFrameFloat(x), motionw::EncodeConstant(0.0f), motionw::EncodeConstant(0.0f),
+                motionw::EncodeConstantRotation(AboutZ(0.0f))};
+    for (int k = 0; k < 8; ++k)
+    {
+        m.tracks.push_back(motionw::EncodeConstant(0.125f * static_cast<float>(k + 1)));
+        m.namedTracks.push_back({"normal_pattern_set.area" + std::to_string(k), static_cast<std::int16_t>(4 + k)});
+    }
+    m.namedTracks.push_back({"bad", 99});
+    m.tracks.insert(m.tracks.end(), {motionw::EncodePerFrameFloat(x), motionw::EncodeConstant(0.5f),
+                                     motionw::EncodeConstant(0.0f), motionw::EncodeConstantRotation(AboutZ(0.0f))});
+    m.nodeTracks = {{"jaw", {12, 13, 14, 15}}, {"nowhere", {12, 13, 14, 15}}, {"root2", {99, 99, 99, 99}}};
+    m.root = motionw::MotionSpec::Root::Prg1;
+    m.rootValues = {1.0f, 2.0f, 3.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes raw = motionw::WriteRawMotion(m);
+    const std::int32_t id = MotionSet_AddRawMotion(&set, 4, raw.data(), static_cast<std::int32_t>(raw.size()));
+    ASSERT_GE(id, kAddedMotionIdBase);
+    TestSkeleton skeleton({{"root", -1, {}}, {"jaw", 0, {0.0f, 1.0f, 0.0f, 0.0f}}, {"root2", 0, {}}});
+    ASSERT_EQ(MotionPlayer_BindAndSelectBank(skeleton.get(), &player, &set, 4), 1);
+    ASSERT_EQ(Motion_Play(&player, static_cast<std::uint32_t>(id), 0.0f, 0.0f), 1);
+    MotionPlayer_SetFrames(&player, 3.0f, 4.0f);
+
+    Vec4 a, b;
+    MotionPlayer_GetPatternSetAreas(&player, &a, &b);
+    EXPECT_FLOAT_EQ(a.x, 0.125f);
+    EXPECT_FLOAT_EQ(b.w, 1.0f);
+    EXPECT_TRUE(MotionPlayer_HasPatternSet(&player));
+    EXPECT_TRUE(MotionPlayer_HasNamedTrack(&player, "bad"));
+    EXPECT_EQ(MotionPlayer_GetNamedTrackValue(&player, "bad", 3.0f).x, 0.0f) << "its track is past the motion's";
+    EXPECT_FALSE(MotionPlayer_HasNamedTrack(&player, "normal_pattern_set.area"));
+
+    std::vector<LocalPose> pose(1, kLocalPoseIdentity);
+    MotionPlayer_SampleMotion(&set, 4, pose.data(), static_cast<std::uint32_t>(id), 3.0f, 0, 1.0f, nullptr);
+    EXPECT_NEAR(pose[0].translation.x, 6.0f, 1e-5f) << "time scale 2";
+
+    Mat44 world;
+    Mat44_SetIdentity(&world);
+    MotionPlayer_Tick(&player, 0.0f);
+    MotionPlayer_SetFrames(&player, 3.0f, 4.0f);
+    MotionPlayer_PlaceInWorld(&player, &world, 1);
+    const Mat44 untouched = player.nodeMatrices[2];
+    MotionPlayer_UpdateFreeNodes(&player, 1);
+    const Vec4 jaw = player.nodeMatrices[1].r[3];
+    const Vec4 root = player.nodeMatrices[0].r[3];
+    EXPECT_NEAR(jaw.x - root.x, 6.0f, 1e-4f) << "the jaw's node track at frame 2 x 3";
+    EXPECT_NEAR(jaw.y - root.y, 0.5f, 1e-4f);
+    EXPECT_LT(MatrixDistance(player.nodeMatrices[2], untouched), 1e-5f) << "bad track indices: rest pose only";
+    EXPECT_TRUE(MotionPlayer_NodeHasAddedKeysInRange(&player, static_cast<std::uint32_t>(id), "jaw", 0.0f, 10.0f));
+    EXPECT_FALSE(MotionPlayer_NodeHasAddedKeysInRange(&player, static_cast<std::uint32_t>(id), "root2", 0.0f, 10.0f));
+    Vec4 offset;
+    MotionPlayer_GetAddedMotionOffset(&player, &offset);
+    EXPECT_EQ(offset.y, 2.0f);
+    MotionSet_ReleaseAddedMotion(raw.data(), &set, 4);
+}
+
+TEST(AddedTrackTables, CountsOfZeroOrPastTheSignAndEntriesPastTheTableReadNothing)
+{
+    // count, then one entry: L = 3, "jaw" and its pad byte, 2 unread bytes, four tracks.
+    const std::uint8_t entry[] = {0, 3, 'j', 'a', 'w', 0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4};
+    struct Case
+    {
+        const char* what;
+        std::uint16_t count;
+        std::uint32_t size;
+        int entries;
+    };
+    const Case cases[] = {{"one entry", 1, 18, 1},
+                          {"count 0", 0, 18, 0},
+                          {"count 0x8000", 0x8000, 18, 0},
+                          {"count past the entries", 2, 18, 1},
+                          {"an entry past the table", 1, 17, 0}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> table = {static_cast<std::uint8_t>(c.count >> 8), static_cast<std::uint8_t>(c.count)};
+        table.insert(table.end(), std::begin(entry), std::end(entry));
+        AddedMotionExtra extra{};
+        extra.nodeTracks = table.data();
+        extra.nodeTracksSize = c.size;
+        AddedTrackCursor cursor = AddedTrackCursor_NodeTracks(&extra);
+        AddedTrackEntry e;
+        int n = 0;
+        while (AddedTrackCursor_Next(&cursor, &e))
+        {
+            ++n;
+            EXPECT_TRUE(AddedTrackEntry_NameIs(&e, "jaw"));
+            EXPECT_EQ(e.tracks[3], 4);
+        }
+        EXPECT_EQ(n, c.entries) << c.what;
+    }
+}
 
 class BlendTest : public MatrixTest
 {

@@ -197,6 +197,24 @@ void WriteMotion(ChunkWriter& w, const MotionSpec& motion)
     case MotionSpec::Root::None:
         break;
     }
+    if (!motion.nodeTracks.empty())
+    {
+        w.Begin("EXT0").U16(static_cast<std::uint16_t>(motion.nodeTracks.size()));
+        for (const NodeTrackSpec& node : motion.nodeTracks)
+        {
+            w.Name(node.node).U16(0);
+            for (std::int16_t track : node.tracks)
+                w.S16(track);
+        }
+        w.End();
+    }
+    if (!motion.namedTracks.empty())
+    {
+        w.Begin("EXP0").U16(static_cast<std::uint16_t>(motion.namedTracks.size()));
+        for (const NamedTrackSpec& named : motion.namedTracks)
+            w.Name(named.name).U16(0).S16(named.track);
+        w.End();
+    }
     if (!motion.tracks.empty() || motion.trackChunk)
     {
         w.Begin("TRK2").U32(static_cast<std::uint32_t>(motion.tracks.size()));

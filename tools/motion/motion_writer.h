@@ -91,6 +91,20 @@ struct BankSpec
     std::vector<std::string> openedOnly;     // "ADJ0", "COL0"...: empty chunks after the rest
 };
 
+// One node of an added motion's node-track table ("EXT0"): translation tracks x, y, z and rotation.
+struct NodeTrackSpec
+{
+    std::string node;
+    std::array<std::int16_t, 4> tracks;
+};
+
+// One named scalar track of an added motion ("EXP0").
+struct NamedTrackSpec
+{
+    std::string name;
+    std::int16_t track;
+};
+
 struct MotionSpec
 {
     std::uint16_t id = 0;
@@ -108,9 +122,11 @@ struct MotionSpec
         Prg2,
     } root = Root::None;
     std::array<float, 12> rootValues{};
-    std::vector<Bytes> tracks;        // "TRK2" when not empty
-    bool trackChunk = true;           // a "TRK2" even without tracks
-    std::vector<std::string> skipped; // chunks the loader skips ("CVF0", "EFD0"...), empty
+    std::vector<Bytes> tracks;               // "TRK2" when not empty
+    bool trackChunk = true;                  // a "TRK2" even without tracks
+    std::vector<std::string> skipped;        // chunks the loader skips ("CVF0", "EFD0"...), empty
+    std::vector<NodeTrackSpec> nodeTracks;   // "EXT0" when not empty (read for raw motions only)
+    std::vector<NamedTrackSpec> namedTracks; // "EXP0" when not empty (read for raw motions only)
 };
 
 // A bank file.
