@@ -422,15 +422,21 @@ Compaction& TheCompaction()
                                static_cast<std::int32_t>(bank.size()));
         for (int i = 0; i < kCompactFiles; ++i)
         {
-            // About 128 KiB each.
+            // About 130 KiB each (17 bones of 18 bytes a key): the budget is spent on the fourth.
             out.files.push_back(
-                motionw::WriteMotionFile({motionw::PoseMotion(static_cast<std::uint16_t>(600 + i), 17, 1900, 1)}));
+                motionw::WriteMotionFile({motionw::PoseMotion(static_cast<std::uint16_t>(600 + i), 17, 430, 1)}));
             out.spacers.push_back(
-                motionw::WriteMotionFile({motionw::PoseMotion(static_cast<std::uint16_t>(700 + i), 17, 1900, 1)}));
+                motionw::WriteMotionFile({motionw::PoseMotion(static_cast<std::uint16_t>(700 + i), 17, 430, 1)}));
         }
         return out;
     }();
     return c;
+}
+
+std::uint32_t& CompactedBytes()
+{
+    static std::uint32_t bytes = 0;
+    return bytes;
 }
 
 // Files with a released spacer after each: every file has room to move.
@@ -467,10 +473,11 @@ void BM_CompactOurs(benchmark::State& state)
     // Compared once: the motions sample the same after their images moved.
     Fragment(c);
     std::vector<LocalPose> before(17), after(17);
-    MotionPlayer_SampleMotion(&c.manager->motionSet, kCompactBank, before.data(), 602, 777.5f, 0, 1.0f, nullptr);
+    MotionPlayer_SampleMotion(&c.manager->motionSet, kCompactBank, before.data(), 602, 277.5f, 0, 1.0f, nullptr);
     MotionManager_CompactMotionData(c.manager, 0, 0);
-    MotionPlayer_SampleMotion(&c.manager->motionSet, kCompactBank, after.data(), 602, 777.5f, 0, 1.0f, nullptr);
+    MotionPlayer_SampleMotion(&c.manager->motionSet, kCompactBank, after.data(), 602, 277.5f, 0, 1.0f, nullptr);
     const std::uint32_t moved = c.manager->lastCompactionBytes;
+    CompactedBytes() = moved;
     Unload(c);
     if (moved < kMotionCompactionBudget || std::memcmp(before.data(), after.data(), sizeof(LocalPose) * 17) != 0)
     {
@@ -492,16 +499,33 @@ void BM_CompactOurs(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
+// The same moves by memmove: the images the compaction moved (its budget, up to the end of the image
+// that reached it), each up by one image into the space its released neighbour left, in a buffer
+// written whole before each run as the loads write the heap.
 void BM_CompactMemmove(benchmark::State& state)
 {
-    std::vector<std::uint8_t> buffer(2 * kMotionCompactionBudget + 4096, 0x5A);
+    Compaction& c = TheCompaction();
+    if (c.manager == nullptr || CompactedBytes() == 0)
+    {
+        state.SkipWithError("the compaction did not run");
+        return;
+    }
+    const std::size_t image = (c.files[0].size() + 15) & ~std::size_t{15};
+    const std::size_t moves = (CompactedBytes() + image - 1) / image;
+    std::vector<std::uint8_t> buffer(2 * kCompactFiles * image, 0x5A);
+    std::uint64_t bytes = 0;
     for (auto _ : state)
     {
-        std::memmove(buffer.data() + 4096, buffer.data(), kMotionCompactionBudget);
+        state.PauseTiming();
+        std::memset(buffer.data(), static_cast<int>(bytes & 0xFF), buffer.size());
+        state.ResumeTiming();
+        for (std::size_t m = 0; m < moves; ++m)
+            std::memmove(buffer.data() + (2 * m + 1) * image, buffer.data() + 2 * m * image, image);
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
+        bytes += moves * image;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMotionCompactionBudget);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
 BENCHMARK(BM_BoneMatricesOurs)->Name("bone_matrices/ours")->Unit(benchmark::kMicrosecond);

@@ -125,7 +125,7 @@ inline LocalPose Lerp(const LocalPose& a, const LocalPose& b, float t)
 {
     LocalPose out;
     out.translation = Vec4_Add(a.translation, Vec4_Scale(Vec4_Sub(b.translation, a.translation), t));
-    out.rotation = Quat_Normalize(Quat_CorrectedNlerp(a.rotation, b.rotation, t));
+    out.rotation = Quat_CorrectedNlerp(a.rotation, b.rotation, t); // normalised by the nlerp itself
     return out;
 }
 
