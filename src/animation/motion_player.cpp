@@ -9,6 +9,7 @@
 #include "render/model_skeleton.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace motion_player_cpp
 {
