@@ -5,6 +5,8 @@
 #include "animation/motion_sampling.h"
 #include "core/memory_heap.h"
 #include "motion_player_test_support.h"
+#include "resource/loader_test_support.h"
+#include "support/diag_capture.h"
 
 namespace
 {
@@ -109,6 +111,27 @@ TEST_F(MotionPlayerTest, BoneChainsStopAtAChainRootAndRefusePastSixteen)
     EXPECT_EQ(chain[5], 0);
     count = 0;
     EXPECT_EQ(MotionPlayer_GetBoneChain(19, &count, &player, chain), 0) << "20 bones up to the root";
+}
+
+TEST_F(MotionPlayerTest, AFailedAllocationInBankSelectionResetsThePlayer)
+{
+    LoadDemo(4);
+    TestSkeleton skeleton(DemoNodes());
+    ASSERT_EQ(MotionPlayer_Bind(&set, &player, skeleton.get()), 1);
+    DiagCapture diag;
+    std::int32_t result = 1;
+    {
+        // The player's buffers come from the current heap: an exhausted one refuses them.
+        ScopedHeap temp(kHeapTemp);
+        rtest::TempHeapFiller filler;
+        result = MotionPlayer_SelectBank(&player, 4);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(diag.Contains("the player is reset"));
+    EXPECT_EQ(player.bankIndex, -1);
+    EXPECT_EQ(player.motionSet, nullptr) << "unbound: nothing half-sized is left to sample into";
+    EXPECT_EQ(player.boneMatrices, nullptr);
+    EXPECT_EQ(MotionPlayer_Tick(&player, 1.0f / 30.0f), 0);
 }
 
 class PlaybackTest : public MotionPlayerTest
