@@ -349,10 +349,11 @@ std::int32_t MotionBank_IsLoaded(MotionManager* manager, std::int32_t bankIndex,
         return 1;
     if (manager == nullptr || !motion_manager_cpp::BankInRange(bankIndex))
         return 0;
+    // The lock first: a parse job of phase 38 may be growing the bank array this reads.
+    motion_manager_cpp::ManagerLock guard(manager);
     MotionBank* bank = MotionSet_Bank(&manager->motionSet, bankIndex);
     if (bank == nullptr || bank->loaded == 0)
         return 0;
-    motion_manager_cpp::ManagerLock guard(manager);
     if (MotionBank_HasFileEntry(fileId, bank) != 0)
         return 1;
     const MotionRequest* request = MotionManager_FindRequest(manager, kMotionRequestFile, bankIndex, fileId);
@@ -363,6 +364,7 @@ std::int32_t MotionManager_IsBankLoaded(std::int32_t bankIndex, MotionManager* m
 {
     if (manager == nullptr || !motion_manager_cpp::BankInRange(bankIndex))
         return 0;
+    motion_manager_cpp::ManagerLock guard(manager);
     const MotionBank* bank = MotionSet_Bank(&manager->motionSet, bankIndex);
     return bank != nullptr && bank->loaded != 0 ? 1 : 0;
 }
