@@ -3,8 +3,9 @@
 // - bone_matrices: 100 bones, MotionPlayer_BuildBoneMatrices and MotionPlayer_PlaceInWorld against
 //   Eigen Affine3f built from the same poses, composed down the parents and by the world.
 // - player_tick: MotionPlayer_Tick sampling and blending two motions (a pair, re-issued every frame)
-//   plus the placement, 100 bones, against glm on the same keys decoded once (binary search of the key
-//   frames, glm::mix and glm::slerp for each motion and between them, glm::mat4_cast, composition).
+//   plus the placement, 100 bones, against glm on the same keys decoded once (a binary search of each
+//   track's key frames, glm::mix and glm::slerp for each motion and between them, glm::mat4_cast,
+//   composition).
 // - motion_compact_vs_copy: one compaction call that moves 512 KiB of motion images in the relocatable
 //   heap, against a memmove of the same bytes (the physical limit of moving them).
 //
@@ -253,7 +254,8 @@ struct GlmTrack
 struct GlmBone
 {
     GlmTrack axis[3];
-    std::vector<glm::quat> rotations; // at the same key frames
+    std::vector<float> rotationFrames;
+    std::vector<glm::quat> rotations;
 };
 using GlmMotion = std::vector<GlmBone>;
 
@@ -275,6 +277,7 @@ GlmMotion DecodeOnce(std::uint32_t id)
             }
             const Quat q =
                 MotionTrack_SampleRotation(MotionRecord_GetTrack(static_cast<std::uint32_t>(4 * b + 3), r), frame);
+            out[static_cast<std::size_t>(b)].rotationFrames.push_back(frame);
             out[static_cast<std::size_t>(b)].rotations.push_back(glm::quat(q.w, q.x, q.y, q.z));
         }
     return out;
@@ -298,13 +301,19 @@ inline std::size_t Segment(const std::vector<float>& frames, float x, float* t)
     return i;
 }
 
+// Every track searches its own key frames, as stored tracks keep their own keys.
 void GlmSample(const GlmBone& bone, float x, glm::vec3* t, glm::quat* q)
 {
-    float w;
-    const std::size_t i = Segment(bone.axis[0].frames, x, &w);
-    const std::size_t j = std::min(i + 1, bone.axis[0].frames.size() - 1);
     for (int a = 0; a < 3; ++a)
+    {
+        float w;
+        const std::size_t i = Segment(bone.axis[a].frames, x, &w);
+        const std::size_t j = std::min(i + 1, bone.axis[a].frames.size() - 1);
         (*t)[a] = glm::mix(bone.axis[a].values[i], bone.axis[a].values[j], w);
+    }
+    float w;
+    const std::size_t i = Segment(bone.rotationFrames, x, &w);
+    const std::size_t j = std::min(i + 1, bone.rotationFrames.size() - 1);
     *q = glm::slerp(bone.rotations[i], bone.rotations[j], w);
 }
 
