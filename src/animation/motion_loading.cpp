@@ -105,15 +105,17 @@ void SetRootRotation(MotionRecord* record, Quat q)
 }
 
 // "EXT0" / "EXP0" items: a blob and `tail` bytes each; the contents stay big-endian.
-const std::uint8_t* SkipItems(ChunkReader* r, std::uint32_t tail)
+const std::uint8_t* SkipItems(ChunkReader* r, std::uint32_t tail, std::uint32_t* size)
 {
     const std::uint8_t* table = r->image + r->position;
+    const std::int32_t start = r->position;
     const std::uint32_t count = ChunkReader_ReadU16(r);
     for (std::uint32_t i = 0; i < count && r->error == nullptr; ++i)
     {
         ChunkReader_ReadBlob(r);
         ChunkReader_SkipBytes(r, tail);
     }
+    *size = r->error == nullptr ? static_cast<std::uint32_t>(r->position - start) : 0;
     return r->error == nullptr ? table : nullptr;
 }
 
@@ -152,6 +154,8 @@ void ReadMotionHeader(MotionParse* p, ChunkReader* r, RawState* s)
         {
             s->extra->nodeTracks = nullptr;
             s->extra->expressions = nullptr;
+            s->extra->nodeTracksSize = 0;
+            s->extra->expressionsSize = 0;
             if (std::fabs(t) > 1.1920929e-7f)
                 s->extra->timeScale = 1.0f / t;
         }
@@ -276,9 +280,13 @@ void ReadMotion(MotionParse* p, ChunkReader* r)
         case kTagEXT0:
         case kTagEXP0:
         {
-            const std::uint8_t* table = SkipItems(r, h.tag == kTagEXT0 ? 10 : 4);
+            std::uint32_t size = 0;
+            const std::uint8_t* table = SkipItems(r, h.tag == kTagEXT0 ? 10 : 4, &size);
             if (s.extra != nullptr)
+            {
                 (h.tag == kTagEXT0 ? s.extra->nodeTracks : s.extra->expressions) = table;
+                (h.tag == kTagEXT0 ? s.extra->nodeTracksSize : s.extra->expressionsSize) = size;
+            }
             break;
         }
         case kTagTRK2:

@@ -49,6 +49,8 @@ struct AddedMotionExtra
     const std::uint8_t* nodeTracks;  // "EXT0" (its u16 count), big-endian
     const std::uint8_t* expressions; // "EXP0"
     float timeScale;                 // 1 / T of "HED0", else 1
+    std::uint32_t nodeTracksSize;    // the bytes the loader found the tables' items in
+    std::uint32_t expressionsSize;
 };
 
 struct MotionSet

@@ -2,6 +2,7 @@
 
 #include "ai/ai_services.h"
 #include "animation/animation_services.h"
+#include "animation/motion_manager_boot.h"
 #include "app/boot_data_steps.h"
 #include "app/boot_services.h"
 #include "app/chara_id_tables.h"
@@ -29,7 +30,6 @@
 // Boot steps whose services other subsystems bring, each defined with its service.
 std::int32_t BootStep_LuaHost();
 std::int32_t BootStep_SequenceManager();
-std::int32_t BootStep_MotionManager();
 std::int32_t BootStep_LineShapes();
 
 namespace boot_steps_cpp

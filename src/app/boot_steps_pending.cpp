@@ -34,11 +34,6 @@ std::int32_t BootStep_SequenceManager()
     return Services_RunBootStep(kServiceSlotSequenceManager, &boot_steps_pending_cpp::NewSequenceManager, nullptr);
 }
 
-std::int32_t BootStep_MotionManager()
-{
-    return Services_RunBootStep(20, &boot_steps_pending_cpp::NewPendingService, nullptr);
-}
-
 std::int32_t BootStep_LineShapes()
 {
     return Services_RunBootStep(49, &boot_steps_pending_cpp::NewPendingService, nullptr);

@@ -71,12 +71,6 @@ Quat Quat_Mul(Quat a, Quat b)
     return Vec4_FromM128(HamiltonProduct(Vec4_Load(a), Vec4_Load(b)));
 }
 
-Quat Quat_Normalize(Quat q)
-{
-    float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return Quat{q.x / len, q.y / len, q.z / len, q.w / len};
-}
-
 Vec4 Quat_RotateVector(Vec4 v, Quat q)
 {
     __m128 qm = Vec4_Load(q);

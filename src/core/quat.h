@@ -24,8 +24,13 @@ inline Quat Quat_Identity()
 // a (x) b: the rotation b followed by a.
 Quat Quat_Mul(Quat a, Quat b);
 
-// q divided by its four-component length.
-Quat Quat_Normalize(Quat q);
+// q divided by its four-component length. Inline: pose sampling and blending normalise per bone and
+// key pair, and passing a quaternion through a call costs as much as the arithmetic.
+inline Quat Quat_Normalize(Quat q)
+{
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return Quat{q.x / len, q.y / len, q.z / len, q.w / len};
+}
 
 // q * (v.xyz, 0) * conj(q); w 0. q is not normalised first: a non-unit q also scales by |q|^2.
 Vec4 Quat_RotateVector(Vec4 v, Quat q);

@@ -146,7 +146,7 @@ TEST(AddedMotionExtra, ReadersGiveZeroAndTheIdentityForNone)
     const Vec4 t = AddedMotionExtra_GetTranslation(nullptr);
     EXPECT_EQ(t.x + t.y + t.z + t.w, 0.0f);
     EXPECT_EQ(AddedMotionExtra_GetRotation(nullptr).w, 1.0f);
-    AddedMotionExtra extra{{1, 2, 3}, {0.0f, 0.0f, 3.14159265f / 2}, nullptr, nullptr, 1.0f};
+    AddedMotionExtra extra{{1, 2, 3}, {0.0f, 0.0f, 3.14159265f / 2}, nullptr, nullptr, 1.0f, 0, 0};
     EXPECT_EQ(AddedMotionExtra_GetTranslation(&extra).y, 2.0f);
     EXPECT_EQ(AddedMotionExtra_GetTranslation(&extra).w, 0.0f);
     const Quat q = AddedMotionExtra_GetRotation(&extra);

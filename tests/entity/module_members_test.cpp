@@ -425,8 +425,11 @@ TEST_F(ModuleHelpers, BehaviorPointsWeaklyAndRecordsInitialise)
 
 TEST_F(ModuleHelpers, MotionModulesHoldTheirBanksWhileAttached)
 {
+    // Without a resource loader every file request fails at once: the requests are still counted.
+    DiagCapture quiet;
     auto* manager = new MotionManager;
     MotionManager_Set(manager);
+    const std::int32_t bootRequests = MotionManager_RequestCount(manager);
     auto* walker = new Entity;
     auto* appearance = new WalkerAppearance;
     appearance->bankIndex = 12;
@@ -440,18 +443,16 @@ TEST_F(ModuleHelpers, MotionModulesHoldTheirBanksWhileAttached)
     ASSERT_EQ(Entity_AttachModule(finger, walker, ModuleKey::Finger), S_OK);
     ASSERT_EQ(Entity_AttachModule(wrinkle, walker, ModuleKey::AutoWrinkle), S_OK);
     ASSERT_TRUE(AutoWrinkle_AcquireMotions(wrinkle));
-    EXPECT_EQ(MotionBank_References(manager, 12, kWholeBank), 1);
+    EXPECT_EQ(MotionBank_References(manager, 12, kWholeBank), 2) << "the manager's own boot reference and the module's";
     EXPECT_EQ(MotionBank_References(manager, 34, 248), 1);
     EXPECT_EQ(MotionBank_References(manager, 3, 67), 1);
-    EXPECT_FALSE(MotionBank_IsLoaded(manager, 34, 248)) << "nothing loads without the motion manager's loader";
+    EXPECT_EQ(MotionBank_IsLoaded(manager, 34, 248), 0) << "nothing loads without the resource loader";
     EXPECT_TRUE(Finger_BeginSetUp(finger));
     EXPECT_FALSE(Finger_BeginSetUp(finger)) << "the set-up runs once";
     finger->buffer = Mem_Alloc(64);
     Object_Destroy(walker);
-    EXPECT_EQ(manager->count, 0) << "every request went with its module";
-    DiagCapture diag;
-    MotionBank_Release(1, manager, 1);
-    EXPECT_TRUE(diag.Contains("is not held"));
+    EXPECT_EQ(MotionManager_RequestCount(manager), bootRequests) << "every request went with its module";
+    EXPECT_EQ(MotionBank_References(manager, 13, kWholeBank), 1);
     MotionManager_Set(nullptr);
     delete manager;
 }

@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sum += bank->extraTable[i];
     for (std::uint32_t i = 0; i < bank->constraints.count; ++i)
         sum += static_cast<std::size_t>(bank->constraints.data[i].bone0);
+    // The player pass: the sample motions played on the fuzzed bank, whatever its flags, track slots,
+    // mirror map and constraints say.
+    static const motionw::Bytes motions = motionw::SampleMotionFile({100, 101, 102});
+    if (MotionSet_LoadMotionFile(&fuzz.set, 2, 5, motions.data(), static_cast<std::int32_t>(motions.size())) >= 0)
+        sum += static_cast<std::size_t>(motionfuzz::PlayerPass(&fuzz.set, 2, {100, 101, 102, 0x10065}) != 0.5f);
     MotionSet_LoadBankFile(&fuzz.set, 2, image.get(), static_cast<std::int32_t>(size));
     MotionSet_ReleaseBank(2, &fuzz.set);
     MotionSet_ReleaseBank(2, &fuzz.set);

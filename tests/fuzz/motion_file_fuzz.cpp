@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (MotionSet_LoadMotionFile(&fuzz.set, 0, 5, image.get(), static_cast<std::int32_t>(size)) == 0)
     {
         sum += motionfuzz::SampleResident(&fuzz.set);
+        sum += motionfuzz::PlayerPass(&fuzz.set, 0, motionfuzz::ResidentIds(&fuzz.set));
         MotionBank* bank = MotionSet_Bank(&fuzz.set, 0);
         if (MotionFileEntry* entry = MotionBank_GetFileEntry(5, bank))
         {

@@ -4,16 +4,26 @@
 #pragma once
 
 #include "animation/bone_pose.h"
+#include "animation/matrix_set_blend.h"
 #include "animation/motion_loading.h"
+#include "animation/motion_matrices.h"
+#include "animation/motion_playback.h"
+#include "animation/motion_player.h"
+#include "animation/motion_queries.h"
 #include "animation/motion_set.h"
+#include "animation/motion_track_queries.h"
 #include "animation/pattern_track_set.h"
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "motion_samples.h"
+#include "render/model_skeleton.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace motionfuzz
 {
@@ -104,6 +114,125 @@ inline float SampleResident(MotionSet* set)
             sum += SampleRecord(r);
     }
     return sum;
+}
+
+// A model skeleton named as the sample banks name their bones, a node without a bone and the throat,
+// for the player pass.
+class FuzzSkeleton
+{
+public:
+    FuzzSkeleton()
+    {
+        const char* names[] = {"bone_0", "bone_1", "bone_2", "bone_3", "bone_4", "bone_5", "extra", "_throat_c_n"};
+        constexpr std::size_t n = sizeof names / sizeof names[0];
+        nodes_.resize(n);
+        rest_.resize(n);
+        binds_.resize(n);
+        std::vector<std::pair<NameKey, std::uint16_t>> keyed;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            NameKey key;
+            NameKey_FromString(names[i], &key);
+            keyed.push_back({key, static_cast<std::uint16_t>(i)});
+        }
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const auto& a, const auto& b) { return NameKey_Less(a.first, b.first); });
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            keys_.push_back(keyed[k].first);
+            values_.push_back(keyed[k].second);
+            nodes_[keyed[k].second].nameIndex = static_cast<std::uint16_t>(k);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            ModelSkeletonNode& node = nodes_[i];
+            node.parent = i == 0 ? 0xFFFF : static_cast<std::uint16_t>(i - 1);
+            node.firstChild = i + 1 < n ? static_cast<std::int16_t>(i + 1) : -1;
+            node.nextSibling = -1;
+            node.restTranslation = Vec4{0.0f, 0.1f, 0.0f, 0.0f};
+            node.restRotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
+            rest_[i].translation = node.restTranslation;
+            Mat44_SetIdentity(&binds_[i]);
+        }
+        table_ = NameKeyTable{static_cast<std::uint32_t>(n), keys_.data(), values_.data()};
+        skeleton_ = ModelSkeleton{
+            static_cast<std::uint32_t>(n), nodes_.data(), nullptr, rest_.data(), binds_.data(), &table_, 0};
+    }
+    const ModelSkeleton* get() const { return &skeleton_; }
+
+private:
+    std::vector<ModelSkeletonNode> nodes_;
+    std::vector<ModelSkeletonRestPose> rest_;
+    std::vector<Mat44> binds_;
+    std::vector<NameKey> keys_;
+    std::vector<std::uint16_t> values_;
+    NameKeyTable table_{};
+    ModelSkeleton skeleton_{};
+};
+
+// A player on the bank plays each motion: ticks with a cross-fade and a pair, places in the world,
+// runs the queries, track reads and blends. Nothing may read outside a table whatever the data says.
+inline float PlayerPass(MotionSet* set, std::int32_t bankIndex, const std::vector<std::uint32_t>& ids)
+{
+    static const FuzzSkeleton skeleton;
+    MotionPlayer player;
+    MotionPlayer_Construct(&player);
+    float sum = 0.0f;
+    if (MotionPlayer_BindAndSelectBank(skeleton.get(), &player, set, bankIndex) != 0 && player.bound != 0)
+    {
+        Mat44 world;
+        Mat44_SetIdentity(&world);
+        world.r[3] = Vec4{1.0f, 2.0f, 3.0f, 1.0f};
+        for (std::uint32_t id : ids)
+        {
+            Motion_Play(&player, id, 0.0f, 4.0f);
+            for (int tick = 0; tick < 4; ++tick)
+            {
+                if (tick == 2)
+                    MotionPlayer_SetupPairByTime(&player, 1.0f / 30.0f, id, 3.0f, ids.front(), 5.0f, 0.5f);
+                MotionPlayer_Tick(&player, 1.0f / 30.0f);
+                MotionPlayer_PlaceInWorld(&player, &world, 1);
+                MotionPlayer_UpdateFreeNodes(&player, 1);
+            }
+            Mat44 m;
+            sum += static_cast<float>(MotionPlayer_SampleRootMatrix(&player, &m, id, 45.0f)) + m.r[3].x;
+            for (std::int32_t bone = -1; bone <= static_cast<std::int32_t>(player.boneCount); ++bone)
+            {
+                sum += static_cast<float>(MotionPlayer_SampleNodeMatrix(bone, &player, &m, id, 2.5f, 1));
+                sum += MotionPlayer_HeadHasKeys(&player, bone, id) ? 1.0f : 0.0f;
+                sum += MotionPlayer_BoneTreeHasKeys(&player, bone, id) ? 1.0f : 0.0f;
+                sum += MotionPlayer_BoneHasKeysInRange(bankIndex, set, id, bone, 0.0f, 12.0f) ? 1.0f : 0.0f;
+            }
+            for (std::int32_t track = -1; track < 80; track += 7)
+                sum += static_cast<float>(MotionPlayer_GetTrackValue(&player, track));
+            Vec4 a, b;
+            MotionPlayer_GetPatternSetAreas(&player, &a, &b);
+            sum += a.x + b.w + MotionPlayer_GetNamedTrackValue(&player, "normal_pattern_set.area3", 2.0f).x;
+            MotionPlayer_SetPoseFromNodeMatrices(&player, player.nodeMatrices, &world, nullptr);
+        }
+        std::vector<Mat44> other(player.nodeMatrices, player.nodeMatrices + player.nodeCount);
+        const BoneBlendEntry entries[] = {{0, 0.5f, 0.25f}, {3, 1.0f, 1.0f}, {40, 1.0f, 1.0f}, {-2, 1.0f, 1.0f}};
+        MotionPlayer_BlendBonesEased(player.nodeMatrices, &player, other.data(), entries, 4);
+        MotionPlayer_BlendNodeMatrices(&player, player.nodeMatrices, other.data(), 0.3f, 0.6f);
+        sum += player.nodeMatrices[0].r[3].x;
+    }
+    MotionPlayer_Destruct(&player);
+    return sum;
+}
+
+// The ids the set holds resident, for the player pass.
+inline std::vector<std::uint32_t> ResidentIds(MotionSet* set)
+{
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t id = 0; id < kMotionIdCount && ids.size() < 8; ++id)
+        if (set->idTable[id] != kNoRecord && MotionSet_IsMotionLoaded(static_cast<std::int32_t>(id), set))
+            ids.push_back(id);
+    for (std::uint32_t slot = 0; slot < set->addedRecords.count && ids.size() < 8; ++slot)
+        if (MotionSet_IsMotionLoaded(kAddedMotionIdBase + static_cast<std::int32_t>(slot), set))
+            ids.push_back(static_cast<std::uint32_t>(kAddedMotionIdBase) + slot);
+    if (ids.empty())
+        ids.push_back(0);
+    return ids;
 }
 
 } // namespace motionfuzz

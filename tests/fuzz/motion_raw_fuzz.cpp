@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         if (const MotionRecord* record = MotionSet_FindMotion(&fuzz.set, 0, id))
             sum += motionfuzz::SampleRecord(record);
+        sum += motionfuzz::PlayerPass(&fuzz.set, 0, {static_cast<std::uint32_t>(id)});
         MotionBank* bank = MotionSet_Bank(&fuzz.set, 0);
         sum += AddedMotionExtra_GetRotation(MotionBank_TouchAddedExtra(id, bank)).w;
         MotionSet_ReleaseAddedMotion(image.get(), &fuzz.set, 0);

@@ -21,6 +21,7 @@
 #include "demo_tables.h"
 #include "gflb_writer.h"
 #include "host/registry/registry.h"
+#include "motion_demo.h"
 #include "motion_samples.h"
 #include "movie_writer.h"
 #include "par_writer.h"
@@ -315,6 +316,30 @@ bool WriteParameterTables(const fs::path& root)
     return true;
 }
 
+// "motion.par": the 39 motion banks, the face file and the walking cycles the motion manager loads at
+// boot, and a few motion files of the first banks.
+bool WriteMotionArchive(const fs::path& root)
+{
+    std::vector<ParWriterFile> files;
+    for (motionw::DemoFile& file : motionw::DemoMotionFiles())
+        files.push_back(ParWriterFile{file.path, std::move(file.bytes), false});
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    if (!ParWriter_Build(files, ParWriterOptions{}, &archive, &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot build motion.par: %s\n", error.c_str());
+        return false;
+    }
+    std::ofstream out(root / "motion.par", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write motion.par\n");
+        return false;
+    }
+    return true;
+}
+
 // The global flag table the game state loads at start: a few flags of the demo, big-endian as the
 // authored files are.
 bool WriteGlobalFlags(const fs::path& root)
@@ -345,7 +370,8 @@ constexpr const char* kDemoHelp =
     "Writes a small installation folder that Halvane boots on: savedata/UserCFG.txt and the key\n"
     "captions (through the configuration library, as the launcher writes them), profile.ini, the\n"
     "shader module, the projection and particle shader archives, the parameter tables (db.par), the\n"
-    "character archive (chara.par), the two logo movies (movie/*.sfd) and global_flags.gfl.\n"
+    "character archive (chara.par), the motion archive (motion.par), the two logo movies (movie/*.sfd)\n"
+    "and global_flags.gfl.\n"
     "OUTDIR is created when missing.\n"
     "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
     "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
@@ -449,7 +475,7 @@ int Run(int argc, char** argv)
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
         !WriteProjectionShaders(root) || !WriteParticleShaders(root) || !WriteParameterTables(root) ||
         !WriteCharacterArchive(root) || !WriteLogoMovies(root) || !WriteGlobalFlags(root) ||
-        (options.locale != nullptr && !WriteLocale(options.locale)))
+        !WriteMotionArchive(root) || (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
     return 0;

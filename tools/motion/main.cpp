@@ -55,7 +55,9 @@ bool WriteSeeds(const std::filesystem::path& root)
            Write(file / "truncated.mmo", Truncated(mmo, mmo.size() * 2 / 3)) &&
            Write(file / "added_ids.mmo", motionw::WriteMotionFile({motionw::PoseMotion(7, 3, 10, 5)}, 1, 0x100004)) &&
            Write(raw / "sample.raw", rawMotion) && Write(raw / "truncated.raw", Truncated(rawMotion, 40)) &&
-           Write(pattern / "sample.mpt", mpt) && Write(pattern / "truncated.mpt", Truncated(mpt, mpt.size() - 9));
+           Write(raw / "added_tables.raw", motionw::SampleAddedMotion()) &&
+           Write(bank / "bad_tracks.mma", motionw::SampleBankWithBadTracks()) && Write(pattern / "sample.mpt", mpt) &&
+           Write(pattern / "truncated.mpt", Truncated(mpt, mpt.size() - 9));
 }
 
 } // namespace

@@ -177,6 +177,33 @@ Bytes SampleRawMotion()
     return WriteRawMotion(m);
 }
 
+Bytes SampleAddedMotion()
+{
+    MotionSpec m = PoseMotion(0, 3, 20, 4);
+    m.name = "scene_added";
+    m.time = 0.5f;
+    for (int k = 0; k < 8; ++k)
+        m.namedTracks.push_back(
+            {"normal_pattern_set.area" + std::to_string(k), static_cast<std::int16_t>(k == 5 ? 400 : k)});
+    m.nodeTracks = {{"extra", {0, 1, 2, 3}}, {"bone_1", {4, 5, 6, 7}}, {"_throat_c_n", {-1, 300, 2, 9000}}};
+    return WriteRawMotion(m);
+}
+
+Bytes SampleBankWithBadTracks()
+{
+    BankSpec bank;
+    bank.parents = {-1, 0, 1, 2, 3, 4};
+    bank.boneFlags = {0x41, 0x1, 0x3, 0x0, 0x2, 0x45};
+    bank.extra = {0, 4, 60000};
+    bank.trackSlots = {0, 1, 2, 3, 900, 1};
+    bank.names = {"bone_0", "bone_1", "bone_2", "bone_3", "bone_4", "bone_5"};
+    bank.mirror = BankSpec::Mirror::Codes;
+    bank.mirrorBone = {-1, 2, 1, 3, 5, 4};
+    bank.mirrorCode = {0, 0x80, 0, 1, 0, 0};
+    bank.constraints.push_back(ConstraintSpec{12, 5, {4, 3, -1, 0}});
+    return WriteBank(bank);
+}
+
 Bytes SamplePattern()
 {
     PatternSpec p;

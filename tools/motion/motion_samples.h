@@ -35,6 +35,10 @@ Bytes SampleMotionFile(const std::vector<std::uint16_t>& ids);
 MotionSpec PoseMotion(std::uint16_t id, int bones, int frames, int keyStep);
 // A raw motion with "PRG1", "EXT0"-free, time value 0.5.
 Bytes SampleRawMotion();
+// A raw motion with node-track and named-track tables, some of their track indices past the motion's.
+Bytes SampleAddedMotion();
+// A bank whose track slots and first tracks point past its tables and past the sample motions' tracks.
+Bytes SampleBankWithBadTracks();
 // A pattern file of every scalar track type, named.
 Bytes SamplePattern();
 

@@ -108,7 +108,7 @@ Bytes WriteBank(const BankSpec& bank)
     for (std::int16_t parent : bank.parents)
         w.S16(parent);
     for (std::size_t i = 0; i < n; ++i)
-        w.U16(static_cast<std::uint16_t>(i));
+        w.U16(i < bank.trackSlots.size() ? bank.trackSlots[i] : static_cast<std::uint16_t>(i));
     for (std::uint16_t v : bank.extra)
         w.U16(v);
     w.End();
@@ -119,8 +119,10 @@ Bytes WriteBank(const BankSpec& bank)
         {
             const std::array<std::int16_t, 3> o =
                 i < bank.offsets.size() ? bank.offsets[i] : std::array<std::int16_t, 3>{};
-            w.S16(o[0]).S16(o[1]).S16(o[2]);
-            for (int k = 0; k < 5; ++k)
+            const std::array<std::int16_t, 3> a =
+                i < bank.restAngles.size() ? bank.restAngles[i] : std::array<std::int16_t, 3>{};
+            w.S16(o[0]).S16(o[1]).S16(o[2]).S16(a[0]).S16(a[1]).S16(a[2]);
+            for (int k = 0; k < 2; ++k)
                 w.U16(0);
         }
         w.End();
@@ -194,6 +196,24 @@ void WriteMotion(ChunkWriter& w, const MotionSpec& motion)
         break;
     case MotionSpec::Root::None:
         break;
+    }
+    if (!motion.nodeTracks.empty())
+    {
+        w.Begin("EXT0").U16(static_cast<std::uint16_t>(motion.nodeTracks.size()));
+        for (const NodeTrackSpec& node : motion.nodeTracks)
+        {
+            w.Name(node.node).U16(0);
+            for (std::int16_t track : node.tracks)
+                w.S16(track);
+        }
+        w.End();
+    }
+    if (!motion.namedTracks.empty())
+    {
+        w.Begin("EXP0").U16(static_cast<std::uint16_t>(motion.namedTracks.size()));
+        for (const NamedTrackSpec& named : motion.namedTracks)
+            w.Name(named.name).U16(0).S16(named.track);
+        w.End();
     }
     if (!motion.tracks.empty() || motion.trackChunk)
     {

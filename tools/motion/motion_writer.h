@@ -70,12 +70,14 @@ struct ConstraintSpec
 struct BankSpec
 {
     std::string header = "bank";
-    std::vector<std::int16_t> parents;    // "NOD3": the bone count is its size
-    std::vector<std::uint32_t> boneFlags; // missing entries are 0
-    std::vector<std::uint16_t> extra;     // the m-entry table
-    bool restOffsets = true;              // "NDT0"
+    std::vector<std::int16_t> parents;     // "NOD3": the bone count is its size
+    std::vector<std::uint32_t> boneFlags;  // missing entries are 0
+    std::vector<std::uint16_t> extra;      // the m-entry table (each bone's first track, by slot)
+    std::vector<std::uint16_t> trackSlots; // per bone: its slot in `extra`; missing entries are the bone index
+    bool restOffsets = true;               // "NDT0"
     float restScale = 32767.0f;
-    std::vector<std::array<std::int16_t, 3>> offsets; // missing entries are 0
+    std::vector<std::array<std::int16_t, 3>> offsets;    // missing entries are 0
+    std::vector<std::array<std::int16_t, 3>> restAngles; // "NDT0" values 3..5, 16-bit angles; missing are 0
     enum class Mirror
     {
         None,
@@ -87,6 +89,20 @@ struct BankSpec
     std::vector<std::string> names;          // "RMN0" when not empty
     std::vector<ConstraintSpec> constraints; // "OPE0" when not empty
     std::vector<std::string> openedOnly;     // "ADJ0", "COL0"...: empty chunks after the rest
+};
+
+// One node of an added motion's node-track table ("EXT0"): translation tracks x, y, z and rotation.
+struct NodeTrackSpec
+{
+    std::string node;
+    std::array<std::int16_t, 4> tracks;
+};
+
+// One named scalar track of an added motion ("EXP0").
+struct NamedTrackSpec
+{
+    std::string name;
+    std::int16_t track;
 };
 
 struct MotionSpec
@@ -106,9 +122,11 @@ struct MotionSpec
         Prg2,
     } root = Root::None;
     std::array<float, 12> rootValues{};
-    std::vector<Bytes> tracks;        // "TRK2" when not empty
-    bool trackChunk = true;           // a "TRK2" even without tracks
-    std::vector<std::string> skipped; // chunks the loader skips ("CVF0", "EFD0"...), empty
+    std::vector<Bytes> tracks;               // "TRK2" when not empty
+    bool trackChunk = true;                  // a "TRK2" even without tracks
+    std::vector<std::string> skipped;        // chunks the loader skips ("CVF0", "EFD0"...), empty
+    std::vector<NodeTrackSpec> nodeTracks;   // "EXT0" when not empty (read for raw motions only)
+    std::vector<NamedTrackSpec> namedTracks; // "EXP0" when not empty (read for raw motions only)
 };
 
 // A bank file.
