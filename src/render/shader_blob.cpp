@@ -9,6 +9,8 @@
 #include "platform/sllz.h"
 #include "render/device/device.h"
 #include "render/device/graphics_lock.h"
+#include "render/vertex_decl.h"
+#include "render/vertex_format.h"
 
 #include <cstring>
 #include <new>
@@ -157,6 +159,9 @@ std::int32_t VertexFromBytes(const std::uint8_t* blob, std::size_t size, std::in
     object->shader = shader;
     std::memcpy(object->signature, blob + 16, sizeof object->signature);
     std::memcpy(object->layoutName, layout, sizeof object->layoutName);
+    std::uint64_t codes[8];
+    const int codeCount = VertexFormat_ParseName(layout, codes, 8);
+    object->decl = codeCount > 0 ? VertexDecl_FromCodes(codes, static_cast<std::uint32_t>(codeCount)) : nullptr;
     g_vertex[chosen] = object;
     return chosen;
 }
@@ -270,6 +275,8 @@ std::uint32_t VertexShader_Release(std::int32_t handle)
         return count;
     if (object->shader != nullptr)
         object->shader->Release();
+    if (object->decl != nullptr)
+        VertexDecl_Release(object->decl);
     shader_blob_cpp::g_vertex[handle & 0x7FFF] = nullptr;
     Mem_Free(object);
     return 0;
@@ -285,4 +292,12 @@ const VertexShaderObject* VertexShader_Get(std::int32_t slot)
 {
     GraphicsLockScope lock;
     return shader_blob_cpp::VertexAt(slot);
+}
+
+VertexDecl* VertexShader_DeclOf(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kShaderSlots)
+        return nullptr;
+    const VertexShaderObject* object = __atomic_load_n(&shader_blob_cpp::g_vertex[slot], __ATOMIC_ACQUIRE);
+    return object != nullptr ? object->decl : nullptr;
 }

@@ -28,6 +28,8 @@ inline constexpr int kShaderLoadedSlots = 8192; // 8192.. are the built-in shade
 inline constexpr int kPixelShaderVariants = 16;
 inline constexpr std::uint32_t kPixelBlobMinVersion = 0x20000;
 
+struct VertexDecl;
+
 struct PixelShaderObject
 {
     std::uint32_t refCount;
@@ -45,6 +47,7 @@ struct VertexShaderObject
     IDirect3DVertexShader9* shader;
     std::uint8_t signature[32];
     char layoutName[64];
+    VertexDecl* decl; // the declaration of the layout (referenced); null when the name names none
 };
 
 // Handle (slot << 16) or -1: wrong magic, flag set, old version, malformed program, no free slot, no
@@ -74,3 +77,6 @@ std::uint32_t VertexShader_Release(std::int32_t handle);
 // The object of a handle or slot, or null.
 const PixelShaderObject* PixelShader_Get(std::int32_t handle);
 const VertexShaderObject* VertexShader_Get(std::int32_t slot);
+// The declaration of a vertex shader slot, read without the graphics lock: for command-list recording,
+// whose shaders stay loaded while anything draws with them. Null for an empty slot or no declaration.
+VertexDecl* VertexShader_DeclOf(std::int32_t slot);

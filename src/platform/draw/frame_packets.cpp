@@ -15,8 +15,37 @@ void SetBuffer(FramePacketBuffer& buffer, std::uint8_t* base, std::size_t size)
     buffer.base = base;
     buffer.size = static_cast<std::uint32_t>(size);
     buffer.end = base != nullptr ? base + size : nullptr;
-    buffer.cursor.store(0, std::memory_order_relaxed);
+    buffer.ends.store(0, std::memory_order_relaxed);
     buffer.counter.store(0, std::memory_order_relaxed);
+}
+
+// One claim at either end: the new end must not pass the other one.
+void* ClaimEnd(FramePacketBufferId id, std::size_t size, bool top)
+{
+    FramePacketBuffer* buffer = FramePackets_Buffer(id);
+    if (buffer == nullptr || buffer->base == nullptr || size == 0 || size > buffer->size)
+    {
+        return nullptr;
+    }
+    const auto rounded = static_cast<std::uint32_t>((size + kFramePacketAlignment - 1) & ~(kFramePacketAlignment - 1));
+    std::uint64_t ends = buffer->ends.load(std::memory_order_relaxed);
+    std::uint64_t next = 0;
+    do
+    {
+        const auto bottom = static_cast<std::uint32_t>(ends);
+        const auto topUsed = static_cast<std::uint32_t>(ends >> 32);
+        if (buffer->size - bottom - topUsed < rounded)
+        {
+            return nullptr; // a refused claim leaves both ends where they were
+        }
+        next = top ? ends + (static_cast<std::uint64_t>(rounded) << 32) : ends + rounded;
+    } while (!buffer->ends.compare_exchange_weak(ends, next, std::memory_order_relaxed));
+    buffer->counter.fetch_add(1, std::memory_order_relaxed);
+    if (top)
+    {
+        return buffer->end - static_cast<std::uint32_t>(next >> 32);
+    }
+    return buffer->base + static_cast<std::uint32_t>(ends);
 }
 
 } // namespace
@@ -49,7 +78,7 @@ void FramePackets_Reset()
 {
     for (FramePacketBuffer& buffer : g_buffers)
     {
-        buffer.cursor.store(0, std::memory_order_relaxed);
+        buffer.ends.store(0, std::memory_order_relaxed);
         buffer.counter.store(0, std::memory_order_relaxed);
     }
 }
@@ -61,22 +90,24 @@ FramePacketBuffer* FramePackets_Buffer(FramePacketBufferId id)
 
 void* FramePackets_Claim(FramePacketBufferId id, std::size_t size)
 {
-    FramePacketBuffer* buffer = FramePackets_Buffer(id);
-    if (buffer == nullptr || buffer->base == nullptr || size == 0 || size > buffer->size)
-    {
-        return nullptr;
-    }
-    const auto rounded = static_cast<std::uint32_t>((size + kFramePacketAlignment - 1) & ~(kFramePacketAlignment - 1));
-    std::uint32_t offset = buffer->cursor.load(std::memory_order_relaxed);
-    do
-    {
-        if (buffer->size - offset < rounded)
-        {
-            return nullptr; // a refused claim leaves the cursor where it was
-        }
-    } while (!buffer->cursor.compare_exchange_weak(offset, offset + rounded, std::memory_order_relaxed));
-    buffer->counter.fetch_add(1, std::memory_order_relaxed);
-    return buffer->base + offset;
+    return ClaimEnd(id, size, false);
+}
+
+void* FramePackets_ClaimTop(FramePacketBufferId id, std::size_t size)
+{
+    return ClaimEnd(id, size, true);
+}
+
+std::uint32_t FramePackets_UsedBottom(FramePacketBufferId id)
+{
+    const FramePacketBuffer* buffer = FramePackets_Buffer(id);
+    return buffer != nullptr ? static_cast<std::uint32_t>(buffer->ends.load(std::memory_order_relaxed)) : 0;
+}
+
+std::uint32_t FramePackets_UsedTop(FramePacketBufferId id)
+{
+    const FramePacketBuffer* buffer = FramePackets_Buffer(id);
+    return buffer != nullptr ? static_cast<std::uint32_t>(buffer->ends.load(std::memory_order_relaxed) >> 32) : 0;
 }
 
 std::uint32_t FramePackets_CommandOf(const void* packet)
