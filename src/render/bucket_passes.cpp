@@ -21,6 +21,7 @@
 #include "render/shader_effect.h"
 #include "render/shader_module.h"
 #include "render/sprite_queue.h"
+#include "render/stage_render_jobs.h"
 #include "render/texture_table.h"
 #include "render/user_draw.h"
 #include "render/vertex_decl.h"
@@ -36,7 +37,6 @@ constexpr int kFilterLinear = 1;
 constexpr std::int32_t kSceneBoot = 3;
 constexpr std::uint32_t kClearTarget = 1;
 constexpr std::uint32_t kClearStencil = 4;
-constexpr int kBucketParticleBlend = 13;
 constexpr float kOneOver255 = 0.003921569f;
 
 RenderPassHooks g_hooks;
@@ -157,6 +157,18 @@ HRESULT OcclusionInit()
 void RenderPasses_Install(const RenderPassHooks& hooks)
 {
     g_hooks = hooks;
+    // The composite reads the stage render jobs unless the caller gives its own services.
+    CompositeServices& composite = g_hooks.composite;
+    if (composite.stageJobsExist == nullptr)
+    {
+        composite.stageJobsExist = &StageRenderJobs_Exists;
+        composite.runStageTask = &StageBuckets_RunTask;
+        composite.particleTarget = &StageBuckets_ParticleTarget;
+        composite.secondaryImage = &StageBuckets_SecondaryImage;
+    }
+    DrawBuckets_SetPasses(kBucketParticleBlend, &StageBuckets_ParticleBlendBegin, nullptr);
+    DrawBuckets_SetPasses(kBucketParticleAlways, nullptr, &StageBuckets_ParticleAlwaysEnd);
+    DrawBuckets_SetPasses(kBucket2dEffect, &StageBuckets_TwoDEffectBegin, &StageBuckets_TwoDEffectEnd);
     DrawBuckets_SetPasses(kBucketComposite, &CompositeBucket_Begin, &CompositeBucket_End);
     DrawBuckets_SetPasses(kBucket2d, &TwoDBucket_Begin, &TwoDBucket_End);
     DrawBuckets_SetPasses(kBucketDisplay, &DisplayBucket_Begin, nullptr);

@@ -69,8 +69,8 @@ void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const voi
     if (data == nullptr)
         return;
     std::memcpy(data, source, static_cast<std::size_t>(registers) * 16);
-    list->uploads[list->uploadCount++] = CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF),
-                                                   static_cast<std::uint8_t>(registers), 0, data};
+    list->uploads[list->uploadCount++] =
+        CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0, data};
 }
 
 void PushBones(std::uint32_t count, CmdList* list, const float* palette, const std::uint8_t* indices,
@@ -88,9 +88,9 @@ void PushBones(std::uint32_t count, CmdList* list, const float* palette, const s
         Drop(list);
         return;
     }
-    list->uploads[list->uploadCount++] = CmdUpload{0, static_cast<std::uint8_t>(first),
-                                                   static_cast<std::uint8_t>(count * 3), 0,
-                                                   reinterpret_cast<const Vec4*>(data)};
+    list->uploads[list->uploadCount++] =
+        CmdUpload{0, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(count * 3), 0,
+                  reinterpret_cast<const Vec4*>(data)};
     list->boneFlag = 1;
     // The palette overwrites the world registers: the next transform must be sent again.
     std::memset(list->worldCache, 0xFF, 2 * sizeof(float));
@@ -101,8 +101,8 @@ void* CarveUserDraw(CmdList* list, const RenderPacketKind* kind, std::uint32_t v
 {
     CmdList_Flush(list);
     const std::uint32_t indexBytes = RoundUp16(indexCount * 2);
-    const std::uint32_t size = static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes +
-                               vertexCount * stride;
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes + vertexCount * stride;
     auto* p = static_cast<CmdPacket_UserDraw*>(CmdList_CarvePacket(list, size, kind));
     if (p == nullptr)
         return nullptr;
@@ -200,8 +200,8 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
     list->groupFloats[0] = 1.0f;
     list->groupFloats[1] = 8.0f;
     list->pairWords[0] = list->pairWords[1] = -1;
-    const std::uint32_t state = bucket < static_cast<std::uint32_t>(kDrawBucketCount) ? DrawBucketTable[bucket].stateWord
-                                                                                        : 0;
+    const std::uint32_t state =
+        bucket < static_cast<std::uint32_t>(kDrawBucketCount) ? DrawBucketTable[bucket].stateWord : 0;
     list->bucketStateEmitted[0] = list->bucketStateRequested[0] = state;
     list->bucketStateEmitted[1] = list->bucketStateRequested[1] = 1;
     list->sortKey = (key & 0xFFFFC000u) | (list->tag & 0x3FFFu);
@@ -530,9 +530,9 @@ void CmdList_PushMatrices(const Mat44* matrices, CmdList* list, std::uint32_t fi
         cmd_list_cpp::Drop(list);
         return;
     }
-    list->uploads[list->uploadCount++] = CmdUpload{0, static_cast<std::uint8_t>(firstRegister),
-                                                   static_cast<std::uint8_t>(count * 4), 0,
-                                                   reinterpret_cast<const Vec4*>(data)};
+    list->uploads[list->uploadCount++] =
+        CmdUpload{0, static_cast<std::uint8_t>(firstRegister), static_cast<std::uint8_t>(count * 4), 0,
+                  reinterpret_cast<const Vec4*>(data)};
 }
 
 void CmdList_PushBoneMatrices(std::uint32_t count, CmdList* list, const float* palette, const std::uint8_t* indices)
@@ -540,8 +540,7 @@ void CmdList_PushBoneMatrices(std::uint32_t count, CmdList* list, const float* p
     cmd_list_cpp::PushBones(count, list, palette, indices, 104);
 }
 
-void CmdList_PushBoneMatricesHigh(std::uint32_t count, CmdList* list, const float* palette,
-                                  const std::uint8_t* indices)
+void CmdList_PushBoneMatricesHigh(std::uint32_t count, CmdList* list, const float* palette, const std::uint8_t* indices)
 {
     cmd_list_cpp::PushBones(count, list, palette, indices, 164);
 }
@@ -601,8 +600,8 @@ void CmdList_DrawUserMesh(CmdList* list, const std::uint16_t* indices, const voi
 {
     if (vertices == nullptr || indices == nullptr)
         return;
-    auto* p = static_cast<CmdPacket_UserDraw*>(
-        cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserIndexedList, 64, 24, 360));
+    auto* p =
+        static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserIndexedList, 64, 24, 360));
     if (p == nullptr)
         return;
     std::memcpy(p->data, indices, 720);
@@ -613,8 +612,8 @@ void CmdList_DrawUserLineStrip(CmdList* list, const void* vertices)
 {
     if (vertices == nullptr)
         return;
-    if (auto* p = static_cast<CmdPacket_UserDraw*>(
-            cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserLineStrip, 8, 24, 0)))
+    if (auto* p =
+            static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserLineStrip, 8, 24, 0)))
         std::memcpy(p->data, vertices, 8 * 24);
 }
 

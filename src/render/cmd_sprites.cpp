@@ -200,8 +200,8 @@ bool CmdList_PushSpritePlain(const SpriteImage* image, CmdList* list, std::uint3
     node->shader = static_cast<std::uint16_t>(shaderWord >> 16);
     node->sortWord = layer << 16;
     cmd_sprites_cpp::SetImage(node, image);
-    const float corners[6] = {position[0], position[1], position[2], position[0] + image->width,
-                              position[1] + image->height, position[2]};
+    const float corners[6] = {
+        position[0], position[1], position[2], position[0] + image->width, position[1] + image->height, position[2]};
     std::memcpy(node + 1, corners, sizeof corners);
     return true;
 }
@@ -219,7 +219,8 @@ std::int32_t CmdList_CloseSprites(CmdList* list)
         std::uint32_t i = 0;
         for (const SpriteNode* node = list->spriteFirst; node != nullptr && i < n; node = node->next)
             array[i++] = static_cast<std::uint32_t>(reinterpret_cast<const std::uint8_t*>(node) - block);
-        auto before = [block](std::uint32_t a, std::uint32_t b) {
+        auto before = [block](std::uint32_t a, std::uint32_t b)
+        {
             const auto* na = reinterpret_cast<const SpriteNode*>(block + a);
             const auto* nb = reinterpret_cast<const SpriteNode*>(block + b);
             if (na->sortWord != nb->sortWord)
@@ -293,8 +294,8 @@ void CmdList_DrawImageQuad(const SpriteImage* image, CmdList* list, const float*
     if (image == nullptr || corners == nullptr)
         return;
     cmd_sprites_cpp::RequestImage(image, list);
-    const float uv[4][2] = {{image->u0, image->v0}, {image->u0, image->v1}, {image->u1, image->v1},
-                            {image->u1, image->v0}};
+    const float uv[4][2] = {
+        {image->u0, image->v0}, {image->u0, image->v1}, {image->u1, image->v1}, {image->u1, image->v0}};
     float v[4][7];
     for (int i = 0; i < 4; ++i)
     {
@@ -307,8 +308,8 @@ void CmdList_DrawImageQuad(const SpriteImage* image, CmdList* list, const float*
 
 void CmdList_SetTarget(CmdList* list, std::int32_t target)
 {
-    if (auto* p =
-            static_cast<CmdPacket_SetTarget*>(CmdList_CarvePacket(list, sizeof(CmdPacket_SetTarget), &kCmdKind_SetTarget)))
+    if (auto* p = static_cast<CmdPacket_SetTarget*>(
+            CmdList_CarvePacket(list, sizeof(CmdPacket_SetTarget), &kCmdKind_SetTarget)))
     {
         p->target = target;
         p->clearFlag = 0;

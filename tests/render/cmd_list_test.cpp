@@ -93,10 +93,9 @@ TEST_F(CmdListRecordTest, FirstDrawEmitsEveryStateAndChangedBucketStateIsRestore
     CmdList_RequestTexture(list.get(), 2, 9);
     list->bucketStateRequested[0] = 0x10100; // alpha blending in an opaque bucket
     Triangle();
-    const std::vector<const RenderPacketKind*> expected = {&kCmdKind_BucketState, &kCmdKind_ShaderState,
-                                                           &kCmdKind_ViewConstant, &kCmdKind_LightPair,
-                                                           &kCmdKind_ProjectorPair, &kCmdKind_TextureStages,
-                                                           &kCmdKind_UserTriangles};
+    const std::vector<const RenderPacketKind*> expected = {
+        &kCmdKind_BucketState,   &kCmdKind_ShaderState,   &kCmdKind_ViewConstant, &kCmdKind_LightPair,
+        &kCmdKind_ProjectorPair, &kCmdKind_TextureStages, &kCmdKind_UserTriangles};
     EXPECT_EQ(Kinds(*list), expected);
     Triangle(); // nothing changed: the draw alone
     EXPECT_EQ(list->packetCount, expected.size() + 1);
@@ -178,10 +177,10 @@ TEST_F(CmdListRecordTest, SortKeysClampAndClassBitsDominate)
         std::uint32_t key;
     };
     // The main view starts with the identity: z is the position's own z.
-    const Case cases[] = {{0.0f, 0, 32768u << 14},         {-5000.0f, 0, 0},
-                          {5000.0f, 0, 65535u << 14},      {1.0f, 1, (0x10000u | 32784u) << 14},
-                          {-5000.0f, 3, 0xC0000000u},      {0.03f, 0, 32768u << 14},
-                          {0.04f, 0, 32769u << 14},        {5000.0f, 5, ((1u << 16) | 65535u) << 14}};
+    const Case cases[] = {{0.0f, 0, 32768u << 14},    {-5000.0f, 0, 0},
+                          {5000.0f, 0, 65535u << 14}, {1.0f, 1, (0x10000u | 32784u) << 14},
+                          {-5000.0f, 3, 0xC0000000u}, {0.03f, 0, 32768u << 14},
+                          {0.04f, 0, 32769u << 14},   {5000.0f, 5, ((1u << 16) | 65535u) << 14}};
     for (const Case& c : cases)
         EXPECT_EQ(CmdList_SortKey(0, c.keyClass, {0, 0, c.z, 1}, 0.0f), c.key) << c.z << " class " << c.keyClass;
     EXPECT_GT(CmdList_SortKey(0, 2, {0, 0, -5000, 1}, 0), CmdList_SortKey(0, 1, {0, 0, 5000, 1}, 0));
@@ -297,7 +296,8 @@ protected:
         CmdList_RequestTexture(list.get(), 0, texture);
         list->shaderRequested = static_cast<std::uint32_t>(kBuiltinPsTextureColour) << 16 | kBuiltinVs2D;
         list->declExplicit = VertexDecl_Shared(kVertexFormat2D);
-        const Vertex24 v[4] = {{0, 0, 0.5f, ~0u, 0, 0}, {0, 8, 0.5f, ~0u, 0, 1}, {8, 8, 0.5f, ~0u, 1, 1}, {8, 0, 0.5f, ~0u, 1, 0}};
+        const Vertex24 v[4] = {
+            {0, 0, 0.5f, ~0u, 0, 0}, {0, 8, 0.5f, ~0u, 0, 1}, {8, 8, 0.5f, ~0u, 1, 1}, {8, 0, 0.5f, ~0u, 1, 0}};
         CmdList_PushRawPacket(list.get(), v, sizeof(Vertex24));
         CmdList_PushState(list.get());
     }
@@ -345,7 +345,8 @@ TEST_F(CmdListDeviceTest, OptionBooleansUploadPerGroupOfChangedBits)
         std::uint32_t bits;
         std::vector<std::pair<std::uint32_t, std::uint32_t>> uploads; // {first, count}
     };
-    const Case cases[] = {{1u << 5, {{5, 1}}}, {(1u << 1) | (1u << 3), {{1, 3}}}, {(1u << 2) | (1u << 9), {{2, 1}, {9, 1}}}};
+    const Case cases[] = {
+        {1u << 5, {{5, 1}}}, {(1u << 1) | (1u << 3), {{1, 3}}}, {(1u << 2) | (1u << 9), {{2, 1}, {9, 1}}}};
     for (const Case& c : cases)
     {
         ShaderOptions().vertexUploaded = ShaderOptions().vertex;
