@@ -48,8 +48,7 @@ public:
 
 // One step of the measurement (steps 4..9 of a draw) with the read value given: the smoothing and the
 // published factor. `measured` is the read-back value (0 when nothing could be read).
-void ExposurePass_Publish(ExposurePass* pass, Vec4 settings, float measured, bool forced, bool cut,
-                          std::int32_t ticks);
+void ExposurePass_Publish(ExposurePass* pass, Vec4 settings, float measured, bool forced, bool cut, std::int32_t ticks);
 Vec4 ExposurePass_Published();
 
 class BloomPass : public RenderPass
@@ -60,9 +59,9 @@ public:
     HRESULT Draw(int argument) override;
 
     std::int32_t levels[4][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}}; // 192 x 120 .. 24 x 15, A and B
-    std::int32_t accumulation[2] = {-1, -1};                            // 192 x 120
-    std::int32_t bloom = -1;                                             // 384 x 240
-    float lastSettings[3] = {0.0f, 0.0f, 0.0f};                         // what the last draw used
+    std::int32_t accumulation[2] = {-1, -1};                              // 192 x 120
+    std::int32_t bloom = -1;                                              // 384 x 240
+    float lastSettings[3] = {0.0f, 0.0f, 0.0f};                           // what the last draw used
 };
 
 // The bloom settings the pass uses: the light manager's, or 0.1, 1, 1 when its sigma is not positive.

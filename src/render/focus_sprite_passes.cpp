@@ -128,8 +128,8 @@ void FocusBlur_Step(FocusBlurPass* pass, float dt)
         if (length > 0.0f)
         {
             const float advance = std::fmin(2.0f * length * dt, length) / length;
-            pass->moving = {pass->moving.x + dx * advance, pass->moving.y + dy * advance,
-                            pass->moving.z + dz * advance, pass->moving.w};
+            pass->moving = {pass->moving.x + dx * advance, pass->moving.y + dy * advance, pass->moving.z + dz * advance,
+                            pass->moving.w};
         }
         pass->drawPoint = pass->moving;
     }
@@ -170,10 +170,9 @@ HRESULT FocusBlurPass::Draw(int)
     float depth = 0.0f;
     if (view != nullptr)
         ProjectDepth(Vec4_Transform(drawPoint, &view->viewProjection), &depth);
-    const Vec4 constants[2] = {
-        {view != nullptr ? view->projection.r[2].z : 1.0f, view != nullptr ? view->projection.r[3].z : 0.0f, -depth,
-         strength},
-        {params[0], params[1], params[2], params[3]}};
+    const Vec4 constants[2] = {{view != nullptr ? view->projection.r[2].z : 1.0f,
+                                view != nullptr ? view->projection.r[3].z : 0.0f, -depth, strength},
+                               {params[0], params[1], params[2], params[3]}};
     ShaderConstant_UploadPixel(192, constants, 2);
     // 1. The focus weight of every pixel from the scene depth into A.
     Device_SetRenderTarget(a, 0);
@@ -450,9 +449,9 @@ void DrawSprite(ScreenSpritePass* pass, int index)
 }
 
 // The frame overlay's mesh strips: twelve of four indices around the window, then the outer ring.
-constexpr std::uint16_t kFrameStrips[12][4] = {{0, 1, 12, 13},  {1, 2, 13, 14},  {2, 3, 14, 21},  {3, 4, 21, 22},
-                                               {4, 5, 22, 23},  {5, 6, 23, 17},  {6, 7, 17, 16},  {7, 8, 16, 15},
-                                               {8, 9, 15, 20},  {9, 10, 20, 19}, {10, 11, 19, 18}, {11, 0, 18, 12}};
+constexpr std::uint16_t kFrameStrips[12][4] = {{0, 1, 12, 13}, {1, 2, 13, 14},  {2, 3, 14, 21},   {3, 4, 21, 22},
+                                               {4, 5, 22, 23}, {5, 6, 23, 17},  {6, 7, 17, 16},   {7, 8, 16, 15},
+                                               {8, 9, 15, 20}, {9, 10, 20, 19}, {10, 11, 19, 18}, {11, 0, 18, 12}};
 constexpr std::uint16_t kFrameOuter[10] = {24, 0, 25, 3, 26, 6, 27, 9, 24, 0};
 
 void DrawFrameOverlay(ScreenSpritePass* pass, int index)
@@ -474,22 +473,21 @@ void DrawFrameOverlay(ScreenSpritePass* pass, int index)
         ScreenPass_UseProgram(kProgramSpritePlain, kVertexFormatColourUv4, kBuiltinVsScreenColourUv2);
         const float cx = vw * 0.5f, cy = vh * 0.5f;
         const float rx = layer.radiusX * vw * 0.5f, ry = layer.radiusY * vh * 0.5f;
-        float p[28][2] = {
-            {-120 * s, -120 * t}, {-120 * s, third * vh}, {-120 * s, twoThirds * vh}, {-120 * s, vh + 120 * t},
-            {third * vw, vh + 120 * t}, {twoThirds * vw, vh + 120 * t}, {vw + 120 * s, vh + 120 * t},
-            {vw + 120 * s, twoThirds * vh}, {vw + 120 * s, third * vh}, {vw + 120 * s, -120 * t},
-            {twoThirds * vw, -120 * t}, {third * vw, -120 * t},
-            {cx - rx, cy - 0.65f * ry}, {cx - 1.2f * rx, cy}, {cx - rx, cy + 0.65f * ry},
-            {cx + rx, cy - 0.65f * ry}, {cx + 1.2f * rx, cy}, {cx + rx, cy + 0.65f * ry},
-            {cx - 0.65f * rx, cy - ry}, {cx, cy - 1.2f * ry}, {cx + 0.65f * rx, cy - ry},
-            {cx - 0.65f * rx, cy + ry}, {cx, cy + 1.2f * ry}, {cx + 0.65f * rx, cy + ry},
-            {-1000 * s, -1000 * t}, {-1000 * s, vh + 1000 * t}, {vw + 1000 * s, vh + 1000 * t},
-            {vw + 1000 * s, -1000 * t}};
+        float p[28][2] = {{-120 * s, -120 * t},         {-120 * s, third * vh},         {-120 * s, twoThirds * vh},
+                          {-120 * s, vh + 120 * t},     {third * vw, vh + 120 * t},     {twoThirds * vw, vh + 120 * t},
+                          {vw + 120 * s, vh + 120 * t}, {vw + 120 * s, twoThirds * vh}, {vw + 120 * s, third * vh},
+                          {vw + 120 * s, -120 * t},     {twoThirds * vw, -120 * t},     {third * vw, -120 * t},
+                          {cx - rx, cy - 0.65f * ry},   {cx - 1.2f * rx, cy},           {cx - rx, cy + 0.65f * ry},
+                          {cx + rx, cy - 0.65f * ry},   {cx + 1.2f * rx, cy},           {cx + rx, cy + 0.65f * ry},
+                          {cx - 0.65f * rx, cy - ry},   {cx, cy - 1.2f * ry},           {cx + 0.65f * rx, cy - ry},
+                          {cx - 0.65f * rx, cy + ry},   {cx, cy + 1.2f * ry},           {cx + 0.65f * rx, cy + ry},
+                          {-1000 * s, -1000 * t},       {-1000 * s, vh + 1000 * t},     {vw + 1000 * s, vh + 1000 * t},
+                          {vw + 1000 * s, -1000 * t}};
         if (f.move != 0)
         {
             // Ring A pushed outward along its side (corners diagonally), the far corners likewise.
             const float dx = layer.pushX * s, dy = layer.pushY * t;
-            const float sides[12][2] = {{-1, -1}, {-1, 0}, {-1, 0}, {-1, 1}, {0, 1}, {0, 1},
+            const float sides[12][2] = {{-1, -1}, {-1, 0}, {-1, 0}, {-1, 1}, {0, 1},  {0, 1},
                                         {1, 1},   {1, 0},  {1, 0},  {1, -1}, {0, -1}, {0, -1}};
             for (int i = 0; i < 12; ++i)
             {

@@ -54,10 +54,10 @@ void FocusBlur_Step(FocusBlurPass* pass, float dt);
 struct SpriteLayerRecord
 {
     std::uint32_t enable;
-    std::int32_t texture; // below 0x4000
+    std::int32_t texture;    // below 0x4000
     std::uint32_t sheetMode; // the texture is a sheet of 2^k x 2^k frames
     std::uint32_t frame;
-    float scale; // at least 0.01 is used
+    float scale;            // at least 0.01 is used
     std::uint32_t rotation; // 16-bit angle
     float scrollX, scrollY; // reference units
 };
@@ -117,8 +117,8 @@ public:
     void Reset() override;
 
     ScreenSpriteEntry entries[2] = {};
-    std::int32_t cellTargets[kSpriteLevels];       // 512 >> level; level 0 stays -1
-    std::int32_t layerTargets[kSpriteLevels][2];   // one per layer and level
+    std::int32_t cellTargets[kSpriteLevels];     // 512 >> level; level 0 stays -1
+    std::int32_t layerTargets[kSpriteLevels][2]; // one per layer and level
     std::int32_t layerSources[2][2] = {{-1, -1}, {-1, -1}};
     std::uint32_t random[2] = {0, 0};
     std::uint32_t counter = 0;

@@ -27,10 +27,10 @@ HRESULT CreateDeviceSurface(RenderSurface* s)
     if (format == D3DFMT_UNKNOWN)
         return E_FAIL;
     IDirect3DSurface9* surface = nullptr;
-    const HRESULT hr = s->recreate ? device->CreateRenderTarget(s->width, s->height, format, D3DMULTISAMPLE_NONE, 0,
-                                                                1, &surface, nullptr)
-                                   : device->CreateOffscreenPlainSurface(s->width, s->height, format,
-                                                                         D3DPOOL_SYSTEMMEM, &surface, nullptr);
+    const HRESULT hr =
+        s->recreate
+            ? device->CreateRenderTarget(s->width, s->height, format, D3DMULTISAMPLE_NONE, 0, 1, &surface, nullptr)
+            : device->CreateOffscreenPlainSurface(s->width, s->height, format, D3DPOOL_SYSTEMMEM, &surface, nullptr);
     if (FAILED(hr) || surface == nullptr)
         return E_FAIL;
     s->wrapper.surface = surface;

@@ -4,6 +4,7 @@
 #include "game/launcher_config.h"
 #include "render/device/device_lifecycle.h"
 #include "render/stage_render_jobs.h"
+#include "render/target_passes.h"
 #include "render/texture_format.h"
 #include "render/texture_record.h"
 #include "render/texture_table.h"
@@ -260,5 +261,6 @@ void RenderTexturePool_Release()
 {
     // The screen passes own targets of the same table: they go first.
     StageRenderJobs_Release();
+    TargetPasses_Release();
     RenderTargets_Release();
 }

@@ -2,8 +2,9 @@
 // (ScreenBlendPass, slot 9), the noise overlay (NoiseOverlayPass, slot 10) and the scrolling overlay
 // of the scene with three textures (ScrollOverlayPass, slot 13). All draw into target 67.
 //
-//   if (auto* blend = StageRenderJobs_Pass<ScreenBlendPass>(kPassScreenBlend)) { blend->amount = 0.5f; blend->enable = 1; }
-//   if (auto* scroll = StageRenderJobs_Pass<ScrollOverlayPass>(kPassScrollOverlay)) ScrollOverlay_Enable(scroll, params);
+//   if (auto* blend = StageRenderJobs_Pass<ScreenBlendPass>(kPassScreenBlend)) { blend->amount = 0.5f; blend->enable =
+//   1; } if (auto* scroll = StageRenderJobs_Pass<ScrollOverlayPass>(kPassScrollOverlay)) ScrollOverlay_Enable(scroll,
+//   params);
 //
 // The one-frame passes (10, 13) clear their own enable word when they draw: whoever wants them sets
 // them again every frame.

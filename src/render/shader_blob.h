@@ -38,6 +38,9 @@ struct PixelShaderObject
     std::uint16_t sharedMask; // bit i: variant i shares an earlier variant's shader
     std::uint8_t signature[32];
     std::uint32_t instructionCount;
+    std::uint32_t inputCount; // semantics and samplers of variant 0, for statistics and matching
+    std::uint32_t outputCount;
+    std::uint32_t samplerCount;
 };
 
 struct VertexShaderObject
@@ -49,6 +52,10 @@ struct VertexShaderObject
     char layoutName[64];
     VertexDecl* decl; // the declaration of the layout (referenced); null when the name names none
 };
+
+// The instruction count a disassembly states ("approximately N instruction slots used"), 0 when the
+// text has none.
+std::uint32_t ShaderText_InstructionCount(const char* text, std::size_t length);
 
 // Handle (slot << 16) or -1: wrong magic, flag set, old version, malformed program, no free slot, no
 // device or a device failure leave the tables unchanged.

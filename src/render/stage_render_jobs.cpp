@@ -73,8 +73,8 @@ void StageRenderJobs_InitPasses(StageRenderJobs* jobs)
     for (RenderPass* pass : jobs->passes)
         if (pass != nullptr)
             pass->Init();
-    TaskNode_PushFront(&jobs->tasks, TaskRegistry_Add(stage_render_jobs_cpp::kUpdatePhase,
-                                                      &StageRenderJobs_UpdatePasses, jobs, 0));
+    TaskNode_PushFront(&jobs->tasks,
+                       TaskRegistry_Add(stage_render_jobs_cpp::kUpdatePhase, &StageRenderJobs_UpdatePasses, jobs, 0));
 }
 
 void StageRenderJobs_UpdatePasses(void* data, std::uint32_t, std::uint64_t)

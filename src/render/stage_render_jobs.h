@@ -69,9 +69,9 @@ struct StageRenderJobs
 {
     RenderPass* passes[kStagePassCount];
     TaskNode* tasks;
-    std::int32_t particleTarget;  // read by the composite (-1 none)
-    std::int32_t secondaryImage;  // read by the composite (-1 none)
-    std::uint32_t framesRun;      // frames updated since construction
+    std::int32_t particleTarget; // read by the composite (-1 none)
+    std::int32_t secondaryImage; // read by the composite (-1 none)
+    std::uint32_t framesRun;     // frames updated since construction
 };
 
 // The singleton: 1 when it existed, 0 made, E_OUTOFMEMORY when it could not be had.
@@ -97,7 +97,8 @@ T* StageRenderJobs_Pass(int index)
     StageRenderJobs* jobs = StageRenderJobs_Get();
     if (jobs == nullptr || index < 0 || index >= kStagePassCount)
         return nullptr;
-    return static_cast<T*>(jobs->passes[index]);
+    // Slots hold passes of other classes in other stages: the class is checked.
+    return dynamic_cast<T*>(jobs->passes[index]);
 }
 
 // ---- the bucket points ----
