@@ -462,10 +462,13 @@ void CameraView_Job(void* data, std::uint32_t, std::uint64_t)
         return;
     Mat44_Multiply(&record->viewProjection, &record->view, &record->projection);
     Mat44_Inverse(&record->inverseView, &record->view);
-    // The main view's occluders: none are collected by this program's stage code yet, so the buffer
-    // only takes the view's projection (and any doors or quads others add through it).
+    // The main view's occluders: no stage quads are collected by this program's stage code yet, so the
+    // buffer takes the view's projection and the automatic doors.
     if (view == 0)
+    {
         OcclusionBuffer_Build(OcclusionBuffer_Global(), record->nearZ, record->projection, nullptr, 0);
+        OcclusionBuffer_AddDoors(OcclusionBuffer_Global(), record->view, 0);
+    }
 }
 
 void Device_SetJobsRunning(int running)

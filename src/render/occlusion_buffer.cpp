@@ -3,7 +3,9 @@
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "core/task_registry.h"
+#include "entity/entity_registry.h"
 #include "render/device/device_lifecycle.h"
+#include "stage/automatic_door.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -176,6 +178,34 @@ void OcclusionBuffer_AddDoubleSided(OcclusionBuffer* buffer, const Vec4* q)
         return;
     AddQuad(buffer, q[0], q[1], q[2], q[3]);
     AddQuad(buffer, q[3], q[2], q[1], q[0]);
+}
+
+void OcclusionBuffer_AddDoorQuads(OcclusionBuffer* buffer, const Mat44& view, int viewIndex, Entity* const* doors,
+                                  int count)
+{
+    if (buffer == nullptr || doors == nullptr)
+        return;
+    count = std::min(count, kOcclusionMaxDoors);
+    for (int i = 0; i < count; ++i)
+    {
+        Vec4 corners[4];
+        if (AutomaticDoor_OccluderQuad(doors[i], viewIndex, corners) == 0)
+            continue;
+        for (Vec4& c : corners)
+            c = Vec4_Transform({c.x, c.y, c.z, 1.0f}, &view);
+        OcclusionBuffer_AddDoubleSided(buffer, corners);
+    }
+}
+
+void OcclusionBuffer_AddDoors(OcclusionBuffer* buffer, const Mat44& view, int viewIndex)
+{
+    EntityRegistry* registry = EntityRegistry_Get();
+    if (buffer == nullptr || registry == nullptr)
+        return;
+    // The temporary door list of the frame: the view job runs on one worker at a time.
+    thread_local Entity* doors[kOcclusionMaxDoors];
+    const int n = EntityRegistry_ListByType(doors, kOcclusionMaxDoors, registry, kEntityTypeAutomaticDoor);
+    OcclusionBuffer_AddDoorQuads(buffer, view, viewIndex, doors, n);
 }
 
 void OcclusionBuffer_RasterTriangle(float* grid, const Vec4& a, const Vec4& b, const Vec4& c)

@@ -31,10 +31,10 @@ struct ModeRow
     std::uint32_t word;
     std::uint32_t registers; // pixel registers from 192
 };
-constexpr ModeRow kModes[kTargetSetModes] = {
-    {2, 0x20100000u, 1}, {3, 0x20110000u, 2}, {4, 0x20120000u, 2}, {0, kCopyWord, 0},      {0, kCopyWord, 0},
-    {0, kCopyWord, 0},   {0, kCopyWord, 0},   {0, kCopyWord, 0},   {2, 0x200D0000u, 1},    {3, 0x200E0000u, 2},
-    {4, 0x200F0000u, 2}};
+constexpr ModeRow kModes[kTargetSetModes] = {{2, 0x20100000u, 1}, {3, 0x20110000u, 2}, {4, 0x20120000u, 2},
+                                             {0, kCopyWord, 0},   {0, kCopyWord, 0},   {0, kCopyWord, 0},
+                                             {0, kCopyWord, 0},   {0, kCopyWord, 0},   {2, 0x200D0000u, 1},
+                                             {3, 0x200E0000u, 2}, {4, 0x200F0000u, 2}};
 
 std::int32_t g_workTarget = -1;
 
@@ -135,7 +135,8 @@ HRESULT RenderTarget_Set(std::uint32_t mode, std::int32_t textureIndex)
     }
     else if (row.registers == 2)
     {
-        const Vec4 c[2] = {{0.0f, 1.0f / texW, 2.0f / texW, 3.0f / texW}, {0.0f, 1.0f / texH, 2.0f / texH, 3.0f / texH}};
+        const Vec4 c[2] = {{0.0f, 1.0f / texW, 2.0f / texW, 3.0f / texW},
+                           {0.0f, 1.0f / texH, 2.0f / texH, 3.0f / texH}};
         ShaderConstant_UploadPixel(192, c, 2);
     }
     Stage_BindSlot(0, textureIndex);
@@ -172,8 +173,8 @@ HRESULT RenderTarget_Resolve(std::int32_t textureIndex)
         Afterwards();
         return S_OK;
     }
-    // A target with its own depth: the depth values are rebuilt bit by bit in a colour work target by depth-tested passes
-    // of halving weight, then written into the destination.
+    // A target with its own depth: the depth values are rebuilt bit by bit in a colour work target by depth-tested
+    // passes of halving weight, then written into the destination.
     const std::int32_t work = WorkTarget(current->width, current->height);
     if (work < 0)
         return E_FAIL;

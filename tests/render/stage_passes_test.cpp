@@ -137,9 +137,8 @@ TEST_F(StagePassTest, BucketPointsRunTheirSlotsInFrameOrder)
     StageBuckets_ParticleAlwaysEnd();
     StageBuckets_TwoDEffectBegin(0);
     StageBuckets_TwoDEffectEnd();
-    const std::vector<std::string> expected = {"0:0",  "1:0",  "12:1", "2:0",  "3:0",  "4:1", "4:0",
-                                               "5:0",  "7:0",  "8:0",  "9:0",  "10:0", "11:0", "12:0",
-                                               "13:0", "14:0"};
+    const std::vector<std::string> expected = {"0:0", "1:0", "12:1", "2:0",  "3:0",  "4:1",  "4:0",  "5:0",
+                                               "7:0", "8:0", "9:0",  "10:0", "11:0", "12:0", "13:0", "14:0"};
     EXPECT_EQ(DrawLog(), expected);
     DrawLog().clear();
     StageRenderJobs_RunTasks(2, 5, jobs, 0);
@@ -421,7 +420,7 @@ TEST_F(StagePassTest, ResolvesCopyColourTargetsAndRebuildDepthInTwentyFourPassPa
     const std::int32_t w = static_cast<std::int32_t>(TextureSlot_Width(kTargetMainColour));
     const std::int32_t h = static_cast<std::int32_t>(TextureSlot_Height(kTargetMainColour));
     const std::int32_t colour = TextureSlot_CreateRenderTarget(-1, kFormatCodeA8R8G8B8, static_cast<std::uint32_t>(w),
-                                                              static_cast<std::uint32_t>(h), nullptr, 0);
+                                                               static_cast<std::uint32_t>(h), nullptr, 0);
     ASSERT_GE(colour, 0);
     Device_SetRenderTarget(kTargetMainColour, 0);
     StartLog();
@@ -436,7 +435,7 @@ TEST_F(StagePassTest, ResolvesCopyColourTargetsAndRebuildDepthInTwentyFourPassPa
 
     // A target without its own depth is copied by one quad.
     const std::int32_t plain = TextureSlot_CreateRenderTarget(-1, kFormatCodeA8R8G8B8, static_cast<std::uint32_t>(w),
-                                                             static_cast<std::uint32_t>(h), nullptr, 0);
+                                                              static_cast<std::uint32_t>(h), nullptr, 0);
     ASSERT_GE(plain, 0);
     Device_SetRenderTarget(plain, 0);
     StartLog();
