@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 #include <initializer_list>
 
 namespace cmd_list_cpp
@@ -19,7 +20,7 @@ std::atomic<std::uint32_t> g_dropped{0};
 
 constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
 
-std::uint32_t RoundUp16(std::uint32_t n)
+inline constexpr std::uint32_t RoundUp16(std::uint32_t n)
 {
     return (n + 15u) & ~15u;
 }
@@ -40,12 +41,26 @@ VertexDecl* FlushDecl(const CmdList* list)
 
 void EmitWorld(CmdList* list, const float* rows)
 {
-    if (std::memcmp(rows, list->worldCache, sizeof list->worldCache) == 0)
+    const __m128 r0 = _mm_loadu_ps(rows), r1 = _mm_loadu_ps(rows + 4), r2 = _mm_loadu_ps(rows + 8);
+    float* cache = list->worldCache;
+    // Compared as bits, as the cache's unknown marker is a NaN pattern.
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(
+            _mm_cmpeq_epi32(_mm_castps_si128(r0), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cache))),
+            _mm_cmpeq_epi32(_mm_castps_si128(r1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cache + 4)))),
+        _mm_cmpeq_epi32(_mm_castps_si128(r2), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cache + 8))));
+    if (_mm_movemask_epi8(same) == 0xFFFF)
         return;
-    std::memcpy(list->worldCache, rows, sizeof list->worldCache);
+    _mm_storeu_ps(cache, r0);
+    _mm_storeu_ps(cache + 4, r1);
+    _mm_storeu_ps(cache + 8, r2);
     auto* p = static_cast<CmdPacket_World*>(CmdList_CarvePacket(list, sizeof(CmdPacket_World), &kCmdKind_World));
     if (p != nullptr)
-        std::memcpy(p->rows, rows, sizeof p->rows);
+    {
+        _mm_store_ps(p->rows, r0);
+        _mm_store_ps(p->rows + 4, r1);
+        _mm_store_ps(p->rows + 8, r2);
+    }
 }
 
 // Packet rows are the columns of a row-vector matrix, so the translation lands in the w components.
@@ -122,6 +137,52 @@ void Transpose(Mat44* out, const Mat44* m)
             o[i * 4 + j] = f[j * 4 + i];
 }
 
+constexpr std::uint32_t kFirstChunk = 512;
+constexpr std::uint32_t kLargestChunk = 16384;
+
+// Forgets chunks of an earlier frame (the block was rewound since): checked at Begin, since no frame
+// starts while a list records.
+void CheckChunks(CmdList* list)
+{
+    const std::uint32_t generation = FramePackets_Generation();
+    if (list->chunkGeneration == generation)
+        return;
+    list->chunkGeneration = generation;
+    list->chunkSize = kFirstChunk;
+    list->packetCursor = list->packetEnd = nullptr;
+    list->constantCursor = list->constantEnd = nullptr;
+}
+
+__attribute__((noinline)) void* CarveChunk(CmdList* list, FramePacketBufferId region, std::uint32_t rounded,
+                                           std::uint8_t** cursor, std::uint8_t** end)
+{
+    const std::uint32_t chunk = rounded > list->chunkSize ? rounded : list->chunkSize;
+    auto* claimed =
+        static_cast<std::uint8_t*>((list->allocFlags & kCmdListCarveTop) != 0 ? FramePackets_ClaimTop(region, chunk)
+                                                                              : FramePackets_Claim(region, chunk));
+    if (claimed == nullptr)
+        return nullptr;
+    *end = claimed + chunk;
+    if (list->chunkSize < kLargestChunk)
+        list->chunkSize *= 2;
+    *cursor = claimed + rounded;
+    list->carvedBytes += rounded;
+    return claimed;
+}
+
+// Bytes from the list's chunk of a region; a new chunk when it is used up. Chunks grow while a list
+// keeps recording, so short lists leave little unused.
+inline void* CarveFrom(CmdList* list, FramePacketBufferId region, std::uint32_t rounded, std::uint8_t** cursor,
+                       std::uint8_t** end)
+{
+    std::uint8_t* p = *cursor;
+    if (p == nullptr || static_cast<std::size_t>(*end - p) < rounded)
+        return CarveChunk(list, region, rounded, cursor, end);
+    *cursor = p + rounded;
+    list->carvedBytes += rounded;
+    return p;
+}
+
 std::int32_t LastIndex(const CmdList* list)
 {
     return list->dropped ? -1 : static_cast<std::int32_t>(list->packetCount) - 1;
@@ -147,9 +208,8 @@ void* CmdList_CarvePacket(CmdList* list, std::uint32_t size, const RenderPacketK
         cmd_list_cpp::Drop(list);
         return nullptr;
     }
-    const std::uint32_t rounded = cmd_list_cpp::RoundUp16(size);
-    void* p = (list->allocFlags & kCmdListCarveTop) != 0 ? FramePackets_ClaimTop(kPacketBufferA, rounded)
-                                                         : FramePackets_Claim(kPacketBufferA, rounded);
+    void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferA, cmd_list_cpp::RoundUp16(size), &list->packetCursor,
+                                      &list->packetEnd);
     if (p == nullptr)
     {
         cmd_list_cpp::Drop(list);
@@ -165,8 +225,8 @@ void* CmdList_CarveConstants(CmdList* list, std::uint32_t size)
 {
     if (list->dropped)
         return nullptr;
-    void* p = (list->allocFlags & kCmdListCarveTop) != 0 ? FramePackets_ClaimTop(kPacketBufferB, size)
-                                                         : FramePackets_Claim(kPacketBufferB, size);
+    void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferB, cmd_list_cpp::RoundUp16(size), &list->constantCursor,
+                                      &list->constantEnd);
     if (p == nullptr)
         cmd_list_cpp::Drop(list);
     return p;
@@ -176,6 +236,8 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
 {
     list->bucket = bucket;
     list->dropped = false;
+    list->carvedBytes = 0;
+    cmd_list_cpp::CheckChunks(list);
     std::memset(list->textureEmitted, 0xFF, sizeof list->textureEmitted);
     std::memset(list->textureRequested, 0xFF, sizeof list->textureRequested);
     list->shaderEmitted = cmd_list_cpp::kUnknown;
@@ -255,8 +317,11 @@ void CmdList_Flush(CmdList* list)
         list->bucketStateEmitted[0] = list->bucketStateRequested[0];
         list->bucketStateEmitted[1] = list->bucketStateRequested[1];
     }
-    // 2. Shader state.
-    VertexDecl* decl = cmd_list_cpp::FlushDecl(list);
+    // 2. Shader state. The table's declaration of an unchanged entry is the one emitted before.
+    VertexDecl* decl =
+        list->shaderRequested == list->shaderEmitted && list->declExplicit == nullptr && list->declEmitted != nullptr
+            ? list->declEmitted
+            : cmd_list_cpp::FlushDecl(list);
     if (list->shaderRequested != list->shaderEmitted || list->maskA != 0 || list->maskB != 0 ||
         decl != list->declEmitted)
     {
@@ -334,18 +399,25 @@ void CmdList_Flush(CmdList* list)
     // 6. Texture stages.
     if (list->dirtyStages != 0)
     {
-        if (auto* p = static_cast<CmdPacket_TextureStages*>(
-                CmdList_CarvePacket(list, sizeof(CmdPacket_TextureStages), &kCmdKind_TextureStages)))
+        // The 16 stage bits counted without a call (no population-count instruction is assumed).
+        std::uint32_t n = list->dirtyStages & 0xFFFF;
+        n = n - ((n >> 1) & 0x5555);
+        n = (n & 0x3333) + ((n >> 2) & 0x3333);
+        n = (n + (n >> 4)) & 0x0F0F;
+        n = (n + (n >> 8)) & 0x1F;
+        const std::uint32_t size =
+            static_cast<std::uint32_t>(offsetof(CmdPacket_TextureStages, pairs)) + n * sizeof(CmdStagePair);
+        auto* p = static_cast<CmdPacket_TextureStages*>(CmdList_CarvePacket(list, size, &kCmdKind_TextureStages));
+        std::uint32_t k = 0;
+        for (std::uint32_t bits = list->dirtyStages; bits != 0; bits &= bits - 1)
         {
-            p->count = 0;
-            for (std::uint32_t i = 0; i < kCmdListStages; ++i)
-            {
-                if ((list->dirtyStages & (1u << i)) == 0)
-                    continue;
-                list->textureEmitted[i] = list->textureRequested[i];
-                p->pairs[p->count++] = CmdStagePair{list->textureRequested[i], static_cast<std::uint16_t>(i)};
-            }
+            const auto i = static_cast<std::uint32_t>(__builtin_ctz(bits));
+            list->textureEmitted[i] = list->textureRequested[i];
+            if (p != nullptr)
+                p->pairs[k++] = CmdStagePair{list->textureRequested[i], static_cast<std::uint16_t>(i)};
         }
+        if (p != nullptr)
+            p->count = k;
         list->dirtyStages = 0;
     }
     // 7. Uploads.

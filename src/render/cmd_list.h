@@ -3,7 +3,7 @@
 // it wraps them into one group packet posted with a sort key into a draw bucket, and the main thread
 // executes the sorted buckets in phase 38 through the device layer's caches.
 //
-//   CmdList list;                                   // on the worker's stack, or in the owner's object
+//   CmdList list{};                                 // value-initialised once; reused for many lists
 //   list.tag = 12;                                  // low 14 bits of every key it posts
 //   CmdList_Begin(&list, kBucketOpaque, CmdList_SortKey(0, 0, position, 0.0f));
 //   CmdList_RequestTexture(&list, 0, textureSlot);  // requests cost a store; nothing is emitted yet
@@ -90,6 +90,15 @@ struct CmdList
     std::uint32_t shapeA, shapeB;
     std::uint8_t allocFlags;
     bool dropped; // a limit was passed: the list posts nothing
+    // The chunks the list carves from: claimed from the shared regions by one atomic step each and
+    // used up locally, so recording threads meet on the shared ends once a chunk, not once a packet.
+    std::uint32_t chunkGeneration; // the frame the chunks belong to
+    std::uint32_t chunkSize;       // the next chunk's size: doubles from 512 bytes up to 16 KB
+    std::uint8_t* packetCursor;
+    std::uint8_t* packetEnd;
+    std::uint8_t* constantCursor;
+    std::uint8_t* constantEnd;
+    std::uint32_t carvedBytes; // packet and constant bytes since Begin
     std::uint32_t groupWords[2];
     float groupFloats[2]; // 1.0 and 8.0 at Begin, read by the drawing code
     float viewRequested[2];

@@ -89,7 +89,7 @@ struct alignas(16) CmdPacket_Uploads
 struct alignas(16) CmdPacket_World
 {
     RenderPacket head;
-    float rows[12];
+    alignas(16) float rows[12];
 };
 
 struct alignas(16) CmdPacket_WorldIdentity

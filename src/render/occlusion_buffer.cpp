@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -333,10 +334,26 @@ int OcclusionBuffer_TestRect(const OcclusionBuffer*, Vec4 m, Vec4 big, const flo
     const int y1 = ClampInt(std::ceil(big.y), kOcclusionRows);
     if (x0 >= x1 || y0 >= y1)
         return 0;
+    // Four lanes at a time, sixteen columns per step; a row is decided once its lanes are compared.
+    const __m128 nearest = _mm_set1_ps(big.z);
     for (int y = y0; y < y1; ++y)
     {
         const float* row = grid + static_cast<std::size_t>(y) * kOcclusionColumns;
-        for (int x = x0; x < x1; ++x)
+        int x = x0;
+        __m128 any = _mm_setzero_ps();
+        for (; x + 16 <= x1; x += 16)
+        {
+            const __m128 a = _mm_cmplt_ps(_mm_loadu_ps(row + x), nearest);
+            const __m128 b = _mm_cmplt_ps(_mm_loadu_ps(row + x + 4), nearest);
+            const __m128 c = _mm_cmplt_ps(_mm_loadu_ps(row + x + 8), nearest);
+            const __m128 d = _mm_cmplt_ps(_mm_loadu_ps(row + x + 12), nearest);
+            any = _mm_or_ps(any, _mm_or_ps(_mm_or_ps(a, b), _mm_or_ps(c, d)));
+        }
+        for (; x + 4 <= x1; x += 4)
+            any = _mm_or_ps(any, _mm_cmplt_ps(_mm_loadu_ps(row + x), nearest));
+        if (_mm_movemask_ps(any) != 0)
+            return 1;
+        for (; x < x1; ++x)
             if (row[x] < big.z)
                 return 1;
     }

@@ -255,7 +255,8 @@ TEST_F(CmdListRecordTest, TopListsCarveFromTheRegionsEnd)
     CmdList_PushState(list.get());
     EXPECT_EQ(FramePackets_UsedBottom(kPacketBufferA), 0u);
     EXPECT_GT(FramePackets_UsedTop(kPacketBufferA), 0u);
-    EXPECT_EQ(FramePackets_UsedTop(kPacketBufferB), 16u);
+    EXPECT_GT(FramePackets_UsedTop(kPacketBufferB), 0u);
+    EXPECT_EQ(FramePackets_UsedBottom(kPacketBufferB), 0u);
     list->allocFlags = 0;
 }
 

@@ -9,6 +9,7 @@ constexpr std::size_t kBlockAlignment = 128;
 
 std::uint8_t* g_block = nullptr;
 FramePacketBuffer g_buffers[2];
+std::atomic<std::uint32_t> g_generation{1};
 
 void SetBuffer(FramePacketBuffer& buffer, std::uint8_t* base, std::size_t size)
 {
@@ -74,8 +75,14 @@ void FramePackets_Shutdown()
     g_block = nullptr;
 }
 
+std::uint32_t FramePackets_Generation()
+{
+    return g_generation.load(std::memory_order_acquire);
+}
+
 void FramePackets_Reset()
 {
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
     for (FramePacketBuffer& buffer : g_buffers)
     {
         buffer.ends.store(0, std::memory_order_relaxed);

@@ -64,8 +64,10 @@ struct FramePacketBuffer
 // had; a second call keeps the existing block.
 HRESULT FramePackets_Init();
 void FramePackets_Shutdown();
-// Cursors back to the bases, counters 0.
+// Cursors back to the bases, counters 0, and the generation advanced.
 void FramePackets_Reset();
+// Advances at every reset: a recorder that keeps a claimed chunk between packets knows it is stale.
+std::uint32_t FramePackets_Generation();
 
 FramePacketBuffer* FramePackets_Buffer(FramePacketBufferId id);
 // Claims `size` bytes (rounded up to 16) from the bottom of the buffer; null when it does not fit
