@@ -24,7 +24,7 @@ namespace
 
 constexpr int kThreads = 8;
 constexpr int kDraws = 100;
-constexpr int kBucket = 4; // "opaque"
+constexpr int kBucket = 4;        // "opaque"
 constexpr int kListsPerRound = 8; // per thread between two frame starts
 
 struct Vertex
@@ -36,8 +36,8 @@ struct Vertex
 
 bool Setup()
 {
-    static const bool ready = Mem_InitHeaps() == S_OK && FramePackets_Init() == S_OK &&
-                              DrawBuckets_InitStorage() == S_OK;
+    static const bool ready =
+        Mem_InitHeaps() == S_OK && FramePackets_Init() == S_OK && DrawBuckets_InitStorage() == S_OK;
     ViewRecords_Init();
     return ready;
 }

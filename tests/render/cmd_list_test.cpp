@@ -8,6 +8,7 @@
 #include "render/cmd_packets.h"
 #include "render/cmd_sprites.h"
 #include "render/lifecycle_test_support.h"
+#include "render/shader_blob.h"
 #include "render/user_draw.h"
 #include "render/vertex_decl.h"
 #include "render/vertex_format.h"
@@ -370,6 +371,25 @@ TEST_F(CmdListDeviceTest, RenderResourceSelectAnswersSelectedCurrentOrNone)
     EXPECT_EQ(RenderResource_Select(static_cast<std::uint32_t>(kBuiltinPsCopy) << 16 | 0x1234), 1);
     EXPECT_EQ(RenderResource_Select(0xFFFF0000u), E_FAIL);
     EXPECT_EQ(RenderResource_Select(0xFFFF0000u), 1);
+}
+
+TEST(ShaderTextTest, InstructionCountsComeFromTheApproximateLine)
+{
+    struct Case
+    {
+        const char* text;
+        std::uint32_t count;
+    };
+    const Case cases[] = {{"ps_2_0\n// approximately 17 instruction slots used\n", 17},
+                          {"// approximately 3 instructions used", 3},
+                          {"// approximately many instruction slots", 0},
+                          {"no count here", 0},
+                          {"// approximately -4 instruction slots used", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ShaderText_InstructionCount(c.text, std::strlen(c.text)), c.count) << c.text;
+    const char cut[] = "// approximately 12";
+    EXPECT_EQ(ShaderText_InstructionCount(cut, 5), 0u) << "the length bounds the text";
+    EXPECT_EQ(ShaderText_InstructionCount(nullptr, 0), 0u);
 }
 
 // ---- sprite batches ----
