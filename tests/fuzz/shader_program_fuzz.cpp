@@ -2,7 +2,6 @@
 // shader blob and an effect blob (each possibly SLLZ-wrapped) to a device of the stand-in. Whatever
 // is built is released again, so the slot tables end every input empty.
 #include "core/heap.h"
-#include "game/launcher_config.h"
 #include "host/d3d9/d3d9.h"
 #include "render/device/device.h"
 #include "render/shader_blob.h"
@@ -10,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -24,21 +22,8 @@ bool DeviceReady()
             return false;
         const D3D9HostAdapter adapter = D3D9Host_DefaultAdapter();
         D3D9Host_SetAdapters({adapter});
-        LauncherConfig* config = LauncherConfig_Get();
-        if (config == nullptr)
-            return false;
-        std::snprintf(config->config.adapterName, sizeof(config->config.adapterName), "%s",
-                      adapter.identifier.DeviceName);
-        std::snprintf(config->config.adapterDescription, sizeof(config->config.adapterDescription), "%s",
-                      adapter.identifier.Description);
-        DeviceCreateParams params{};
-        params.window = reinterpret_cast<HWND>(std::uintptr_t{0x1000}); // the device only needs a handle
-        params.width = 64;
-        params.height = 64;
-        params.colourBits = 32;
-        params.flags = kDeviceFlagImmediate | kDeviceFlagKeepWindowSize | kDeviceFlagNoInitialClear;
-        params.backBufferCount = 1;
-        params.deviceType = D3DDEVTYPE_HAL;
+        Device_ConfigureAdapter(adapter.identifier.DeviceName, adapter.identifier.Description);
+        const DeviceCreateParams params = Device_OffscreenParams(64, 64);
         return SUCCEEDED(Device_Create(&params));
     }();
     return ready;

@@ -73,12 +73,7 @@ protected:
         RenderTargets_Release();
         LifecycleTest::TearDown();
     }
-    Vec4 PixelRegister(std::uint32_t reg)
-    {
-        Vec4 v{};
-        device->GetPixelShaderConstantF(reg, &v.x, 1);
-        return v;
-    }
+    Vec4 PixelRegister(std::uint32_t reg) { return PixelRegisterOf(device, reg); }
 
     ShaderModule* module_ = nullptr;
 };

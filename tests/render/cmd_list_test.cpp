@@ -280,18 +280,10 @@ protected:
     void Submit(int bucket)
     {
         DrawBucketState* state = DrawBucket_State(bucket);
-        D3D9Host_ResetCounters(device);
-        D3D9Host_SetCallLog(device, true);
+        StartCallLog(device);
         DrawBucket_Submit(state->entries, state->count.load());
     }
-    std::vector<D3D9LoggedCall> Log(D3D9Call call)
-    {
-        std::vector<D3D9LoggedCall> out;
-        for (const D3D9LoggedCall& c : D3D9Host_CallLog(device))
-            if (c.call == call)
-                out.push_back(c);
-        return out;
-    }
+    std::vector<D3D9LoggedCall> Log(D3D9Call call) { return LoggedCalls(device, call); }
     void RecordQuad(std::uint16_t texture)
     {
         CmdList_Begin(list.get(), kBlend, 0);
@@ -354,8 +346,7 @@ TEST_F(CmdListDeviceTest, OptionBooleansUploadPerGroupOfChangedBits)
         ShaderOptions().vertexUploaded = ShaderOptions().vertex;
         ShaderOptions().pixelUploaded = ShaderOptions().pixel;
         ShaderOptions().vertex ^= c.bits;
-        D3D9Host_ResetCounters(device);
-        D3D9Host_SetCallLog(device, true);
+        StartCallLog(device);
         DeviceState_ApplyOptions();
         std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
         for (const D3D9LoggedCall& call : Log(D3D9Call_SetVertexShaderConstantB))

@@ -101,25 +101,9 @@ protected:
         RenderTargets_Release();
         LifecycleTest::TearDown();
     }
-    void StartLog()
-    {
-        D3D9Host_ResetCounters(device);
-        D3D9Host_SetCallLog(device, true);
-    }
-    std::vector<D3D9LoggedCall> Log(D3D9Call call)
-    {
-        std::vector<D3D9LoggedCall> out;
-        for (const D3D9LoggedCall& c : D3D9Host_CallLog(device))
-            if (c.call == call)
-                out.push_back(c);
-        return out;
-    }
-    Vec4 PixelRegister(std::uint32_t reg)
-    {
-        Vec4 v{};
-        device->GetPixelShaderConstantF(reg, &v.x, 1);
-        return v;
-    }
+    void StartLog() { StartCallLog(device); }
+    std::vector<D3D9LoggedCall> Log(D3D9Call call) { return LoggedCalls(device, call); }
+    Vec4 PixelRegister(std::uint32_t reg) { return PixelRegisterOf(device, reg); }
     StageRenderJobs* jobs = nullptr;
 };
 
