@@ -1,6 +1,6 @@
 // Render command lists and the occlusion grid.
 //   cmdlist_record: every benchmark thread records eight 100-draw lists of varied state (four textures,
-//                   three shaders, a new transform per draw, constants every tenth draw) and posts it,
+//                   three shaders, each draw's own transform, constants every tenth draw) and posts them,
 //                   against memcpy of the same packet and constant bytes per list: a physical limit,
 //                   hence cmdlist_record_vs_copy. Both sides meet at the same two barriers per
 //                   iteration, between which one thread rewinds the frame's packet block.
@@ -42,6 +42,22 @@ bool Setup()
     return ready;
 }
 
+// The objects' transforms, as drawing code finds them in its objects: three rows each.
+const float (*Transforms())[12]
+{
+    static const auto table = []
+    {
+        static float rows[kDraws][12];
+        for (int d = 0; d < kDraws; ++d)
+        {
+            const float r[12] = {1, 0, 0, static_cast<float>(d), 0, 1, 0, 0, 0, 0, 1, static_cast<float>(d % 7)};
+            std::memcpy(rows[d], r, sizeof r);
+        }
+        return rows;
+    }();
+    return table;
+}
+
 void RecordList(CmdList* list, std::uint32_t tag)
 {
     static const Vertex triangle[3] = {{0, 0, 0, ~0u, 0, 0}, {0, 1, 0, ~0u, 0, 1}, {1, 1, 0, ~0u, 1, 1}};
@@ -52,8 +68,7 @@ void RecordList(CmdList* list, std::uint32_t tag)
     {
         CmdList_RequestTexture(list, 0, static_cast<std::uint16_t>(d & 3));
         list->shaderRequested = static_cast<std::uint32_t>(0x2000 + d % 3) << 16 | 8192u;
-        const float rows[12] = {1, 0, 0, static_cast<float>(d), 0, 1, 0, 0, 0, 0, 1, 0};
-        CmdList_SetDrawState(list, rows);
+        CmdList_SetDrawState(list, Transforms()[d]);
         if (d % 10 == 0)
             CmdList_PushConstantsBank1(list, 80, constants, 4);
         CmdList_DrawUserTriangles(list, triangle, 3);

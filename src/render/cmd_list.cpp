@@ -12,6 +12,7 @@
 #include <cstring>
 #include <emmintrin.h>
 #include <initializer_list>
+#include <xmmintrin.h>
 
 namespace cmd_list_cpp
 {
@@ -31,12 +32,16 @@ void Drop(CmdList* list)
 }
 
 // The declaration a flush uses: the explicit one, else the requested shader-table entry's.
-VertexDecl* FlushDecl(const CmdList* list)
+VertexDecl* FlushDecl(CmdList* list)
 {
     if (list->declExplicit != nullptr)
         return list->declExplicit;
     const std::uint32_t entry = list->shaderRequested & 0xFFFF;
-    return entry < kShaderTableEntries ? VertexShader_DeclOf(static_cast<std::int32_t>(entry)) : nullptr;
+    if (entry == list->declEntry)
+        return list->declOfEntry;
+    list->declEntry = entry;
+    list->declOfEntry = entry < kShaderTableEntries ? VertexShader_DeclOf(static_cast<std::int32_t>(entry)) : nullptr;
+    return list->declOfEntry;
 }
 
 void EmitWorld(CmdList* list, const float* rows)
@@ -61,15 +66,6 @@ void EmitWorld(CmdList* list, const float* rows)
         _mm_store_ps(p->rows + 4, r1);
         _mm_store_ps(p->rows + 8, r2);
     }
-}
-
-// Packet rows are the columns of a row-vector matrix, so the translation lands in the w components.
-void RowsFromMatrix(const Mat44* m, float* rows)
-{
-    const float* f = &m->r[0].x;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j)
-            rows[i * 4 + j] = f[j * 4 + i];
 }
 
 void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const void* source, std::uint32_t registers)
@@ -199,7 +195,7 @@ float ViewDepth(int view, Vec4 p)
 
 } // namespace cmd_list_cpp
 
-void* CmdList_CarvePacket(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+void* CmdList_CarvePacketSlow(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
 {
     if (list->dropped)
         return nullptr;
@@ -237,6 +233,7 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
     list->bucket = bucket;
     list->dropped = false;
     list->carvedBytes = 0;
+    list->declEntry = 0xFFFFFFFFu; // the shader table may have changed since the list's last use
     cmd_list_cpp::CheckChunks(list);
     std::memset(list->textureEmitted, 0xFF, sizeof list->textureEmitted);
     std::memset(list->textureRequested, 0xFF, sizeof list->textureRequested);
@@ -486,8 +483,16 @@ void CmdList_SetDrawState(CmdList* list, const float* rows)
 
 void CmdList_SetDrawStateFromMatrix(CmdList* list, const Mat44* m)
 {
-    float rows[12];
-    cmd_list_cpp::RowsFromMatrix(m, rows);
+    // Packet rows are the columns of the row-vector matrix, so the translation lands in the w
+    // components. The transpose stays in registers: rows written to memory one float at a time and read back as
+    // vectors would stall on store forwarding.
+    __m128 c0 = _mm_loadu_ps(&m->r[0].x), c1 = _mm_loadu_ps(&m->r[1].x);
+    __m128 c2 = _mm_loadu_ps(&m->r[2].x), c3 = _mm_loadu_ps(&m->r[3].x);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    alignas(16) float rows[12];
+    _mm_store_ps(rows, c0);
+    _mm_store_ps(rows + 4, c1);
+    _mm_store_ps(rows + 8, c2);
     cmd_list_cpp::EmitWorld(list, rows);
 }
 

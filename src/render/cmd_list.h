@@ -99,6 +99,8 @@ struct CmdList
     std::uint8_t* constantCursor;
     std::uint8_t* constantEnd;
     std::uint32_t carvedBytes; // packet and constant bytes since Begin
+    std::uint32_t declEntry;   // the shader-table entry whose declaration is cached (-1 none)
+    VertexDecl* declOfEntry;
     std::uint32_t groupWords[2];
     float groupFloats[2]; // 1.0 and 8.0 at Begin, read by the drawing code
     float viewRequested[2];

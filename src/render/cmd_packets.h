@@ -15,6 +15,7 @@
 #include "platform/draw/frame_packets.h"
 #include "render/cmd_list.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct alignas(16) CmdPacket_Group
@@ -169,9 +170,26 @@ extern const RenderPacketKind kCmdKind_SpriteBatch;
 extern const RenderPacketKind kCmdKind_SetTarget;
 extern const RenderPacketKind kCmdKind_SetMainTarget;
 
+// The carve when the list's chunk is used up, the list is past its limit or dropped.
+void* CmdList_CarvePacketSlow(CmdList* list, std::uint32_t size, const RenderPacketKind* kind);
+
 // Carves `size` bytes (rounded to 16) for the list from the packet region and appends the packet;
 // null when the list is past its packet limit or the region is full (the list is then dropped).
-void* CmdList_CarvePacket(CmdList* list, std::uint32_t size, const RenderPacketKind* kind);
+// Inline: recording carves several packets per draw, nearly always from the list's current chunk.
+inline void* CmdList_CarvePacket(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+{
+    const std::uint32_t rounded = (size + 15u) & ~15u;
+    std::uint8_t* p = list->packetCursor;
+    if (list->dropped || list->packetCount >= kCmdListMaxPackets || p == nullptr ||
+        static_cast<std::size_t>(list->packetEnd - p) < rounded)
+        return CmdList_CarvePacketSlow(list, size, kind);
+    list->packetCursor = p + rounded;
+    list->carvedBytes += rounded;
+    auto* packet = reinterpret_cast<RenderPacket*>(p);
+    packet->kind = kind;
+    list->packets[list->packetCount++] = packet;
+    return p;
+}
 // Carves constant data from the constant region; null when it is full (the list is dropped).
 void* CmdList_CarveConstants(CmdList* list, std::uint32_t size);
 

@@ -7,6 +7,7 @@
 #include "render/light_constants.h"
 #include "render/render_targets.h"
 #include "render/screen_passes.h"
+#include "render/texture_table.h"
 #include "render/user_draw.h"
 
 #include <algorithm>

@@ -98,12 +98,9 @@ TEST_F(ShaderEffectTest, PixelBlobsAreCheckedBeforeTheDeviceSeesThem)
         std::uint32_t value;
     };
     const Case cases[] = {
-        {"version below 0x20000", 8, 0x10000},
-        {"big-endian flag", 4, 1},
-        {"entry not on a word", 48, 113},
-        {"entry past the end", 48, 0x7FFFFFF0u},
-        {"entry inside the header", 48, 16},
-        {"entry sharing a later variant", 48, 5},
+        {"version below 0x20000", 8, 0x10000}, {"big-endian flag", 4, 1},
+        {"entry not on a word", 48, 113},      {"entry past the end", 48, 0x7FFFFFF0u},
+        {"entry inside the header", 48, 16},   {"entry sharing a later variant", 48, 5},
     };
     for (const Case& c : cases)
     {
