@@ -79,6 +79,15 @@ void Gauss_SetWeights(float sigma);
 // The weights themselves (eight floats).
 void Gauss_Weights(float sigma, float* weights);
 void ScreenPass_Blur(std::int32_t target, Vec4 step, std::int32_t source, float sigma, std::int32_t shader);
+// The stage environment's two entries of the same blur (its horizontal and vertical halves).
+inline void ScreenPass_BlurA(std::int32_t target, Vec4 step, std::int32_t source, float sigma, std::int32_t shader)
+{
+    ScreenPass_Blur(target, step, source, sigma, shader);
+}
+inline void ScreenPass_BlurB(std::int32_t target, Vec4 step, std::int32_t source, float sigma, std::int32_t shader)
+{
+    ScreenPass_Blur(target, step, source, sigma, shader);
+}
 void ScreenQuad_DrawTwoUV(float width, float height, const float* firstOffset, const float* secondOffset);
 void ScreenQuad_DrawColoured(const ScreenQuad* quad, std::uint32_t colour, const float* secondRect);
 

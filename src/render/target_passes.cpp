@@ -7,6 +7,7 @@
 #include "render/device/shader_constants.h"
 #include "render/light_constants.h"
 #include "render/screen_passes.h"
+#include "render/sprite_queue.h"
 #include "render/texture_format.h"
 #include "render/texture_record.h"
 #include "render/texture_table.h"

@@ -293,6 +293,26 @@ HRESULT Device_DrawIndexedTriangleStripUP(const void* vertices, std::uint32_t co
                        indexCount);
 }
 
+HRESULT Device_DrawIndexedTriangleFanUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                        const std::uint16_t* indices, std::uint32_t indexCount)
+{
+    return DrawIndexed(D3DPT_TRIANGLEFAN, indexCount >= 3 ? indexCount - 2 : 0, vertices, count, stride, indices,
+                       indexCount);
+}
+
+HRESULT Device_DrawIndexedLineStripUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                      const std::uint16_t* indices, std::uint32_t indexCount)
+{
+    return DrawIndexed(D3DPT_LINESTRIP, indexCount >= 2 ? indexCount - 1 : 0, vertices, count, stride, indices,
+                       indexCount);
+}
+
+HRESULT Device_DrawIndexedLineListUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                     const std::uint16_t* indices, std::uint32_t indexCount)
+{
+    return DrawIndexed(D3DPT_LINELIST, indexCount / 2, vertices, count, stride, indices, indexCount);
+}
+
 void Device_SelectShaders(std::int32_t pixelHandle, std::int32_t vertexSlot)
 {
     g_shaders.pixelHandle = pixelHandle;

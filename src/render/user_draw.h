@@ -56,6 +56,12 @@ HRESULT Device_DrawIndexedTriangleListUP(const void* vertices, std::uint32_t cou
                                          const std::uint16_t* indices, std::uint32_t indexCount);
 HRESULT Device_DrawIndexedTriangleStripUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
                                           const std::uint16_t* indices, std::uint32_t indexCount);
+HRESULT Device_DrawIndexedTriangleFanUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                        const std::uint16_t* indices, std::uint32_t indexCount);
+HRESULT Device_DrawIndexedLineStripUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                      const std::uint16_t* indices, std::uint32_t indexCount);
+HRESULT Device_DrawIndexedLineListUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                     const std::uint16_t* indices, std::uint32_t indexCount);
 
 // The commit before every device draw: deferred render, sampler and stage states, then the selected
 // shaders.
