@@ -8,6 +8,7 @@
 #include "platform/draw/view_records.h"
 #include "platform/frame/mode_word.h"
 #include "render/builtin_shaders.h"
+#include "render/cmd_list.h"
 #include "render/device/device.h"
 #include "render/device/device_lifecycle.h"
 #include "render/device/render_state_cache.h"
@@ -423,9 +424,10 @@ void DisplayBucket_Begin(std::uint8_t)
             h = back.y;
         rect = {(back.x - w) * 0.5f, (back.y - h) * 0.5f, w, h};
     }
-    // 8. The busy indicators.
+    // 8. The busy indicators, recorded into a list of this bucket: it runs right after this begin.
     if (g_hooks.busyIndicatorsDraw != nullptr)
         g_hooks.busyIndicatorsDraw(rect.left, rect.top, rect.width, rect.height);
+    Busy2D_Post();
 }
 
 void RenderFrame_SetView(int view)
@@ -481,16 +483,43 @@ bool Device_JobsRunning()
     return g_jobsRunning != 0;
 }
 
+namespace bucket_passes_cpp
+{
+// The busy indicators' list: begun by the first quad of a frame, posted by Busy2D_Post.
+CmdList g_busyList{};
+bool g_busyOpen = false;
+// No culling, no depth, alpha blending, alpha test off.
+constexpr std::uint32_t kBusyStateWord = 0x00010302u;
+} // namespace bucket_passes_cpp
+
 void Busy2D_Begin()
 {
-    ScreenState_Alpha2D();
-    Device_SelectShaders(kBuiltinPsTextureColour << 16, kBuiltinVs2D);
+    using bucket_passes_cpp::g_busyList;
+    if (!bucket_passes_cpp::g_busyOpen)
+    {
+        CmdList_Begin(&g_busyList, kBucketDisplay, 0);
+        bucket_passes_cpp::g_busyOpen = true;
+    }
+    g_busyList.bucketStateRequested[0] = bucket_passes_cpp::kBusyStateWord;
+    g_busyList.shaderRequested = static_cast<std::uint32_t>(kBuiltinPsTextureColour) << 16 | kBuiltinVs2D;
+    g_busyList.declExplicit = VertexDecl_Shared(kVertexFormat2D);
 }
 
 void Busy2D_DrawQuad(std::int32_t textureSlot, const void* vertices)
 {
     if (vertices == nullptr)
         return;
-    Stage_BindSlot(0, textureSlot >= 0 ? textureSlot : 0);
-    Device_DrawUserPrimitives(vertices, 4, 24);
+    if (!bucket_passes_cpp::g_busyOpen)
+        Busy2D_Begin();
+    CmdList_RequestTexture(&bucket_passes_cpp::g_busyList, 0,
+                           static_cast<std::uint16_t>(textureSlot >= 0 && textureSlot < 0x4000 ? textureSlot : 0));
+    CmdList_PushRawPacket(&bucket_passes_cpp::g_busyList, vertices, 24);
+}
+
+void Busy2D_Post()
+{
+    if (!bucket_passes_cpp::g_busyOpen)
+        return;
+    bucket_passes_cpp::g_busyOpen = false;
+    CmdList_PushState(&bucket_passes_cpp::g_busyList);
 }
