@@ -788,8 +788,3 @@ std::uint32_t CmdList_DroppedCount()
 {
     return cmd_list_cpp::g_dropped.load(std::memory_order_relaxed);
 }
-
-void CmdList_ResetFrameCounters()
-{
-    cmd_list_cpp::g_dropped.store(0, std::memory_order_relaxed);
-}

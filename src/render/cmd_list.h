@@ -192,6 +192,5 @@ std::uint32_t CmdList_KeyDepth(float z);
 
 // ---- the frame ----
 
-// Lists dropped this frame (a full bucket or a limit); reset at every frame start.
+// Lists dropped since program start (a full bucket or a limit): a statistic, never reset.
 std::uint32_t CmdList_DroppedCount();
-void CmdList_ResetFrameCounters();
