@@ -2,6 +2,7 @@
 
 #include "host/d3d9/d3d9.h"
 #include "render/device/device.h"
+#include "render/device/direct_constants.h"
 #include "render/device/render_state_cache.h"
 #include "render/device/render_target_set.h"
 #include "render/device/shader_constants.h"
@@ -172,18 +173,6 @@ void ExecuteTextureStages(const RenderPacket* p)
     }
 }
 
-// The bone palette overwrote the world registers: the next world transform must be sent again.
-void InvalidateWorld()
-{
-    ConstantMatrixBlock& m = Constants_Matrices();
-    const std::uint32_t ones = 0xFFFFFFFFu;
-    for (Mat44* w : {&m.world, &m.worldTransposed})
-    {
-        std::memcpy(&w->r[0].x, &ones, 4);
-        std::memcpy(&w->r[0].y, &ones, 4);
-    }
-}
-
 void ExecuteUploads(const RenderPacket* p)
 {
     const auto* u = As<CmdPacket_Uploads>(p);
@@ -196,7 +185,7 @@ void ExecuteUploads(const RenderPacket* p)
             ShaderConstant_UploadPixel(e.firstRegister, e.data, e.registerCount);
     }
     if (u->boneFlag != 0)
-        InvalidateWorld();
+        Constants_InvalidateWorld();
 }
 
 void ExecuteWorld(const RenderPacket* p)

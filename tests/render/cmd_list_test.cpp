@@ -7,6 +7,7 @@
 #include "render/cmd_list.h"
 #include "render/cmd_packets.h"
 #include "render/cmd_sprites.h"
+#include "render/device/direct_constants.h"
 #include "render/lifecycle_test_support.h"
 #include "render/shader_blob.h"
 #include "render/user_draw.h"
@@ -381,6 +382,44 @@ TEST(ShaderTextTest, InstructionCountsComeFromTheApproximateLine)
     const char cut[] = "// approximately 12";
     EXPECT_EQ(ShaderText_InstructionCount(cut, 5), 0u) << "the length bounds the text";
     EXPECT_EQ(ShaderText_InstructionCount(nullptr, 0), 0u);
+}
+
+TEST_F(CmdListDeviceTest, DirectUploadsReachTheirRegistersAndBonesForgetTheWorld)
+{
+    const NamedConstant pixelNames[2] = {{200, 2}, {210, 1}};
+    const NamedConstant vertexNames[1] = {{230, 3}};
+    DirectConstants_SetNameTables(pixelNames, 2, vertexNames, 1);
+    const Vec4 data[6] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}, {0, 0, 0, 1}, {2, 2, 2, 2}};
+    StartCallLog(device);
+    Device_SetPixelConstantsByName(0, 2, 1, data); // element 1 of two-register elements: 202, four registers
+    Device_SetPixelConstantsByName(2, 1, 0, data); // no such name
+    Device_SetVertexConstantsByName(0, data);
+    Device_SetPixelConstants(220, data, 8); // past the pixel registers: nothing
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pixel;
+    for (const D3D9LoggedCall& c : LoggedCalls(device, D3D9Call_SetPixelShaderConstantF))
+        pixel.push_back({c.a, c.b});
+    EXPECT_EQ(pixel, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{202, 4}}));
+    EXPECT_EQ(LoggedCalls(device, D3D9Call_SetVertexShaderConstantF).size(), 1u);
+
+    Mat44 m;
+    Mat44_SetIdentity(&m);
+    m.r[3] = {7, 8, 9, 1};
+    Device_SetPixelMatrices(0, &m, 1);
+    Vec4 row0{};
+    device->GetPixelShaderConstantF(192, &row0.x, 1);
+    EXPECT_EQ(row0.w, 7.0f) << "written transposed";
+
+    World_SetIdentity();
+    const float palette[2][12] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, {2, 0, 0, 1, 0, 2, 0, 2, 0, 0, 2, 3}};
+    const std::uint8_t indices[2] = {1, 0};
+    StartCallLog(device);
+    Device_SetBoneMatrices(2, &palette[0][0], indices);
+    Vec4 bone{};
+    device->GetVertexShaderConstantF(104, &bone.x, 1);
+    EXPECT_EQ(bone.x, 2.0f) << "bone 0 is palette entry 1";
+    World_SetIdentity();
+    EXPECT_EQ(LoggedCalls(device, D3D9Call_SetVertexShaderConstantF).size(), 3u) << "two bones, then the world again";
+    DirectConstants_SetNameTables(nullptr, 0, nullptr, 0);
 }
 
 // ---- sprite batches ----
