@@ -27,6 +27,24 @@ std::vector<std::uint8_t> TestEffect(const char* name)
 
 using ShaderEffectTest = LifecycleTest;
 
+// One way a blob can be damaged: a word overwritten (the flag byte at +4 set instead).
+struct BlobDamage
+{
+    const char* what;
+    std::size_t at;
+    std::uint32_t value;
+};
+
+std::vector<std::uint8_t> Damaged(const std::vector<std::uint8_t>& good, const BlobDamage& d)
+{
+    std::vector<std::uint8_t> blob = good;
+    if (d.at == 4)
+        blob[4] = 1;
+    else
+        Put32(blob, d.at, d.value);
+    return blob;
+}
+
 TEST_F(ShaderEffectTest, AnEffectCreatesBothShadersAndIsSharedBySignature)
 {
     const std::vector<std::uint8_t> blob = TestEffect("test_share");
@@ -55,13 +73,7 @@ TEST_F(ShaderEffectTest, AnEffectCreatesBothShadersAndIsSharedBySignature)
 TEST_F(ShaderEffectTest, DamagedEffectBlobsAreRefusedWithNothingLeft)
 {
     const std::vector<std::uint8_t> good = TestEffect("test_damaged");
-    struct Case
-    {
-        const char* what;
-        std::size_t at;
-        std::uint32_t value;
-    };
-    const Case cases[] = {
+    const BlobDamage cases[] = {
         {"magic", 0, 0x58475348u},
         {"big-endian flag", 4, 1},
         {"vertex blob past the end", 16, 0x7FFFFFF0u},
@@ -69,13 +81,9 @@ TEST_F(ShaderEffectTest, DamagedEffectBlobsAreRefusedWithNothingLeft)
         {"pixel blob not a pixel shader", 24, 64},
     };
     const std::int32_t effects = Effect_Count();
-    for (const Case& c : cases)
+    for (const BlobDamage& c : cases)
     {
-        std::vector<std::uint8_t> blob = good;
-        if (c.at == 4)
-            blob[4] = 1;
-        else
-            Put32(blob, c.at, c.value);
+        const std::vector<std::uint8_t> blob = Damaged(good, c);
         EXPECT_EQ(Effect_FromBlob(blob.data(), blob.size()), -1) << c.what;
         EXPECT_EQ(Effect_Count(), effects) << c.what;
     }
@@ -91,24 +99,14 @@ TEST_F(ShaderEffectTest, PixelBlobsAreCheckedBeforeTheDeviceSeesThem)
     spec.name = "test_pixel_checks";
     spec.samplers = 2;
     const std::vector<std::uint8_t> good = ShaderBlob_Pixel(spec);
-    struct Case
-    {
-        const char* what;
-        std::size_t at;
-        std::uint32_t value;
-    };
-    const Case cases[] = {
+    const BlobDamage cases[] = {
         {"version below 0x20000", 8, 0x10000}, {"big-endian flag", 4, 1},
         {"entry not on a word", 48, 113},      {"entry past the end", 48, 0x7FFFFFF0u},
         {"entry inside the header", 48, 16},   {"entry sharing a later variant", 48, 5},
     };
-    for (const Case& c : cases)
+    for (const BlobDamage& c : cases)
     {
-        std::vector<std::uint8_t> blob = good;
-        if (c.at == 4)
-            blob[4] = 1;
-        else
-            Put32(blob, c.at, c.value);
+        const std::vector<std::uint8_t> blob = Damaged(good, c);
         EXPECT_EQ(PixelShader_FromBlob(blob.data(), blob.size(), -1), -1) << c.what;
     }
     EXPECT_EQ(PixelShader_FromBlob(good.data(), 100, -1), -1) << "shorter than the entry table";
