@@ -4,6 +4,7 @@
 #include "render/light_constants.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace direct_constants_cpp
 {
