@@ -1,6 +1,7 @@
 #include "platform/draw/frame_packets.h"
 
 #include "core/heap.h"
+#include "core/heap_poison.h"
 
 namespace
 {
@@ -42,11 +43,10 @@ void* ClaimEnd(FramePacketBufferId id, std::size_t size, bool top)
         next = top ? ends + (static_cast<std::uint64_t>(rounded) << 32) : ends + rounded;
     } while (!buffer->ends.compare_exchange_weak(ends, next, std::memory_order_relaxed));
     buffer->counter.fetch_add(1, std::memory_order_relaxed);
-    if (top)
-    {
-        return buffer->end - static_cast<std::uint32_t>(next >> 32);
-    }
-    return buffer->base + static_cast<std::uint32_t>(ends);
+    std::uint8_t* claimed =
+        top ? buffer->end - static_cast<std::uint32_t>(next >> 32) : buffer->base + static_cast<std::uint32_t>(ends);
+    HEAP_UNPOISON(claimed, rounded);
+    return claimed;
 }
 
 } // namespace
@@ -64,6 +64,8 @@ HRESULT FramePackets_Init()
     }
     SetBuffer(g_buffers[kPacketBufferA], g_block, kFramePacketBufferASize);
     SetBuffer(g_buffers[kPacketBufferB], g_block + kFramePacketBufferASize, kFramePacketBufferBSize);
+    // Nothing of the block is readable until a claim of the frame hands it out.
+    HEAP_POISON(g_block, kFramePacketBlockSize);
     return S_OK;
 }
 
@@ -71,6 +73,10 @@ void FramePackets_Shutdown()
 {
     SetBuffer(g_buffers[kPacketBufferA], nullptr, 0);
     SetBuffer(g_buffers[kPacketBufferB], nullptr, 0);
+    if (g_block != nullptr)
+    {
+        HEAP_UNPOISON(g_block, kFramePacketBlockSize);
+    }
     ProcessHeap_FreeAligned(g_block);
     g_block = nullptr;
 }
@@ -83,6 +89,11 @@ std::uint32_t FramePackets_Generation()
 void FramePackets_Reset()
 {
     g_generation.fetch_add(1, std::memory_order_acq_rel);
+    // A packet kept past its frame now reads poisoned memory.
+    if (g_block != nullptr)
+    {
+        HEAP_POISON(g_block, kFramePacketBlockSize);
+    }
     for (FramePacketBuffer& buffer : g_buffers)
     {
         buffer.ends.store(0, std::memory_order_relaxed);
