@@ -5,6 +5,7 @@
 #include "render/cmd_packets.h"
 #include "render/device/render_state_cache.h"
 #include "render/sprite_queue.h"
+#include "render/sprite_runs.h"
 #include "render/user_draw.h"
 #include "render/vertex_decl.h"
 #include "render/vertex_format.h"
@@ -21,7 +22,6 @@ constexpr std::uint32_t kColouredCornerBytes = 64;
 constexpr std::uint32_t kPlainCornerBytes = 24;
 // Closing needs one array entry and one scratch entry per node.
 constexpr std::uint32_t kCloseBytesPerNode = 8;
-constexpr int kBlendRowOfIndex[4] = {1, 2, 5, 0};
 
 // The batch header at the block start.
 struct BatchHeader
@@ -41,14 +41,6 @@ struct alignas(16) CmdPacket_SpriteBatch
     std::uint32_t total;
     alignas(16) std::uint8_t bytes[1];
 };
-
-struct SpriteVertex
-{
-    float x, y, z;
-    std::uint32_t colour;
-    float u, v;
-};
-static_assert(sizeof(SpriteVertex) == 24, "the 2D declaration's stride");
 
 std::uint32_t TexShaderWord(const SpriteNode* n)
 {
@@ -116,46 +108,18 @@ const SpriteNode* NodeAt(const CmdPacket_SpriteBatch* b, std::uint32_t i)
     return reinterpret_cast<const SpriteNode*>(b->bytes + offset);
 }
 
+struct BatchNodes
+{
+    const CmdPacket_SpriteBatch* batch;
+    std::uint32_t Word(std::uint32_t i) const { return TexShaderWord(NodeAt(batch, i)); }
+    std::uint32_t Low(std::uint32_t i) const { return NodeAt(batch, i)->sortWord & 0xFFFF; }
+    void Write(std::uint32_t i, SpriteVertex* v) const { WriteVertices(NodeAt(batch, i), v); }
+};
+
 void ExecuteSpriteBatch(const RenderPacket* p)
 {
     const auto* b = reinterpret_cast<const CmdPacket_SpriteBatch*>(p);
-    std::uint32_t previousWord = 0xFFFFFFFFu;
-    int previousBlend = -1;
-    Device_SelectShaderEntry(kBuiltinVs2D);
-    Device_UseVertexFormat(kVertexFormat2D);
-    for (std::uint32_t first = 0; first < b->count;)
-    {
-        const SpriteNode* lead = NodeAt(b, first);
-        const std::uint32_t word = TexShaderWord(lead);
-        std::uint32_t end = first + 1;
-        while (end < b->count && TexShaderWord(NodeAt(b, end)) == word &&
-               (NodeAt(b, end)->sortWord & 0xFFFF) == (lead->sortWord & 0xFFFF))
-            ++end;
-        if ((word & 0xFFFF) != (previousWord & 0xFFFF))
-            Stage_BindSlot(0, lead->texture);
-        if (word != previousWord)
-            RenderResource_Select(word & 0xFFFF0000u);
-        previousWord = word;
-        const int blend = kBlendRowOfIndex[(lead->sortWord >> 4) & 3];
-        if (blend != previousBlend && BucketStateApply_Rows().blend != blend)
-        {
-            BucketStateApply_Rows().blend = blend;
-            RenderState_SetBlendBlock(blend);
-        }
-        previousBlend = blend;
-        for (std::uint32_t at = first; at < end;)
-        {
-            const std::uint32_t quads = std::min(end - at, kSpriteBatchVertices / 4);
-            auto* v = static_cast<SpriteVertex*>(DynamicBatch_Reserve(sizeof(SpriteVertex), 4 * quads));
-            if (v == nullptr)
-                return;
-            for (std::uint32_t i = 0; i < quads; ++i)
-                WriteVertices(NodeAt(b, at + i), v + 4 * i);
-            Device_DrawUserVertices();
-            at += quads;
-        }
-        first = end;
-    }
+    SpriteRuns_Draw(b->count, BatchNodes{b});
 }
 
 } // namespace cmd_sprites_cpp
@@ -282,11 +246,11 @@ void CmdList_SetViewRect(const SpriteImage* image, CmdList* list, const float* p
     const float x1 = x0 + image->width, y1 = y0 + image->height;
     std::uint32_t colour;
     std::memcpy(&colour, &position[2], 4);
-    const cmd_sprites_cpp::SpriteVertex v[4] = {{x0, y0, 0.5f, colour, image->u0, image->v0},
-                                                {x0, y1, 0.5f, colour, image->u0, image->v1},
-                                                {x1, y1, 0.5f, colour, image->u1, image->v1},
-                                                {x1, y0, 0.5f, colour, image->u1, image->v0}};
-    CmdList_PushRawPacket(list, v, sizeof(cmd_sprites_cpp::SpriteVertex));
+    const SpriteVertex v[4] = {{x0, y0, 0.5f, colour, image->u0, image->v0},
+                               {x0, y1, 0.5f, colour, image->u0, image->v1},
+                               {x1, y1, 0.5f, colour, image->u1, image->v1},
+                               {x1, y0, 0.5f, colour, image->u1, image->v0}};
+    CmdList_PushRawPacket(list, v, sizeof(SpriteVertex));
 }
 
 void CmdList_DrawImageQuad(const SpriteImage* image, CmdList* list, const float* corners)
