@@ -89,8 +89,11 @@ void WireDeviceServices()
     // The particle shader archive that the boot loads builds its shaders on the device; texture
     // requests make and release their slots in the render layer's texture table.
     ResourceServiceHooks resource = ResourceServices_Get();
-    resource.particleLoadPixelShader = &ParticleShaders_LoadPixelShader;
-    resource.particleLoadVertexShader = &ParticleShaders_LoadVertexShader;
+    // The archive loads its programs in order; they take the shader set's particle slots.
+    resource.particleLoadPixelShader = [](std::int32_t i)
+    { return ShaderSet_LoadParticlePixel(kParticlePixelFirstSlot + i); };
+    resource.particleLoadVertexShader = [](std::int32_t i)
+    { return ShaderSet_LoadParticleVertex(kParticleVertexFirstSlot + i); };
     resource.textureSlotCreateFromDds = &CreateTextureSlotFromDds;
     resource.textureSlotRelease = &RenderResource_Release;
     ResourceServices_Set(resource);
