@@ -35,21 +35,8 @@ struct UploadFixture
         adapter.pitchAlignment = 4; // pitch == row bytes
         adapter.pitchPadding = 0;
         D3D9Host_SetAdapters({adapter});
-        LauncherConfig* config = LauncherConfig_Get();
-        if (config == nullptr)
-            return;
-        std::snprintf(config->config.adapterName, sizeof(config->config.adapterName), "%s",
-                      adapter.identifier.DeviceName);
-        std::snprintf(config->config.adapterDescription, sizeof(config->config.adapterDescription), "%s",
-                      adapter.identifier.Description);
-        DeviceCreateParams params{};
-        params.window = reinterpret_cast<HWND>(std::uintptr_t{0x1000}); // the device only needs a handle
-        params.width = 640;
-        params.height = 480;
-        params.colourBits = 32;
-        params.flags = kDeviceFlagImmediate | kDeviceFlagKeepWindowSize | kDeviceFlagNoInitialClear;
-        params.backBufferCount = 1;
-        params.deviceType = D3DDEVTYPE_HAL;
+        Device_ConfigureAdapter(adapter.identifier.DeviceName, adapter.identifier.Description);
+        const DeviceCreateParams params = Device_OffscreenParams(640, 480);
         if (FAILED(Device_Create(&params)))
             return;
         if (FAILED(Texture_Create2D(&texture, nullptr, kSide, kSide, 0, kFormatA8R8G8B8, kTextureUsagePoolManaged)))

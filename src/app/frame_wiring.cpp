@@ -5,6 +5,7 @@
 #include "app/frame_services.h"
 #include "app/save_flow.h"
 #include "app/scene.h"
+#include "app/service_slots.h"
 #include "core/frame_phase.h"
 #include "core/workers.h"
 #include "entity/collision_set_manager.h"
@@ -20,6 +21,7 @@
 #include "render/bucket_passes.h"
 #include "render/device/device_reset.h"
 #include "render/device/shader_constants.h"
+#include "render/stage_render_jobs.h"
 #include "render/texture_record.h"
 #include "resource/model_resource_manager.h"
 #include "resource/resource_loader.h"
@@ -148,6 +150,13 @@ void LoaderBudgetState(ResourceBudgetState* out)
     out->bootMoviePlaying = BootMoviePlaying;
 }
 
+// The exposure measurement waits for a sequence manager (-1 none). The manager's blocking state is not
+// published yet, so an existing one counts as not blocking.
+int SequenceBlocking()
+{
+    return ServiceSlots_Get(kServiceSlotSequenceManager) != nullptr ? 0 : -1;
+}
+
 } // namespace
 
 void FrameWiring_Install()
@@ -185,6 +194,9 @@ void FrameWiring_Install()
     passes.currentSceneId = &App_CurrentSceneId;
     RenderPasses_Install(passes);
     BusyIndicators_SetDrawer({&Busy2D_Begin, &DrawBusyQuad});
+    StageRenderHooks stage;
+    stage.sequenceBlocking = &SequenceBlocking;
+    StageRenderJobs_SetHooks(stage);
 
     Phases_SetPausedQuery(&ModeWord_IsPaused);
     WorkerRenderHooks workerHooks;

@@ -40,6 +40,7 @@
 #include "render/device/render_target_set.h"
 #include "render/particle_shader_set.h"
 #include "render/shader_module.h"
+#include "render/stage_render_jobs.h"
 #include "render/texture_record.h"
 #include "resource/resource_services.h"
 
@@ -89,8 +90,11 @@ void WireDeviceServices()
     // The particle shader archive that the boot loads builds its shaders on the device; texture
     // requests make and release their slots in the render layer's texture table.
     ResourceServiceHooks resource = ResourceServices_Get();
-    resource.particleLoadPixelShader = &ParticleShaders_LoadPixelShader;
-    resource.particleLoadVertexShader = &ParticleShaders_LoadVertexShader;
+    // The archive loads its programs in order; they take the shader set's particle slots.
+    resource.particleLoadPixelShader = [](std::int32_t i)
+    { return ShaderSet_LoadParticlePixel(kParticlePixelFirstSlot + i); };
+    resource.particleLoadVertexShader = [](std::int32_t i)
+    { return ShaderSet_LoadParticleVertex(kParticleVertexFirstSlot + i); };
     resource.textureSlotCreateFromDds = &CreateTextureSlotFromDds;
     resource.textureSlotRelease = &RenderResource_Release;
     ResourceServices_Set(resource);
@@ -214,6 +218,12 @@ HRESULT StartGraphics()
     }
     g_lifecycle.renderFrame = true;
     LogWindow_Printf("start-up step 14: render-texture pool and frame renderer\n");
+
+    // ---- stage render jobs (the screen passes), built once the render targets exist; released with
+    // the render-texture pool ----
+    const std::int32_t stageJobs = BootStep_StageRenderJobs();
+    LogWindow_Printf("start-up: stage render jobs %s (%d)\n", stageJobs >= 0 ? "ready" : "failed", stageJobs);
+    // ---- end of the stage render jobs block ----
 
     if (g_lifecycle.shaderModule == nullptr)
     {

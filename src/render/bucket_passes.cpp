@@ -8,6 +8,7 @@
 #include "platform/draw/view_records.h"
 #include "platform/frame/mode_word.h"
 #include "render/builtin_shaders.h"
+#include "render/cmd_list.h"
 #include "render/device/device.h"
 #include "render/device/device_lifecycle.h"
 #include "render/device/render_state_cache.h"
@@ -21,6 +22,7 @@
 #include "render/shader_effect.h"
 #include "render/shader_module.h"
 #include "render/sprite_queue.h"
+#include "render/stage_render_jobs.h"
 #include "render/texture_table.h"
 #include "render/user_draw.h"
 #include "render/vertex_decl.h"
@@ -36,7 +38,6 @@ constexpr int kFilterLinear = 1;
 constexpr std::int32_t kSceneBoot = 3;
 constexpr std::uint32_t kClearTarget = 1;
 constexpr std::uint32_t kClearStencil = 4;
-constexpr int kBucketParticleBlend = 13;
 constexpr float kOneOver255 = 0.003921569f;
 
 RenderPassHooks g_hooks;
@@ -157,6 +158,18 @@ HRESULT OcclusionInit()
 void RenderPasses_Install(const RenderPassHooks& hooks)
 {
     g_hooks = hooks;
+    // The composite reads the stage render jobs unless the caller gives its own services.
+    CompositeServices& composite = g_hooks.composite;
+    if (composite.stageJobsExist == nullptr)
+    {
+        composite.stageJobsExist = &StageRenderJobs_Exists;
+        composite.runStageTask = &StageBuckets_RunTask;
+        composite.particleTarget = &StageBuckets_ParticleTarget;
+        composite.secondaryImage = &StageBuckets_SecondaryImage;
+    }
+    DrawBuckets_SetPasses(kBucketParticleBlend, &StageBuckets_ParticleBlendBegin, nullptr);
+    DrawBuckets_SetPasses(kBucketParticleAlways, nullptr, &StageBuckets_ParticleAlwaysEnd);
+    DrawBuckets_SetPasses(kBucket2dEffect, &StageBuckets_TwoDEffectBegin, &StageBuckets_TwoDEffectEnd);
     DrawBuckets_SetPasses(kBucketComposite, &CompositeBucket_Begin, &CompositeBucket_End);
     DrawBuckets_SetPasses(kBucket2d, &TwoDBucket_Begin, &TwoDBucket_End);
     DrawBuckets_SetPasses(kBucketDisplay, &DisplayBucket_Begin, nullptr);
@@ -411,9 +424,10 @@ void DisplayBucket_Begin(std::uint8_t)
             h = back.y;
         rect = {(back.x - w) * 0.5f, (back.y - h) * 0.5f, w, h};
     }
-    // 8. The busy indicators.
+    // 8. The busy indicators, recorded into a list of this bucket: it runs right after this begin.
     if (g_hooks.busyIndicatorsDraw != nullptr)
         g_hooks.busyIndicatorsDraw(rect.left, rect.top, rect.width, rect.height);
+    Busy2D_Post();
 }
 
 void RenderFrame_SetView(int view)
@@ -450,10 +464,13 @@ void CameraView_Job(void* data, std::uint32_t, std::uint64_t)
         return;
     Mat44_Multiply(&record->viewProjection, &record->view, &record->projection);
     Mat44_Inverse(&record->inverseView, &record->view);
-    // The main view's occluders: none are collected by this program's stage code yet, so the buffer
-    // only takes the view's projection (and any doors or quads others add through it).
+    // The main view's occluders: no stage quads are collected by this program's stage code yet, so the
+    // buffer takes the view's projection and the automatic doors.
     if (view == 0)
+    {
         OcclusionBuffer_Build(OcclusionBuffer_Global(), record->nearZ, record->projection, nullptr, 0);
+        OcclusionBuffer_AddDoors(OcclusionBuffer_Global(), record->view, 0);
+    }
 }
 
 void Device_SetJobsRunning(int running)
@@ -466,16 +483,43 @@ bool Device_JobsRunning()
     return g_jobsRunning != 0;
 }
 
+namespace bucket_passes_cpp
+{
+// The busy indicators' list: begun by the first quad of a frame, posted by Busy2D_Post.
+CmdList g_busyList{};
+bool g_busyOpen = false;
+// No culling, no depth, alpha blending, alpha test off.
+constexpr std::uint32_t kBusyStateWord = 0x00010302u;
+} // namespace bucket_passes_cpp
+
 void Busy2D_Begin()
 {
-    ScreenState_Alpha2D();
-    Device_SelectShaders(kBuiltinPsTextureColour << 16, kBuiltinVs2D);
+    using bucket_passes_cpp::g_busyList;
+    if (!bucket_passes_cpp::g_busyOpen)
+    {
+        CmdList_Begin(&g_busyList, kBucketDisplay, 0);
+        bucket_passes_cpp::g_busyOpen = true;
+    }
+    g_busyList.bucketStateRequested[0] = bucket_passes_cpp::kBusyStateWord;
+    g_busyList.shaderRequested = static_cast<std::uint32_t>(kBuiltinPsTextureColour) << 16 | kBuiltinVs2D;
+    g_busyList.declExplicit = VertexDecl_Shared(kVertexFormat2D);
 }
 
 void Busy2D_DrawQuad(std::int32_t textureSlot, const void* vertices)
 {
     if (vertices == nullptr)
         return;
-    Stage_BindSlot(0, textureSlot >= 0 ? textureSlot : 0);
-    Device_DrawUserPrimitives(vertices, 4, 24);
+    if (!bucket_passes_cpp::g_busyOpen)
+        Busy2D_Begin();
+    CmdList_RequestTexture(&bucket_passes_cpp::g_busyList, 0,
+                           static_cast<std::uint16_t>(textureSlot >= 0 && textureSlot < 0x4000 ? textureSlot : 0));
+    CmdList_PushRawPacket(&bucket_passes_cpp::g_busyList, vertices, 24);
+}
+
+void Busy2D_Post()
+{
+    if (!bucket_passes_cpp::g_busyOpen)
+        return;
+    bucket_passes_cpp::g_busyOpen = false;
+    CmdList_PushState(&bucket_passes_cpp::g_busyList);
 }

@@ -85,7 +85,10 @@ bool Device_JobsRunning();
 
 // ---- busy indicators ----
 
-// The alpha-blended 2D states and shaders of the indicators.
+// Opens the indicators' command list with the alpha-blended 2D states and shaders (recorded, not drawn).
 void Busy2D_Begin();
 // One quad of four 24-byte 2D vertices (position, colour, texture coordinates) with a texture slot.
 void Busy2D_DrawQuad(std::int32_t textureSlot, const void* vertices);
+// Posts the quads recorded since Busy2D_Begin as one command list of the "display" bucket, whose
+// entries run right after its begin; nothing without quads.
+void Busy2D_Post();

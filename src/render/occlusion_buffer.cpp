@@ -3,12 +3,15 @@
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "core/task_registry.h"
+#include "entity/entity_registry.h"
 #include "render/device/device_lifecycle.h"
+#include "stage/automatic_door.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -178,6 +181,34 @@ void OcclusionBuffer_AddDoubleSided(OcclusionBuffer* buffer, const Vec4* q)
     AddQuad(buffer, q[3], q[2], q[1], q[0]);
 }
 
+void OcclusionBuffer_AddDoorQuads(OcclusionBuffer* buffer, const Mat44& view, int viewIndex, Entity* const* doors,
+                                  int count)
+{
+    if (buffer == nullptr || doors == nullptr)
+        return;
+    count = std::min(count, kOcclusionMaxDoors);
+    for (int i = 0; i < count; ++i)
+    {
+        Vec4 corners[4];
+        if (AutomaticDoor_OccluderQuad(doors[i], viewIndex, corners) == 0)
+            continue;
+        for (Vec4& c : corners)
+            c = Vec4_Transform({c.x, c.y, c.z, 1.0f}, &view);
+        OcclusionBuffer_AddDoubleSided(buffer, corners);
+    }
+}
+
+void OcclusionBuffer_AddDoors(OcclusionBuffer* buffer, const Mat44& view, int viewIndex)
+{
+    EntityRegistry* registry = EntityRegistry_Get();
+    if (buffer == nullptr || registry == nullptr)
+        return;
+    // The temporary door list of the frame: the view job runs on one worker at a time.
+    thread_local Entity* doors[kOcclusionMaxDoors];
+    const int n = EntityRegistry_ListByType(doors, kOcclusionMaxDoors, registry, kEntityTypeAutomaticDoor);
+    OcclusionBuffer_AddDoorQuads(buffer, view, viewIndex, doors, n);
+}
+
 void OcclusionBuffer_RasterTriangle(float* grid, const Vec4& a, const Vec4& b, const Vec4& c)
 {
     const float area = (c.y - b.y) * (b.x - a.x) - (b.y - a.y) * (c.x - b.x);
@@ -303,10 +334,26 @@ int OcclusionBuffer_TestRect(const OcclusionBuffer*, Vec4 m, Vec4 big, const flo
     const int y1 = ClampInt(std::ceil(big.y), kOcclusionRows);
     if (x0 >= x1 || y0 >= y1)
         return 0;
+    // Four lanes at a time, sixteen columns per step; a row is decided once its lanes are compared.
+    const __m128 nearest = _mm_set1_ps(big.z);
     for (int y = y0; y < y1; ++y)
     {
         const float* row = grid + static_cast<std::size_t>(y) * kOcclusionColumns;
-        for (int x = x0; x < x1; ++x)
+        int x = x0;
+        __m128 any = _mm_setzero_ps();
+        for (; x + 16 <= x1; x += 16)
+        {
+            const __m128 a = _mm_cmplt_ps(_mm_loadu_ps(row + x), nearest);
+            const __m128 b = _mm_cmplt_ps(_mm_loadu_ps(row + x + 4), nearest);
+            const __m128 c = _mm_cmplt_ps(_mm_loadu_ps(row + x + 8), nearest);
+            const __m128 d = _mm_cmplt_ps(_mm_loadu_ps(row + x + 12), nearest);
+            any = _mm_or_ps(any, _mm_or_ps(_mm_or_ps(a, b), _mm_or_ps(c, d)));
+        }
+        for (; x + 4 <= x1; x += 4)
+            any = _mm_or_ps(any, _mm_cmplt_ps(_mm_loadu_ps(row + x), nearest));
+        if (_mm_movemask_ps(any) != 0)
+            return 1;
+        for (; x < x1; ++x)
             if (row[x] < big.z)
                 return 1;
     }

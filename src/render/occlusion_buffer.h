@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 
+class Entity;
 struct TaskNode;
 struct ViewRecord;
 
@@ -73,6 +74,13 @@ void OcclusionBuffer_Build(OcclusionBuffer* buffer, float nearZ, const Mat44& pr
                            int count);
 // Both windings of a quad (doors occlude from both sides).
 void OcclusionBuffer_AddDoubleSided(OcclusionBuffer* buffer, const Vec4* corners);
+// The occluder quads of the given doors for the view, moved into view space by `view` and added from
+// both sides; at most kOcclusionMaxDoors doors are read.
+void OcclusionBuffer_AddDoorQuads(OcclusionBuffer* buffer, const Mat44& view, int viewIndex, Entity* const* doors,
+                                  int count);
+// Every registered automatic door of the entity registry (none without one), as above.
+void OcclusionBuffer_AddDoors(OcclusionBuffer* buffer, const Mat44& view, int viewIndex);
+inline constexpr int kOcclusionMaxDoors = 2048;
 
 // The jobs: data = the buffer, value = the grid or stripe index.
 void OcclusionBuffer_RasterJob(void* data, std::uint32_t grid, std::uint64_t jobContext);

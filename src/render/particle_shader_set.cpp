@@ -68,9 +68,10 @@ const char* ParticleShaders_VertexName(std::int32_t index)
                                                          : nullptr;
 }
 
-HRESULT ParticleShaders_LoadPixelShader(std::int32_t index)
+HRESULT ShaderSet_LoadParticlePixel(std::int32_t slot)
 {
     Start();
+    const std::int32_t index = slot - kParticlePixelFirstSlot;
     const char* name = ParticleShaders_PixelName(index);
     if (name == nullptr)
         return E_FAIL;
@@ -87,9 +88,10 @@ HRESULT ParticleShaders_LoadPixelShader(std::int32_t index)
     return S_OK;
 }
 
-HRESULT ParticleShaders_LoadVertexShader(std::int32_t index)
+HRESULT ShaderSet_LoadParticleVertex(std::int32_t slot)
 {
     Start();
+    const std::int32_t index = slot - kParticleVertexFirstSlot;
     const char* name = ParticleShaders_VertexName(index);
     if (name == nullptr)
         return E_FAIL;
@@ -106,15 +108,17 @@ HRESULT ParticleShaders_LoadVertexShader(std::int32_t index)
     return S_OK;
 }
 
-std::int32_t ParticleShaders_PixelHandle(std::int32_t index)
+std::int32_t ParticleShaders_PixelHandle(std::int32_t slot)
 {
     Start();
+    const std::int32_t index = slot - kParticlePixelFirstSlot;
     return index >= 0 && index < kParticlePixelPrograms ? g_pixelHandles[index] : -1;
 }
 
-std::int32_t ParticleShaders_VertexSlot(std::int32_t index)
+std::int32_t ParticleShaders_VertexSlot(std::int32_t slot)
 {
     Start();
+    const std::int32_t index = slot - kParticleVertexFirstSlot;
     return index >= 0 && index < kParticleVertexPrograms ? g_vertexSlots[index] : -1;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/mount_tree.h"
 #include "render/device/device_lifecycle.h"
 #include "render/device/graphics_lock.h"
+#include "render/particle_shader_set.h"
 #include "render/shader_blob.h"
 #include "render/shader_effect.h"
 
@@ -479,6 +480,7 @@ HRESULT ShaderSet_Load()
 
 void ShaderSet_Release()
 {
+    ParticleShaders_ReleaseAll();
     if (!projection_shader_set_cpp::g_slotsReady)
         projection_shader_set_cpp::ClearSlots();
     for (int slot = 0; slot < kProjectionPixelShaders; ++slot)
@@ -513,6 +515,8 @@ void ShaderSet_Release()
 
 std::int32_t ShaderSet_PixelHandle(int slot)
 {
+    if (slot >= kParticlePixelFirstSlot)
+        return ParticleShaders_PixelHandle(slot);
     return projection_shader_set_cpp::g_slotsReady && slot >= 0 && slot < kProjectionPixelShaders
                ? projection_shader_set_cpp::g_pixel[slot]
                : -1;
@@ -520,6 +524,8 @@ std::int32_t ShaderSet_PixelHandle(int slot)
 
 std::int32_t ShaderSet_VertexSlot(int slot)
 {
+    if (slot >= kParticleVertexFirstSlot)
+        return ParticleShaders_VertexSlot(slot);
     return projection_shader_set_cpp::g_slotsReady && slot >= 0 && slot < kProjectionVertexShaders
                ? projection_shader_set_cpp::g_vertex[slot]
                : -1;

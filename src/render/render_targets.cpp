@@ -3,6 +3,8 @@
 #include "core/diagnostics.h"
 #include "game/launcher_config.h"
 #include "render/device/device_lifecycle.h"
+#include "render/stage_render_jobs.h"
+#include "render/target_passes.h"
 #include "render/texture_format.h"
 #include "render/texture_record.h"
 #include "render/texture_table.h"
@@ -257,5 +259,8 @@ HRESULT RenderTexturePool_Create()
 
 void RenderTexturePool_Release()
 {
+    // The screen passes own targets of the same table: they go first.
+    StageRenderJobs_Release();
+    TargetPasses_Release();
     RenderTargets_Release();
 }

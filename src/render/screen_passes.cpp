@@ -72,6 +72,33 @@ void SampleFrom(std::int32_t slot, int preset)
 
 } // namespace screen_passes_cpp
 
+void ScreenPass_UseProgram(std::int32_t number, std::uint64_t vertexFormat, std::int32_t vertexSlot)
+{
+    Device_UseVertexFormat(vertexFormat);
+    Device_SelectShaders(screen_passes_cpp::ProjectionPixel(number), vertexSlot);
+}
+
+void ScreenPass_Sample(std::int32_t slot, int preset)
+{
+    screen_passes_cpp::SampleFrom(slot, preset);
+}
+
+void ScreenPass_BindStage(std::uint32_t stage, std::int32_t slot)
+{
+    if (stage >= kSamplerStages)
+        return;
+    if (slot >= 0)
+    {
+        Stage_BindSlot(stage, slot);
+        return;
+    }
+    if (PixelStageBoundId[stage] != -1)
+    {
+        RenderState_SetIndexed(nullptr, stage, kPixelSamplerCode);
+        PixelStageBoundId[stage] = -1;
+    }
+}
+
 void TextureSlot_Size(std::int32_t slot, float* width, float* height)
 {
     *width = static_cast<float>(TextureSlot_Width(slot));

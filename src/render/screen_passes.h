@@ -79,8 +79,25 @@ void Gauss_SetWeights(float sigma);
 // The weights themselves (eight floats).
 void Gauss_Weights(float sigma, float* weights);
 void ScreenPass_Blur(std::int32_t target, Vec4 step, std::int32_t source, float sigma, std::int32_t shader);
+// The stage environment's two entries of the same blur (its horizontal and vertical halves).
+inline void ScreenPass_BlurA(std::int32_t target, Vec4 step, std::int32_t source, float sigma, std::int32_t shader)
+{
+    ScreenPass_Blur(target, step, source, sigma, shader);
+}
+inline void ScreenPass_BlurB(std::int32_t target, Vec4 step, std::int32_t source, float sigma, std::int32_t shader)
+{
+    ScreenPass_Blur(target, step, source, sigma, shader);
+}
 void ScreenQuad_DrawTwoUV(float width, float height, const float* firstOffset, const float* secondOffset);
 void ScreenQuad_DrawColoured(const ScreenQuad* quad, std::uint32_t colour, const float* secondRect);
+
+// A vertex format and vertex shader with pixel program `number` of the shader set (none when the set
+// lacks it), selected for the next draws.
+void ScreenPass_UseProgram(std::int32_t number, std::uint64_t vertexFormat, std::int32_t vertexSlot);
+// A render target sampled with a filter preset (0 point, 1 linear) wherever it is bound.
+void ScreenPass_Sample(std::int32_t slot, int preset);
+// Binds a slot to a pixel stage (-1 unbinds it).
+void ScreenPass_BindStage(std::uint32_t stage, std::int32_t slot);
 
 // Size of a texture-table slot (0 x 0 for an empty one) and of the current target.
 void TextureSlot_Size(std::int32_t slot, float* width, float* height);
@@ -92,3 +109,5 @@ inline constexpr std::uint64_t kVertexFormatPosition = 0x3;
 // Two texture rectangles {x, y, z, u0, v0, u1, v1} (28 bytes) and with a colour (32 bytes).
 inline constexpr std::uint64_t kVertexFormatScreenUv2 = 0x3 | (2ull << 28);
 inline constexpr std::uint64_t kVertexFormatColourUv2 = 0x3 | (1ull << 21) | (3ull << 22) | (2ull << 28);
+// A colour and four texture sets (48 bytes): the overlay and screen-sprite quads.
+inline constexpr std::uint64_t kVertexFormatColourUv4 = 0x3 | (1ull << 21) | (3ull << 22) | (4ull << 28);

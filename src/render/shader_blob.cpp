@@ -4,14 +4,19 @@
 #include "core/heap.h"
 #include "core/unaligned.h"
 #include "host/d3d9/d3d9.h"
+#include "host/d3d9/d3dx9.h"
 #include "host/d3d9/shader_program.h"
 #include "platform/file_api.h"
 #include "platform/sllz.h"
 #include "render/device/device.h"
 #include "render/device/graphics_lock.h"
+#include "render/vertex_decl.h"
+#include "render/vertex_format.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace shader_blob_cpp
 {
@@ -59,6 +64,19 @@ void ReleaseVariants(PixelShaderObject* object)
     for (int i = 0; i < kPixelShaderVariants; ++i)
         if (object->variants[i] != nullptr && (object->sharedMask & (1u << i)) == 0)
             object->variants[i]->Release();
+}
+
+// The program of the first variant that is not shared (entries name their offsets in the blob).
+const std::uint32_t* FirstProgram(const std::uint8_t* blob, const PixelShaderObject* object)
+{
+    for (int i = 0; i < kPixelShaderVariants; ++i)
+    {
+        if ((object->sharedMask & (1u << i)) != 0 || object->variants[i] == nullptr)
+            continue;
+        const std::uint32_t entry = Unaligned_Load32(blob + 48 + 4u * static_cast<std::uint32_t>(i));
+        return reinterpret_cast<const std::uint32_t*>(blob + entry);
+    }
+    return nullptr;
 }
 
 std::int32_t PixelFromBytes(const std::uint8_t* blob, std::size_t size, std::int32_t slot)
@@ -114,6 +132,23 @@ std::int32_t PixelFromBytes(const std::uint8_t* blob, std::size_t size, std::int
     }
     std::memcpy(object->signature, blob + 16, sizeof object->signature);
     object->instructionCount = version >= 0x40000 ? (std::uint32_t{blob[16 + 29]} << 8 | blob[16 + 30]) : 0;
+    if (const auto* code = FirstProgram(blob, object))
+    {
+        // Older blobs carry no counts: the disassembly states them.
+        ID3DXBuffer* text = nullptr;
+        if (version < 0x40000 && SUCCEEDED(D3DXDisassembleShader(code, 0, nullptr, &text)) && text != nullptr)
+        {
+            object->instructionCount =
+                ShaderText_InstructionCount(static_cast<const char*>(text->GetBufferPointer()), text->GetBufferSize());
+            text->Release();
+        }
+        D3DXGetShaderInputSemantics(code, nullptr, &object->inputCount);
+        D3DXGetShaderOutputSemantics(code, nullptr, &object->outputCount);
+        const char* samplers[16] = {};
+        std::uint32_t samplerCount = 16;
+        if (SUCCEEDED(D3DXGetShaderSamplers(code, samplers, &samplerCount)))
+            object->samplerCount = samplerCount;
+    }
     object->refCount = 1;
     object->handle = chosen << 16;
     g_pixel[chosen] = object;
@@ -157,6 +192,9 @@ std::int32_t VertexFromBytes(const std::uint8_t* blob, std::size_t size, std::in
     object->shader = shader;
     std::memcpy(object->signature, blob + 16, sizeof object->signature);
     std::memcpy(object->layoutName, layout, sizeof object->layoutName);
+    std::uint64_t codes[8];
+    const int codeCount = VertexFormat_ParseName(layout, codes, 8);
+    object->decl = codeCount > 0 ? VertexDecl_FromCodes(codes, static_cast<std::uint32_t>(codeCount)) : nullptr;
     g_vertex[chosen] = object;
     return chosen;
 }
@@ -178,6 +216,24 @@ VertexShaderObject* VertexAt(std::int32_t handle)
 }
 
 } // namespace shader_blob_cpp
+
+std::uint32_t ShaderText_InstructionCount(const char* text, std::size_t length)
+{
+    static constexpr char kWord[] = "approximately";
+    if (text == nullptr)
+        return 0;
+    const std::string_view view(text, strnlen(text, length));
+    const std::size_t at = view.find(kWord);
+    if (at == std::string_view::npos)
+        return 0;
+    // The text is the device's own, but its length is checked all the same: copy what follows.
+    char tail[64] = {};
+    view.copy(tail, sizeof tail - 1, at);
+    int count = 0;
+    if (std::sscanf(tail, "approximately %d instruction", &count) != 1 || count < 0)
+        return 0;
+    return static_cast<std::uint32_t>(count);
+}
 
 std::int32_t ShaderBlob_Unwrap(const void* blob, std::size_t size, std::int32_t slot, ShaderBlobForm form)
 {
@@ -270,6 +326,8 @@ std::uint32_t VertexShader_Release(std::int32_t handle)
         return count;
     if (object->shader != nullptr)
         object->shader->Release();
+    if (object->decl != nullptr)
+        VertexDecl_Release(object->decl);
     shader_blob_cpp::g_vertex[handle & 0x7FFF] = nullptr;
     Mem_Free(object);
     return 0;
@@ -285,4 +343,12 @@ const VertexShaderObject* VertexShader_Get(std::int32_t slot)
 {
     GraphicsLockScope lock;
     return shader_blob_cpp::VertexAt(slot);
+}
+
+VertexDecl* VertexShader_DeclOf(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kShaderSlots)
+        return nullptr;
+    const VertexShaderObject* object = __atomic_load_n(&shader_blob_cpp::g_vertex[slot], __ATOMIC_ACQUIRE);
+    return object != nullptr ? object->decl : nullptr;
 }

@@ -28,6 +28,8 @@ inline constexpr int kShaderLoadedSlots = 8192; // 8192.. are the built-in shade
 inline constexpr int kPixelShaderVariants = 16;
 inline constexpr std::uint32_t kPixelBlobMinVersion = 0x20000;
 
+struct VertexDecl;
+
 struct PixelShaderObject
 {
     std::uint32_t refCount;
@@ -36,6 +38,9 @@ struct PixelShaderObject
     std::uint16_t sharedMask; // bit i: variant i shares an earlier variant's shader
     std::uint8_t signature[32];
     std::uint32_t instructionCount;
+    std::uint32_t inputCount; // semantics and samplers of variant 0, for statistics and matching
+    std::uint32_t outputCount;
+    std::uint32_t samplerCount;
 };
 
 struct VertexShaderObject
@@ -45,7 +50,12 @@ struct VertexShaderObject
     IDirect3DVertexShader9* shader;
     std::uint8_t signature[32];
     char layoutName[64];
+    VertexDecl* decl; // the declaration of the layout (referenced); null when the name names none
 };
+
+// The instruction count a disassembly states ("approximately N instruction slots used"), 0 when the
+// text has none.
+std::uint32_t ShaderText_InstructionCount(const char* text, std::size_t length);
 
 // Handle (slot << 16) or -1: wrong magic, flag set, old version, malformed program, no free slot, no
 // device or a device failure leave the tables unchanged.
@@ -74,3 +84,6 @@ std::uint32_t VertexShader_Release(std::int32_t handle);
 // The object of a handle or slot, or null.
 const PixelShaderObject* PixelShader_Get(std::int32_t handle);
 const VertexShaderObject* VertexShader_Get(std::int32_t slot);
+// The declaration of a vertex shader slot, read without the graphics lock: for command-list recording,
+// whose shaders stay loaded while anything draws with them. Null for an empty slot or no declaration.
+VertexDecl* VertexShader_DeclOf(std::int32_t slot);

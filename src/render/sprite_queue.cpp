@@ -6,6 +6,7 @@
 #include "render/builtin_shaders.h"
 #include "render/device/render_state_cache.h"
 #include "render/device/shader_constants.h"
+#include "render/sprite_runs.h"
 #include "render/texture_table.h"
 #include "render/user_draw.h"
 #include "render/vertex_decl.h"
@@ -28,16 +29,7 @@ struct SpriteBuffer
 };
 SpriteBuffer g_sprites;
 
-struct Vertex2D
-{
-    float x, y, z;
-    std::uint32_t colour;
-    float s, t;
-};
-static_assert(sizeof(Vertex2D) == 24, "the 2D vertex format");
-
-constexpr std::uint32_t kBatchVertices = 768;
-constexpr int kBlendRowOfMode[4] = {1, 2, 5, 0};
+using Vertex2D = SpriteVertex;
 
 std::uint32_t SlotShader(const SpriteRecord* r)
 {
@@ -214,41 +206,14 @@ void Sprites_Draw()
         return;
     static SpriteRecord* scratch[kSpriteCapacity];
     StableSort(records, static_cast<int>(n), scratch, DrawsBefore);
-    std::uint16_t shader = 0;
-    int blendRow = -1;
-    for (std::uint32_t first = 0; first < n;)
+    struct Records
     {
-        // A run: equal slot-and-shader word and equal blend bits.
-        std::uint32_t end = first + 1;
-        while (end < n && SlotShader(records[end]) == SlotShader(records[first]) &&
-               (records[end]->sortKey & 0xFFFF) == (records[first]->sortKey & 0xFFFF))
-            ++end;
-        const SpriteRecord* lead = records[first];
-        Stage_BindSlot(0, lead->slot);
-        if (lead->shader != shader)
-        {
-            shader = lead->shader;
-            Use2DShaders(static_cast<std::int32_t>(shader) << 16);
-        }
-        const int row = kBlendRowOfMode[(lead->flags >> 4) & 3];
-        if (row != blendRow)
-        {
-            blendRow = row;
-            RenderState_SetBlendBlock(row);
-        }
-        for (std::uint32_t at = first; at < end;)
-        {
-            const std::uint32_t batch = std::min<std::uint32_t>(end - at, kBatchVertices / 4);
-            auto* v = static_cast<Vertex2D*>(DynamicBatch_Reserve(sizeof(Vertex2D), 4 * batch));
-            if (v == nullptr)
-                return;
-            for (std::uint32_t i = 0; i < batch; ++i)
-                WriteRecordVertices(records[at + i], v + 4 * i);
-            Device_DrawUserVertices();
-            at += batch;
-        }
-        first = end;
-    }
+        SpriteRecord* const* records;
+        std::uint32_t Word(std::uint32_t i) const { return SlotShader(records[i]); }
+        std::uint32_t Low(std::uint32_t i) const { return records[i]->sortKey & 0xFFFF; }
+        void Write(std::uint32_t i, SpriteVertex* v) const { WriteRecordVertices(records[i], v); }
+    };
+    SpriteRuns_Draw(n, Records{records});
 }
 
 void Sprites_Flush()

@@ -5,6 +5,7 @@
 #include "platform/platform_allocator.h"
 #include "render/device/device.h"
 #include "render/device/render_state_cache.h"
+#include "render/device/shader_constants.h"
 #include "render/gpu_index_buffer.h"
 #include "render/shader_blob.h"
 #include "render/vertex_decl.h"
@@ -292,6 +293,26 @@ HRESULT Device_DrawIndexedTriangleStripUP(const void* vertices, std::uint32_t co
                        indexCount);
 }
 
+HRESULT Device_DrawIndexedTriangleFanUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                        const std::uint16_t* indices, std::uint32_t indexCount)
+{
+    return DrawIndexed(D3DPT_TRIANGLEFAN, indexCount >= 3 ? indexCount - 2 : 0, vertices, count, stride, indices,
+                       indexCount);
+}
+
+HRESULT Device_DrawIndexedLineStripUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                      const std::uint16_t* indices, std::uint32_t indexCount)
+{
+    return DrawIndexed(D3DPT_LINESTRIP, indexCount >= 2 ? indexCount - 1 : 0, vertices, count, stride, indices,
+                       indexCount);
+}
+
+HRESULT Device_DrawIndexedLineListUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                     const std::uint16_t* indices, std::uint32_t indexCount)
+{
+    return DrawIndexed(D3DPT_LINELIST, indexCount / 2, vertices, count, stride, indices, indexCount);
+}
+
 void Device_SelectShaders(std::int32_t pixelHandle, std::int32_t vertexSlot)
 {
     g_shaders.pixelHandle = pixelHandle;
@@ -305,12 +326,81 @@ void Device_ForgetShaders()
     g_shaders.sentVertex = nullptr;
 }
 
+HRESULT RenderResource_Select(std::uint32_t word)
+{
+    const std::uint32_t high = word >> 16;
+    if (high == 0xFFFF)
+    {
+        const bool same = (static_cast<std::uint32_t>(g_shaders.pixelHandle) >> 16) == 0xFFFF;
+        g_shaders.pixelHandle = static_cast<std::int32_t>(0xFFFF0000u);
+        return same ? 1 : E_FAIL;
+    }
+    const std::uint32_t slot = high & 0x7FFF;
+    if ((static_cast<std::uint32_t>(g_shaders.pixelHandle) >> 16) == slot)
+        return 1;
+    g_shaders.pixelHandle = static_cast<std::int32_t>(slot << 16);
+    return 0;
+}
+
+void Device_SelectShaderEntry(std::uint32_t entry)
+{
+    g_shaders.vertexSlot = static_cast<std::int32_t>(entry == 0xFFFF ? 0xFFFF : entry & 0x7FFF);
+}
+
+std::uint32_t Device_SelectedShaderEntry()
+{
+    return static_cast<std::uint32_t>(g_shaders.vertexSlot) & 0xFFFF;
+}
+
+std::uint32_t Device_SelectedResource()
+{
+    return static_cast<std::uint32_t>(g_shaders.pixelHandle) >> 16;
+}
+
+void DeviceState_ApplyOptions()
+{
+    IDirect3DDevice9* device = Device_Get();
+    ShaderOptionWords& o = ShaderOptions();
+    const std::uint32_t changedA = (o.vertex ^ o.vertexUploaded) & 0xFFFF;
+    if (changedA != 0)
+    {
+        o.vertexUploaded = o.vertex;
+        o.vertexChanged = 0;
+        for (std::uint32_t group = 0; group < 16; group += 4)
+        {
+            const std::uint32_t bits = (changedA >> group) & 0xF;
+            if (bits == 0)
+                continue;
+            const std::uint32_t first = group + static_cast<std::uint32_t>(__builtin_ctz(bits));
+            const std::uint32_t last = group + 31 - static_cast<std::uint32_t>(__builtin_clz(bits));
+            std::int32_t values[4];
+            for (std::uint32_t b = first; b <= last; ++b)
+                values[b - first] = static_cast<std::int32_t>((o.vertex >> b) & 1);
+            if (device != nullptr)
+                device->SetVertexShaderConstantB(first, values, last - first + 1);
+        }
+    }
+    const std::uint32_t changedB = (o.pixel ^ o.pixelUploaded) & 0xFFF;
+    if (changedB != 0)
+    {
+        o.pixelUploaded = o.pixel;
+        const std::uint32_t first = static_cast<std::uint32_t>(__builtin_ctz(changedB));
+        const std::uint32_t last = 31 - static_cast<std::uint32_t>(__builtin_clz(changedB));
+        std::int32_t values[12];
+        for (std::uint32_t b = first; b <= last; ++b)
+            values[b - first] = static_cast<std::int32_t>((o.pixel >> b) & 1);
+        if (device != nullptr)
+            device->SetPixelShaderConstantB(first, values, last - first + 1);
+    }
+}
+
 void Device_CommitDraw()
 {
     Device_FlushStates();
     IDirect3DDevice9* device = Device_Get();
     if (device == nullptr)
         return;
+    DeviceState_ApplyOptions();
     IDirect3DPixelShader9* pixel = nullptr;
     if ((static_cast<std::uint32_t>(g_shaders.pixelHandle) >> 16) != 0xFFFF)
     {

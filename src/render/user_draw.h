@@ -56,6 +56,12 @@ HRESULT Device_DrawIndexedTriangleListUP(const void* vertices, std::uint32_t cou
                                          const std::uint16_t* indices, std::uint32_t indexCount);
 HRESULT Device_DrawIndexedTriangleStripUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
                                           const std::uint16_t* indices, std::uint32_t indexCount);
+HRESULT Device_DrawIndexedTriangleFanUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                        const std::uint16_t* indices, std::uint32_t indexCount);
+HRESULT Device_DrawIndexedLineStripUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                      const std::uint16_t* indices, std::uint32_t indexCount);
+HRESULT Device_DrawIndexedLineListUP(const void* vertices, std::uint32_t count, std::uint32_t stride,
+                                     const std::uint16_t* indices, std::uint32_t indexCount);
 
 // The commit before every device draw: deferred render, sampler and stage states, then the selected
 // shaders.
@@ -65,3 +71,14 @@ void Device_CommitDraw();
 void Device_SelectShaders(std::int32_t pixelHandle, std::int32_t vertexSlot);
 // Forgets what was sent (device reset, frame reset): the next commit sends again.
 void Device_ForgetShaders();
+// Makes the pixel program named by the high half of a render-resource word current: 0 selected, 1
+// already current, E_FAIL for a high half of 0xFFFF (none is then current).
+HRESULT RenderResource_Select(std::uint32_t word);
+// Makes shader-table entry `entry` (a vertex shader slot; 0xFFFF none) current.
+void Device_SelectShaderEntry(std::uint32_t entry);
+std::uint32_t Device_SelectedShaderEntry();
+std::uint32_t Device_SelectedResource();
+// The option booleans before a draw: vertex booleans b0..b15 from option word A, uploaded per group
+// of four bits from the group's first to its last changed bit; pixel booleans b0..b11 from word B,
+// from the first to the last changed bit. Run by every draw's commit.
+void DeviceState_ApplyOptions();

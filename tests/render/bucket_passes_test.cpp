@@ -1,6 +1,7 @@
 // The composite, "2d" and "display" passes, the screen-pass helpers and the busy indicators' drawing.
 #include "game/game_options.h"
 #include "platform/draw/draw_buckets.h"
+#include "platform/draw/frame_packets.h"
 #include "platform/draw/view_records.h"
 #include "platform/frame/mode_word.h"
 #include "render/bucket_passes.h"
@@ -73,12 +74,7 @@ protected:
         RenderTargets_Release();
         LifecycleTest::TearDown();
     }
-    Vec4 PixelRegister(std::uint32_t reg)
-    {
-        Vec4 v{};
-        device->GetPixelShaderConstantF(reg, &v.x, 1);
-        return v;
-    }
+    Vec4 PixelRegister(std::uint32_t reg) { return PixelRegisterOf(device, reg); }
 
     ShaderModule* module_ = nullptr;
 };
@@ -245,17 +241,32 @@ TEST_F(PassesTest, ScreenTrianglesAndPostEffectsDrawOneTriangle)
     EXPECT_EQ(Calls(D3D9Call_DrawPrimitiveUP), 3u);
 }
 
-TEST_F(PassesTest, BusyIndicatorQuadsDrawWithTheAlphaBlended2DStates)
+TEST_F(PassesTest, BusyIndicatorQuadsAreRecordedAndDrawnWithTheDisplayBucket)
 {
+    ASSERT_EQ(FramePackets_Init(), S_OK);
+    ASSERT_EQ(DrawBuckets_InitStorage(), S_OK);
+    DrawBuckets_QueueSorts();
     Device_SetRenderTarget(0, 0);
     Busy2D_Begin();
-    EXPECT_EQ(RenderState_Requested(D3DRS_ALPHABLENDENABLE), 1u);
-    EXPECT_EQ(RenderState_Requested(D3DRS_ZENABLE), 0u);
     const float quad[4][6] = {};
     Busy2D_DrawQuad(1, quad);
+    Busy2D_DrawQuad(1, quad);
+    EXPECT_EQ(Calls(D3D9Call_DrawIndexedPrimitiveUP), 0u) << "recorded, not drawn";
+    Busy2D_Post();
+    Busy2D_Post(); // nothing more to post
+    DrawBucketState* display = DrawBucket_State(kBucketDisplay);
+    ASSERT_EQ(display->count.load(), 1);
+    StartCallLog(device);
+    DrawBucket_Submit(display->entries, display->count.load());
     EXPECT_EQ(PixelStageBoundId[0], 1);
-    EXPECT_EQ(Calls(D3D9Call_DrawIndexedPrimitiveUP), 1u);
+    EXPECT_EQ(Calls(D3D9Call_DrawIndexedPrimitiveUP), 2u);
     EXPECT_EQ(Device_CurrentVertexStride(), 24u);
+    bool blended = false;
+    for (const D3D9LoggedCall& c : LoggedCalls(device, D3D9Call_SetRenderState))
+        blended = blended || (c.a == D3DRS_ALPHABLENDENABLE && c.b == 1);
+    EXPECT_TRUE(blended) << "alpha blending for the quads";
+    EXPECT_EQ(RenderState_Requested(D3DRS_ALPHABLENDENABLE), 0u) << "the display bucket's states restored after";
+    DrawBuckets_QueueSorts();
 }
 
 TEST_F(PassesTest, CameraViewJobDerivesTheViewAndEnablesTheOcclusionBuffer)

@@ -2,11 +2,13 @@
 // grids, merging them, and the box, sphere and rectangle tests.
 #include "core/heap.h"
 #include "render/occlusion_buffer.h"
+#include "stage/automatic_door.h"
 
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -158,6 +160,59 @@ TEST_F(OcclusionTest, MergeKeepsTheNearestOfEveryGrid)
     EXPECT_FLOAT_EQ(buffer_.grid[kOcclusionGridBytes / 4 - 1], 0.125f);
     EXPECT_FLOAT_EQ(buffer_.grid[6], 0.0f);
     OcclusionBuffer_MergeJob(&buffer_, 50, 0); // a stripe past the grid does nothing
+}
+
+TEST_F(OcclusionTest, DoorsOccludeFromBothSidesInViewSpaceAndTheListStopsAt2048)
+{
+    Start(1);
+    AutomaticDoor_ClearAll();
+    // Door "entities" are only keys of the door table here.
+    std::vector<char> keys(kOcclusionMaxDoors + 2);
+    std::vector<Entity*> doors;
+    for (char& k : keys)
+        doors.push_back(reinterpret_cast<Entity*>(&k));
+    // The door's face in world space; the view moves the world 20 units away along -z.
+    const OccluderQuad face = Wall(0.0f, 20.0f, 20.0f, false);
+    ASSERT_TRUE(AutomaticDoor_SetOccluder(doors[0], face.corners, 1u));
+    EXPECT_FALSE(AutomaticDoor_OccluderQuad(doors[0], 1, nullptr) != 0) << "not set up for view 1";
+    Mat44 view;
+    Mat44_SetIdentity(&view);
+    view.r[3] = {0, 0, -20, 1};
+    OcclusionBuffer_Build(&buffer_, 1.0f, Projection(), nullptr, 0);
+    OcclusionBuffer_AddDoorQuads(&buffer_, view, 0, doors.data(), 1);
+    EXPECT_EQ(buffer_.vertexCount.load(), 12) << "both windings";
+    RunPhase();
+    EXPECT_EQ(Box(-40.0f), 0) << "the door faces away, yet hides what is behind it";
+    EXPECT_EQ(Box(-10.0f), 1);
+
+    // Only the first 2048 doors of a list are read.
+    OcclusionBuffer_ResetCounts(&buffer_);
+    AutomaticDoor_ClearAll();
+    const OccluderQuad tiny = Wall(-5.0f, 0.01f, 0.01f);
+    for (int i = 0; i < kAutomaticDoorOccluders; ++i)
+        ASSERT_TRUE(AutomaticDoor_SetOccluder(doors[static_cast<std::size_t>(i) + 2], tiny.corners, 1u));
+    EXPECT_FALSE(AutomaticDoor_SetOccluder(doors[0], tiny.corners, 1u)) << "the table is full";
+    OcclusionBuffer_AddDoorQuads(&buffer_, view, 0, doors.data(), static_cast<int>(doors.size()));
+    EXPECT_LE(buffer_.vertexCount.load(), kOcclusionMaxDoors * 12);
+    AutomaticDoor_ClearAll();
+}
+
+TEST_F(OcclusionTest, OneAndEightThreadsGiveTheSameGrid)
+{
+    std::vector<OccluderQuad> quads;
+    for (int i = 0; i < 40; ++i)
+        quads.push_back(Wall(-10.0f - static_cast<float>(i), 1.0f + static_cast<float>(i % 7), 2.0f));
+    std::vector<float> grids[2];
+    int k = 0;
+    for (int threads : {1, 8})
+    {
+        Start(threads);
+        OcclusionBuffer_Build(&buffer_, 1.0f, Projection(), quads.data(), static_cast<int>(quads.size()));
+        RunPhase();
+        grids[k++].assign(buffer_.grid, buffer_.grid + kOcclusionGridBytes / 4);
+        OcclusionBuffer_Release(&buffer_);
+    }
+    EXPECT_EQ(grids[0], grids[1]);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "host/d3d9/shader_program.h"
 #include "platform/file_api.h"
 #include "render/particle_shader_set.h"
+#include "render/projection_shader_set.h"
 #include "render/shader_blob.h"
 #include "render_test_support.h"
 #include "support/files.h"
@@ -172,15 +173,18 @@ TEST_F(ParticleShaderSetTest, ProgramsLoadByTheirNameAndMissingOnesFail)
 {
     testfiles::WriteFile("shader/sh_ptc_all_w32/ps_ptc_xx_x_x_x_x_x.pso", PixelBlob(20));
     testfiles::WriteFile("shader/sh_ptc_all_w32/vs_ptc_msnb_me_lv_f.vso", VertexBlob(21));
-    EXPECT_EQ(ParticleShaders_LoadPixelShader(0), S_OK);
-    EXPECT_NE(ParticleShaders_PixelHandle(0), -1);
-    EXPECT_NE(PixelShader_Get(ParticleShaders_PixelHandle(0)), nullptr);
-    EXPECT_EQ(ParticleShaders_LoadVertexShader(119), S_OK);
-    EXPECT_NE(ParticleShaders_VertexSlot(119), -1);
-    EXPECT_EQ(ParticleShaders_LoadPixelShader(1), E_FAIL); // no file
-    EXPECT_EQ(ParticleShaders_PixelHandle(1), -1);
-    EXPECT_EQ(ParticleShaders_LoadPixelShader(104), E_FAIL);
-    ParticleShaders_ReleaseAll();
+    // The particle programs take the shader set's slots above its own ranges.
+    EXPECT_EQ(ShaderSet_LoadParticlePixel(130), S_OK);
+    EXPECT_NE(ShaderSet_PixelHandle(130), -1);
+    EXPECT_NE(PixelShader_Get(ShaderSet_PixelHandle(130)), nullptr);
+    EXPECT_EQ(ShaderSet_LoadParticleVertex(182), S_OK);
+    EXPECT_NE(ShaderSet_VertexSlot(182), -1);
+    EXPECT_EQ(ShaderSet_LoadParticlePixel(131), E_FAIL); // no file
+    EXPECT_EQ(ShaderSet_PixelHandle(131), -1);
+    EXPECT_EQ(ShaderSet_LoadParticlePixel(234), E_FAIL) << "past the range";
+    EXPECT_EQ(ShaderSet_LoadParticlePixel(129), E_FAIL) << "the projection range";
+    ShaderSet_Release();
+    EXPECT_EQ(ShaderSet_PixelHandle(130), -1) << "released with the set";
     EXPECT_EQ(ParticleShaders_PixelHandle(0), -1);
     EXPECT_EQ(VertexShader_Get(kShaderLoadedSlots - 1), nullptr);
 }

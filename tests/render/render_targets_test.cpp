@@ -99,6 +99,8 @@ TEST_F(RenderTargetsTest, AFailureReleasesEverythingMadeSoFar)
         EXPECT_EQ(TextureSlot_Record(slot), nullptr) << "slot " << slot;
     EXPECT_EQ(TextureRecord_LiveCount(), records);
     EXPECT_EQ(RenderTargets_CreateWith({0, 512, 0}), E_FAIL) << "no width";
+    EXPECT_EQ(RenderTargets_CreateWith({7, 512, 0}), E_FAIL) << "an eighth of the width is 0";
+    EXPECT_EQ(TextureRecord_LiveCount(), records);
     EXPECT_EQ(RenderTexturePool_Create(), S_OK) << "from the user configuration";
     RenderTexturePool_Release();
     RenderTexturePool_Release(); // harmless when nothing is left

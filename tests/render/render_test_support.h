@@ -3,6 +3,7 @@
 // files built in the test.
 #pragma once
 
+#include "core/vec4.h"
 #include "game/launcher_config.h"
 #include "host/d3d9/d3d9.h"
 #include "host/window/window.h"
@@ -39,6 +40,31 @@ inline void ConfigureAdapter(const char* name, const char* description)
 }
 
 HWND TestWindow();
+
+// Counters back to 0 and the call log on, so that what follows is inspected alone.
+inline void StartCallLog(IDirect3DDevice9* device)
+{
+    D3D9Host_ResetCounters(device);
+    D3D9Host_SetCallLog(device, true);
+}
+
+// The device's pixel shader constant register.
+inline Vec4 PixelRegisterOf(IDirect3DDevice9* device, std::uint32_t reg)
+{
+    Vec4 v{};
+    device->GetPixelShaderConstantF(reg, &v.x, 1);
+    return v;
+}
+
+// The logged calls of one kind since StartCallLog, in order.
+inline std::vector<D3D9LoggedCall> LoggedCalls(IDirect3DDevice9* device, D3D9Call call)
+{
+    std::vector<D3D9LoggedCall> out;
+    for (const D3D9LoggedCall& c : D3D9Host_CallLog(device))
+        if (c.call == call)
+            out.push_back(c);
+    return out;
+}
 
 inline DeviceCreateParams WindowedParams(std::uint32_t width = 1280, std::uint32_t height = 720)
 {

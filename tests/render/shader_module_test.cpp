@@ -27,6 +27,24 @@ std::vector<std::uint8_t> TestEffect(const char* name)
 
 using ShaderEffectTest = LifecycleTest;
 
+// One way a blob can be damaged: a word overwritten (the flag byte at +4 set instead).
+struct BlobDamage
+{
+    const char* what;
+    std::size_t at;
+    std::uint32_t value;
+};
+
+std::vector<std::uint8_t> Damaged(const std::vector<std::uint8_t>& good, const BlobDamage& d)
+{
+    std::vector<std::uint8_t> blob = good;
+    if (d.at == 4)
+        blob[4] = 1;
+    else
+        Put32(blob, d.at, d.value);
+    return blob;
+}
+
 TEST_F(ShaderEffectTest, AnEffectCreatesBothShadersAndIsSharedBySignature)
 {
     const std::vector<std::uint8_t> blob = TestEffect("test_share");
@@ -55,13 +73,7 @@ TEST_F(ShaderEffectTest, AnEffectCreatesBothShadersAndIsSharedBySignature)
 TEST_F(ShaderEffectTest, DamagedEffectBlobsAreRefusedWithNothingLeft)
 {
     const std::vector<std::uint8_t> good = TestEffect("test_damaged");
-    struct Case
-    {
-        const char* what;
-        std::size_t at;
-        std::uint32_t value;
-    };
-    const Case cases[] = {
+    const BlobDamage cases[] = {
         {"magic", 0, 0x58475348u},
         {"big-endian flag", 4, 1},
         {"vertex blob past the end", 16, 0x7FFFFFF0u},
@@ -69,13 +81,9 @@ TEST_F(ShaderEffectTest, DamagedEffectBlobsAreRefusedWithNothingLeft)
         {"pixel blob not a pixel shader", 24, 64},
     };
     const std::int32_t effects = Effect_Count();
-    for (const Case& c : cases)
+    for (const BlobDamage& c : cases)
     {
-        std::vector<std::uint8_t> blob = good;
-        if (c.at == 4)
-            blob[4] = 1;
-        else
-            Put32(blob, c.at, c.value);
+        const std::vector<std::uint8_t> blob = Damaged(good, c);
         EXPECT_EQ(Effect_FromBlob(blob.data(), blob.size()), -1) << c.what;
         EXPECT_EQ(Effect_Count(), effects) << c.what;
     }
@@ -83,6 +91,51 @@ TEST_F(ShaderEffectTest, DamagedEffectBlobsAreRefusedWithNothingLeft)
     // A blob that stops inside its vertex program.
     EXPECT_EQ(Effect_FromBlob(good.data(), 64 + 120), -1);
     EXPECT_EQ(Effect_Count(), effects);
+}
+
+TEST_F(ShaderEffectTest, PixelBlobsAreCheckedBeforeTheDeviceSeesThem)
+{
+    ShaderProgramSpec spec;
+    spec.name = "test_pixel_checks";
+    spec.samplers = 2;
+    const std::vector<std::uint8_t> good = ShaderBlob_Pixel(spec);
+    const BlobDamage cases[] = {
+        {"version below 0x20000", 8, 0x10000}, {"big-endian flag", 4, 1},
+        {"entry not on a word", 48, 113},      {"entry past the end", 48, 0x7FFFFFF0u},
+        {"entry inside the header", 48, 16},   {"entry sharing a later variant", 48, 5},
+    };
+    for (const BlobDamage& c : cases)
+    {
+        const std::vector<std::uint8_t> blob = Damaged(good, c);
+        EXPECT_EQ(PixelShader_FromBlob(blob.data(), blob.size(), -1), -1) << c.what;
+    }
+    EXPECT_EQ(PixelShader_FromBlob(good.data(), 100, -1), -1) << "shorter than the entry table";
+
+    // Entry 3 a program of its own, entry 7 sharing it: one object, released once.
+    std::vector<std::uint8_t> shared = good;
+    Put32(shared, 48 + 4 * 3, 112);
+    Put32(shared, 48 + 4 * 7, 3);
+    const std::int32_t handle = PixelShader_FromBlob(shared.data(), shared.size(), -1);
+    ASSERT_NE(handle, -1);
+    const PixelShaderObject* object = PixelShader_Get(handle);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->variants[7], object->variants[3]);
+    EXPECT_NE(object->sharedMask & (1u << 7), 0);
+    EXPECT_EQ(object->sharedMask & (1u << 3), 0);
+    EXPECT_EQ(object->samplerCount, 2u);
+    EXPECT_GT(object->instructionCount, 0u);
+    EXPECT_EQ(PixelShader_Release(handle), 0u);
+    EXPECT_EQ(PixelShader_Get(handle), nullptr);
+
+    // An older blob takes its instruction count from the disassembly of its program.
+    std::vector<std::uint8_t> older = good;
+    Put32(older, 8, 0x30000);
+    older[16 + 29] = older[16 + 30] = 0xEE; // a header count that must not be used
+    const std::int32_t old = PixelShader_FromBlob(older.data(), older.size(), -1);
+    ASSERT_NE(old, -1);
+    EXPECT_GT(PixelShader_Get(old)->instructionCount, 0u);
+    EXPECT_LT(PixelShader_Get(old)->instructionCount, 0xEEEEu);
+    PixelShader_Release(old);
 }
 
 TEST_F(ShaderEffectTest, NamesFindTheRegisteredEffect)

@@ -97,6 +97,17 @@ TEST_F(UserDrawTest, IndexedDrawsRefuseIndicesPastTheVertices)
     EXPECT_EQ(Calls(D3D9Call_DrawIndexedPrimitiveUP), 1u);
 }
 
+TEST_F(UserDrawTest, IndexedLineAndFanDrawsCountTheirPrimitives)
+{
+    const float vertices[4 * 6] = {};
+    const std::uint16_t indices[6] = {0, 1, 2, 3, 0, 2};
+    EXPECT_EQ(Device_DrawIndexedLineStripUP(vertices, 4, 24, indices, 5), S_OK);
+    EXPECT_EQ(Device_DrawIndexedLineListUP(vertices, 4, 24, indices, 6), S_OK);
+    EXPECT_EQ(Device_DrawIndexedTriangleFanUP(vertices, 4, 24, indices, 4), S_OK);
+    EXPECT_EQ(Primitives(D3D9Call_DrawIndexedPrimitiveUP), (std::vector<std::uint32_t>{4, 3, 2}));
+    EXPECT_EQ(Device_DrawIndexedLineStripUP(vertices, 4, 24, indices, 1), E_INVALIDARG) << "no line";
+}
+
 TEST_F(UserDrawTest, IndexBufferLocksNestAndOnlyTheLastUnlockReachesTheDevice)
 {
     GpuIndexBuffer* ib = GpuIndexBuffer_Create(12);

@@ -13,7 +13,10 @@
 inline constexpr int kDrawBucketCount = 22;
 inline constexpr int kBucketShadowMap0 = 0;
 inline constexpr int kBucketShadowMap1 = 1;
+inline constexpr int kBucketParticleBlend = 13;
 inline constexpr int kBucketComposite = 14;
+inline constexpr int kBucketParticleAlways = 16;
+inline constexpr int kBucket2dEffect = 18;
 inline constexpr int kBucket2d = 20;
 inline constexpr int kBucketDisplay = 21;
 

@@ -11,7 +11,11 @@
 // 8-byte entry keeps its size on a 64-bit program. A packet starts with its kind table, whose first
 // operation executes it; the payload follows.
 //
-// Thread contract: claims from any thread (atomic cursor); FramePackets_Init / Shutdown / Reset on the
+// Each buffer fills from both ends: FramePackets_Claim carves upward from the base, FramePackets_ClaimTop
+// downward from the end, so two families of recorders never interleave their packets. Both ends live in
+// one 64-bit word, so a claim that would cross the other end is refused exactly, without a lock.
+//
+// Thread contract: claims from any thread (atomic ends); FramePackets_Init / Shutdown / Reset on the
 // main thread while no job runs.
 #pragma once
 
@@ -48,7 +52,8 @@ enum FramePacketBufferId : int
 
 struct FramePacketBuffer
 {
-    std::atomic<std::uint32_t> cursor; // bytes claimed since the frame start
+    // Low half: bytes claimed upward from the base; high half: bytes claimed downward from the end.
+    std::atomic<std::uint64_t> ends;
     std::uint8_t* base;
     std::uint32_t size;
     std::uint8_t* end;
@@ -59,12 +64,20 @@ struct FramePacketBuffer
 // had; a second call keeps the existing block.
 HRESULT FramePackets_Init();
 void FramePackets_Shutdown();
-// Cursors back to the bases, counters 0.
+// Cursors back to the bases, counters 0, and the generation advanced.
 void FramePackets_Reset();
+// Advances at every reset: a recorder that keeps a claimed chunk between packets knows it is stale.
+std::uint32_t FramePackets_Generation();
 
 FramePacketBuffer* FramePackets_Buffer(FramePacketBufferId id);
-// Claims `size` bytes (rounded up to 16) from the buffer; null when it does not fit, or without a block.
+// Claims `size` bytes (rounded up to 16) from the bottom of the buffer; null when it does not fit
+// between the two ends, or without a block.
 void* FramePackets_Claim(FramePacketBufferId id, std::size_t size);
+// The same from the top: the packet lies at end - (bytes claimed from the top before it) - size.
+void* FramePackets_ClaimTop(FramePacketBufferId id, std::size_t size);
+// Bytes claimed from the bottom and from the top since the frame start.
+std::uint32_t FramePackets_UsedBottom(FramePacketBufferId id);
+std::uint32_t FramePackets_UsedTop(FramePacketBufferId id);
 // The command word of a packet inside the block; UINT32_MAX for a pointer outside it.
 std::uint32_t FramePackets_CommandOf(const void* packet);
 // The packet a command names; null when the command does not lie inside the block with room for the

@@ -8,6 +8,7 @@
 #include "render/device/render_state_cache.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -387,6 +388,28 @@ HRESULT CreateDeviceSteps(const DeviceCreateParams& p)
 }
 
 } // namespace
+
+DeviceCreateParams Device_OffscreenParams(std::uint32_t width, std::uint32_t height)
+{
+    DeviceCreateParams params{};
+    params.window = reinterpret_cast<HWND>(std::uintptr_t{0x1000});
+    params.width = width;
+    params.height = height;
+    params.colourBits = 32;
+    params.flags = kDeviceFlagImmediate | kDeviceFlagKeepWindowSize | kDeviceFlagNoInitialClear;
+    params.backBufferCount = 1;
+    params.deviceType = D3DDEVTYPE_HAL;
+    return params;
+}
+
+void Device_ConfigureAdapter(const char* deviceName, const char* description)
+{
+    LauncherConfig* config = LauncherConfig_Get();
+    if (config == nullptr || deviceName == nullptr || description == nullptr)
+        return;
+    std::snprintf(config->config.adapterName, sizeof(config->config.adapterName), "%s", deviceName);
+    std::snprintf(config->config.adapterDescription, sizeof(config->config.adapterDescription), "%s", description);
+}
 
 DeviceCreateParams Device_ParamsFromConfig(HWND window, std::uint32_t windowMode, bool threaded,
                                            std::uint32_t creationWord)

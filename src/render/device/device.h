@@ -113,6 +113,12 @@ inline IDirect3DDevice9* Device_Get()
 DeviceCreateParams Device_ParamsFromConfig(HWND window, std::uint32_t windowMode, bool threaded,
                                            std::uint32_t creationWord);
 HRESULT Device_Create(const DeviceCreateParams* params);
+// The creation record of a device that draws off-screen (benchmarks, fuzz targets): the size, 32-bit
+// colour, one back buffer, immediate presents without initial clears and a placeholder window handle,
+// since the device only keeps it.
+DeviceCreateParams Device_OffscreenParams(std::uint32_t width, std::uint32_t height);
+// Points the user configuration at the adapter of this identity, which Device_Create then picks.
+void Device_ConfigureAdapter(const char* deviceName, const char* description);
 // Sets the adapter index from the user configuration (the adapter count when none matches).
 void Device_SelectConfiguredAdapter();
 // Format word or 0.

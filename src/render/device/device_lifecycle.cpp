@@ -8,6 +8,7 @@
 #include "host/window/window.h"
 #include "platform/platform_allocator.h"
 #include "render/builtin_shaders.h"
+#include "render/cmd_packets.h"
 #include "render/device/device.h"
 #include "render/device/device_reset.h"
 #include "render/device/graphics_lock.h"
@@ -16,6 +17,7 @@
 #include "render/device/shader_constants.h"
 #include "render/gpu_index_buffer.h"
 #include "render/light_constants.h"
+#include "render/render_surface.h"
 #include "render/shader_module.h"
 #include "render/sprite_queue.h"
 #include "render/texture_desc.h"
@@ -190,6 +192,8 @@ void ForgetDrawState()
 {
     Device_ForgetShaders();
     Device_ForgetVertexFormat();
+    CmdPackets_ForgetDeviceCaches();
+    RenderSurface_RecreateAll();
 }
 
 bool ResetHeld()
@@ -305,6 +309,7 @@ HRESULT Device_Initialize(const DeviceStartParams* params)
     ResetSamplerAnisotropy();
 
     DeviceResetHooks hooks{};
+    hooks.releaseForReset = &RenderSurface_ReleaseAll;
     hooks.recreateAfterReset = &ForgetDrawState;
     hooks.resetStreams = &Device_ResetStreams;
     hooks.resetHeld = &ResetHeld;

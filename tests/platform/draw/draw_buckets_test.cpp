@@ -412,10 +412,10 @@ TEST_F(DrawBucketsTest, PacketClaimsStayInsideTheirBufferAndRewind)
     void* p1 = FramePackets_Claim(kPacketBufferA, 1);
     void* p2 = FramePackets_Claim(kPacketBufferA, 17);
     EXPECT_EQ(static_cast<std::uint8_t*>(p2) - static_cast<std::uint8_t*>(p1), 16);
-    EXPECT_EQ(a->cursor.load(), 48u);
+    EXPECT_EQ(FramePackets_UsedBottom(kPacketBufferA), 48u);
     EXPECT_EQ(a->counter.load(), 2u);
     EXPECT_EQ(FramePackets_Claim(kPacketBufferA, kFramePacketBufferASize), nullptr);
-    EXPECT_EQ(a->cursor.load(), 48u) << "a refused claim moves nothing";
+    EXPECT_EQ(FramePackets_UsedBottom(kPacketBufferA), 48u) << "a refused claim moves nothing";
     EXPECT_EQ(FramePackets_Claim(kPacketBufferA, 0), nullptr);
     void* last = FramePackets_Claim(kPacketBufferB, kFramePacketBufferBSize);
     EXPECT_EQ(last, b->base);
@@ -431,9 +431,28 @@ TEST_F(DrawBucketsTest, PacketClaimsStayInsideTheirBufferAndRewind)
     EXPECT_EQ(FramePackets_CommandOf(&outside), UINT32_MAX);
 
     DrawBuckets_QueueSorts(); // the frame start rewinds both buffers
-    EXPECT_EQ(a->cursor.load(), 0u);
-    EXPECT_EQ(b->cursor.load(), 0u);
+    EXPECT_EQ(FramePackets_UsedBottom(kPacketBufferA), 0u);
+    EXPECT_EQ(FramePackets_UsedBottom(kPacketBufferB), 0u);
+    EXPECT_EQ(FramePackets_UsedTop(kPacketBufferA), 0u);
     EXPECT_EQ(a->counter.load(), 0u);
+    Phases_RunDraw();
+}
+
+TEST_F(DrawBucketsTest, TopClaimsCarveDownwardAndNeverCrossTheBottom)
+{
+    FramePacketBuffer* a = FramePackets_Buffer(kPacketBufferA);
+    void* top = FramePackets_ClaimTop(kPacketBufferA, 20);
+    EXPECT_EQ(top, a->end - 32);
+    void* below = FramePackets_ClaimTop(kPacketBufferA, 16);
+    EXPECT_EQ(below, a->end - 48);
+    void* bottom = FramePackets_Claim(kPacketBufferA, kFramePacketBufferASize - 64);
+    EXPECT_EQ(bottom, a->base);
+    EXPECT_EQ(FramePackets_Claim(kPacketBufferA, 32), nullptr) << "only 16 bytes are left between the ends";
+    EXPECT_EQ(FramePackets_ClaimTop(kPacketBufferA, 32), nullptr);
+    EXPECT_NE(FramePackets_ClaimTop(kPacketBufferA, 16), nullptr);
+    EXPECT_EQ(FramePackets_UsedTop(kPacketBufferA), 64u);
+    DrawBuckets_QueueSorts();
+    EXPECT_EQ(FramePackets_UsedTop(kPacketBufferA), 0u);
     Phases_RunDraw();
 }
 

@@ -1,0 +1,790 @@
+#include "render/cmd_list.h"
+
+#include "platform/draw/draw_buckets.h"
+#include "platform/draw/view_records.h"
+#include "render/cmd_packets.h"
+#include "render/shader_blob.h"
+#include "render/vertex_decl.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <emmintrin.h>
+#include <initializer_list>
+#include <xmmintrin.h>
+
+namespace cmd_list_cpp
+{
+
+std::atomic<std::uint32_t> g_dropped{0};
+
+constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+
+inline constexpr std::uint32_t RoundUp16(std::uint32_t n)
+{
+    return (n + 15u) & ~15u;
+}
+
+void Drop(CmdList* list)
+{
+    list->dropped = true;
+}
+
+// The declaration a flush uses: the explicit one, else the requested shader-table entry's.
+VertexDecl* FlushDecl(CmdList* list)
+{
+    if (list->declExplicit != nullptr)
+        return list->declExplicit;
+    const std::uint32_t entry = list->shaderRequested & 0xFFFF;
+    if (entry == list->declEntry)
+        return list->declOfEntry;
+    list->declEntry = entry;
+    list->declOfEntry = entry < kShaderTableEntries ? VertexShader_DeclOf(static_cast<std::int32_t>(entry)) : nullptr;
+    return list->declOfEntry;
+}
+
+void EmitWorld(CmdList* list, const float* rows)
+{
+    const __m128 r0 = _mm_loadu_ps(rows), r1 = _mm_loadu_ps(rows + 4), r2 = _mm_loadu_ps(rows + 8);
+    float* cache = list->worldCache;
+    // Compared as bits, as the cache's unknown marker is a NaN pattern.
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(
+            _mm_cmpeq_epi32(_mm_castps_si128(r0), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cache))),
+            _mm_cmpeq_epi32(_mm_castps_si128(r1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cache + 4)))),
+        _mm_cmpeq_epi32(_mm_castps_si128(r2), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cache + 8))));
+    if (_mm_movemask_epi8(same) == 0xFFFF)
+        return;
+    _mm_storeu_ps(cache, r0);
+    _mm_storeu_ps(cache + 4, r1);
+    _mm_storeu_ps(cache + 8, r2);
+    auto* p = static_cast<CmdPacket_World*>(CmdList_CarvePacket(list, sizeof(CmdPacket_World), &kCmdKind_World));
+    if (p != nullptr)
+    {
+        _mm_store_ps(p->rows, r0);
+        _mm_store_ps(p->rows + 4, r1);
+        _mm_store_ps(p->rows + 8, r2);
+    }
+}
+
+void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const void* source, std::uint32_t registers)
+{
+    if (list->uploadCount >= kCmdListMaxUploads || registers == 0 || registers > 255 || source == nullptr)
+    {
+        if (list->uploadCount >= kCmdListMaxUploads)
+            Drop(list);
+        return;
+    }
+    auto* data = static_cast<Vec4*>(CmdList_CarveConstants(list, registers * 16));
+    if (data == nullptr)
+        return;
+    std::memcpy(data, source, static_cast<std::size_t>(registers) * 16);
+    list->uploads[list->uploadCount++] =
+        CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0, data};
+}
+
+void PushBones(std::uint32_t count, CmdList* list, const float* palette, const std::uint8_t* indices,
+               std::uint32_t first)
+{
+    if (count == 0 || palette == nullptr || indices == nullptr || count * 3 > 255)
+        return;
+    auto* data = static_cast<float*>(CmdList_CarveConstants(list, count * 48));
+    if (data == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < count; ++i)
+        std::memcpy(data + i * 12, palette + static_cast<std::size_t>(indices[i]) * 12, 48);
+    if (list->uploadCount >= kCmdListMaxUploads)
+    {
+        Drop(list);
+        return;
+    }
+    list->uploads[list->uploadCount++] =
+        CmdUpload{0, static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(count * 3), 0,
+                  reinterpret_cast<const Vec4*>(data)};
+    list->boneFlag = 1;
+    // The palette overwrites the world registers: the next transform must be sent again.
+    std::memset(list->worldCache, 0xFF, 2 * sizeof(float));
+}
+
+void* CarveUserDraw(CmdList* list, const RenderPacketKind* kind, std::uint32_t vertexCount, std::uint32_t stride,
+                    std::uint32_t indexCount)
+{
+    CmdList_Flush(list);
+    const std::uint32_t indexBytes = RoundUp16(indexCount * 2);
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes + vertexCount * stride;
+    auto* p = static_cast<CmdPacket_UserDraw*>(CmdList_CarvePacket(list, size, kind));
+    if (p == nullptr)
+        return nullptr;
+    p->vertexCount = vertexCount;
+    p->stride = stride;
+    p->indexCount = indexCount;
+    p->indexBytes = indexBytes;
+    return p;
+}
+
+void Transpose(Mat44* out, const Mat44* m)
+{
+    const float* f = &m->r[0].x;
+    float* o = &out->r[0].x;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            o[i * 4 + j] = f[j * 4 + i];
+}
+
+constexpr std::uint32_t kFirstChunk = 512;
+constexpr std::uint32_t kLargestChunk = 16384;
+
+// Forgets chunks of an earlier frame (the block was rewound since): checked at Begin, since no frame
+// starts while a list records.
+void CheckChunks(CmdList* list)
+{
+    const std::uint32_t generation = FramePackets_Generation();
+    if (list->chunkGeneration == generation)
+        return;
+    list->chunkGeneration = generation;
+    list->chunkSize = kFirstChunk;
+    list->packetCursor = list->packetEnd = nullptr;
+    list->constantCursor = list->constantEnd = nullptr;
+}
+
+__attribute__((noinline)) void* CarveChunk(CmdList* list, FramePacketBufferId region, std::uint32_t rounded,
+                                           std::uint8_t** cursor, std::uint8_t** end)
+{
+    const std::uint32_t chunk = rounded > list->chunkSize ? rounded : list->chunkSize;
+    auto* claimed =
+        static_cast<std::uint8_t*>((list->allocFlags & kCmdListCarveTop) != 0 ? FramePackets_ClaimTop(region, chunk)
+                                                                              : FramePackets_Claim(region, chunk));
+    if (claimed == nullptr)
+        return nullptr;
+    *end = claimed + chunk;
+    if (list->chunkSize < kLargestChunk)
+        list->chunkSize *= 2;
+    *cursor = claimed + rounded;
+    list->carvedBytes += rounded;
+    return claimed;
+}
+
+// Bytes from the list's chunk of a region; a new chunk when it is used up. Chunks grow while a list
+// keeps recording, so short lists leave little unused.
+inline void* CarveFrom(CmdList* list, FramePacketBufferId region, std::uint32_t rounded, std::uint8_t** cursor,
+                       std::uint8_t** end)
+{
+    std::uint8_t* p = *cursor;
+    if (p == nullptr || static_cast<std::size_t>(*end - p) < rounded)
+        return CarveChunk(list, region, rounded, cursor, end);
+    *cursor = p + rounded;
+    list->carvedBytes += rounded;
+    return p;
+}
+
+std::int32_t LastIndex(const CmdList* list)
+{
+    return list->dropped ? -1 : static_cast<std::int32_t>(list->packetCount) - 1;
+}
+
+float ViewDepth(int view, Vec4 p)
+{
+    const ViewRecord* record = View_Record(view);
+    if (record == nullptr)
+        return 0.0f;
+    const Mat44& m = record->view;
+    return p.x * m.r[0].z + p.y * m.r[1].z + p.z * m.r[2].z + m.r[3].z;
+}
+
+} // namespace cmd_list_cpp
+
+void* CmdList_CarvePacketSlow(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+{
+    if (list->dropped)
+        return nullptr;
+    if (list->packetCount >= kCmdListMaxPackets)
+    {
+        cmd_list_cpp::Drop(list);
+        return nullptr;
+    }
+    void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferA, cmd_list_cpp::RoundUp16(size), &list->packetCursor,
+                                      &list->packetEnd);
+    if (p == nullptr)
+    {
+        cmd_list_cpp::Drop(list);
+        return nullptr;
+    }
+    auto* packet = static_cast<RenderPacket*>(p);
+    packet->kind = kind;
+    list->packets[list->packetCount++] = packet;
+    return p;
+}
+
+void* CmdList_CarveConstants(CmdList* list, std::uint32_t size)
+{
+    if (list->dropped)
+        return nullptr;
+    void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferB, cmd_list_cpp::RoundUp16(size), &list->constantCursor,
+                                      &list->constantEnd);
+    if (p == nullptr)
+        cmd_list_cpp::Drop(list);
+    return p;
+}
+
+void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
+{
+    list->bucket = bucket;
+    list->dropped = false;
+    list->carvedBytes = 0;
+    list->declEntry = 0xFFFFFFFFu; // the shader table may have changed since the list's last use
+    cmd_list_cpp::CheckChunks(list);
+    std::memset(list->textureEmitted, 0xFF, sizeof list->textureEmitted);
+    std::memset(list->textureRequested, 0xFF, sizeof list->textureRequested);
+    list->shaderEmitted = cmd_list_cpp::kUnknown;
+    list->shaderRequested = cmd_list_cpp::kUnknown;
+    std::memset(list->lightCache, 0xFF, sizeof list->lightCache);
+    std::memset(list->extraCache, 0xFF, sizeof list->extraCache);
+    std::memset(list->worldCache, 0xFF, 2 * sizeof(float));
+    list->viewEmitted[0] = std::nanf("");
+    list->viewEmitted[1] = std::nanf("");
+    list->projectorEmitted[0] = list->projectorEmitted[1] = cmd_list_cpp::kUnknown;
+    list->lightEmitted[0] = list->lightEmitted[1] = reinterpret_cast<const ViewLightRecord*>(~std::uintptr_t{0});
+    list->dirtyStages = 0;
+    list->declEmitted = nullptr;
+    list->declExplicit = nullptr;
+    list->maskA = list->maskB = 0;
+    list->packetCount = 0;
+    list->uploadCount = 0;
+    list->uploadFlags = 0;
+    list->boneFlag = 0;
+    list->shapeWords[0] = list->shapeWords[1] = 0;
+    list->groupWords[0] = list->groupWords[1] = 0;
+    list->groupFloats[0] = 1.0f;
+    list->groupFloats[1] = 8.0f;
+    list->pairWords[0] = list->pairWords[1] = -1;
+    const std::uint32_t state =
+        bucket < static_cast<std::uint32_t>(kDrawBucketCount) ? DrawBucketTable[bucket].stateWord : 0;
+    list->bucketStateEmitted[0] = list->bucketStateRequested[0] = state;
+    list->bucketStateEmitted[1] = list->bucketStateRequested[1] = 1;
+    list->sortKey = (key & 0xFFFFC000u) | (list->tag & 0x3FFFu);
+    list->projectorRequested[0] = list->projectorRequested[1] = 0;
+    const ViewRecord* view = bucket < static_cast<std::uint32_t>(kDrawBucketCount)
+                                 ? DrawBucket_ViewRecord(static_cast<int>(bucket))
+                                 : nullptr;
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto* light = view != nullptr ? static_cast<const ViewLightRecord*>(view->subRecords[i]) : nullptr;
+        list->lightRequested[i] = light != nullptr && light->enabled != 0 ? light : nullptr;
+    }
+    const float f = view != nullptr ? view->projectionScale : 0.0f;
+    list->viewRequested[0] = list->viewRequested[1] = f;
+    list->maskB |= 0x3F1u;
+    list->valueB &= ~0x3F1u;
+}
+
+void CmdList_RequestTexture(CmdList* list, std::uint32_t stage, std::uint16_t handle)
+{
+    if (stage >= kCmdListStages)
+        return;
+    list->textureRequested[stage] = handle;
+    if (handle != list->textureEmitted[stage])
+        list->dirtyStages |= 1u << stage;
+    else
+        list->dirtyStages &= ~(1u << stage);
+}
+
+void CmdList_RequestOptions(CmdList* list, std::uint32_t maskA, std::uint32_t valueA, std::uint32_t maskB,
+                            std::uint32_t valueB)
+{
+    list->maskA |= maskA;
+    list->valueA = (list->valueA & ~maskA) | (valueA & maskA);
+    list->maskB |= maskB;
+    list->valueB = (list->valueB & ~maskB) | (valueB & maskB);
+}
+
+void CmdList_Flush(CmdList* list)
+{
+    // 1. Bucket state.
+    if (list->bucketStateRequested[0] != list->bucketStateEmitted[0] ||
+        list->bucketStateRequested[1] != list->bucketStateEmitted[1])
+    {
+        if (auto* p = static_cast<CmdPacket_BucketState*>(
+                CmdList_CarvePacket(list, sizeof(CmdPacket_BucketState), &kCmdKind_BucketState)))
+        {
+            p->words[0] = list->bucketStateRequested[0];
+            p->words[1] = list->bucketStateRequested[1];
+        }
+        list->bucketStateEmitted[0] = list->bucketStateRequested[0];
+        list->bucketStateEmitted[1] = list->bucketStateRequested[1];
+    }
+    // 2. Shader state. The table's declaration of an unchanged entry is the one emitted before.
+    VertexDecl* decl =
+        list->shaderRequested == list->shaderEmitted && list->declExplicit == nullptr && list->declEmitted != nullptr
+            ? list->declEmitted
+            : cmd_list_cpp::FlushDecl(list);
+    if (list->shaderRequested != list->shaderEmitted || list->maskA != 0 || list->maskB != 0 ||
+        decl != list->declEmitted)
+    {
+        if (auto* p = static_cast<CmdPacket_ShaderState*>(
+                CmdList_CarvePacket(list, sizeof(CmdPacket_ShaderState), &kCmdKind_ShaderState)))
+        {
+            p->shaderWord = list->shaderRequested;
+            p->valueA = static_cast<std::uint16_t>(list->valueA);
+            p->maskA = static_cast<std::uint16_t>(list->maskA);
+            p->valueB = static_cast<std::uint16_t>(list->valueB);
+            p->maskB = static_cast<std::uint16_t>(list->maskB);
+            p->decl = decl;
+        }
+        list->shaderEmitted = list->shaderRequested;
+        list->declEmitted = decl;
+        list->maskA = list->maskB = 0;
+    }
+    // 3. View constant.
+    if (std::memcmp(list->viewRequested, list->viewEmitted, sizeof list->viewRequested) != 0)
+    {
+        if (auto* p = static_cast<CmdPacket_ViewConstant*>(
+                CmdList_CarvePacket(list, sizeof(CmdPacket_ViewConstant), &kCmdKind_ViewConstant)))
+        {
+            p->a = list->viewRequested[0];
+            p->b = list->viewRequested[1];
+        }
+        list->viewEmitted[0] = list->viewRequested[0];
+        list->viewEmitted[1] = list->viewRequested[1];
+    }
+    // 4. Light records.
+    if (list->lightRequested[0] != list->lightEmitted[0] || list->lightRequested[1] != list->lightEmitted[1])
+    {
+        if (auto* p = static_cast<CmdPacket_LightPair*>(
+                CmdList_CarvePacket(list, sizeof(CmdPacket_LightPair), &kCmdKind_LightPair)))
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                const ViewLightRecord* light = list->lightRequested[i];
+                p->records[i] = CmdLightPairEntry{};
+                if (light == list->lightEmitted[i])
+                {
+                    p->state[i] = 0;
+                }
+                else if (light != nullptr)
+                {
+                    p->state[i] = 1;
+                    p->records[i].handle = light->handle;
+                    p->records[i].direction = {light->direction.x, light->direction.y, light->direction.z,
+                                               light->intensity};
+                }
+                else
+                {
+                    p->state[i] = 2;
+                }
+            }
+        }
+        list->lightEmitted[0] = list->lightRequested[0];
+        list->lightEmitted[1] = list->lightRequested[1];
+    }
+    // 5. Projector handles.
+    if (list->projectorRequested[0] != list->projectorEmitted[0] ||
+        list->projectorRequested[1] != list->projectorEmitted[1])
+    {
+        if (auto* p = static_cast<CmdPacket_ProjectorPair*>(
+                CmdList_CarvePacket(list, sizeof(CmdPacket_ProjectorPair), &kCmdKind_ProjectorPair)))
+        {
+            p->changeBits = (list->projectorRequested[0] != list->projectorEmitted[0] ? 0xFFFFu : 0u) |
+                            (list->projectorRequested[1] != list->projectorEmitted[1] ? 0xFFFF0000u : 0u);
+            p->handles[0] = list->projectorRequested[0];
+            p->handles[1] = list->projectorRequested[1];
+        }
+        list->projectorEmitted[0] = list->projectorRequested[0];
+        list->projectorEmitted[1] = list->projectorRequested[1];
+    }
+    // 6. Texture stages.
+    if (list->dirtyStages != 0)
+    {
+        // The 16 stage bits counted without a call (no population-count instruction is assumed).
+        std::uint32_t n = list->dirtyStages & 0xFFFF;
+        n = n - ((n >> 1) & 0x5555);
+        n = (n & 0x3333) + ((n >> 2) & 0x3333);
+        n = (n + (n >> 4)) & 0x0F0F;
+        n = (n + (n >> 8)) & 0x1F;
+        const std::uint32_t size =
+            static_cast<std::uint32_t>(offsetof(CmdPacket_TextureStages, pairs)) + n * sizeof(CmdStagePair);
+        auto* p = static_cast<CmdPacket_TextureStages*>(CmdList_CarvePacket(list, size, &kCmdKind_TextureStages));
+        std::uint32_t k = 0;
+        for (std::uint32_t bits = list->dirtyStages; bits != 0; bits &= bits - 1)
+        {
+            const auto i = static_cast<std::uint32_t>(__builtin_ctz(bits));
+            list->textureEmitted[i] = list->textureRequested[i];
+            if (p != nullptr)
+                p->pairs[k++] = CmdStagePair{list->textureRequested[i], static_cast<std::uint16_t>(i)};
+        }
+        if (p != nullptr)
+            p->count = k;
+        list->dirtyStages = 0;
+    }
+    // 7. Uploads.
+    if (list->uploadCount != 0)
+    {
+        const std::uint32_t size =
+            static_cast<std::uint32_t>(offsetof(CmdPacket_Uploads, entries)) + list->uploadCount * sizeof(CmdUpload);
+        if (auto* p = static_cast<CmdPacket_Uploads*>(CmdList_CarvePacket(list, size, &kCmdKind_Uploads)))
+        {
+            p->count = static_cast<std::uint16_t>(list->uploadCount);
+            p->boneFlag = static_cast<std::uint16_t>(list->boneFlag);
+            p->flags = list->uploadFlags;
+            std::memcpy(p->entries, list->uploads, list->uploadCount * sizeof(CmdUpload));
+        }
+        list->uploadCount = 0;
+        list->uploadFlags = 0;
+        list->boneFlag = 0;
+    }
+}
+
+void CmdList_PushState(CmdList* list)
+{
+    const std::uint32_t bucket = list->bucket;
+    if (bucket < static_cast<std::uint32_t>(kDrawBucketCount) && list->packetCount != 0)
+    {
+        // Leave the bucket's render states as they were found.
+        const std::uint32_t own = DrawBucketTable[bucket].stateWord;
+        if (list->bucketStateEmitted[0] != own || list->bucketStateEmitted[1] != 1)
+        {
+            if (auto* p = static_cast<CmdPacket_BucketState*>(
+                    CmdList_CarvePacket(list, sizeof(CmdPacket_BucketState), &kCmdKind_BucketState)))
+            {
+                p->words[0] = own;
+                p->words[1] = 1;
+            }
+        }
+        auto* group = list->dropped ? nullptr
+                                    : static_cast<CmdPacket_Group*>(CmdList_CarvePacket(
+                                          list,
+                                          static_cast<std::uint32_t>(offsetof(CmdPacket_Group, packets)) +
+                                              list->packetCount * static_cast<std::uint32_t>(sizeof(RenderPacket*)),
+                                          &kCmdKind_Group));
+        if (group != nullptr)
+        {
+            // The group itself was appended last; it holds every packet before it.
+            group->count = list->packetCount - 1;
+            std::memcpy(group->packets, list->packets, group->count * sizeof(RenderPacket*));
+            if (!DrawBucket_Push(static_cast<int>(bucket), list->sortKey, FramePackets_CommandOf(group)))
+                cmd_list_cpp::g_dropped.fetch_add(1, std::memory_order_relaxed);
+        }
+        else
+        {
+            cmd_list_cpp::g_dropped.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    list->packetCount = 0;
+    list->uploadCount = 0;
+    list->dropped = false;
+    list->bucket = kCmdListNoBucket;
+}
+
+void CmdList_SetDrawState(CmdList* list, const float* rows)
+{
+    cmd_list_cpp::EmitWorld(list, rows);
+}
+
+void CmdList_SetDrawStateFromMatrix(CmdList* list, const Mat44* m)
+{
+    // Packet rows are the columns of the row-vector matrix, so the translation lands in the w
+    // components. The transpose stays in registers: rows written to memory one float at a time and read back as
+    // vectors would stall on store forwarding.
+    __m128 c0 = _mm_loadu_ps(&m->r[0].x), c1 = _mm_loadu_ps(&m->r[1].x);
+    __m128 c2 = _mm_loadu_ps(&m->r[2].x), c3 = _mm_loadu_ps(&m->r[3].x);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    alignas(16) float rows[12];
+    _mm_store_ps(rows, c0);
+    _mm_store_ps(rows + 4, c1);
+    _mm_store_ps(rows + 8, c2);
+    cmd_list_cpp::EmitWorld(list, rows);
+}
+
+void CmdList_SetDrawStateFromObject(CmdList* list)
+{
+    if (list->drawObject == nullptr)
+        return;
+    const Mat44* transform = *static_cast<const Mat44* const*>(list->drawObject);
+    if (transform != nullptr)
+        CmdList_SetDrawStateFromMatrix(list, transform);
+}
+
+void CmdList_ResetDrawState(CmdList* list)
+{
+    static constexpr float kIdentityRows[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    if (std::memcmp(list->worldCache, kIdentityRows, sizeof kIdentityRows) == 0)
+        return;
+    std::memcpy(list->worldCache, kIdentityRows, sizeof kIdentityRows);
+    CmdList_CarvePacket(list, sizeof(CmdPacket_WorldIdentity), &kCmdKind_WorldIdentity);
+}
+
+void CmdList_SetObjectParams(CmdList* list, const void* block)
+{
+    if (auto* p = static_cast<CmdPacket_ObjectParams*>(
+            CmdList_CarvePacket(list, sizeof(CmdPacket_ObjectParams), &kCmdKind_ObjectParams)))
+        std::memcpy(p->block, block, sizeof p->block);
+}
+
+void CmdList_SetExtraConstant(const Vec4* record, CmdList* list)
+{
+    if (std::memcmp(record, list->extraCache, sizeof(Vec4)) == 0)
+        return;
+    list->extraCache[0] = record[0];
+    if (auto* p = static_cast<CmdPacket_Extra*>(CmdList_CarvePacket(list, 32, &kCmdKind_Extra)))
+    {
+        p->count = 1;
+        p->values[0] = record[0];
+    }
+}
+
+void CmdList_SetExtraConstantPair(const Vec4* record, CmdList* list)
+{
+    if (std::memcmp(record, list->extraCache, 2 * sizeof(Vec4)) == 0)
+        return;
+    list->extraCache[0] = record[0];
+    list->extraCache[1] = record[1];
+    if (auto* p = static_cast<CmdPacket_Extra*>(CmdList_CarvePacket(list, sizeof(CmdPacket_Extra), &kCmdKind_Extra)))
+    {
+        p->count = 2;
+        p->values[0] = record[0];
+        p->values[1] = record[1];
+    }
+}
+
+void CmdList_PushLightConstants(CmdList* list, const Vec4* record)
+{
+    int first[2] = {-1, -1};
+    int last[2] = {-1, -1};
+    for (int bank = 0; bank < 2; ++bank)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const int k = bank * 4 + i;
+            if (std::memcmp(&record[k], &list->lightCache[k], sizeof(Vec4)) == 0)
+                continue;
+            list->lightCache[k] = record[k];
+            if (first[bank] < 0)
+                first[bank] = i;
+            last[bank] = i;
+        }
+    }
+    if (first[0] < 0 && first[1] < 0)
+        return;
+    if (auto* p = static_cast<CmdPacket_LightConstants*>(
+            CmdList_CarvePacket(list, sizeof(CmdPacket_LightConstants), &kCmdKind_LightConstants)))
+    {
+        p->record = record;
+        p->firstVertex = static_cast<std::uint16_t>(first[0] < 0 ? 0 : 36 + first[0]);
+        p->vertexCount = static_cast<std::uint16_t>(first[0] < 0 ? 0 : last[0] - first[0] + 1);
+        p->firstPixel = static_cast<std::uint16_t>(first[1] < 0 ? 0 : 36 + first[1]);
+        p->pixelCount = static_cast<std::uint16_t>(first[1] < 0 ? 0 : last[1] - first[1] + 1);
+    }
+}
+
+void CmdList_PushConstantsBank0(CmdList* list, std::uint32_t reg, const Vec4* source, std::uint32_t count)
+{
+    cmd_list_cpp::PushUpload(list, 0, reg - 32, source, count);
+}
+
+void CmdList_PushConstantsBank1(CmdList* list, std::uint32_t reg, const Vec4* source, std::uint32_t count)
+{
+    cmd_list_cpp::PushUpload(list, 1, reg - 64, source, count);
+    list->uploadFlags |= 2;
+}
+
+void CmdList_PushConstantsHigh(CmdList* list, std::uint32_t reg, const Vec4* source, std::uint32_t count)
+{
+    cmd_list_cpp::PushUpload(list, 0, (reg + 108) & 0xFF, source, count);
+}
+
+void CmdList_PushMatrices(const Mat44* matrices, CmdList* list, std::uint32_t firstRegister, std::uint32_t count)
+{
+    if (matrices == nullptr || count == 0 || count * 4 > 255)
+        return;
+    auto* data = static_cast<Mat44*>(CmdList_CarveConstants(list, count * 64));
+    if (data == nullptr)
+        return;
+    for (std::uint32_t i = 0; i < count; ++i)
+        cmd_list_cpp::Transpose(&data[i], &matrices[i]);
+    if (list->uploadCount >= kCmdListMaxUploads)
+    {
+        cmd_list_cpp::Drop(list);
+        return;
+    }
+    list->uploads[list->uploadCount++] =
+        CmdUpload{0, static_cast<std::uint8_t>(firstRegister), static_cast<std::uint8_t>(count * 4), 0,
+                  reinterpret_cast<const Vec4*>(data)};
+}
+
+void CmdList_PushBoneMatrices(std::uint32_t count, CmdList* list, const float* palette, const std::uint8_t* indices)
+{
+    cmd_list_cpp::PushBones(count, list, palette, indices, 104);
+}
+
+void CmdList_PushBoneMatricesHigh(std::uint32_t count, CmdList* list, const float* palette, const std::uint8_t* indices)
+{
+    cmd_list_cpp::PushBones(count, list, palette, indices, 164);
+}
+
+namespace cmd_list_cpp
+{
+void DrawBuffer(CmdList* list, const RenderPacketKind* kind, std::initializer_list<std::uint32_t> args)
+{
+    CmdList_Flush(list);
+    if (auto* p = static_cast<CmdPacket_DrawBuffer*>(CmdList_CarvePacket(list, sizeof(CmdPacket_DrawBuffer), kind)))
+    {
+        std::uint32_t i = 0;
+        for (std::uint32_t a : args)
+            p->args[i++] = a;
+    }
+}
+} // namespace cmd_list_cpp
+
+void CmdList_DrawIndexed(CmdList* list, std::uint32_t primitive, std::uint32_t baseVertex, std::uint32_t minIndex,
+                         std::uint32_t vertexCount, std::uint32_t startIndex, std::uint32_t primitiveCount)
+{
+    cmd_list_cpp::DrawBuffer(list, &kCmdKind_DrawIndexed,
+                             {primitive, baseVertex, minIndex, vertexCount, startIndex, primitiveCount});
+}
+
+void CmdList_DrawIndexedStrip(CmdList* list, std::uint32_t baseVertex, std::uint32_t minIndex,
+                              std::uint32_t vertexCount, std::uint32_t startIndex, std::uint32_t primitiveCount)
+{
+    cmd_list_cpp::DrawBuffer(list, &kCmdKind_DrawIndexedStrip,
+                             {baseVertex, minIndex, vertexCount, startIndex, primitiveCount});
+}
+
+void CmdList_DrawLineList(CmdList* list, std::uint32_t start, std::uint32_t lines)
+{
+    cmd_list_cpp::DrawBuffer(list, &kCmdKind_DrawLineList, {start, lines, 0});
+}
+
+void CmdList_DrawStrip(CmdList* list, std::uint32_t start, std::uint32_t triangles)
+{
+    cmd_list_cpp::DrawBuffer(list, &kCmdKind_DrawStrip, {start, triangles, 0});
+}
+
+void CmdList_DrawUserIndexedStrip(std::uint32_t vertexCount, CmdList* list, const void* vertices,
+                                  const std::uint16_t* indices, std::uint32_t indexCount)
+{
+    if (vertices == nullptr || indices == nullptr || vertexCount > 0xFFFF || indexCount > 0x10000)
+        return;
+    auto* p = static_cast<CmdPacket_UserDraw*>(
+        cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserIndexedStrip, vertexCount, 24, indexCount));
+    if (p == nullptr)
+        return;
+    std::memcpy(p->data, indices, indexCount * 2u);
+    std::memcpy(p->data + p->indexBytes, vertices, vertexCount * 24u);
+}
+
+void CmdList_DrawUserMesh(CmdList* list, const std::uint16_t* indices, const void* vertices)
+{
+    if (vertices == nullptr || indices == nullptr)
+        return;
+    auto* p =
+        static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserIndexedList, 64, 24, 360));
+    if (p == nullptr)
+        return;
+    std::memcpy(p->data, indices, 720);
+    std::memcpy(p->data + p->indexBytes, vertices, 64 * 24);
+}
+
+void CmdList_DrawUserLineStrip(CmdList* list, const void* vertices)
+{
+    if (vertices == nullptr)
+        return;
+    if (auto* p =
+            static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserLineStrip, 8, 24, 0)))
+        std::memcpy(p->data, vertices, 8 * 24);
+}
+
+std::int32_t CmdList_DrawUserLines(CmdList* list, const void* vertices, std::uint32_t n)
+{
+    if (vertices == nullptr || n == 0 || n > 0x10000)
+        return -1;
+    auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserLines, n, 16, 0));
+    if (p == nullptr)
+        return -1;
+    std::memcpy(p->data, vertices, n * 16u);
+    return cmd_list_cpp::LastIndex(list);
+}
+
+std::int32_t CmdList_PushRawPacket(CmdList* list, const void* vertices, std::uint32_t stride)
+{
+    if (vertices == nullptr || stride == 0 || stride > 256)
+        return -1;
+    auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserQuad, 4, stride, 0));
+    if (p == nullptr)
+        return -1;
+    std::memcpy(p->data, vertices, 4u * stride);
+    return cmd_list_cpp::LastIndex(list);
+}
+
+void CmdList_DrawUserStrip(CmdList* list, const void* vertices)
+{
+    if (vertices == nullptr)
+        return;
+    if (auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserStrip, 32, 32, 0)))
+        std::memcpy(p->data, vertices, 32 * 32);
+}
+
+std::int32_t CmdList_DrawUserTriangles(CmdList* list, const void* vertices, std::uint32_t n)
+{
+    if (vertices == nullptr || n == 0 || n > 0x10000)
+        return -1;
+    auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserTriangles, n, 24, 0));
+    if (p == nullptr)
+        return -1;
+    std::memcpy(p->data, vertices, n * 24u);
+    return cmd_list_cpp::LastIndex(list);
+}
+
+std::uint32_t CmdList_KeyDepth(float z)
+{
+    float d = z * 16.0f + 32768.0f;
+    if (!(d > 0.0f)) // NaN sorts as the nearest depth
+        d = 0.0f;
+    if (d > 65535.0f)
+        d = 65535.0f;
+    return static_cast<std::uint32_t>(std::nearbyint(d));
+}
+
+std::uint32_t CmdList_SortKey(int view, std::uint32_t keyClass, Vec4 position, float bias)
+{
+    const std::uint32_t d = CmdList_KeyDepth(cmd_list_cpp::ViewDepth(view, position) + bias);
+    return ((keyClass << 16) | d) << 14;
+}
+
+std::uint32_t CmdList_SortKeyFarFirst(int view, Vec4 position)
+{
+    const std::uint32_t d = CmdList_KeyDepth(-cmd_list_cpp::ViewDepth(view, position));
+    return (d | 0x10000u) << 14;
+}
+
+std::uint32_t CmdList_SortKeyBox(int view, const Vec4* box)
+{
+    const ViewRecord* record = View_Record(view);
+    if (record == nullptr || box == nullptr)
+        return 0;
+    const Vec4 c = box[0];
+    const Vec4 e = box[1];
+    const Vec4 q = box[2];
+    // The box's axes in world space, then their view-space z reach.
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    const Vec4 axes[3] = {{1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy), 0},
+                          {2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx), 0},
+                          {2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy), 0}};
+    const Mat44& m = record->view;
+    const float extent[3] = {e.x, e.y, e.z};
+    float reach = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float z = axes[i].x * m.r[0].z + axes[i].y * m.r[1].z + axes[i].z * m.r[2].z;
+        reach += std::fabs(extent[i] * z);
+    }
+    const float v = reach - (c.x * m.r[0].z + c.y * m.r[1].z + c.z * m.r[2].z + m.r[3].z);
+    return CmdList_KeyDepth(v) << 14;
+}
+
+std::uint32_t CmdList_DroppedCount()
+{
+    return cmd_list_cpp::g_dropped.load(std::memory_order_relaxed);
+}
