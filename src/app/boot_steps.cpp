@@ -20,6 +20,7 @@
 #include "platform/input/vibration_service.h"
 #include "platform/log_window.h"
 #include "player/item_services.h"
+#include "render/stage_render_jobs.h"
 #include "render/stage_render_services.h"
 #include "resource/stage_manager_service.h"
 #include "scene/scene_services.h"

@@ -40,7 +40,6 @@
 #include "render/device/render_target_set.h"
 #include "render/particle_shader_set.h"
 #include "render/shader_module.h"
-#include "render/stage_render_jobs.h"
 #include "render/texture_record.h"
 #include "resource/resource_services.h"
 
@@ -218,12 +217,6 @@ HRESULT StartGraphics()
     }
     g_lifecycle.renderFrame = true;
     LogWindow_Printf("start-up step 14: render-texture pool and frame renderer\n");
-
-    // ---- stage render jobs (the screen passes), built once the render targets exist; released with
-    // the render-texture pool ----
-    const std::int32_t stageJobs = BootStep_StageRenderJobs();
-    LogWindow_Printf("start-up: stage render jobs %s (%d)\n", stageJobs >= 0 ? "ready" : "failed", stageJobs);
-    // ---- end of the stage render jobs block ----
 
     if (g_lifecycle.shaderModule == nullptr)
     {

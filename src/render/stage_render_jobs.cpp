@@ -2,6 +2,7 @@
 
 #include "core/frame_phase.h"
 #include "core/heap.h"
+#include "core/service_table.h"
 #include "core/shared_random.h"
 #include "core/task_registry.h"
 #include "host/d3d9/d3d9.h"
@@ -25,7 +26,6 @@ namespace stage_render_jobs_cpp
 
 constexpr int kUpdatePhase = 36;
 
-StageRenderJobs* g_jobs = nullptr;
 StageRenderHooks g_hooks;
 
 template <typename T>
@@ -53,12 +53,6 @@ const StageRenderHooks& StageRenderJobs_Hooks()
 void StageRenderJobs_Construct(StageRenderJobs* jobs)
 {
     using stage_render_jobs_cpp::Make;
-    for (RenderPass*& pass : jobs->passes)
-        pass = nullptr;
-    jobs->tasks = nullptr;
-    jobs->particleTarget = -1;
-    jobs->secondaryImage = -1;
-    jobs->framesRun = 0;
     jobs->passes[kPassExposure] = Make<ExposurePass>();
     jobs->passes[kPassBloom] = Make<BloomPass>();
     jobs->passes[kPassFocusBlur] = Make<FocusBlurPass>();
@@ -73,8 +67,7 @@ void StageRenderJobs_InitPasses(StageRenderJobs* jobs)
     for (RenderPass* pass : jobs->passes)
         if (pass != nullptr)
             pass->Init();
-    TaskNode_PushFront(&jobs->tasks,
-                       TaskRegistry_Add(stage_render_jobs_cpp::kUpdatePhase, &StageRenderJobs_UpdatePasses, jobs, 0));
+    ServiceBase_AddFrameTask(jobs, stage_render_jobs_cpp::kUpdatePhase, &StageRenderJobs_UpdatePasses);
 }
 
 void StageRenderJobs_UpdatePasses(void* data, std::uint32_t, std::uint64_t)
@@ -97,8 +90,14 @@ void StageRenderJobs_RunTasks(int last, int first, StageRenderJobs* jobs, int ar
             pass->Draw(argument);
 }
 
+StageRenderJobs::~StageRenderJobs()
+{
+    StageRenderJobs_Destroy(this);
+}
+
 void StageRenderJobs_Destroy(StageRenderJobs* jobs)
 {
+    // The update task goes first: it must never see a pass half destroyed.
     TaskList_FreeAll(&jobs->tasks);
     for (RenderPass*& pass : jobs->passes)
     {
@@ -108,38 +107,45 @@ void StageRenderJobs_Destroy(StageRenderJobs* jobs)
     }
 }
 
+namespace stage_render_jobs_cpp
+{
+
+ServiceBase* NewJobs()
+{
+    return new StageRenderJobs;
+}
+
+HRESULT FinishJobs(ServiceBase* service)
+{
+    auto* jobs = static_cast<StageRenderJobs*>(service);
+    StageRenderJobs_Construct(jobs);
+    StageRenderJobs_InitPasses(jobs);
+    return S_OK;
+}
+
+} // namespace stage_render_jobs_cpp
+
 std::int32_t BootStep_StageRenderJobs()
 {
-    using stage_render_jobs_cpp::g_jobs;
-    if (g_jobs != nullptr)
-        return 1;
-    void* memory = Mem_Alloc(sizeof(StageRenderJobs));
-    if (memory == nullptr)
-        return E_OUTOFMEMORY;
-    g_jobs = new (memory) StageRenderJobs;
-    StageRenderJobs_Construct(g_jobs);
-    StageRenderJobs_InitPasses(g_jobs);
-    return 0;
+    return Services_RunBootStep(kServiceSlotStageRenderJobs, &stage_render_jobs_cpp::NewJobs,
+                                &stage_render_jobs_cpp::FinishJobs);
 }
 
 void StageRenderJobs_Release()
 {
-    using stage_render_jobs_cpp::g_jobs;
-    if (g_jobs == nullptr)
-        return;
-    StageRenderJobs_Destroy(g_jobs);
-    Mem_Free(g_jobs);
-    g_jobs = nullptr;
+    while (Services_Release(kServiceSlotStageRenderJobs) > 0)
+    {
+    }
 }
 
 StageRenderJobs* StageRenderJobs_Get()
 {
-    return stage_render_jobs_cpp::g_jobs;
+    return static_cast<StageRenderJobs*>(ServiceSlots_Get(kServiceSlotStageRenderJobs));
 }
 
 bool StageRenderJobs_Exists()
 {
-    return stage_render_jobs_cpp::g_jobs != nullptr;
+    return StageRenderJobs_Get() != nullptr;
 }
 
 // ---- the bucket points ----

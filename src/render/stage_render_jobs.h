@@ -18,6 +18,7 @@
 
 #include "core/handle_object.h"
 #include "core/result.h"
+#include "core/service_base.h"
 #include "core/vec4.h"
 
 #include <cstdint>
@@ -63,19 +64,24 @@ struct StageRenderHooks
 void StageRenderJobs_SetHooks(const StageRenderHooks& hooks);
 const StageRenderHooks& StageRenderJobs_Hooks();
 
-struct TaskNode;
+inline constexpr int kServiceSlotStageRenderJobs = 23;
 
-struct StageRenderJobs
+// The boot service of slot 23; its phase-36 update lives in the service's task list.
+class StageRenderJobs final : public ServiceBase
 {
-    RenderPass* passes[kStagePassCount];
-    TaskNode* tasks;
-    std::int32_t particleTarget; // read by the composite (-1 none)
-    std::int32_t secondaryImage; // read by the composite (-1 none)
-    std::uint32_t framesRun;     // frames updated since construction
+public:
+    ~StageRenderJobs() override;
+
+    RenderPass* passes[kStagePassCount] = {};
+    std::int32_t particleTarget = -1; // read by the composite (-1 none)
+    std::int32_t secondaryImage = -1; // read by the composite (-1 none)
+    std::uint32_t framesRun = 0;      // frames updated since construction
 };
 
-// The singleton: 1 when it existed, 0 made, E_OUTOFMEMORY when it could not be had.
+// Boot step 24: 1 when it existed (one more reference), 0 made, E_FAIL when it could not be had.
 std::int32_t BootStep_StageRenderJobs();
+// Drops every reference at once: the passes own targets of the render-target table, so they go
+// before it whoever still holds the service.
 void StageRenderJobs_Release();
 StageRenderJobs* StageRenderJobs_Get();
 bool StageRenderJobs_Exists();

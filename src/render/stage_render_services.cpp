@@ -5,17 +5,6 @@
 namespace stage_render_services_cpp
 {
 
-ServiceBase* NewStageRenderJobs()
-{
-    return new StageRenderJobs;
-}
-
-HRESULT InitStageRenderJobs(ServiceBase* service)
-{
-    static_cast<StageRenderJobs*>(service)->initialised = 1;
-    return S_OK;
-}
-
 ServiceBase* NewStageEnvironment()
 {
     return new StageEnvironment;
@@ -61,12 +50,6 @@ HRESULT InitFacialExpressions(ServiceBase* service)
 }
 
 } // namespace stage_render_services_cpp
-
-std::int32_t BootStep_StageRenderJobs()
-{
-    return Services_RunBootStep(kServiceSlotStageRenderJobs, &stage_render_services_cpp::NewStageRenderJobs,
-                                &stage_render_services_cpp::InitStageRenderJobs);
-}
 
 std::int32_t BootStep_StageEnvironment()
 {
