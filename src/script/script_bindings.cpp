@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-extern "C" {
+extern "C"
+{
 #include <lua.h>
 }
 

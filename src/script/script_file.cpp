@@ -145,8 +145,8 @@ HRESULT ScriptFile_Compile(ScriptFileRecord* record, const void* data, std::uint
     ScriptCompiled compiled;
     if (ScriptContext* compiler = ScriptHost_GetContext(host, kScriptContextCompiler, kScriptContextNoGameLibraries))
     {
-        const std::int32_t heapId = (script_file_cpp::LoadFlags(record) & kScriptFileKeep) != 0 ? kHeapScript
-                                                                                               : kHeapStream;
+        const std::int32_t heapId =
+            (script_file_cpp::LoadFlags(record) & kScriptFileKeep) != 0 ? kHeapScript : kHeapStream;
         compiled = Script_CompileFile(compiler, data, size, name, heapId);
         if (compiled.size == 0)
             Diag_Print("script: \"%s\" did not compile\n", record->path);

@@ -19,7 +19,8 @@
 #include <memory>
 #include <new>
 
-extern "C" {
+extern "C"
+{
 #include <lauxlib.h>
 #include <lua.h>
 }
@@ -28,7 +29,7 @@ namespace script_host_cpp
 {
 
 constexpr NameKey kContextNames[kScriptContextCount] = {NameKey_Make("sequence"), NameKey_Make("compiler"),
-                                                         NameKey_Make("debug")};
+                                                        NameKey_Make("debug")};
 
 constexpr const char* kConsoleClassName = "KELMAR_W32_CONSOLE_FRAME";
 
@@ -94,12 +95,14 @@ lua_State* NewState(ScriptContext* context)
     lua_State* state = lua_newstate(&ScriptHost_Allocate, context);
     if (state == nullptr)
         return nullptr;
-    lua_atpanic(state, [](lua_State* s) -> int {
-        // Every call goes through lua_pcall, so a panic means a host fault: say what Lua said.
-        const char* message = lua_tostring(s, -1);
-        Diag_Print("script: unprotected Lua error: %s\n", message != nullptr ? message : "(no message)");
-        return 0;
-    });
+    lua_atpanic(state,
+                [](lua_State* s) -> int
+                {
+                    // Every call goes through lua_pcall, so a panic means a host fault: say what Lua said.
+                    const char* message = lua_tostring(s, -1);
+                    Diag_Print("script: unprotected Lua error: %s\n", message != nullptr ? message : "(no message)");
+                    return 0;
+                });
     lua_sethook(state, &BudgetHook, LUA_MASKCOUNT, kScriptBudgetStep);
     return state;
 }
@@ -376,6 +379,20 @@ const char* Script_ErrorKindText(int status)
     }
 }
 
+namespace script_host_cpp
+{
+
+// The report becomes the last message; the log gets it once while the same failure repeats (an entry
+// function that is missing fails every frame).
+void StoreReport(ScriptContext* context, const char* report)
+{
+    if (std::strcmp(context->lastMessage, report) != 0)
+        Diag_Print("script: %s\n", report);
+    std::snprintf(context->lastMessage, sizeof context->lastMessage, "%s", report);
+}
+
+} // namespace script_host_cpp
+
 void Script_ReportError(ScriptContext* context, int status, const char* format, ...)
 {
     char caller[512];
@@ -386,9 +403,10 @@ void Script_ReportError(ScriptContext* context, int status, const char* format, 
     const char* value = nullptr;
     if (context->mainState != nullptr && lua_gettop(context->mainState) > 0)
         value = lua_tostring(context->mainState, -1);
-    std::snprintf(context->lastMessage, sizeof context->lastMessage, "%s %s %s", caller, Script_ErrorKindText(status),
+    char report[kScriptMessageBytes];
+    std::snprintf(report, sizeof report, "%s %s %s", caller, Script_ErrorKindText(status),
                   value != nullptr ? value : "");
-    Diag_Print("script: %s\n", context->lastMessage);
+    script_host_cpp::StoreReport(context, report);
 }
 
 namespace script_host_cpp
@@ -396,9 +414,9 @@ namespace script_host_cpp
 
 void ReportMissing(ScriptContext* context, const char* name)
 {
-    std::snprintf(context->lastMessage, sizeof context->lastMessage, "calling function <%s> : the function not found.",
-                  name);
-    Diag_Print("script: %s\n", context->lastMessage);
+    char report[kScriptMessageBytes];
+    std::snprintf(report, sizeof report, "calling function <%s> : the function not found.", name);
+    StoreReport(context, report);
 }
 
 } // namespace script_host_cpp

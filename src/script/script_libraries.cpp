@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-extern "C" {
+extern "C"
+{
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
@@ -118,7 +119,8 @@ struct PreparedLibrary
 
 const std::vector<PreparedLibrary>& Prepared()
 {
-    static const std::vector<PreparedLibrary> prepared = [] {
+    static const std::vector<PreparedLibrary> prepared = []
+    {
         std::vector<PreparedLibrary> libraries(kScriptLibraryCount);
         for (int l = 0; l < kScriptLibraryCount; ++l)
         {

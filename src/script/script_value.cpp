@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-extern "C" {
+extern "C"
+{
 #include <lua.h>
 }
 

@@ -29,8 +29,8 @@ std::uint32_t FlagIdOf(const ScriptBindingFrame& frame, int i)
 void ReadIds(const ScriptBindingFrame& frame, int first, int count, std::uint16_t* out)
 {
     for (int k = 0; k < count; ++k)
-        out[k] = frame.Present(first + k, kScriptValueNumber) ? static_cast<std::uint16_t>(frame.Int(first + k))
-                                                              : 0xFFFF;
+        out[k] =
+            frame.Present(first + k, kScriptValueNumber) ? static_cast<std::uint16_t>(frame.Int(first + k)) : 0xFFFF;
 }
 
 int LoadChunk(lua_State* state)

@@ -145,7 +145,8 @@ void Sequence_ReadyStartAuth(SequenceManager* manager, const char* name, std::in
     std::int32_t next = state;
     if (state == sequence_cutscenes_cpp::kStateReady || state == sequence_cutscenes_cpp::kStatePrepared)
         next = sequence_cutscenes_cpp::kStatePrepared;
-    else if (state >= sequence_cutscenes_cpp::kStateReadyToStartFirst && state <= sequence_cutscenes_cpp::kStateReleased)
+    else if (state >= sequence_cutscenes_cpp::kStateReadyToStartFirst &&
+             state <= sequence_cutscenes_cpp::kStateReleased)
         next = sequence_cutscenes_cpp::kStateReadyToStartFirst;
     const SequenceServiceHooks& hooks = SequenceServices_Get();
     if (hooks.eventSceneSetPrepare != nullptr)
@@ -365,9 +366,8 @@ bool Sequence_StartPointAdd(SequenceManager* manager, const char* name, const ch
     return true;
 }
 
-bool Sequence_SubStartPointAdd(SequenceManager* manager, const char* sceneName, const char* subName,
-                               std::int32_t value, const std::uint16_t members[6], const std::uint16_t reserves[5],
-                               std::uint32_t flagId)
+bool Sequence_SubStartPointAdd(SequenceManager* manager, const char* sceneName, const char* subName, std::int32_t value,
+                               const std::uint16_t members[6], const std::uint16_t reserves[5], std::uint32_t flagId)
 {
     if (sceneName == nullptr)
         return false;

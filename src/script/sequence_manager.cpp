@@ -128,6 +128,31 @@ void SlotPostModeCommand(const char* text, std::int32_t kind)
         Sequence_RequestFlow(manager, text, kind);
 }
 
+// The system scripts are requested once the base archives they live in are mounted (or failed), so
+// that no script request looks for its file before its archive is there.
+bool RequestSystemScripts(SequenceManager* manager)
+{
+    if (manager->systemChunkCount > 0 || manager->systemRequestFailed)
+        return true;
+    for (FileRequest* mount : manager->baseMounts)
+        if (mount != nullptr && !mount->IsDone())
+            return false;
+    for (const char* script : kSequenceSystemScripts)
+    {
+        char path[kSequenceNameBytes];
+        std::snprintf(path, sizeof path, "lua/sys/%s.lua", script);
+        ScriptFileRecord* record = ScriptFile_Acquire(ScriptHost_Get(), path, true);
+        if (record == nullptr)
+        {
+            LogWindow_Printf("sequence: no request for \"%s\"\n", path);
+            manager->systemRequestFailed = true;
+            return true;
+        }
+        manager->systemChunks[manager->systemChunkCount++] = record;
+    }
+    return true;
+}
+
 HRESULT Initialise(SequenceManager* manager)
 {
     manager->padListener = new SequencePadListener;
@@ -149,18 +174,7 @@ HRESULT Initialise(SequenceManager* manager)
         LogWindow_Printf("sequence: no Lua context \"sequence\" (is the Lua host made?)\n");
         return E_FAIL;
     }
-    for (const char* script : kSequenceSystemScripts)
-    {
-        char path[kSequenceNameBytes];
-        std::snprintf(path, sizeof path, "lua/sys/%s.lua", script);
-        ScriptFileRecord* record = ScriptFile_Acquire(ScriptHost_Get(), path, true);
-        if (record == nullptr)
-        {
-            LogWindow_Printf("sequence: no request for \"%s\"\n", path);
-            return E_FAIL;
-        }
-        manager->systemChunks[manager->systemChunkCount++] = record;
-    }
+    RequestSystemScripts(manager);
     TaskNode_PushFront(&manager->tasks, TaskRegistry_Add(kSequenceSystemStartPhase, &SystemStartTask, manager, 0));
     return S_OK;
 }
@@ -216,6 +230,10 @@ SequenceManager::~SequenceManager()
 
 std::int32_t SequenceManager::GetLoadState()
 {
+    if (!sequence_manager_cpp::RequestSystemScripts(this))
+        return 1;
+    if (systemRequestFailed)
+        return 2;
     for (int i = 0; i < systemChunkCount; ++i)
     {
         const std::uint32_t flags = ScriptFile_Flags(systemChunks[i]);
@@ -475,6 +493,8 @@ bool Sequence_RunSystemScripts(SequenceManager* manager)
 {
     if (manager->systemScriptsRun)
         return true;
+    if (!sequence_manager_cpp::RequestSystemScripts(manager) || manager->systemChunkCount == 0)
+        return false;
     for (int i = 0; i < manager->systemChunkCount; ++i)
         if ((ScriptFile_Flags(manager->systemChunks[i]) & (kScriptFileCompiled | kScriptFileFailed)) == 0)
             return false;

@@ -270,6 +270,7 @@ public:
     bool markerRequest = false;
     Vec4 marker{};
     bool systemScriptsRun = false;
+    bool systemRequestFailed = false;
     std::uint32_t framesLooped = 0;
 };
 

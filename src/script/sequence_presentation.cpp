@@ -38,7 +38,8 @@ void LayOut(SequenceMessage* message, const char* text, std::uint32_t colour, fl
     const std::size_t length = std::strlen(text);
     std::size_t i = 0;
     bool truncated = false;
-    auto beginPage = [&]() -> SequenceMessagePage* {
+    auto beginPage = [&]() -> SequenceMessagePage*
+    {
         if (message->pageCount >= kSequenceMessagePages)
         {
             truncated = true;
@@ -52,7 +53,8 @@ void LayOut(SequenceMessage* message, const char* text, std::uint32_t colour, fl
         page->lines = 1;
         return page;
     };
-    auto put = [&](char c) {
+    auto put = [&](char c)
+    {
         if (fill < kSequenceMessageTextBytes - 1)
             message->text[fill++] = c;
         else
@@ -101,8 +103,8 @@ void LayOut(SequenceMessage* message, const char* text, std::uint32_t colour, fl
                 if (text[k] < '0' || text[k] > '9')
                     pageMark = false;
                 else
-                    frames = std::min<std::uint32_t>(frames * 10 + static_cast<std::uint32_t>(text[k] - '0'),
-                                                     kMaxPageTicks);
+                    frames =
+                        std::min<std::uint32_t>(frames * 10 + static_cast<std::uint32_t>(text[k] - '0'), kMaxPageTicks);
             }
             i = end + 1;
             if (!pageMark)
@@ -201,14 +203,14 @@ std::uint32_t Sequence_ShowMessageAt(SequenceManager* manager, const char* text,
     if (message.pageCount > 0 && total < minimum)
     {
         SequenceMessagePage& last = message.pages[message.pageCount - 1];
-        last.durationTicks = std::min<std::uint32_t>(last.durationTicks + (minimum - total),
-                                                     sequence_presentation_cpp::kMaxPageTicks);
+        last.durationTicks =
+            std::min<std::uint32_t>(last.durationTicks + (minimum - total), sequence_presentation_cpp::kMaxPageTicks);
     }
     return message.number;
 }
 
-std::uint32_t Sequence_ShowMessage(SequenceManager* manager, const char* text, std::int32_t value,
-                                   std::uint32_t colour, float minimumSeconds, float pageSeconds)
+std::uint32_t Sequence_ShowMessage(SequenceManager* manager, const char* text, std::int32_t value, std::uint32_t colour,
+                                   float minimumSeconds, float pageSeconds)
 {
     return Sequence_ShowMessageAt(manager, text, value, colour, minimumSeconds, pageSeconds,
                                   FrameTime_Get().totalTicks);
@@ -364,8 +366,7 @@ float Sequence_LoadingIconStep(SequenceManager* manager, std::uint64_t nowCounte
 {
     SequenceLoadingIcon& icon = manager->loadingIcon;
     const double frequency = static_cast<double>(Timer_Frequency());
-    const float t =
-        static_cast<float>(static_cast<double>(nowCounter - icon.startCounter) / frequency) - icon.delay;
+    const float t = static_cast<float>(static_cast<double>(nowCounter - icon.startCounter) / frequency) - icon.delay;
     float alpha = 0.0f;
     if (t > 0.0f)
     {

@@ -43,10 +43,9 @@ public:
         SequenceManager* manager = SequenceManager_Get();
         if (manager != nullptr)
         {
-            Script_ExecuteFile(manager->context, "lua/sys/seq_chunk_list.lua");
-            Sequence_RequestFlow(manager, "",
-                                 sceneArgument == INT_MAX ? kSequenceSceneDefaultCode
-                                                                                : sceneArgument);
+            if (manager->GetLoadState() == 0)
+                RunChunkList(manager);
+            Sequence_RequestFlow(manager, "", sceneArgument == INT_MAX ? kSequenceSceneDefaultCode : sceneArgument);
         }
         else
             LogWindow_Printf("sequence: no sequence system; the scene only waits\n");
@@ -62,6 +61,16 @@ public:
         SequenceManager* manager = SequenceManager_Get();
         if (manager == nullptr)
             return 0;
+        if (!chunkListRun)
+        {
+            // Until the system scripts (and so the script archives) are in, the list would find nothing.
+            if (manager->GetLoadState() != 0)
+            {
+                ModeWord_Set(kModeBusyFrame);
+                return 0;
+            }
+            RunChunkList(manager);
+        }
         if (!ready)
         {
             ready = Sequence_SequenceChunksReady(manager);
@@ -78,7 +87,15 @@ public:
     std::int32_t AfterDrawPrepare() override { return 0; }
     std::int32_t AfterDraw() override { return 0; }
 
+    void RunChunkList(SequenceManager* manager)
+    {
+        chunkListRun = true;
+        if (Script_ExecuteFile(manager->context, "lua/sys/seq_chunk_list.lua") == 0)
+            LogWindow_Printf("sequence: \"lua/sys/seq_chunk_list.lua\" did not run\n");
+    }
+
     SystemKeyListener* keys = nullptr;
+    bool chunkListRun = false;
     bool ready = false;
 };
 

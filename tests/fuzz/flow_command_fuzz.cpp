@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const FlowSeqStart parsed = FlowCommand_ParseSeqStart(text.c_str());
-    if (std::strlen(parsed.name) >= sizeof parsed.name || parsed.wordCount < 0 ||
-        parsed.wordCount > kFlowStepMaxWords)
+    if (std::strlen(parsed.name) >= sizeof parsed.name || parsed.wordCount < 0 || parsed.wordCount > kFlowStepMaxWords)
         std::abort();
     for (int i = 0; i < parsed.wordCount; ++i)
         if (std::strlen(parsed.words[i]) >= sizeof parsed.words[i])

@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" {
+extern "C"
+{
 #include <lua.h>
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static ScriptContext* context = [] {
+    static ScriptContext* context = []
+    {
         if (!Mem_HeapsReady())
             Mem_InitHeaps();
         TaskRegistry_Init();

@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static SequenceManager* manager = [] {
+    static SequenceManager* manager = []
+    {
         if (!Mem_HeapsReady())
             Mem_InitHeaps();
         return new SequenceManager;

@@ -59,7 +59,8 @@ protected:
     void Call(const std::string& arguments)
     {
         g_seen = Seen{};
-        ASSERT_EQ(Run(game_, "r1, r2 = probe(" + arguments + ") r1 = tostring(r1) r2 = tostring(r2)"), 1) << game_->lastMessage;
+        ASSERT_EQ(Run(game_, "r1, r2 = probe(" + arguments + ") r1 = tostring(r1) r2 = tostring(r2)"), 1)
+            << game_->lastMessage;
     }
     ScriptContext* game_ = nullptr;
 };

@@ -84,9 +84,34 @@ TEST_F(ScriptFileTest, ALongBaseNameCompilesUnderItsFirstThirtyCharacters)
     ASSERT_EQ(Script_ExecuteChunk(game, record), 1);
     EXPECT_EQ(Script_CallFunction(game, "where", nullptr, 0, nullptr), 0);
     // The error position names the chunk by the thirty characters, terminated.
-    EXPECT_NE(std::string(game->lastMessage).find("\"" + name.substr(0, 30) + "\"]:1"), std::string::npos) << game->lastMessage;
+    EXPECT_NE(std::string(game->lastMessage).find("\"" + name.substr(0, 30) + "\"]:1"), std::string::npos)
+        << game->lastMessage;
     ScriptContext_Release(game);
     ScriptFile_Release(record);
+}
+
+} // namespace
+
+namespace
+{
+
+// The script archives nest: "lua.par" is mounted as "lua" and holds "sys.par", mounted from inside it
+// as "lua/sys"; a system script is found in the inner one.
+TEST_F(ScriptFileTest, ScriptsAreFoundInNestedScriptArchives)
+{
+    const std::vector<std::uint8_t> inner = rtest::Archive({{"seq_system.lua", Text("system = 2"), false}});
+    FileRequest* outer =
+        MountArchive("lua.par", {{"dao/common.lua", Text("common = 1"), false}, {"sys.par", inner, false}});
+    FileRequest* sys = ParArchive_RequestMountDevice("lua/sys.par", kHeapGlobal, 0);
+    ASSERT_TRUE(RunUntilDone(sys));
+    ASSERT_TRUE(sys->Succeeded());
+    ScriptFileRecord* record = ScriptFile_Acquire(host_, "lua/sys/seq_system.lua", true);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(Settle(record));
+    EXPECT_EQ(ScriptFile_Flags(record) & kScriptFileCompiled, kScriptFileCompiled);
+    ScriptFile_Release(record);
+    ResourceLoader_Release(sys);
+    ResourceLoader_Release(outer);
 }
 
 } // namespace

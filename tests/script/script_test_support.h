@@ -11,7 +11,8 @@
 #include <cstring>
 #include <string>
 
-extern "C" {
+extern "C"
+{
 #include <lua.h>
 }
 

@@ -1,7 +1,10 @@
 // The sequence system: boot readiness, system scripts, chunk lists, sequence start and end, archive
 // selection, flow requests and their steps.
+#include "app/scene.h"
+#include "platform/frame/mode_word.h"
 #include "script/flow_step.h"
 #include "script/script_value.h"
+#include "script/sequence_scene.h"
 #include "sequence_test_support.h"
 
 #include <string>
@@ -16,10 +19,12 @@ TEST_F(SequenceManagerTest, ReadinessFollowsTheSystemScriptsAndRunsThemOnce)
     ASSERT_EQ(BootStep_SequenceManager(), 0);
     SequenceManager* manager = SequenceManager_Get();
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->systemChunkCount, kSequenceSystemScriptCount);
+    // The scripts wait for the script archives' mounts (missing here, so they fail), then load.
+    EXPECT_EQ(manager->systemChunkCount, 0);
     EXPECT_EQ(manager->GetLoadState(), 1);
-    EXPECT_FALSE(Sequence_RunSystemScripts(manager) && manager->GetLoadState() == 1);
+    EXPECT_FALSE(Sequence_RunSystemScripts(manager));
     ASSERT_TRUE(RunUntil([&] { return manager->GetLoadState() != 1; }));
+    EXPECT_EQ(manager->systemChunkCount, kSequenceSystemScriptCount);
     EXPECT_EQ(manager->GetLoadState(), 0);
     ASSERT_TRUE(Sequence_RunSystemScripts(manager));
     EXPECT_EQ(GlobalText(manager->context, "loaded_seq_resource"), "true");
@@ -199,6 +204,29 @@ TEST_F(SequenceManagerTest, AFlowTextKeepsFiveHundredElevenCharacters)
     Sequence_RequestFlow(manager, text.c_str(), 4);
     EXPECT_EQ(std::strlen(manager->modeCommand), 511u);
     EXPECT_EQ(manager->pendingCode, 4);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SequenceManagerTest, TheSystemKeysAskForTheSceneListOrTheEnd)
+{
+    SequenceManager* manager = Boot();
+    ASSERT_NE(manager, nullptr);
+    ModeWord_Store(0);
+    SequenceScene_SystemHandler(1);
+    EXPECT_EQ(App_RequestedSceneId(), kSceneSelector);
+    EXPECT_TRUE(ModeWord_Test(kModeDisplayOnlyRequest));
+    App_RequestScene(kSceneNone, 0);
+    manager->currentCode = 3; // network play keeps its flow
+    SequenceScene_SystemHandler(1);
+    EXPECT_NE(App_RequestedSceneId(), kSceneSelector);
+    SequenceScene_SystemHandler(0);
+    EXPECT_EQ(App_RequestedSceneId(), kSceneQuit);
+    manager->currentCode = kSequenceNoRequest;
+    ModeWord_Store(0);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST_F(SequencePresentationTest, CutscenesAreCreatedWhenTheirFlagsAllowAndAnswer
     EXPECT_EQ(Sequence_PrepareFlags(4), 0x10u);
 
     Sequence_LoadAuth(manager_, "auth/S0100_0000a_01.sbd", kGameFlagAlways, kGameFlagAlways);
-    Sequence_LoadAuth(manager_, "other/s0100_0000A_01.xyz", 5, 6); // same base name: not added
+    Sequence_LoadAuth(manager_, "other/s0100_0000A_01.xyz", 5, 6);     // same base name: not added
     Sequence_LoadAuth(manager_, "auth/S0200.sbd", 5, kGameFlagAlways); // flag 5 never set here
     EXPECT_EQ(manager_->cutsceneCount, 2);
     EXPECT_EQ(Sequence_IsAuthFinished(manager_, "S0100_0000a_01"), 0); // no event scene yet
@@ -93,9 +93,9 @@ TEST_F(SequencePresentationTest, StartPointsMacrosAndPlayMatrices)
         const char* name;
         std::uint32_t colour;
     };
-    for (const Colour& c : {Colour{"X Battle01 Y", 0xFFFF7D7D}, Colour{"X Cut2 Y", 0xFF4BFFFF},
-                            Colour{"X PCS Y", 0xFF4BFF4B}, Colour{"X Battle01", 0xFFFFFFFF},
-                            Colour{"X Other Y", 0xFFFFFFFF}, Colour{"", 0xFFFFFFFF}})
+    for (const Colour& c :
+         {Colour{"X Battle01 Y", 0xFFFF7D7D}, Colour{"X Cut2 Y", 0xFF4BFFFF}, Colour{"X PCS Y", 0xFF4BFF4B},
+          Colour{"X Battle01", 0xFFFFFFFF}, Colour{"X Other Y", 0xFFFFFFFF}, Colour{"", 0xFFFFFFFF}})
         EXPECT_EQ(Sequence_StartPointColour(c.name), c.colour) << c.name;
 
     ASSERT_EQ(Run(manager_->context, "Sequence.StartPointAdd('P Battle01 A', 'scene_a', true, false, 3, 1, 2)"

@@ -16,6 +16,7 @@
 // launcher would leave behind.
 #include "../tool_main.h"
 #include "config/launcher_api.h"
+#include "demo_lua.h"
 #include "demo_tables.h"
 #include "gflb_writer.h"
 #include "host/registry/registry.h"
@@ -279,7 +280,8 @@ constexpr const char* kDemoHelp =
     "\n"
     "Writes a small installation folder that Halvane boots on: savedata/UserCFG.txt and the key\n"
     "captions (through the configuration library, as the launcher writes them), profile.ini, the\n"
-    "shader module, the projection shader archive, the parameter tables (db.par) and global_flags.gfl.\n"
+    "shader module, the projection shader archive, the parameter tables (db.par), global_flags.gfl and\n"
+    "the Lua scripts (lua.par, lua/sys.par, lua/seq.par).\n"
     "OUTDIR is created when missing.\n"
     "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
     "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
@@ -382,7 +384,7 @@ int Run(int argc, char** argv)
     }
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
         !WriteProjectionShaders(root) || !WriteParameterTables(root) || !WriteGlobalFlags(root) ||
-        (options.locale != nullptr && !WriteLocale(options.locale)))
+        !DemoLua_Write(root) || (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
     return 0;
