@@ -20,6 +20,15 @@ public:
 namespace flow_step_cpp
 {
 
+// Copies at most capacity - 1 bytes and always terminates.
+void CopyBounded(char* out, std::size_t capacity, const char* text)
+{
+    std::size_t n = 0;
+    for (; n + 1 < capacity && text[n] != '\0'; ++n)
+        out[n] = text[n];
+    out[n] = '\0';
+}
+
 // Next word of the command: quoted words keep their blanks; "|" ends an option list. Returns the
 // position after it, or null at the end.
 const char* NextWord(const char* at, char* out, std::size_t capacity)
@@ -81,7 +90,7 @@ FlowSeqStart FlowCommand_ParseSeqStart(const char* command)
         if (at == nullptr || word[0] == '-' || word[0] == '|')
             return result;
         result.present = true;
-        std::strncpy(result.name, word, sizeof result.name - 1);
+        flow_step_cpp::CopyBounded(result.name, sizeof result.name, word);
         const char* next = flow_step_cpp::NextWord(at, word, sizeof word);
         if (next == nullptr || word[0] == '|' || (word[0] == '-' && !flow_step_cpp::IsWholeNumber(word)))
             return result;
@@ -94,7 +103,7 @@ FlowSeqStart FlowCommand_ParseSeqStart(const char* command)
         {
             if (word[0] == '|' || word[0] == '-' || result.wordCount >= kFlowStepMaxWords)
                 break;
-            std::strncpy(result.words[result.wordCount++], word, sizeof result.words[0] - 1);
+            flow_step_cpp::CopyBounded(result.words[result.wordCount++], sizeof result.words[0], word);
             at = next;
         }
         return result;

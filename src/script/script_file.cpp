@@ -15,6 +15,15 @@
 namespace script_file_cpp
 {
 
+// Copies at most capacity - 1 bytes and always terminates.
+void CopyBounded(char* out, std::size_t capacity, const char* text)
+{
+    std::size_t n = 0;
+    for (; n + 1 < capacity && text[n] != '\0'; ++n)
+        out[n] = text[n];
+    out[n] = '\0';
+}
+
 std::uint32_t LoadFlags(const ScriptFileRecord* record)
 {
     return __atomic_load_n(&record->flags, __ATOMIC_ACQUIRE);
@@ -85,7 +94,7 @@ ScriptFileRecord* ScriptFile_Acquire(ScriptHost* host, const char* path, bool ke
     record->host = host;
     if (keep)
         record->flags |= kScriptFileKeep;
-    std::strncpy(record->path, path, kScriptFilePathBytes - 1);
+    script_file_cpp::CopyBounded(record->path, kScriptFilePathBytes, path);
     // Filed before the request exists: the loader may finish it at once on its own thread.
     ResourceNameHash_Insert(&host->scriptFiles, &record->node, key, record);
     record->request = ScriptChunkRequest_Create(path, record);

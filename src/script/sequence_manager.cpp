@@ -25,6 +25,15 @@
 namespace sequence_manager_cpp
 {
 
+// Copies at most capacity - 1 bytes and always terminates.
+void CopyBounded(char* out, std::size_t capacity, const char* text)
+{
+    std::size_t n = 0;
+    for (; n + 1 < capacity && text[n] != '\0'; ++n)
+        out[n] = text[n];
+    out[n] = '\0';
+}
+
 SequenceServiceHooks g_hooks;
 
 struct ArchiveRow
@@ -443,7 +452,7 @@ void Sequence_RequestFlow(SequenceManager* manager, const char* command, std::in
 {
     std::lock_guard<std::recursive_mutex> guard(manager->lock);
     manager->modeCommand[kSequenceCommandBytes - 1] = '\0';
-    std::strncpy(manager->modeCommand, command != nullptr ? command : "", kSequenceCommandBytes - 1);
+    sequence_manager_cpp::CopyBounded(manager->modeCommand, kSequenceCommandBytes, command != nullptr ? command : "");
     manager->pendingCode = code;
 }
 
