@@ -10,10 +10,12 @@
 #include "script/script_host.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
+extern "C"
+{
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
@@ -38,7 +40,8 @@ int BareSum3(lua_State* state)
     return 1;
 }
 
-constexpr const char* kCallLoop = "return function(f) local s = 0 for i = 1, 1000 do s = s + f(i, 2, 3) end return s end";
+constexpr const char* kCallLoop =
+    "return function(f) local s = 0 for i = 1, 1000 do s = s + f(i, 2, 3) end return s end";
 constexpr const char* kAdd = "function add(a, b) return a + b end";
 constexpr const char* kChurn = "local total = 0 for round = 1, 20 do local t = {} for i = 1, 200 do"
                                " t[i] = {i, i * 2, name = 'n' .. i} end total = total + #t end return total";
@@ -52,7 +55,8 @@ struct Host
 
 Host& TheHost()
 {
-    static Host* made = [] {
+    static Host* made = []
+    {
         if (!Mem_HeapsReady())
             Mem_InitHeaps();
         TaskRegistry_Init();
@@ -111,10 +115,14 @@ void CallOurs(benchmark::State& state)
     for (auto _ : state)
     {
         Script_CallFunction(h.context, "add", &results, 1, &args);
-        benchmark::DoNotOptimize(results.values[0].number);
+        benchmark::DoNotOptimize(&results);
+        benchmark::ClobberMemory();
     }
-    if (results.values[0].number != 42)
+    if (results.count != 1 || results.values[0].number != 42)
+    {
+        std::fprintf(stderr, "script_call: %s\n", h.context->lastMessage);
         std::abort();
+    }
 }
 
 void CallRef(benchmark::State& state)
@@ -130,7 +138,8 @@ void CallRef(benchmark::State& state)
         if (lua_pcall(L, 2, 1, 0) == 0)
             out = lua_tonumber(L, -1);
         lua_pop(L, 1);
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(&out);
+        benchmark::ClobberMemory();
     }
     if (out != 42)
         std::abort();
@@ -147,7 +156,8 @@ double Churn(lua_State* state)
 
 lua_State* ScriptHeapState()
 {
-    static lua_State* state = [] {
+    static lua_State* state = []
+    {
         TheHost();
         lua_State* made = lua_newstate(&ScriptHost_Allocate, nullptr);
         luaL_openlibs(made);

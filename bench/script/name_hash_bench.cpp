@@ -1,5 +1,6 @@
-// name_hash_find: ResourceNameHash_Find of 1,000 script names (their NameKeys built once, as every
-// caller keeps them) against std::unordered_map<std::string, void*>::find of the same names.
+// name_hash_find: ResourceNameHash_Find of 1,000 script base names of varied length (their NameKeys
+// built once, as every caller keeps them) against std::unordered_map<std::string, void*>::find of
+// the same names.
 #include "core/resource_name_hash.h"
 
 #include <benchmark/benchmark.h>
@@ -26,13 +27,19 @@ struct Input
 
 const Input& Data()
 {
-    static Input* input = [] {
+    static Input* input = []
+    {
         auto* made = new Input;
         made->nodes.resize(kNames);
+        // Script base names as the game's folders hold them: sequences, acts, conversations and
+        // set pieces of varied length.
+        const char* stems[] = {"act",      "seq_tgs",  "dao_ch",     "talk",    "s",          "oneshot_",
+                               "minigame", "resource", "chapter_ev", "battle_", "cut_scene_", "mission"};
+        const char* tails[] = {"", "_a", "_start", "_loop", "_end", "b", "_boss_fight", "_x"};
         for (int i = 0; i < kNames; ++i)
         {
             char name[32];
-            std::snprintf(name, sizeof name, "seq_%s_%04d", (i % 3) == 0 ? "act" : "dao", (i * 7919) % 10000);
+            std::snprintf(name, sizeof name, "%s%d%s", stems[i % 12], (i * 7919) % 997, tails[(i / 12) % 8]);
             made->names.push_back(name);
             NameKey key;
             NameKey_FromString(name, &key);
@@ -45,6 +52,8 @@ const Input& Data()
             made->map.emplace(made->names[i], value);
         }
         // Both answer the same for every name.
+        if (made->map.size() != static_cast<std::size_t>(kNames))
+            std::abort(); // every name differs
         for (int i = 0; i < kNames; ++i)
             if (ResourceNameHash_Find(made->table.get(), made->keys[i]) != made->map.find(made->names[i])->second)
                 std::abort();

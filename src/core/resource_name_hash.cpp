@@ -1,6 +1,7 @@
 #include "core/resource_name_hash.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 void ResourceNameHash_Insert(ResourceNameHash* table, ResourceNameHashNode* node, const NameKey& key, void* value)
 {
@@ -18,12 +19,18 @@ void ResourceNameHash_Insert(ResourceNameHash* table, ResourceNameHashNode* node
 
 void* ResourceNameHash_Find(const ResourceNameHash* table, const NameKey& key)
 {
-    // The sum decides the bucket; comparing it first skips most other names of the bucket with one
-    // 16-bit compare before the 32-byte one.
+    // A key is two 16-byte halves, compared with two vector compares instead of a byte-wise memcmp.
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&key) + 1);
     for (const ResourceNameHashNode* node = table->buckets[ResourceNameHash_Bucket(key)]; node != nullptr;
          node = node->next)
-        if (node->key.sum == key.sum && std::memcmp(&node->key, &key, sizeof(NameKey)) == 0)
+    {
+        const auto* other = reinterpret_cast<const __m128i*>(&node->key);
+        const __m128i equal = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(other), low),
+                                            _mm_cmpeq_epi8(_mm_loadu_si128(other + 1), high));
+        if (_mm_movemask_epi8(equal) == 0xFFFF)
             return node->value;
+    }
     return nullptr;
 }
 

@@ -285,8 +285,8 @@ float LineShapeService_MapDistance(LineShapeService* service, std::uint32_t keyI
         distance);
 }
 
-bool LineShapeService_GetRelatedPosition(LineShapeService* service, Vec4* out, std::uint32_t keyId,
-                                         std::int32_t index, float distance, float extra)
+bool LineShapeService_GetRelatedPosition(LineShapeService* service, Vec4* out, std::uint32_t keyId, std::int32_t index,
+                                         float distance, float extra)
 {
     const LineShapeRelation* relation = curve_cache_cpp::RelationAt(service, keyId, index);
     const LineShape* target = relation != nullptr ? curve_cache_cpp::TargetOf(relation) : nullptr;
@@ -305,8 +305,8 @@ float LineShapeService_ProjectDistance(LineShapeService* service, std::uint32_t 
     return t < 0.0f ? 0.0f : t * record->key->length;
 }
 
-float LineShapeService_ProjectWindow(LineShapeService* service, std::uint32_t keyId, const Vec4& position,
-                                     float start, float window)
+float LineShapeService_ProjectWindow(LineShapeService* service, std::uint32_t keyId, const Vec4& position, float start,
+                                     float window)
 {
     LineShapeRecord* record = LineShapeService_GetRecord(service, keyId);
     if (record == nullptr || record->key == nullptr)

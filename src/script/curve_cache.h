@@ -89,12 +89,13 @@ void LineShapeService_SetRelation(LineShapeService* service, std::uint32_t keyId
 const CurveSampler* LineShapeService_FindKeyCurve(LineShapeService* service, std::uint32_t relatedId);
 LineShapeRecord* LineShapeService_GetRecord(LineShapeService* service, std::uint32_t keyId);
 std::int32_t LineShapeService_GetRelationCount(LineShapeService* service, std::uint32_t keyId);
-std::int32_t LineShapeService_FindRelationIndex(LineShapeService* service, std::uint32_t keyId, std::uint32_t relatedId);
+std::int32_t LineShapeService_FindRelationIndex(LineShapeService* service, std::uint32_t keyId,
+                                                std::uint32_t relatedId);
 std::uint32_t LineShapeService_GetRelationFlags(LineShapeService* service, std::uint32_t keyId, std::int32_t index);
 float LineShapeService_MapDistance(LineShapeService* service, std::uint32_t keyId, std::uint32_t relatedId,
                                    float distance);
-bool LineShapeService_GetRelatedPosition(LineShapeService* service, Vec4* out, std::uint32_t keyId,
-                                         std::int32_t index, float distance, float extra);
+bool LineShapeService_GetRelatedPosition(LineShapeService* service, Vec4* out, std::uint32_t keyId, std::int32_t index,
+                                         float distance, float extra);
 float LineShapeService_ProjectDistance(LineShapeService* service, std::uint32_t keyId, const Vec4& position);
-float LineShapeService_ProjectWindow(LineShapeService* service, std::uint32_t keyId, const Vec4& position,
-                                     float start, float window);
+float LineShapeService_ProjectWindow(LineShapeService* service, std::uint32_t keyId, const Vec4& position, float start,
+                                     float window);

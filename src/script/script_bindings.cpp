@@ -51,7 +51,7 @@ ScriptBindingFrame::ScriptBindingFrame(lua_State* callingState, int argCount) : 
     const int count = argCount == kReadAll ? (present < kScriptValueCapacity ? present : kScriptValueCapacity)
                                            : (argCount < kScriptValueCapacity ? argCount : kScriptValueCapacity);
     for (int i = 0; i < count; ++i)
-        ScriptValueList_ReadArgFrom(state, &list, i - present);
+        ScriptValueList_ReadArgAt(state, &list, i - present, present);
 }
 
 ScriptBindingFrame::~ScriptBindingFrame()
@@ -70,21 +70,6 @@ std::int32_t ScriptBindingFrame::Int(int i) const
     if (!(number > -2147483649.0 && number < 2147483648.0))
         return 0;
     return static_cast<std::int32_t>(number);
-}
-
-float ScriptBindingFrame::Real(int i) const
-{
-    return Present(i, kScriptValueNumber) ? static_cast<float>(list.values[i].number) : 0.0f;
-}
-
-bool ScriptBindingFrame::Flag(int i) const
-{
-    return Present(i, kScriptValueBoolean) && list.values[i].word != 0;
-}
-
-const char* ScriptBindingFrame::Text(int i, const char* fallback) const
-{
-    return Present(i, kScriptValueString) ? reinterpret_cast<const char*>(list.values[i].word) : fallback;
 }
 
 std::int32_t ScriptBindingFrame::Angle(int i) const
@@ -111,6 +96,8 @@ Entity* ScriptBindingFrame::EntityOrUid(int i) const
     return EntityRegistry_Find(EntityRegistry_Get(), id);
 }
 
+// A C function always has LUA_MINSTACK (20) free slots, as many as a list holds: results need no
+// stack check.
 int ScriptBindingFrame::ReturnNone()
 {
     return 0;
@@ -120,21 +107,21 @@ int ScriptBindingFrame::ReturnBool(bool value)
 {
     ScriptValueList_Clear(&list);
     ScriptValueList_AddBoolean(&list, value);
-    return ScriptValueList_PushTo(state, &list);
+    return ScriptValueList_PushUnchecked(state, &list);
 }
 
 int ScriptBindingFrame::ReturnNumber(double value)
 {
     ScriptValueList_Clear(&list);
     ScriptValueList_AddNumber(&list, value);
-    return ScriptValueList_PushTo(state, &list);
+    return ScriptValueList_PushUnchecked(state, &list);
 }
 
 int ScriptBindingFrame::ReturnText(const char* text)
 {
     ScriptValueList_Clear(&list);
     ScriptValueList_AddText(&list, text);
-    return ScriptValueList_PushTo(state, &list);
+    return ScriptValueList_PushUnchecked(state, &list);
 }
 
 int ScriptBindingFrame::ReturnValues(const ScriptValueList& values)

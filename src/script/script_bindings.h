@@ -43,9 +43,15 @@ public:
     bool Present(int i, std::int32_t kind) const { return i < list.count && list.values[i].kind == kind; }
     std::int32_t Kind(int i) const { return i < list.count ? list.values[i].kind : 0; }
     std::int32_t Int(int i) const;
-    float Real(int i) const;
-    bool Flag(int i) const;
-    const char* Text(int i, const char* fallback = nullptr) const;
+    float Real(int i) const
+    {
+        return Present(i, kScriptValueNumber) ? static_cast<float>(list.values[i].number) : 0.0f;
+    }
+    bool Flag(int i) const { return Present(i, kScriptValueBoolean) && list.values[i].word != 0; }
+    const char* Text(int i, const char* fallback = nullptr) const
+    {
+        return Present(i, kScriptValueString) ? reinterpret_cast<const char*>(list.values[i].word) : fallback;
+    }
     // 16-bit angle units of a real in degrees.
     std::int32_t Angle(int i) const;
     Entity* EntityArg(int i) const;

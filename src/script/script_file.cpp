@@ -50,7 +50,7 @@ HRESULT CompileLoaded(void* owner, const void* image, std::uint32_t size)
     ScriptHost* host = ScriptHost_Get();
     if (host == nullptr)
         return E_FAIL;
-    std::lock_guard<std::recursive_mutex> guard(host->lock);
+    std::lock_guard<ScriptLock> guard(host->lock);
     auto* record = static_cast<ScriptFileRecord*>(owner);
     if (record == nullptr || !IsLive(host, record))
         return E_FAIL;
@@ -81,7 +81,7 @@ ScriptFileRecord* ScriptFile_Acquire(ScriptHost* host, const char* path, bool ke
         return nullptr;
     NameKey key;
     NameKey_FromString(baseName, &key);
-    std::lock_guard<std::recursive_mutex> guard(host->lock);
+    std::lock_guard<ScriptLock> guard(host->lock);
     if (auto* found = static_cast<ScriptFileRecord*>(ResourceNameHash_Find(&host->scriptFiles, key)))
     {
         found->refCount += 1;
@@ -111,7 +111,7 @@ std::int32_t ScriptFile_AddRef(ScriptFileRecord* record)
 {
     if (record->host == nullptr)
         return ++record->refCount;
-    std::lock_guard<std::recursive_mutex> guard(record->host->lock);
+    std::lock_guard<ScriptLock> guard(record->host->lock);
     return ++record->refCount;
 }
 
@@ -127,7 +127,7 @@ std::int32_t ScriptFile_Release(ScriptFileRecord* record)
         return count;
     }
     ScriptHost* host = record->host;
-    std::lock_guard<std::recursive_mutex> guard(host->lock);
+    std::lock_guard<ScriptLock> guard(host->lock);
     const std::int32_t count = --record->refCount;
     if (count == 0)
         script_file_cpp::Destroy(record);
@@ -146,7 +146,7 @@ HRESULT ScriptFile_Compile(ScriptFileRecord* record, const void* data, std::uint
     ScriptHost* host = record->host;
     if (host == nullptr)
         return E_FAIL;
-    std::lock_guard<std::recursive_mutex> guard(host->lock);
+    std::lock_guard<ScriptLock> guard(host->lock);
     if ((script_file_cpp::LoadFlags(record) & (kScriptFileCompiled | kScriptFileFailed)) != 0)
         return E_FAIL;
     char name[kNameKeyLength + 1];
@@ -176,7 +176,7 @@ std::uint32_t ScriptFile_Flags(ScriptFileRecord* record)
 {
     if (record->request != nullptr && record->host != nullptr)
     {
-        std::lock_guard<std::recursive_mutex> guard(record->host->lock);
+        std::lock_guard<ScriptLock> guard(record->host->lock);
         if (record->request != nullptr && record->request->IsDone())
         {
             if ((script_file_cpp::LoadFlags(record) & (kScriptFileCompiled | kScriptFileFailed)) == 0)

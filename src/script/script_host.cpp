@@ -296,7 +296,7 @@ ScriptContext* ScriptHost_GetContext(ScriptHost* host, std::int32_t number, std:
     if (host == nullptr || number < 0 || number >= kScriptContextCount)
         return nullptr;
     script_host_cpp::HeapScopeFor scope(kHeapScript);
-    std::lock_guard<std::recursive_mutex> guard(host->lock);
+    std::lock_guard<ScriptLock> guard(host->lock);
     if (ScriptContext* existing = host->contexts[number])
     {
         existing->refCount += 1;
@@ -321,7 +321,7 @@ ScriptContext* ScriptHost_GetContext(ScriptHost* host, std::int32_t number, std:
 
 std::int32_t ScriptContext_AddRef(ScriptContext* context)
 {
-    std::lock_guard<std::recursive_mutex> guard(context->host->lock);
+    std::lock_guard<ScriptLock> guard(context->host->lock);
     return ++context->refCount;
 }
 
@@ -330,7 +330,7 @@ std::int32_t ScriptContext_Release(ScriptContext* context)
     if (context == nullptr)
         return 0;
     ScriptHost* host = context->host;
-    std::lock_guard<std::recursive_mutex> guard(host->lock);
+    std::lock_guard<ScriptLock> guard(host->lock);
     const std::int32_t count = --context->refCount;
     if (count > 0)
         return count;
@@ -343,7 +343,7 @@ std::int32_t ScriptContext_Release(ScriptContext* context)
 HRESULT ScriptContext_Reset(ScriptContext* context)
 {
     script_host_cpp::HeapScopeFor scope(kHeapScript);
-    std::lock_guard<std::recursive_mutex> guard(context->lock);
+    std::lock_guard<ScriptLock> guard(context->lock);
     if (context->callDepth != 0)
     {
         // A binding called from this state's own script cannot replace the state under it.
@@ -427,7 +427,7 @@ int Script_CallFunction(ScriptContext* context, const char* name, ScriptValueLis
     if (context == nullptr || context->mainState == nullptr || name == nullptr)
         return 0;
     script_host_cpp::HeapScopeFor scope(kHeapScript);
-    std::lock_guard<std::recursive_mutex> guard(context->lock);
+    std::lock_guard<ScriptLock> guard(context->lock);
     // The call is pushed and run on one state: the main state, whose stack is the one counted and
     // restored (a binding running in a coroutine may call back here).
     lua_State* state = context->mainState;
@@ -441,10 +441,9 @@ int Script_CallFunction(ScriptContext* context, const char* name, ScriptValueLis
         Script_ReportError(context, LUA_ERRMEM, "calling function <%s>", name);
         return 0;
     }
+    // The handler slot is pushed only when there is a handler: without one the call is the same.
     if (context->messageHandler != nullptr)
         lua_pushcfunction(state, context->messageHandler);
-    else
-        lua_pushnil(state);
     lua_getfield(state, LUA_GLOBALSINDEX, name);
     if (!lua_isfunction(state, -1))
     {
@@ -453,7 +452,7 @@ int Script_CallFunction(ScriptContext* context, const char* name, ScriptValueLis
         return 0;
     }
     if (args != nullptr)
-        ScriptValueList_PushTo(state, args);
+        ScriptValueList_PushUnchecked(state, args);
     int status = 0;
     {
         script_host_cpp::BudgetedCall call(context);
@@ -466,8 +465,11 @@ int Script_CallFunction(ScriptContext* context, const char* name, ScriptValueLis
         return 0;
     }
     if (results != nullptr)
+    {
+        const int top = lua_gettop(state);
         for (int i = 0; i < resultCount; ++i)
-            ScriptValueList_ReadArgFrom(state, results, i - resultCount);
+            ScriptValueList_ReadArgAt(state, results, i - resultCount, top);
+    }
     lua_settop(state, base);
     return 1;
 }
@@ -525,7 +527,7 @@ int Script_ExecuteFile(ScriptContext* context, const char* path)
         return 0;
     char baseName[260];
     Path_GetPart(path, 0, baseName);
-    std::lock_guard<std::recursive_mutex> guard(context->lock);
+    std::lock_guard<ScriptLock> guard(context->lock);
     lua_State* state = context->mainState;
     const int base = lua_gettop(state);
     if (script_host_cpp::IsPrecompiled(image->data, image->dataSize))
@@ -563,7 +565,7 @@ int Script_ExecuteChunkData(ScriptContext* context, const void* chunk, std::size
     if (context == nullptr || context->mainState == nullptr || chunk == nullptr || size == 0)
         return 0;
     script_host_cpp::HeapScopeFor scope(kHeapScript);
-    std::lock_guard<std::recursive_mutex> guard(context->lock);
+    std::lock_guard<ScriptLock> guard(context->lock);
     return script_host_cpp::LoadAndRun(context, chunk, size, chunkName, true);
 }
 
@@ -627,7 +629,7 @@ ScriptCompiled Script_CompileFile(ScriptContext* context, const void* data, std:
 
 HRESULT Script_RegisterLibraries(ScriptContext* context)
 {
-    std::lock_guard<std::recursive_mutex> guard(context->lock);
+    std::lock_guard<ScriptLock> guard(context->lock);
     ScriptLibraries_OpenStandard(context->mainState);
     ScriptLibraries_RegisterGame(context->mainState);
     return 0;
@@ -650,12 +652,12 @@ void ScriptHost_CollectStep(ScriptHost* host)
 {
     if (host == nullptr)
         return;
-    std::lock_guard<std::recursive_mutex> guard(host->lock);
+    std::lock_guard<ScriptLock> guard(host->lock);
     for (ScriptContext* context : host->contexts)
     {
         if (context == nullptr || context->mainState == nullptr)
             continue;
-        std::lock_guard<std::recursive_mutex> contextGuard(context->lock);
+        std::lock_guard<ScriptLock> contextGuard(context->lock);
         lua_gc(context->mainState, LUA_GCSTEP, kScriptCollectorStepSize);
     }
 }

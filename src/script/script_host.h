@@ -26,6 +26,7 @@
 #include "core/resource_name_hash.h"
 #include "core/result.h"
 #include "core/service_base.h"
+#include "script/script_lock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +62,7 @@ struct ScriptContext
     lua_State* currentState = nullptr; // the running state; the main state outside bindings
     lua_CFunction messageHandler = nullptr;
     std::uint32_t flags = 0;
-    std::recursive_mutex lock;
+    ScriptLock lock;
     NameKey name{};
     char lastMessage[kScriptMessageBytes] = {};
     std::int32_t number = -1;
@@ -78,7 +79,7 @@ public:
     ScriptHost();
     ~ScriptHost() override;
 
-    std::recursive_mutex lock;
+    ScriptLock lock;
     ScriptContext* contexts[kScriptContextCount] = {};
     // The script file records, by the NameKey of their base name (script_file.h).
     ResourceNameHash scriptFiles;

@@ -10,80 +10,19 @@ extern "C"
 #include <lua.h>
 }
 
-namespace script_value_cpp
+ScriptValue* ScriptValueList_Full(ScriptValueList* list)
 {
-
-ScriptValue* Append(ScriptValueList* list)
-{
-    if (list->count >= kScriptValueCapacity)
-    {
-        if (!list->overflowReported)
-            Diag_Print("script: a value list holds %d values; further values are dropped\n", kScriptValueCapacity);
-        list->overflowReported = true;
-        return nullptr;
-    }
-    ScriptValue* value = &list->values[list->count];
-    list->count += 1;
-    value->number = 0.0;
-    value->word = 0;
-    return value;
-}
-
-} // namespace script_value_cpp
-
-void ScriptValueList_Clear(ScriptValueList* list)
-{
-    list->count = 0;
-    list->textFill = 0;
-    list->overflowReported = false;
-    list->textPool[0] = '\0';
-}
-
-bool ScriptValueList_AddNil(ScriptValueList* list)
-{
-    ScriptValue* value = script_value_cpp::Append(list);
-    if (value == nullptr)
-        return false;
-    value->kind = kScriptValueNil;
-    return true;
-}
-
-bool ScriptValueList_AddBoolean(ScriptValueList* list, bool on)
-{
-    ScriptValue* value = script_value_cpp::Append(list);
-    if (value == nullptr)
-        return false;
-    value->kind = kScriptValueBoolean;
-    value->word = on ? 1 : 0;
-    return true;
-}
-
-bool ScriptValueList_AddNumber(ScriptValueList* list, double number)
-{
-    ScriptValue* value = script_value_cpp::Append(list);
-    if (value == nullptr)
-        return false;
-    value->kind = kScriptValueNumber;
-    value->number = number;
-    return true;
-}
-
-bool ScriptValueList_AddLightUserData(ScriptValueList* list, std::uintptr_t word)
-{
-    ScriptValue* value = script_value_cpp::Append(list);
-    if (value == nullptr)
-        return false;
-    value->kind = kScriptValueLightUserData;
-    value->word = word;
-    return true;
+    if (!list->overflowReported)
+        Diag_Print("script: a value list holds %d values; further values are dropped\n", kScriptValueCapacity);
+    list->overflowReported = true;
+    return nullptr;
 }
 
 bool ScriptValueList_AddText(ScriptValueList* list, const char* text, std::int64_t length)
 {
-    ScriptValue* value = script_value_cpp::Append(list);
+    ScriptValue* value = ScriptValueList_Append(list, kScriptValueString);
     if (value == nullptr)
         return false;
-    value->kind = kScriptValueString;
     std::size_t bytes = text == nullptr ? 0 : (length < 0 ? std::strlen(text) : static_cast<std::size_t>(length));
     // The pool always keeps room for the terminating zero of the text being stored; a full pool
     // hands out its last byte (always zero) as the empty text.
@@ -107,7 +46,11 @@ bool ScriptValueList_AddText(ScriptValueList* list, const char* text, std::int64
 
 void ScriptValueList_ReadArgFrom(lua_State* state, ScriptValueList* list, int index)
 {
-    const int top = lua_gettop(state);
+    ScriptValueList_ReadArgAt(state, list, index, lua_gettop(state));
+}
+
+void ScriptValueList_ReadArgAt(lua_State* state, ScriptValueList* list, int index, int top)
+{
     if (index >= 0 || -index > top)
     {
         ScriptValueList_AddNil(list);
@@ -153,6 +96,11 @@ int ScriptValueList_PushTo(lua_State* state, const ScriptValueList* list)
 {
     if (!lua_checkstack(state, list->count))
         return 0;
+    return ScriptValueList_PushUnchecked(state, list);
+}
+
+int ScriptValueList_PushUnchecked(lua_State* state, const ScriptValueList* list)
+{
     for (int i = 0; i < list->count; ++i)
     {
         const ScriptValue& value = list->values[i];

@@ -29,11 +29,13 @@ inline constexpr std::int32_t kScriptValueString = 4;
 inline constexpr int kScriptValueCapacity = 20;
 inline constexpr int kScriptTextPoolBytes = 2048;
 
+// Written whole when appended to a list: a list's slots past its count are never read, so they are
+// left unset rather than cleared on every binding call.
 struct ScriptValue
 {
-    std::int32_t kind = kScriptValueNil;
-    double number = 0.0;     // kind 3
-    std::uintptr_t word = 0; // the boolean, the light userdata, or the pooled text
+    std::int32_t kind;
+    double number;       // kind 3
+    std::uintptr_t word; // the boolean, the light userdata, or the pooled text
 };
 
 struct ScriptValueList
@@ -52,13 +54,55 @@ struct ScriptValueList
 };
 
 // Back to the empty list.
-void ScriptValueList_Clear(ScriptValueList* list);
+inline void ScriptValueList_Clear(ScriptValueList* list)
+{
+    list->count = 0;
+    list->textFill = 0;
+    list->overflowReported = false;
+    list->textPool[0] = '\0';
+}
+
+// The next free slot, or null (reported once per list) when the list holds 20 values. Every binding
+// call appends through it, so it is inline.
+ScriptValue* ScriptValueList_Full(ScriptValueList* list);
+inline ScriptValue* ScriptValueList_Append(ScriptValueList* list, std::int32_t kind)
+{
+    if (list->count >= kScriptValueCapacity)
+        return ScriptValueList_Full(list);
+    ScriptValue* value = &list->values[list->count];
+    list->count += 1;
+    value->kind = kind;
+    value->number = 0.0;
+    value->word = 0;
+    return value;
+}
 
 // Appends one value; false (nothing stored) when the list already holds 20.
-bool ScriptValueList_AddNil(ScriptValueList* list);
-bool ScriptValueList_AddBoolean(ScriptValueList* list, bool value);
-bool ScriptValueList_AddNumber(ScriptValueList* list, double value);
-bool ScriptValueList_AddLightUserData(ScriptValueList* list, std::uintptr_t value);
+inline bool ScriptValueList_AddNil(ScriptValueList* list)
+{
+    return ScriptValueList_Append(list, kScriptValueNil) != nullptr;
+}
+inline bool ScriptValueList_AddBoolean(ScriptValueList* list, bool on)
+{
+    ScriptValue* value = ScriptValueList_Append(list, kScriptValueBoolean);
+    if (value != nullptr)
+        value->word = on ? 1 : 0;
+    return value != nullptr;
+}
+inline bool ScriptValueList_AddNumber(ScriptValueList* list, double number)
+{
+    ScriptValue* value = ScriptValueList_Append(list, kScriptValueNumber);
+    if (value != nullptr)
+        value->number = number;
+    return value != nullptr;
+}
+inline bool ScriptValueList_AddLightUserData(ScriptValueList* list, std::uintptr_t word)
+{
+    ScriptValue* value = ScriptValueList_Append(list, kScriptValueLightUserData);
+    if (value != nullptr)
+        value->word = word;
+    return value != nullptr;
+}
 // Copies the text (bytes up to `length`, or up to its zero when length < 0) into the pool, cut to the
 // bytes left; with no byte left the value is the empty text.
 bool ScriptValueList_AddText(ScriptValueList* list, const char* text, std::int64_t length = -1);
@@ -71,6 +115,10 @@ void ScriptValueList_ReadArg(ScriptContext* context, ScriptValueList* list, int 
 void ScriptValueList_ReadArgs(ScriptContext* context, ScriptValueList* list, int skip, int count);
 // The same two reads on a given state, for callers that hold the state rather than the context.
 void ScriptValueList_ReadArgFrom(lua_State* state, ScriptValueList* list, int index);
+// The same with the number of values on the stack already known.
+void ScriptValueList_ReadArgAt(lua_State* state, ScriptValueList* list, int index, int top);
 // Pushes the values in order onto the context's current state; returns the list's count.
 int ScriptValueList_Push(ScriptContext* context, const ScriptValueList* list);
 int ScriptValueList_PushTo(lua_State* state, const ScriptValueList* list);
+// PushTo for a caller that made room for the values already (lua_checkstack).
+int ScriptValueList_PushUnchecked(lua_State* state, const ScriptValueList* list);

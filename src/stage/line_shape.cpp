@@ -102,7 +102,8 @@ bool LineShape_GetPointWorld(int index, const LineShape* shape, Vec4* out)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= shape->points.size())
         return false;
-    *out = Vec4_Add(Quat_RotateVector(shape->points[static_cast<std::size_t>(index)], shape->rotation), shape->position);
+    *out =
+        Vec4_Add(Quat_RotateVector(shape->points[static_cast<std::size_t>(index)], shape->rotation), shape->position);
     out->w = 1.0f;
     return true;
 }

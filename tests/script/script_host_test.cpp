@@ -1,4 +1,5 @@
 // The Lua host: contexts, libraries, calls by name, error reports, compiles and the call budget.
+#include "core/task_registry.h"
 #include "script/script_libraries.h"
 #include "script/script_value.h"
 #include "script_test_support.h"
@@ -233,6 +234,38 @@ TEST_F(ScriptHostTest, ResetGivesAFreshStateAndTheCollectorSteps)
     EXPECT_FALSE(host_->consolePending);
     ScriptContext_Release(compiler);
     ScriptContext_Release(game);
+}
+
+} // namespace
+
+namespace
+{
+
+// A host made outside the slots serves calls as the slot's does.
+TEST(ScriptHostOutsideSlotsTest, CallsByNameReturnTheirResult)
+{
+    if (!Mem_HeapsReady())
+    {
+        ASSERT_EQ(Mem_InitHeaps(), S_OK);
+    }
+    TaskRegistry_Init();
+    ScriptHost* host = ScriptHost_Create();
+    ASSERT_NE(host, nullptr);
+    ScriptContext* context = ScriptHost_GetContext(host, 0, 0);
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(luaL_dostring(context->mainState, "function add(a, b) return a + b end"), 0);
+    ScriptValueList args;
+    ScriptValueList_AddNumber(&args, 40);
+    ScriptValueList_AddNumber(&args, 2);
+    ScriptValueList results;
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(Script_CallFunction(context, "add", &results, 1, &args), 1) << context->lastMessage;
+        ASSERT_EQ(results.count, 1);
+        EXPECT_EQ(results.values[0].number, 42);
+    }
+    ScriptContext_Release(context);
+    delete host;
 }
 
 } // namespace
