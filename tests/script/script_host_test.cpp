@@ -155,6 +155,20 @@ TEST_F(ScriptHostTest, ACallThatNeverEndsRunsOutOfItsBudget)
     ScriptContext_Release(game);
 }
 
+TEST_F(ScriptHostTest, AScriptThatExhaustsItsHeapGetsAMemoryErrorAndTheContextGoesOn)
+{
+    ScriptContext* game = ScriptHost_GetContext(host_, 0, 0);
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(Run(game, "function hog() local t = {} for i = 1, 1e7 do t[i] = string.rep('x', 4000) .. i end end"), 1);
+    EXPECT_EQ(Script_CallFunction(game, "hog", nullptr, 0, nullptr), 0);
+    EXPECT_EQ(std::string(game->lastMessage).rfind("calling function <hog> script memory error.", 0), 0u)
+        << game->lastMessage;
+    lua_gc(game->mainState, LUA_GCCOLLECT, 0);
+    ASSERT_EQ(Run(game, "after = 1 + 1"), 1) << game->lastMessage;
+    EXPECT_EQ(GlobalNumber(game, "after"), 2);
+    ScriptContext_Release(game);
+}
+
 TEST_F(ScriptHostTest, ScriptsMayLoadSourceButNoPrecompiledChunk)
 {
     ScriptContext* game = ScriptHost_GetContext(host_, 0, 0);
