@@ -1,5 +1,8 @@
 // The sequence system's cutscene registry, play matrices, start points, macro names and AI goal
 // offsets.
+#include "core/quat.h"
+#include "entity/entity.h"
+#include "entity/entity_registry.h"
 #include "platform/path_key.h"
 #include "script/sequence_manager.h"
 
@@ -460,4 +463,23 @@ bool Sequence_AddAiGoalOffset(SequenceManager* manager, std::uint32_t entityId, 
         return false;
     manager->aiGoals[manager->aiGoalCount++] = SequenceAiGoalOffset{entityId, targetId, offset};
     return true;
+}
+
+void Sequence_AiGoalJob(SequenceManager* manager)
+{
+    std::lock_guard<std::recursive_mutex> guard(manager->lock);
+    EntityRegistry* registry = EntityRegistry_Get();
+    for (int i = 0; i < manager->aiGoalCount; ++i)
+    {
+        const SequenceAiGoalOffset& goal = manager->aiGoals[i];
+        Entity* entity = EntityRegistry_Find(registry, goal.entityId);
+        Entity* target = EntityRegistry_Find(registry, goal.targetId);
+        if (entity == nullptr || target == nullptr)
+            continue;
+        // The offset is in the target's frame: turned by its rotation, then added to its position.
+        Vec4 position = Vec4_Add(target->position, Quat_RotateVector(goal.offset, target->rotation));
+        position.w = target->position.w;
+        entity->SetPositionAndRotation(position, target->rotation);
+    }
+    manager->aiGoalCount = 0;
 }

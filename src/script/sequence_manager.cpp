@@ -109,6 +109,11 @@ void FadeJob(void* data, std::uint32_t /*value*/, std::uint64_t /*jobContext*/)
     Sequence_FadeJob(static_cast<SequenceManager*>(data));
 }
 
+void AiGoalJob(void* data, std::uint32_t /*value*/, std::uint64_t /*jobContext*/)
+{
+    Sequence_AiGoalJob(static_cast<SequenceManager*>(data));
+}
+
 void CutsceneJob(void* data, std::uint32_t /*value*/, std::uint64_t /*jobContext*/)
 {
     Sequence_CutsceneJob(static_cast<SequenceManager*>(data));
@@ -524,6 +529,8 @@ void Sequence_FrameJob(SequenceManager* manager, std::int32_t /*worker*/)
     ScriptValueList results;
     Script_CallFunction(manager->context, "sys_loop", &results, 1, nullptr);
     manager->framesLooped += 1;
+    if (manager->aiGoalCount > 0)
+        PhaseJob_Add(12, &sequence_manager_cpp::AiGoalJob, manager, 0);
     PhaseJob_Add(36, &sequence_manager_cpp::FadeJob, manager, 0);
     PhaseJob_Add(kPhaseRender, &sequence_manager_cpp::CutsceneJob, manager, 0);
     ModeWord_Assign(kModeFrozen, manager->forceLoadMode);

@@ -359,6 +359,9 @@ void Sequence_SetMacroName(SequenceManager* manager, const char* name);
 void Sequence_DeleteMacroName(SequenceManager* manager, const char* name);
 bool Sequence_AddAiGoalOffset(SequenceManager* manager, std::uint32_t entityId, std::uint32_t targetId,
                               const Vec4& offset);
+// Phase 12 (posted by the frame job when offsets were added): each entity takes its target's rotation
+// and the target's position plus the offset turned by that rotation; the list is emptied.
+void Sequence_AiGoalJob(SequenceManager* manager);
 
 // ---- presentation ----
 std::uint32_t Sequence_ShowMessage(SequenceManager* manager, const char* text, std::int32_t value, std::uint32_t colour,

@@ -1,7 +1,9 @@
 // The curve cache and the line-shape service: shared samplers, distance tables and their lookups.
 #include "app/boot_steps.h"
+#include "core/quat.h"
 #include "entity/entity_registry.h"
 #include "script/curve_cache.h"
+#include "script/sequence_manager.h"
 #include "script_test_support.h"
 
 namespace
@@ -99,6 +101,36 @@ TEST_F(CurveCacheTest, RelationsMapDistancesAndPositionsAcrossLineShapes)
     EntityRegistry_Unregister(EntityRegistry_Get(), related);
     Object_Destroy(key);
     Object_Destroy(related);
+}
+
+} // namespace
+
+namespace
+{
+
+// The sequence system's AI goal offsets place an entity relative to its target once per frame.
+TEST_F(CurveCacheTest, AiGoalOffsetsPlaceEntitiesInTheirTargetsFrame)
+{
+    auto* manager = new SequenceManager;
+    auto* entity = new Entity;
+    auto* target = new Entity;
+    ASSERT_TRUE(EntityRegistry_RegisterWithId(EntityRegistry_Get(), entity, 0x01000001));
+    ASSERT_TRUE(EntityRegistry_RegisterWithId(EntityRegistry_Get(), target, 0x01000002));
+    target->SetPositionAndRotation(Vec4{10, 0, 0, 1}, Quat_Normalize(Quat{0, 0.70710678f, 0, 0.70710678f}));
+    for (int i = 0; i < kSequenceAiGoalCapacity; ++i)
+        EXPECT_TRUE(Sequence_AddAiGoalOffset(manager, entity->id, target->id, Vec4{0, 0, 2, 0}));
+    EXPECT_FALSE(Sequence_AddAiGoalOffset(manager, entity->id, target->id, Vec4{})); // the list holds 8
+    Sequence_AiGoalJob(manager);
+    EXPECT_EQ(manager->aiGoalCount, 0);
+    const Vec4 turned = Quat_RotateVector(Vec4{0, 0, 2, 0}, target->rotation);
+    EXPECT_NEAR(entity->position.x, 10 + turned.x, 1e-4);
+    EXPECT_NEAR(entity->position.z, turned.z, 1e-4);
+    EXPECT_NEAR(entity->rotation.y, target->rotation.y, 1e-6);
+    EntityRegistry_Unregister(EntityRegistry_Get(), entity);
+    EntityRegistry_Unregister(EntityRegistry_Get(), target);
+    Object_Destroy(entity);
+    Object_Destroy(target);
+    delete manager;
 }
 
 } // namespace
