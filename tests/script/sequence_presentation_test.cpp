@@ -1,6 +1,7 @@
 // Cutscenes, start points, macro names, messages, fades, the loading icon, movies and the chapter
 // table of the sequence system, and the game functions that scripts reach them through.
 #include "core/timer.h"
+#include "render/screen_passes.h"
 #include "script/chapter_table.h"
 #include "sequence_test_support.h"
 
@@ -200,6 +201,30 @@ TEST_F(SequencePresentationTest, FadesCoverAtOnceOrOverTime)
     Sequence_SetFadeAuthLast(manager_);
     EXPECT_EQ(manager_->fade.colour, 0x00FF00u);
     EXPECT_EQ(manager_->fade.level, 1.0f);
+}
+
+TEST_F(SequencePresentationTest, TheFadeJobWritesTheRenderersFadeColour)
+{
+    Sequence_SetFade(manager_, 0.0f, 0.0f, 1.0f, 1000);
+    Sequence_FadeJob(manager_);
+    const Vec4 colour = ScreenFade_Colour();
+    EXPECT_FLOAT_EQ(colour.x, 0.0f);
+    EXPECT_FLOAT_EQ(colour.z, 1.0f);
+    EXPECT_FLOAT_EQ(colour.w, 1.0f);
+    Sequence_SetFade(manager_, 0.0f, 0.0f, 0.0f, -1000);
+    Sequence_FadeJob(manager_);
+    EXPECT_FLOAT_EQ(ScreenFade_Colour().w, 0.0f);
+}
+
+TEST_F(SequencePresentationTest, FullListsRefuseFurtherChunks)
+{
+    for (int i = 0; i < kSequenceDaoChunkCapacity; ++i)
+        ASSERT_TRUE(Sequence_DaoChunkAdd(manager_, ("talk" + std::to_string(i)).c_str(), nullptr));
+    EXPECT_FALSE(Sequence_DaoChunkAdd(manager_, "one_more", nullptr));
+    EXPECT_EQ(manager_->daoChunkCount, kSequenceDaoChunkCapacity);
+    EXPECT_EQ(Sequence_FindChunk(manager_, "one_more"), nullptr);
+    Sequence_DaoChunkClear(manager_);
+    EXPECT_EQ(manager_->daoChunkCount, 0);
 }
 
 TEST_F(SequencePresentationTest, TheLoadingIconWaitsForItsDelayAndFadesOut)
