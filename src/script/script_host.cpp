@@ -436,7 +436,10 @@ int Script_CallFunction(ScriptContext* context, const char* name, ScriptValueLis
     if (results != nullptr)
         ScriptValueList_Clear(results);
     const int argCount = args != nullptr ? args->count : 0;
-    if (!lua_checkstack(state, argCount + 2 + resultCount))
+    // Outside any call the main state has LUA_MINSTACK free slots above its base; only a call made
+    // from inside Lua, or a crowded stack, needs the check.
+    const bool roomKnown = context->callDepth == 0 && base + argCount + 2 + resultCount <= LUA_MINSTACK;
+    if (!roomKnown && !lua_checkstack(state, argCount + 2 + resultCount))
     {
         Script_ReportError(context, LUA_ERRMEM, "calling function <%s>", name);
         return 0;
@@ -445,7 +448,7 @@ int Script_CallFunction(ScriptContext* context, const char* name, ScriptValueLis
     if (context->messageHandler != nullptr)
         lua_pushcfunction(state, context->messageHandler);
     lua_getfield(state, LUA_GLOBALSINDEX, name);
-    if (!lua_isfunction(state, -1))
+    if (lua_type(state, -1) != LUA_TFUNCTION)
     {
         script_host_cpp::ReportMissing(context, name);
         lua_settop(state, base);
