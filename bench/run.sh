@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 source tools/install-deps.sh
 # Reference libraries the benchmarks compare against; only benchmarks install them. Every one is
 # required: a missing one stops the run here instead of dropping its comparisons from the output.
-bench_references=(libmimalloc-dev libtbb-dev liblz4-dev libeigen3-dev libsquish-dev libssl-dev libbullet-dev libglm-dev)
+bench_references=(libmimalloc-dev libtbb-dev liblz4-dev libeigen3-dev libsquish-dev libssl-dev libbullet-dev libglm-dev liblua5.1-0-dev)
 halvane_install_deps python3 "${bench_references[@]}"
 for package in "${bench_references[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

@@ -24,14 +24,12 @@
 #include "render/stage_render_services.h"
 #include "resource/stage_manager_service.h"
 #include "scene/scene_services.h"
+#include "script/curve_cache.h"
+#include "script/script_host.h"
+#include "script/sequence_manager.h"
 #include "sound/sound_services.h"
 #include "stage/reactor_services.h"
 #include "ui/ui_services.h"
-
-// Boot steps whose services other subsystems bring, each defined with its service.
-std::int32_t BootStep_LuaHost();
-std::int32_t BootStep_SequenceManager();
-std::int32_t BootStep_LineShapes();
 
 namespace boot_steps_cpp
 {

@@ -94,6 +94,13 @@ void FileImage_Release(FileImage* image)
         Mem_Free(image);
 }
 
+void FileImage_ReleaseHeld(FileImage** holder)
+{
+    FileImage* image = *holder;
+    *holder = nullptr;
+    FileImage_Release(image);
+}
+
 int FileImage_LiveCount()
 {
     return g_live.load(std::memory_order_relaxed);

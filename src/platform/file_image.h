@@ -38,5 +38,8 @@ FileImage* FileImage_AllocNamed(std::size_t dataSize, std::size_t extraBytes, co
 void FileImage_AddRef(FileImage* image);
 // Drops one reference; frees the image at zero. Null is ignored.
 void FileImage_Release(FileImage* image);
+// The holder's release: drops the held image's reference (as above) and always leaves the holder
+// empty, so a holder never points at an image it gave up. An empty holder is left alone.
+void FileImage_ReleaseHeld(FileImage** holder);
 // Images alive now.
 int FileImage_LiveCount();

@@ -217,4 +217,25 @@ TEST_F(FileApiTest, FileTimeIsTheLastWriteTime)
     EXPECT_EQ(File_GetTime("none.bin", &t), E_FAIL);
 }
 
+// A holder's release always empties the holder; the image goes only with its last reference.
+TEST_F(FileApiTest, HolderReleaseEmptiesTheHolderAndKeepsSharedImages)
+{
+    FileImage* empty = nullptr;
+    FileImage_ReleaseHeld(&empty); // nothing held: nothing happens
+    EXPECT_EQ(empty, nullptr);
+
+    const int before = FileImage_LiveCount();
+    FileImage* image = FileImage_Alloc(16);
+    ASSERT_NE(image, nullptr);
+    FileImage_AddRef(image);
+    FileImage* other = image;
+    FileImage_ReleaseHeld(&image);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(other->refCount, 1);
+    EXPECT_EQ(FileImage_LiveCount(), before + 1);
+    FileImage_ReleaseHeld(&other);
+    EXPECT_EQ(other, nullptr);
+    EXPECT_EQ(FileImage_LiveCount(), before);
+}
+
 } // namespace

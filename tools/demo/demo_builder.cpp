@@ -18,6 +18,7 @@
 // launcher would leave behind.
 #include "../tool_main.h"
 #include "config/launcher_api.h"
+#include "demo_lua.h"
 #include "demo_tables.h"
 #include "gflb_writer.h"
 #include "host/registry/registry.h"
@@ -370,8 +371,8 @@ constexpr const char* kDemoHelp =
     "Writes a small installation folder that Halvane boots on: savedata/UserCFG.txt and the key\n"
     "captions (through the configuration library, as the launcher writes them), profile.ini, the\n"
     "shader module, the projection and particle shader archives, the parameter tables (db.par), the\n"
-    "character archive (chara.par), the motion archive (motion.par), the two logo movies (movie/*.sfd)\n"
-    "and global_flags.gfl.\n"
+    "character archive (chara.par), the motion archive (motion.par), the two logo movies (movie/*.sfd),\n"
+    "global_flags.gfl and the Lua scripts (lua.par, lua/sys.par, lua/seq.par).\n"
     "OUTDIR is created when missing.\n"
     "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
     "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
@@ -475,7 +476,8 @@ int Run(int argc, char** argv)
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
         !WriteProjectionShaders(root) || !WriteParticleShaders(root) || !WriteParameterTables(root) ||
         !WriteCharacterArchive(root) || !WriteLogoMovies(root) || !WriteGlobalFlags(root) ||
-        !WriteMotionArchive(root) || (options.locale != nullptr && !WriteLocale(options.locale)))
+        !WriteMotionArchive(root) || !DemoLua_Write(root) ||
+        (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
     return 0;
