@@ -33,6 +33,7 @@ HRESULT D3D9BufferBase::Lock(std::uint32_t offset, std::uint32_t size, void** da
         return D3DERR_INVALIDCALL;
     *data = bytes_.get() + offset;
     ++lockDepth_;
+    ++revision_;
     return S_OK;
 }
 
