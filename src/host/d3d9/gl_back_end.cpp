@@ -25,6 +25,7 @@ namespace gl_back_end_cpp
 {
 
 std::mutex g_choiceLock;
+bool g_withoutS3tc = false;
 bool g_choiceSet = false;
 D3D9BackEndKind g_choice = D3D9BackEndKind::Recording;
 
@@ -1056,7 +1057,7 @@ std::unique_ptr<D3D9GLBackEnd> D3D9GLBackEnd::Create(D3D9BackEndKind kind, IDire
     {
         const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
         if (std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0)
-            state->s3tc = true;
+            state->s3tc = !gl_back_end_cpp::g_withoutS3tc;
         if (std::strcmp(name, "GL_ARB_clip_control") == 0)
             clipControl = true;
     }
@@ -1068,6 +1069,17 @@ std::unique_ptr<D3D9GLBackEnd> D3D9GLBackEnd::Create(D3D9BackEndKind kind, IDire
         return nullptr;
     }
     State& s = *state;
+#ifdef HALVANE_GL_CHECKS
+    // The driver's own messages about what it was asked to do, printed as they come.
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(
+        [](GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message, const void*)
+        {
+            if (type == GL_DEBUG_TYPE_ERROR || severity == GL_DEBUG_SEVERITY_HIGH)
+                std::fprintf(stderr, "d3d9: GL says: %s\n", message);
+        },
+        nullptr);
+#endif
     // Row 0 of every target is its top row and clip-space depth runs from 0 to 1.
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glFrontFace(GL_CW);
@@ -1583,12 +1595,19 @@ bool StartHeadless(D3D9GLBackEnd::State& s, std::string* error)
         return false;
     }
     // A compatibility context: MojoShader's GLSL is version 1.20, which core contexts refuse.
+#ifdef HALVANE_GL_CHECKS
+    constexpr EGLint kDebug = EGL_TRUE;
+#else
+    constexpr EGLint kDebug = EGL_FALSE;
+#endif
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                  3,
                                  EGL_CONTEXT_MINOR_VERSION,
                                  3,
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                  EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                 EGL_CONTEXT_OPENGL_DEBUG,
+                                 kDebug,
                                  EGL_NONE};
     s.context = eglCreateContext(s.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (s.context == EGL_NO_CONTEXT || !eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context))
@@ -1647,6 +1666,12 @@ void D3D9Host_SetBackEnd(D3D9BackEndKind kind)
     std::lock_guard<std::mutex> hold(gl_back_end_cpp::g_choiceLock);
     gl_back_end_cpp::g_choiceSet = true;
     gl_back_end_cpp::g_choice = kind;
+}
+
+void D3D9Host_SetGLWithoutS3tc(bool without)
+{
+    std::lock_guard<std::mutex> hold(gl_back_end_cpp::g_choiceLock);
+    gl_back_end_cpp::g_withoutS3tc = without;
 }
 
 void D3D9Host_ClearBackEndChoice()

@@ -61,6 +61,9 @@ enum class D3D9BackEndKind : std::uint8_t
 // choice with D3D9Host_ClearBackEndChoice.
 void D3D9Host_SetBackEnd(D3D9BackEndKind kind);
 void D3D9Host_ClearBackEndChoice();
+// Devices created from now on ignore the driver's S3TC extension and upload DXT textures decoded,
+// as on a driver without it.
+void D3D9Host_SetGLWithoutS3tc(bool without);
 D3D9BackEndKind D3D9Host_BackEndChoice();
 // The back end `device` actually runs (Recording after a fallback).
 D3D9BackEndKind D3D9Host_DeviceBackEnd(IDirect3DDevice9* device);
