@@ -325,9 +325,8 @@ HRESULT IDirect3DDevice9::CreateVertexShader(const std::uint32_t* function, IDir
         (program.version & 0xFFFF) > (adapter_.caps.VertexShaderVersion & 0xFFFF))
         return D3DERR_INVALIDCALL;
     const HRESULT hr = IDirect3DVertexShader9::Create(this, function, shader);
-    std::string error;
-    if (SUCCEEDED(hr) && gl_ && !gl_->TranslateShader(*shader, true, &error))
-        std::fprintf(stderr, "d3d9: vertex shader not drawable: %s\n", error.c_str());
+    if (SUCCEEDED(hr) && gl_)
+        gl_->TranslateShader(*shader, true);
     return hr;
 }
 
@@ -344,8 +343,7 @@ HRESULT IDirect3DDevice9::CreatePixelShader(const std::uint32_t* function, IDire
         (program.version & 0xFFFF) > (adapter_.caps.PixelShaderVersion & 0xFFFF))
         return D3DERR_INVALIDCALL;
     const HRESULT hr = IDirect3DPixelShader9::Create(this, function, shader);
-    std::string error;
-    if (SUCCEEDED(hr) && gl_ && !gl_->TranslateShader(*shader, false, &error))
-        std::fprintf(stderr, "d3d9: pixel shader not drawable: %s\n", error.c_str());
+    if (SUCCEEDED(hr) && gl_)
+        gl_->TranslateShader(*shader, false);
     return hr;
 }

@@ -5,6 +5,7 @@
 #include "host/d3d9/device_private.h"
 #include "host/d3d9/format_info.h"
 #include "host/d3d9/gl_back_end_private.h"
+#include "host/d3d9/gl_window_input.h"
 #include "host/d3d9/texture.h"
 #include "host/d3d9/vertex_declaration.h"
 #include "host/window/window.h"
@@ -404,6 +405,7 @@ struct D3D9GLBackEnd::State
     // Windowed context.
     SDL_Window* window = nullptr;
     SDL_GLContext windowContext = nullptr;
+    std::unique_ptr<D3D9GLWindowInput> windowInput;
     bool windowOpen = true;
 
     bool s3tc = false;
@@ -419,7 +421,7 @@ struct D3D9GLBackEnd::State
     std::unordered_map<const void*, D3D9GLImage> images; // textures and free-standing surfaces
     std::unordered_map<const void*, D3D9GLBuffer> buffers;
     std::unordered_map<const void*, D3D9GLShader> shaders;
-    std::unordered_map<const void*, bool> refusedShaders;
+    std::uint64_t refusedShaders = 0;
     std::map<std::pair<const void*, const void*>, D3D9GLProgram> programs;
     std::vector<GLuint> deadTextures;
     std::vector<GLuint> deadBuffers;
@@ -433,6 +435,59 @@ struct D3D9GLBackEnd::State
     std::uint32_t applied[kD3DRenderStateCount] = {};
     bool statesValid = false;
     GLuint boundProgram = 0;
+    // The program of the last draw's pair, found again without a search.
+    const void* lastVertex = nullptr;
+    const void* lastPixel = nullptr;
+    D3D9GLProgram* lastProgram = nullptr;
+
+    // The targets the framebuffer holds, so an unchanged set costs no GL call.
+    struct TargetSlot
+    {
+        IDirect3DSurface9* surface = nullptr;
+        D3D9GLImage* image = nullptr;
+        std::uint32_t sub = 0;
+        GLenum faceTarget = GL_TEXTURE_2D;
+        GLint level = 0;
+    };
+    TargetSlot targets[5]; // four colour targets, then depth-stencil
+    bool targetsValid = false;
+    bool framebufferComplete = false;
+    // Viewport, scissor and vertex inputs as GL holds them.
+    D3DVIEWPORT9 appliedViewport{};
+    bool viewportValid = false;
+    RECT appliedScissor{};
+    bool scissorValid = false;
+    struct InputKey
+    {
+        GLuint program;
+        const void* declaration;
+        std::uint32_t fvf;
+        const void* buffers[kD3DMaxStreams];
+        std::uint32_t offsets[kD3DMaxStreams];
+        std::uint32_t strides[kD3DMaxStreams];
+        std::uint32_t frequencies[kD3DMaxStreams];
+    };
+    InputKey appliedInputs{};
+    bool inputsValid = false;
+    // Texture units: 0-15 pixel samplers, 16-19 vertex samplers, 31 for uploads and read-backs.
+    static constexpr GLuint kWorkUnit = 31;
+    GLuint activeUnit = 0;
+    GLuint unitTexture[kD3DPixelSamplers + kD3DVertexSamplers] = {};
+    GLenum unitTarget[kD3DPixelSamplers + kD3DVertexSamplers] = {};
+    std::vector<float> scratchFloats;
+    std::vector<GLint> scratchInts;
+
+    void ActiveUnit(GLuint unit)
+    {
+        if (unit != activeUnit)
+            glActiveTexture(GL_TEXTURE0 + unit);
+        activeUnit = unit;
+    }
+    void WorkBind(GLenum target, GLuint name)
+    {
+        ActiveUnit(kWorkUnit);
+        glBindTexture(target, name);
+    }
 
     // The last presented frame.
     GLuint frameTexture = 0;
@@ -478,10 +533,14 @@ struct D3D9GLBackEnd::State
             glDeleteProgram(p);
         if (!deadTextures.empty())
         {
-            // A deleted texture leaves the framebuffer; forget what it had attached.
+            // A deleted texture leaves the framebuffer and its units; forget what they held.
             std::fill(std::begin(attachedColour), std::end(attachedColour), 0u);
             attachedDepth = 0;
+            targetsValid = false;
+            std::fill(std::begin(unitTexture), std::end(unitTexture), 0u);
         }
+        if (!deadBuffers.empty())
+            inputsValid = false;
         deadTextures.clear();
         deadBuffers.clear();
         deadPrograms.clear();
@@ -559,7 +618,7 @@ D3D9GLImage* D3D9GLBackEnd::State::SurfaceImage(IDirect3DSurface9* surface, std:
 void D3D9GLBackEnd::State::Allocate(D3D9GLImage& image, IDirect3DBaseTexture9* texture, IDirect3DSurface9* surface)
 {
     image.allocated = true;
-    glBindTexture(image.target, image.name);
+    WorkBind(image.target, image.name);
     const D3D9GLFormat& f = image.format;
     const GLenum internal = f.decode ? GL_RGBA32F : f.internal;
     for (std::uint32_t face = 0; face < image.faces; ++face)
@@ -599,19 +658,17 @@ void D3D9GLBackEnd::State::Allocate(D3D9GLImage& image, IDirect3DBaseTexture9* t
 void D3D9GLBackEnd::State::UploadSub(D3D9GLImage& image, GLenum faceTarget, GLint level, D3D9PixelStore& store,
                                      std::uint32_t sub)
 {
-    const std::uint64_t revision = store.Revision();
-    image.uploaded[sub] = revision;
+    // Only const reads of the store here: a write access would count as a change.
+    const D3D9PixelStore& source = store;
+    image.uploaded[sub] = source.Revision();
     image.glNewer[sub] = 0;
     const D3D9GLFormat& f = image.format;
-    if (f.depth || !store.Bits())
-    {
-        image.uploaded[sub] = store.Revision();
+    if (f.depth || !source.Bits())
         return;
-    }
     const GLsizei w = static_cast<GLsizei>(store.Width());
     const GLsizei h = static_cast<GLsizei>(store.Height());
     const GLsizei d = static_cast<GLsizei>(store.Depth());
-    glBindTexture(image.target, image.name);
+    WorkBind(image.target, image.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (f.decode)
     {
@@ -630,7 +687,7 @@ void D3D9GLBackEnd::State::UploadSub(D3D9GLImage& image, GLenum faceTarget, GLin
         // Block rows at the store's pitch, packed tight for GL.
         const std::uint32_t rowBytes = store.RowBytes();
         std::vector<std::uint8_t> packed(static_cast<std::size_t>(rowBytes) * store.RowCount());
-        const std::uint8_t* bits = static_cast<const D3D9PixelStore&>(store).Bits();
+        const std::uint8_t* bits = source.Bits();
         for (std::uint32_t r = 0; r < store.RowCount(); ++r)
             std::memcpy(packed.data() + static_cast<std::size_t>(r) * rowBytes,
                         bits + static_cast<std::size_t>(r) * store.RowPitch(), rowBytes);
@@ -640,7 +697,7 @@ void D3D9GLBackEnd::State::UploadSub(D3D9GLImage& image, GLenum faceTarget, GLin
     else
     {
         glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(store.RowPitch() / f.bytesPerTexel));
-        const std::uint8_t* bits = static_cast<const D3D9PixelStore&>(store).Bits();
+        const std::uint8_t* bits = source.Bits();
         if (image.target == GL_TEXTURE_3D)
         {
             glPixelStorei(GL_UNPACK_IMAGE_HEIGHT, static_cast<GLint>(store.SlicePitch() / store.RowPitch()));
@@ -676,7 +733,7 @@ void D3D9GLBackEnd::State::SyncTexture(IDirect3DBaseTexture9* texture)
     if (changed && texture->AutoGenMipMap())
     {
         // The card makes the lower levels of an automatic-mip texture.
-        glBindTexture(image->target, image->name);
+        WorkBind(image->target, image->name);
         const D3D9PixelStore& top = texture->LevelSurface(0, 0)->Store();
         glTexParameteri(image->target, GL_TEXTURE_MAX_LEVEL,
                         static_cast<GLint>(D3D9_FullMipCount(std::max(top.Width(), top.Height())) - 1));
@@ -711,7 +768,7 @@ void D3D9GLBackEnd::State::Pull(IDirect3DSurface9* surface)
     D3D9PixelStore& store = surface->Store();
     const GLenum target = image.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + p.face : image.target;
     const GLint level = p.kind == D3D9SurfaceKind::TextureLevel ? static_cast<GLint>(p.level) : 0;
-    glBindTexture(image.target, image.name);
+    WorkBind(image.target, image.name);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (image.format.decode)
     {
@@ -733,64 +790,69 @@ void D3D9GLBackEnd::State::Pull(IDirect3DSurface9* surface)
 bool D3D9GLBackEnd::State::BindTargets(const char* call)
 {
     IDirect3DDevice9& d = *device;
+    bool same = targetsValid && targets[4].surface == d.depthStencil_;
+    for (int i = 0; i < 4 && same; ++i)
+        same = targets[i].surface == d.renderTargets_[i];
+    if (same)
+    {
+        // Memory the front end wrote since (a lock, a copy) goes up before the draw.
+        for (int i = 0; i < 4; ++i)
+        {
+            TargetSlot& t = targets[i];
+            if (t.image && !t.image->glNewer[t.sub] && t.image->uploaded[t.sub] != t.surface->Store().Revision())
+                UploadSub(*t.image, t.faceTarget, t.level, t.surface->Store(), t.sub);
+        }
+        return framebufferComplete;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     GLenum drawBuffers[4] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+    for (int i = 0; i < 5; ++i)
+    {
+        TargetSlot& t = targets[i];
+        t = {};
+        t.surface = i < 4 ? d.renderTargets_[i] : d.depthStencil_;
+        if (t.surface)
+        {
+            if (i < 4)
+                SyncSurface(t.surface);
+            t.image = SurfaceImage(t.surface, &t.sub, &t.faceTarget, &t.level);
+        }
+    }
     for (int i = 0; i < 4; ++i)
     {
-        GLuint name = 0;
-        GLint level = 0;
-        GLenum faceTarget = GL_TEXTURE_2D;
-        if (IDirect3DSurface9* target = d.renderTargets_[i])
-        {
-            SyncSurface(target);
-            std::uint32_t sub = 0;
-            name = SurfaceImage(target, &sub, &faceTarget, &level)->name;
+        const TargetSlot& t = targets[i];
+        const GLuint name = t.image ? t.image->name : 0;
+        if (t.image)
             drawBuffers[i] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
-        }
-        if (name != attachedColour[i] || level != attachedLevel[i] || faceTarget != attachedTarget[i])
+        if (name != attachedColour[i] || t.level != attachedLevel[i] || t.faceTarget != attachedTarget[i])
         {
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), faceTarget, name,
-                                   level);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), t.faceTarget, name,
+                                   t.level);
             attachedColour[i] = name;
-            attachedLevel[i] = level;
-            attachedTarget[i] = faceTarget;
+            attachedLevel[i] = t.level;
+            attachedTarget[i] = t.faceTarget;
         }
     }
     glDrawBuffers(4, drawBuffers);
-    GLuint depth = 0;
-    if (IDirect3DSurface9* ds = d.depthStencil_)
-    {
-        std::uint32_t sub = 0;
-        GLenum faceTarget = GL_TEXTURE_2D;
-        GLint level = 0;
-        D3D9GLImage* image = SurfaceImage(ds, &sub, &faceTarget, &level);
-        depth = image->format.depth ? image->name : 0;
-    }
+    const GLuint depth = targets[4].image && targets[4].image->format.depth ? targets[4].image->name : 0;
     if (depth != attachedDepth)
     {
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
         attachedDepth = depth;
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-    {
+    framebufferComplete = status == GL_FRAMEBUFFER_COMPLETE;
+    targetsValid = true;
+    if (!framebufferComplete)
         std::fprintf(stderr, "d3d9: %s: the bound targets make no complete GL framebuffer (0x%04x)\n", call, status);
-        return false;
-    }
-    return true;
+    return framebufferComplete;
 }
 
 void D3D9GLBackEnd::State::MarkTargetsDrawn()
 {
-    IDirect3DDevice9& d = *device;
-    for (IDirect3DSurface9* target : d.renderTargets_)
-        if (target)
-        {
-            std::uint32_t sub = 0;
-            GLenum faceTarget = GL_TEXTURE_2D;
-            GLint level = 0;
-            SurfaceImage(target, &sub, &faceTarget, &level)->glNewer[sub] = 1;
-        }
+    for (const TargetSlot& t : targets)
+        if (t.image)
+            t.image->glNewer[t.sub] = 1;
 }
 
 void D3D9GLBackEnd::State::ApplyStates()
@@ -961,9 +1023,19 @@ GLuint D3D9GLBackEnd::State::BufferFor(D3D9BufferBase* buffer, GLenum target)
 
 D3D9GLProgram* D3D9GLBackEnd::State::ProgramFor(const D3D9ShaderBase* vs, const D3D9ShaderBase* ps)
 {
+    if (lastProgram && lastVertex == vs && lastPixel == ps)
+        return lastProgram;
+    lastProgram = nullptr;
     auto found = programs.find({vs, ps});
     if (found != programs.end())
-        return found->second.failed ? nullptr : &found->second;
+    {
+        if (found->second.failed)
+            return nullptr;
+        lastVertex = vs;
+        lastPixel = ps;
+        lastProgram = &found->second;
+        return lastProgram;
+    }
     D3D9GLProgram& program = programs[{vs, ps}];
     std::string error;
     if (!D3D9GLProgram_Link(shaders.at(vs), shaders.at(ps), &program, &error))
@@ -983,8 +1055,8 @@ void D3D9GLBackEnd::State::UploadConstants(D3D9GLProgram& program, const D3D9GLS
     const std::uint32_t floatLimit = stage == 0 ? kD3DVertexFloatConstants : kD3DPixelFloatConstants;
     if (program.floatLocation[stage] >= 0 && shader.floats.elements > 0)
     {
-        std::vector<float> gathered;
-        gathered.reserve(shader.floats.elements * 4);
+        std::vector<float>& gathered = scratchFloats;
+        gathered.clear();
         for (const auto& [first, count] : shader.floats.runs)
             for (std::uint32_t r = first; r < first + count; ++r)
                 for (int c = 0; c < 4; ++c)
@@ -992,13 +1064,14 @@ void D3D9GLBackEnd::State::UploadConstants(D3D9GLProgram& program, const D3D9GLS
         if (gathered != program.lastFloats[stage])
         {
             glUniform4fv(program.floatLocation[stage], static_cast<GLsizei>(shader.floats.elements), gathered.data());
-            program.lastFloats[stage] = std::move(gathered);
+            program.lastFloats[stage] = gathered;
         }
     }
     const std::int32_t(*ints)[4] = stage == 0 ? d.vsInt_ : d.psInt_;
     if (program.intLocation[stage] >= 0 && shader.ints.elements > 0)
     {
-        std::vector<GLint> gathered;
+        std::vector<GLint>& gathered = scratchInts;
+        gathered.clear();
         for (const auto& [first, count] : shader.ints.runs)
             for (std::uint32_t r = first; r < first + count; ++r)
                 for (int c = 0; c < 4; ++c)
@@ -1006,20 +1079,21 @@ void D3D9GLBackEnd::State::UploadConstants(D3D9GLProgram& program, const D3D9GLS
         if (gathered != program.lastInts[stage])
         {
             glUniform4iv(program.intLocation[stage], static_cast<GLsizei>(shader.ints.elements), gathered.data());
-            program.lastInts[stage] = std::move(gathered);
+            program.lastInts[stage] = gathered;
         }
     }
     const std::int32_t* bools = stage == 0 ? d.vsBool_ : d.psBool_;
     if (program.boolLocation[stage] >= 0 && shader.bools.elements > 0)
     {
-        std::vector<GLint> gathered;
+        std::vector<GLint>& gathered = scratchInts;
+        gathered.clear();
         for (const auto& [first, count] : shader.bools.runs)
             for (std::uint32_t r = first; r < first + count; ++r)
                 gathered.push_back(r < kD3DBoolConstants && bools[r] ? 1 : 0);
         if (gathered != program.lastBools[stage])
         {
             glUniform1iv(program.boolLocation[stage], static_cast<GLsizei>(shader.bools.elements), gathered.data());
-            program.lastBools[stage] = std::move(gathered);
+            program.lastBools[stage] = gathered;
         }
     }
 }
@@ -1102,6 +1176,10 @@ D3D9GLBackEnd::~D3D9GLBackEnd()
     State& s = *s_;
     if (s.context == EGL_NO_CONTEXT && !s.windowContext)
         return;
+    if (s.refusedShaders > 0)
+        std::fprintf(stderr, "d3d9: %llu shader programs could not be translated; %llu draws were skipped\n",
+                     static_cast<unsigned long long>(s.refusedShaders),
+                     static_cast<unsigned long long>(s.skippedDraws));
     if (s.OnGLThread())
     {
         if (const char* path = std::getenv("HALVANE_SCREENSHOT"); path && *path && s.framePresented)
@@ -1139,9 +1217,10 @@ D3D9GLBackEnd::~D3D9GLBackEnd()
     }
     if (s.windowContext)
     {
+        s.windowInput.reset();
         SDL_GL_DeleteContext(s.windowContext);
         SDL_DestroyWindow(s.window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
     }
 }
 
@@ -1160,12 +1239,16 @@ std::uint64_t D3D9GLBackEnd::GLErrors() const
     return s_->glErrors;
 }
 
-bool D3D9GLBackEnd::TranslateShader(const D3D9ShaderBase* shader, bool vertex, std::string* error)
+bool D3D9GLBackEnd::TranslateShader(const D3D9ShaderBase* shader, bool vertex)
 {
+    constexpr std::uint64_t kReported = 8;
     D3D9GLShader translated;
-    if (!D3D9GLShader_Translate(shader->Program(), vertex, &translated, error))
+    std::string error;
+    if (!D3D9GLShader_Translate(shader->Program(), vertex, &translated, &error))
     {
-        s_->refusedShaders[shader] = true;
+        if (s_->refusedShaders++ < kReported)
+            std::fprintf(stderr, "d3d9: %s shader not drawable, its draws are skipped: %s\n",
+                         vertex ? "vertex" : "pixel", error.c_str());
         return false;
     }
     s_->shaders[shader] = std::move(translated);
@@ -1175,6 +1258,9 @@ bool D3D9GLBackEnd::TranslateShader(const D3D9ShaderBase* shader, bool vertex, s
 void D3D9GLBackEnd::Forget(const D3D9DeviceChild* child)
 {
     State& s = *s_;
+    s.targetsValid = false;
+    s.inputsValid = false;
+    s.lastProgram = nullptr;
     if (auto found = s.images.find(child); found != s.images.end())
     {
         s.deadTextures.push_back(found->second.name);
@@ -1185,7 +1271,6 @@ void D3D9GLBackEnd::Forget(const D3D9DeviceChild* child)
         s.deadBuffers.push_back(found->second.name);
         s.buffers.erase(found);
     }
-    s.refusedShaders.erase(child);
     if (s.shaders.erase(child) > 0)
         for (auto it = s.programs.begin(); it != s.programs.end();)
         {
@@ -1276,13 +1361,6 @@ void D3D9GLBackEnd::BeginClear(std::uint32_t count, const D3DRECT* rects, std::u
     }
     s.statesValid = false; // masks and the scissor test changed
     s.MarkTargetsDrawn();
-    if (d.depthStencil_)
-    {
-        std::uint32_t sub = 0;
-        GLenum faceTarget = GL_TEXTURE_2D;
-        GLint level = 0;
-        s.SurfaceImage(d.depthStencil_, &sub, &faceTarget, &level)->glNewer[sub] = 1;
-    }
     s.Check("Clear");
 }
 
@@ -1335,21 +1413,36 @@ void D3D9GLBackEnd::Draw(const D3D9GLDraw& draw, const char* call)
     }
     const D3D9GLShader& vsShader = vsFound->second;
     const D3D9GLShader& psShader = psFound->second;
-    glUseProgram(program->name);
+    if (s.boundProgram != program->name)
+        glUseProgram(program->name);
     s.boundProgram = program->name;
     s.ApplyStates();
 
     // Viewport, depth range and the half-pixel shift of Direct3D's pixel centres.
     const D3DVIEWPORT9& vp = d.viewport_;
-    glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-               static_cast<GLsizei>(vp.Height));
-    glDepthRange(vp.MinZ, vp.MaxZ);
-    if (program->fixupLocation >= 0)
+    if (!s.viewportValid || std::memcmp(&vp, &s.appliedViewport, sizeof vp) != 0)
+    {
+        glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+                   static_cast<GLsizei>(vp.Height));
+        glDepthRange(vp.MinZ, vp.MaxZ);
+        s.appliedViewport = vp;
+        s.viewportValid = true;
+    }
+    if (program->fixupLocation >= 0 && (program->fixupWidth != vp.Width || program->fixupHeight != vp.Height))
+    {
         glUniform4f(program->fixupLocation, 1.0f / static_cast<float>(std::max<std::uint32_t>(vp.Width, 1)),
                     -1.0f / static_cast<float>(std::max<std::uint32_t>(vp.Height, 1)), 0.0f, 0.0f);
-    if (d.renderStates_[D3DRS_SCISSORTESTENABLE])
+        program->fixupWidth = vp.Width;
+        program->fixupHeight = vp.Height;
+    }
+    if (d.renderStates_[D3DRS_SCISSORTESTENABLE] &&
+        (!s.scissorValid || std::memcmp(&d.scissor_, &s.appliedScissor, sizeof d.scissor_) != 0))
+    {
         glScissor(d.scissor_.left, d.scissor_.top, d.scissor_.right - d.scissor_.left,
                   d.scissor_.bottom - d.scissor_.top);
+        s.appliedScissor = d.scissor_;
+        s.scissorValid = true;
+    }
 
     // Textures and sampler states of the samplers the programs read.
     auto bindSamplers = [&s, &d](const D3D9GLShader& shader, std::uint32_t unitBase, std::uint32_t samplerBase)
@@ -1360,23 +1453,27 @@ void D3D9GLBackEnd::Draw(const D3D9GLDraw& draw, const char* call)
             const int slot = IDirect3DDevice9::SamplerSlot(samplerBase + index);
             if (slot < 0 || unit >= kD3DPixelSamplers + kD3DVertexSamplers)
                 continue;
-            glActiveTexture(GL_TEXTURE0 + unit);
-            const GLenum target = type == 1 ? GL_TEXTURE_CUBE_MAP : type == 2 ? GL_TEXTURE_3D : GL_TEXTURE_2D;
-            IDirect3DBaseTexture9* texture = d.textures_[slot];
-            if (texture)
+            GLenum target = type == 1 ? GL_TEXTURE_CUBE_MAP : type == 2 ? GL_TEXTURE_3D : GL_TEXTURE_2D;
+            GLuint name = 0;
+            if (IDirect3DBaseTexture9* texture = d.textures_[slot])
             {
                 s.SyncTexture(texture);
                 D3D9GLImage* image = s.TextureImage(texture);
-                glBindTexture(image->target == target ? target : image->target, image->name);
+                target = image->target;
+                name = image->name;
             }
-            else
-                glBindTexture(target, 0);
+            if (s.unitTexture[unit] != name || s.unitTarget[unit] != target)
+            {
+                s.ActiveUnit(unit);
+                glBindTexture(target, name);
+                s.unitTexture[unit] = name;
+                s.unitTarget[unit] = target;
+            }
             s.ApplySampler(unit, slot);
         }
     };
     bindSamplers(psShader, 0, 0);
     bindSamplers(vsShader, kD3DPixelSamplers, D3DVERTEXTEXTURESAMPLER0);
-    glActiveTexture(GL_TEXTURE0);
     s.UploadConstants(*program, vsShader, 0);
     s.UploadConstants(*program, psShader, 1);
 
@@ -1400,7 +1497,33 @@ void D3D9GLBackEnd::Draw(const D3D9GLDraw& draw, const char* call)
     GLsizei instances = 1;
     if (!user && (d.streams_[0].frequency & D3DSTREAMSOURCE_INDEXEDDATA))
         instances = static_cast<GLsizei>(std::max<std::uint32_t>(d.streams_[0].frequency & 0x3FFFFFFFu, 1));
-    for (std::size_t a = 0; a < vsShader.attributeUsage.size(); ++a)
+    // The same program reading the same streams needs no new attribute pointers, only the bytes
+    // the front end changed since.
+    bool inputsSame = false;
+    if (!user)
+    {
+        State::InputKey key{};
+        key.program = program->name;
+        key.declaration = d.declaration_;
+        key.fvf = d.declaration_ ? 0 : d.fvf_;
+        const std::uint32_t used = d.declaration_ ? d.declaration_->StreamMask() : 1u;
+        for (std::uint32_t i = 0; i < kD3DMaxStreams; ++i)
+            if (used & (1u << i))
+            {
+                key.buffers[i] = d.streams_[i].buffer;
+                key.offsets[i] = d.streams_[i].offset;
+                key.strides[i] = d.streams_[i].stride;
+                key.frequencies[i] = d.streams_[i].frequency & D3DSTREAMSOURCE_INSTANCEDATA;
+                if (d.streams_[i].buffer)
+                    s.BufferFor(d.streams_[i].buffer, GL_ARRAY_BUFFER);
+            }
+        inputsSame = s.inputsValid && std::memcmp(&key, &s.appliedInputs, sizeof key) == 0;
+        s.appliedInputs = key;
+        s.inputsValid = true;
+    }
+    else
+        s.inputsValid = false;
+    for (std::size_t a = 0; a < vsShader.attributeUsage.size() && !inputsSame; ++a)
     {
         const GLint location = program->attributeLocations[a];
         if (location < 0)
@@ -1440,7 +1563,9 @@ void D3D9GLBackEnd::Draw(const D3D9GLDraw& draw, const char* call)
 
     const GLenum mode = PrimitiveMode(draw.type);
     const GLsizei count = static_cast<GLsizei>(D3DPrimitiveVertexCount(draw.type, draw.primitiveCount));
-    if (!draw.indexed)
+    if (!draw.indexed && instances == 1)
+        glDrawArrays(mode, static_cast<GLint>(user ? 0 : draw.startVertex), count);
+    else if (!draw.indexed)
         glDrawArraysInstanced(mode, static_cast<GLint>(user ? 0 : draw.startVertex), count, instances);
     else if (user)
     {
@@ -1454,19 +1579,15 @@ void D3D9GLBackEnd::Draw(const D3D9GLDraw& draw, const char* call)
     {
         const std::uint32_t indexBytes = d.indices_->Format() == D3DFMT_INDEX32 ? 4 : 2;
         s.BufferFor(d.indices_, GL_ELEMENT_ARRAY_BUFFER);
-        glDrawElementsInstancedBaseVertex(
-            mode, count, indexBytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(std::uint64_t{draw.startIndex} * indexBytes)),
-            instances, draw.baseVertex);
+        const GLenum indexType = indexBytes == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        const void* first =
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(std::uint64_t{draw.startIndex} * indexBytes));
+        if (instances == 1)
+            glDrawElementsBaseVertex(mode, count, indexType, first, draw.baseVertex);
+        else
+            glDrawElementsInstancedBaseVertex(mode, count, indexType, first, instances, draw.baseVertex);
     }
     s.MarkTargetsDrawn();
-    if (d.depthStencil_)
-    {
-        std::uint32_t sub = 0;
-        GLenum faceTarget = GL_TEXTURE_2D;
-        GLint level = 0;
-        s.SurfaceImage(d.depthStencil_, &sub, &faceTarget, &level)->glNewer[sub] = 1;
-    }
     s.Check(call);
 }
 
@@ -1490,7 +1611,7 @@ void D3D9GLBackEnd::Present()
     {
         if (!s.frameTexture)
             glGenTextures(1, &s.frameTexture);
-        glBindTexture(GL_TEXTURE_2D, s.frameTexture);
+        s.WorkBind(GL_TEXTURE_2D, s.frameTexture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glBindFramebuffer(GL_FRAMEBUFFER, s.frameFramebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.frameTexture, 0);
@@ -1548,7 +1669,7 @@ bool D3D9GLBackEnd::ReadLastFrame(D3D9Picture* frame)
     frame->width = s.frameWidth;
     frame->height = s.frameHeight;
     frame->rgba.assign(std::size_t{s.frameWidth} * s.frameHeight * 4, 0);
-    glBindTexture(GL_TEXTURE_2D, s.frameTexture);
+    s.WorkBind(GL_TEXTURE_2D, s.frameTexture);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame->rgba.data());
@@ -1654,6 +1775,10 @@ bool StartWindowed(D3D9GLBackEnd::State& s, const D3DPRESENT_PARAMETERS& pp, std
         return false;
     }
     SDL_GL_SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    // Game controllers are optional: without the subsystem the keyboard and mouse still play.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::fprintf(stderr, "d3d9: no game controllers in the window: %s\n", SDL_GetError());
+    s.windowInput = std::make_unique<D3D9GLWindowInput>();
     return true;
 }
 

@@ -103,8 +103,9 @@ public:
     D3D9GLBackEnd& operator=(const D3D9GLBackEnd&) = delete;
 
     D3D9BackEndKind Kind() const;
-    // Translates a new program; false with `error` naming the program when MojoShader refuses it.
-    bool TranslateShader(const D3D9ShaderBase* shader, bool vertex, std::string* error);
+    // Translates a new program; false when MojoShader refuses it (the first refusals are reported
+    // on standard error by name, the count of all of them when the device goes).
+    bool TranslateShader(const D3D9ShaderBase* shader, bool vertex);
     // The object is being destroyed: its GL objects go (on the device's thread).
     void Forget(const D3D9DeviceChild* child);
     // Before the front end fills the bound targets: the same clear in GL. `fill` runs the front

@@ -79,6 +79,8 @@ struct D3D9GLProgram
     GLint intLocation[2] = {-1, -1};
     GLint boolLocation[2] = {-1, -1};
     GLint fixupLocation = -1;
+    std::uint32_t fixupWidth = 0; // the viewport the shift was set for
+    std::uint32_t fixupHeight = 0;
     std::vector<float> lastFloats[2];
     std::vector<GLint> lastInts[2];
     std::vector<GLint> lastBools[2];

@@ -378,6 +378,30 @@ TEST_F(D3D9GLTest, StencilMarksLimitLaterDraws)
     d3d9gltest::ExpectGolden(frame, "stencil", 0);
 }
 
+TEST_F(D3D9GLTest, TexelsWrittenBetweenDrawsReachTheNextDraw)
+{
+    IDirect3DTexture9* texture = Texture(4, 4, D3DFMT_A8R8G8B8, std::vector<D3D9Texel>(16, D3D9Texel{1, 0, 0, 1}));
+    device->SetTexture(0, texture);
+    device->SetPixelShader(texturePixel);
+    Begin();
+    Draw(Rect(0, 0, 16, 32, 0xFFFFFFFF));
+    // A lock in the middle of the frame: the second draw samples the new texels, the first keeps
+    // what it drew.
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(texture->LockRect(0, &lr, nullptr, 0), S_OK);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const std::uint32_t green = 0xFF00FF00u;
+            std::memcpy(static_cast<std::uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, &green, 4);
+        }
+    texture->UnlockRect(0);
+    Draw(Rect(16, 0, 32, 32, 0xFFFFFFFF));
+    const D3D9Picture frame = Present();
+    EXPECT_PIXEL(frame, 4, 4, kRed, 0);
+    EXPECT_PIXEL(frame, 20, 4, kGreen, 0);
+}
+
 TEST_F(D3D9GLTest, ClockwiseTrianglesFaceFront)
 {
     Begin();
