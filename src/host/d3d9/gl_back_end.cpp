@@ -49,7 +49,7 @@ D3D9BackEndKind EnvironmentChoice()
     return (display && *display) || (wayland && *wayland) ? D3D9BackEndKind::Windowed : D3D9BackEndKind::Headless;
 }
 
-D3D9GLFormat Format(D3DFORMAT format, bool s3tc)
+D3D9GLFormat Format(D3DFORMAT format, bool s3tc, bool srgb)
 {
     D3D9GLFormat f;
     auto set = [&f](GLenum internal, GLenum layout, GLenum type, std::uint32_t bytes)
@@ -70,17 +70,17 @@ D3D9GLFormat Format(D3DFORMAT format, bool s3tc)
     switch (format)
     {
     case D3DFMT_A8R8G8B8:
-        set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4);
+        set(srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4);
         break;
     case D3DFMT_X8R8G8B8:
-        set(GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4);
+        set(srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4);
         swizzle(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);
         break;
     case D3DFMT_A8B8G8R8:
-        set(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
+        set(srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
         break;
     case D3DFMT_X8B8G8R8:
-        set(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
+        set(srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4);
         swizzle(GL_RED, GL_GREEN, GL_BLUE, GL_ONE);
         break;
     case D3DFMT_R5G6B5:
@@ -409,6 +409,9 @@ struct D3D9GLBackEnd::State
     bool windowOpen = true;
 
     bool s3tc = false;
+    // 8-bit colour and DXT images are kept in sRGB formats whose decoding each sampler turns on or
+    // off, and targets encode on write only while the sRGB write state is on: both as Direct3D.
+    bool srgb = false;
     GLuint vertexArray = 0;
     GLuint framebuffer = 0;
     GLuint readFramebuffer = 0;
@@ -576,7 +579,7 @@ D3D9GLImage& D3D9GLBackEnd::State::ImageFor(const void* key, D3DRESOURCETYPE typ
     image.target = type == D3DRTYPE_CUBETEXTURE     ? GL_TEXTURE_CUBE_MAP
                    : type == D3DRTYPE_VOLUMETEXTURE ? GL_TEXTURE_3D
                                                     : GL_TEXTURE_2D;
-    image.format = gl_back_end_cpp::Format(format, s3tc);
+    image.format = gl_back_end_cpp::Format(format, s3tc, srgb);
     image.levels = levels;
     image.faces = faces;
     image.uploaded.assign(static_cast<std::size_t>(levels) * faces, 0);
@@ -951,6 +954,13 @@ void D3D9GLBackEnd::State::ApplyStates()
             glColorMaski(i, (m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0);
         }
     }
+    if (srgb && changed({D3DRS_SRGBWRITEENABLE}))
+    {
+        if (rs[D3DRS_SRGBWRITEENABLE])
+            glEnable(GL_FRAMEBUFFER_SRGB);
+        else
+            glDisable(GL_FRAMEBUFFER_SRGB);
+    }
     if (changed({D3DRS_SCISSORTESTENABLE}))
     {
         if (rs[D3DRS_SCISSORTESTENABLE])
@@ -1003,6 +1013,14 @@ void D3D9GLBackEnd::State::ApplySampler(std::uint32_t unit, int slot)
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
     glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(ss[D3DSAMP_MAXMIPLEVEL]));
     glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatBits(ss[D3DSAMP_MIPMAPLODBIAS]));
+    const bool anisotropic =
+        ss[D3DSAMP_MINFILTER] == D3DTEXF_ANISOTROPIC || ss[D3DSAMP_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        anisotropic ? static_cast<float>(std::clamp<std::uint32_t>(ss[D3DSAMP_MAXANISOTROPY], 1, 16))
+                                    : 1.0f);
+    if (srgb)
+        glSamplerParameteri(sampler, GL_TEXTURE_SRGB_DECODE_EXT,
+                            ss[D3DSAMP_SRGBTEXTURE] ? GL_DECODE_EXT : GL_SKIP_DECODE_EXT);
     std::memcpy(samplerApplied[unit], ss, sizeof samplerApplied[unit]);
     samplerValid[unit] = true;
 }
@@ -1127,6 +1145,8 @@ std::unique_ptr<D3D9GLBackEnd> D3D9GLBackEnd::Create(D3D9BackEndKind kind, IDire
     bool clipControl = major > 4 || (major == 4 && minor >= 5);
     GLint extensions = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    bool srgbDecode = false;
+    bool srgbFramebuffer = major >= 3;
     for (GLint i = 0; i < extensions; ++i)
     {
         const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
@@ -1134,7 +1154,10 @@ std::unique_ptr<D3D9GLBackEnd> D3D9GLBackEnd::Create(D3D9BackEndKind kind, IDire
             state->s3tc = !gl_back_end_cpp::g_withoutS3tc;
         if (std::strcmp(name, "GL_ARB_clip_control") == 0)
             clipControl = true;
+        if (std::strcmp(name, "GL_EXT_texture_sRGB_decode") == 0)
+            srgbDecode = true;
     }
+    state->srgb = srgbDecode && srgbFramebuffer;
     if (major < 3 || (major == 3 && minor < 3) || !clipControl)
     {
         *error = "the GL context (" + std::to_string(major) + "." + std::to_string(minor) +
@@ -1339,6 +1362,7 @@ void D3D9GLBackEnd::BeginClear(std::uint32_t count, const D3DRECT* rects, std::u
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_FRAMEBUFFER_SRGB); // the clear colour is stored as given
     float c[4];
     gl_back_end_cpp::Colour(colour, c);
     glClearColor(c[0], c[1], c[2], c[3]);
@@ -1620,6 +1644,7 @@ void D3D9GLBackEnd::Present()
     }
     s.frameOpaque = !D3D9Format_Info(back->Params().format) || !D3D9Format_Info(back->Params().format)->hasAlpha;
     glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_FRAMEBUFFER_SRGB); // the frame is shown as stored
     s.statesValid = false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image->name, 0);

@@ -402,6 +402,29 @@ TEST_F(D3D9GLTest, TexelsWrittenBetweenDrawsReachTheNextDraw)
     EXPECT_PIXEL(frame, 20, 4, kGreen, 0);
 }
 
+TEST_F(D3D9GLTest, SrgbSamplingDecodesAndSrgbWritesEncodeOnlyWhenAsked)
+{
+    // Texels of 128: decoded they are 0.216 (55 when stored plainly), encoded 0.502 becomes 188.
+    IDirect3DTexture9* texture =
+        Texture(4, 4, D3DFMT_A8R8G8B8, std::vector<D3D9Texel>(16, D3D9Texel{0.502f, 0.502f, 0.502f, 1}));
+    device->SetTexture(0, texture);
+    device->SetPixelShader(texturePixel);
+    Begin();
+    device->SetSamplerState(0, D3DSAMP_SRGBTEXTURE, 1);
+    Draw(Rect(0, 0, 8, 32, 0xFFFFFFFF));
+    device->SetRenderState(D3DRS_SRGBWRITEENABLE, 1);
+    Draw(Rect(8, 0, 16, 32, 0xFFFFFFFF));
+    device->SetSamplerState(0, D3DSAMP_SRGBTEXTURE, 0);
+    Draw(Rect(16, 0, 24, 32, 0xFFFFFFFF));
+    device->SetRenderState(D3DRS_SRGBWRITEENABLE, 0);
+    Draw(Rect(24, 0, 32, 32, 0xFFFFFFFF));
+    const D3D9Picture frame = Present();
+    EXPECT_PIXEL(frame, 4, 4, (Rgba{55, 55, 55, 255}), 1);
+    EXPECT_PIXEL(frame, 12, 4, (Rgba{128, 128, 128, 255}), 1);
+    EXPECT_PIXEL(frame, 20, 4, (Rgba{188, 188, 188, 255}), 1);
+    EXPECT_PIXEL(frame, 28, 4, (Rgba{128, 128, 128, 255}), 1);
+}
+
 TEST_F(D3D9GLTest, ClockwiseTrianglesFaceFront)
 {
     Begin();
@@ -443,6 +466,7 @@ TEST_F(D3D9GLTest, ARenderTargetDrawnFirstIsSampledInASecondPass)
     Begin(0xFF000000);
     Draw(Rect(0, 0, 32, 16, 0xFFFF0000));
     Draw(Rect(0, 16, 32, 32, 0xFF00FF00));
+    Draw(Rect(0, 0, 1, 1, 0xFF808080)); // a middle grey reads back as stored
     device->EndScene();
     // The texture's memory sees what GL drew.
     IDirect3DSurface9* copy = nullptr;
@@ -452,6 +476,8 @@ TEST_F(D3D9GLTest, ARenderTargetDrawnFirstIsSampledInASecondPass)
     D3D9Texel texel{};
     ASSERT_TRUE(copy->Store().ReadTexels(D3DBOX{2, 2, 3, 3, 0, 1}, &texel));
     EXPECT_EQ(ToRgba(texel).r, 255);
+    ASSERT_TRUE(copy->Store().ReadTexels(D3DBOX{0, 0, 1, 1, 0, 1}, &texel));
+    EXPECT_EQ(ToRgba(texel).g, 0x80);
     ASSERT_TRUE(copy->Store().ReadTexels(D3DBOX{2, 20, 3, 21, 0, 1}, &texel));
     EXPECT_EQ(ToRgba(texel).g, 255);
     copy->Release();
