@@ -729,4 +729,88 @@ TEST(D3D9GLChoice, TheRecordingBackEndDrawsNothingAndReadsNoFrame)
         unsetenv("HALVANE_RENDERER");
 }
 
+// Restores an environment variable when it goes.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name)
+    {
+        const char* before = std::getenv(name);
+        had_ = before != nullptr;
+        before_ = had_ ? before : "";
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (had_)
+            setenv(name_, before_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    std::string before_;
+};
+
+IDirect3DDevice9* CreateDeviceWith(IDirect3D9* d3d, D3D9BackEndKind kind)
+{
+    D3D9Host_SetBackEnd(kind);
+    D3DPRESENT_PARAMETERS pp = d3d9gltest::Parameters(kSize);
+    IDirect3DDevice9* device = nullptr;
+    EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+              S_OK);
+    D3D9Host_ClearBackEndChoice();
+    return device;
+}
+
+TEST(D3D9GLChoice, AWindowThatCannotOpenLeavesTheDeviceRecording)
+{
+    D3D9Host_Reset();
+    const ScopedEnvironment noX("DISPLAY", nullptr);
+    const ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedEnvironment x11("SDL_VIDEODRIVER", "x11");
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    IDirect3DDevice9* device = CreateDeviceWith(d3d, D3D9BackEndKind::Windowed);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(D3D9Host_DeviceBackEnd(device), D3D9BackEndKind::Recording);
+    // Still a working device: it records.
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), S_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    device->Release();
+    d3d->Release();
+}
+
+// Runs only where a display is named (a desktop, or a virtual X server).
+TEST(D3D9GLChoice, AWindowShowsTheSameFrame)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    D3D9Host_Reset();
+    D3D9Host_SetPresentPacing(false);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    IDirect3DDevice9* device = CreateDeviceWith(d3d, D3D9BackEndKind::Windowed);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(D3D9Host_DeviceBackEnd(device), D3D9BackEndKind::Windowed);
+    const D3DRECT left{0, 0, 16, 32};
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), S_OK);
+    EXPECT_EQ(device->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), S_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    D3D9Picture frame;
+    ASSERT_TRUE(D3D9Host_ReadLastFrame(device, &frame));
+    EXPECT_PIXEL(frame, 4, 4, kRed, 0);
+    EXPECT_PIXEL(frame, 20, 4, kBlue, 0);
+    EXPECT_EQ(D3D9Host_GLErrors(device), 0u);
+    device->Release();
+    d3d->Release();
+    D3D9Host_SetPresentPacing(true);
+}
+
 } // namespace
