@@ -4,7 +4,9 @@
 #include "gl_test_support.h"
 #include "host/d3d9/d3d9_host.h"
 #include "host/d3d9/pixel_codec.h"
+#include "host/window/window.h"
 
+#include <SDL2/SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -810,6 +812,50 @@ TEST(D3D9GLChoice, AWindowShowsTheSameFrame)
     EXPECT_EQ(D3D9Host_GLErrors(device), 0u);
     device->Release();
     d3d->Release();
+    D3D9Host_SetPresentPacing(true);
+}
+
+LRESULT GLTestWindowProc(HWND window, std::uint32_t message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(D3D9GLChoice, ClosingTheWindowClosesTheProgramWindow)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        GTEST_SKIP() << "no display";
+    D3D9Host_Reset();
+    D3D9Host_SetPresentPacing(false);
+    WindowClassDesc desc;
+    desc.windowProc = &GLTestWindowProc;
+    desc.className = "GLTestWindow";
+    ASSERT_NE(RegisterClassA(desc), 0);
+    HWND window = CreateWindowExA(0, "GLTestWindow", "Halvane", kWsOverlappedNoSize, 0, 0, 64, 64, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3D9Host_SetBackEnd(D3D9BackEndKind::Windowed);
+    D3DPRESENT_PARAMETERS pp = d3d9gltest::Parameters(kSize);
+    pp.hDeviceWindow = window;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), S_OK);
+    D3D9Host_ClearBackEndChoice();
+    ASSERT_EQ(D3D9Host_DeviceBackEnd(device), D3D9BackEndKind::Windowed);
+    // The person closes the window: the next present passes it on as the program window's close.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    MSG msg{};
+    bool closed = false;
+    while (PeekMessageA(&msg, nullptr, 0, 0, kPmRemove))
+        closed = closed || (msg.message == kWmClose && msg.hwnd == window);
+    EXPECT_TRUE(closed);
+    device->Release();
+    d3d->Release();
+    DestroyWindow(window);
+    UnregisterClassA("GLTestWindow", nullptr);
     D3D9Host_SetPresentPacing(true);
 }
 
