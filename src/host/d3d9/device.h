@@ -16,8 +16,9 @@
 // UpdateTexture, UpdateSurface and GetRenderTargetData move real pixels; states, bindings and
 // constants are stored and read back. Draws check their arguments and bindings as a strict driver
 // would (inside a scene, a declaration or FVF set, the declared streams bound, index and vertex
-// ranges inside the bound buffers) and count primitives; they rasterise nothing, since shader
-// programs here carry no executable code.
+// ranges inside the bound buffers) and count primitives. The pixels themselves come from the GL
+// back end (gl_back_end.h), which replays clears, draws and presents through OpenGL; a device
+// without one (the recording back end) draws nothing.
 //
 // Rules a real device enforces and this one does too: default-pool textures lock only when
 // dynamic; render targets and depth surfaces never lock; draws only between BeginScene and

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace
+namespace gl_draw_test_cpp
 {
 
 using d3d9gltest::Rgba;
@@ -859,4 +859,4 @@ TEST(D3D9GLChoice, ClosingTheWindowClosesTheProgramWindow)
     D3D9Host_SetPresentPacing(true);
 }
 
-} // namespace
+} // namespace gl_draw_test_cpp
