@@ -1,9 +1,11 @@
-// What a person does in the device's SDL2 window reaches the input stand-ins: keys as DirectInput
-// key codes, mouse buttons and motion, the first game controller as the machine's first pad (an
-// Xbox 360 controller layout), and whether the window has the focus.
+// What a person does in the device's SDL2 window reaches the input and window stand-ins: keys as
+// DirectInput key codes and as the window's key messages, mouse buttons and motion, the first game
+// controller as the machine's first pad (an Xbox 360 controller layout), and whether the window has
+// the focus.
 #include "host/d3d9/gl_window_input.h"
 
 #include "host/input/input_machine.h"
+#include "host/window/window.h"
 
 namespace gl_window_input_cpp
 {
@@ -97,6 +99,63 @@ int DirectInputKey(SDL_Scancode code)
     }
 }
 
+// Windows virtual-key codes of the same keys, for the window's key messages.
+int VirtualKey(SDL_Scancode code)
+{
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return 'A' + (code - SDL_SCANCODE_A);
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+        return '1' + (code - SDL_SCANCODE_1);
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
+        return 0x70 + (code - SDL_SCANCODE_F1);
+    switch (code)
+    {
+    case SDL_SCANCODE_0:
+        return '0';
+    case SDL_SCANCODE_BACKSPACE:
+        return 0x08;
+    case SDL_SCANCODE_TAB:
+        return 0x09;
+    case SDL_SCANCODE_RETURN:
+        return 0x0D;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+        return 0x10;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+        return 0x11;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+        return 0x12;
+    case SDL_SCANCODE_ESCAPE:
+        return 0x1B;
+    case SDL_SCANCODE_SPACE:
+        return 0x20;
+    case SDL_SCANCODE_PAGEUP:
+        return 0x21;
+    case SDL_SCANCODE_PAGEDOWN:
+        return 0x22;
+    case SDL_SCANCODE_END:
+        return 0x23;
+    case SDL_SCANCODE_HOME:
+        return 0x24;
+    case SDL_SCANCODE_LEFT:
+        return 0x25;
+    case SDL_SCANCODE_UP:
+        return 0x26;
+    case SDL_SCANCODE_RIGHT:
+        return 0x27;
+    case SDL_SCANCODE_DOWN:
+        return 0x28;
+    case SDL_SCANCODE_INSERT:
+        return 0x2D;
+    case SDL_SCANCODE_DELETE:
+        return 0x2E;
+    default:
+        return -1;
+    }
+}
+
 float Axis(Sint16 value)
 {
     return static_cast<float>(value) / 32767.0f;
@@ -128,8 +187,11 @@ void D3D9GLWindowInput::Feed(const SDL_Event& event)
     {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+        // Both ways the game reads keys: the input devices and the window's key messages.
         if (const int key = gl_window_input_cpp::DirectInputKey(event.key.keysym.scancode); key >= 0)
             HostInput_SetKey(key, event.type == SDL_KEYDOWN);
+        if (const int vk = gl_window_input_cpp::VirtualKey(event.key.keysym.scancode); vk >= 0 && !event.key.repeat)
+            HostWindow_PostKey(vk, event.type == SDL_KEYDOWN);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -142,13 +204,18 @@ void D3D9GLWindowInput::Feed(const SDL_Event& event)
     }
     case SDL_MOUSEMOTION:
         HostInput_MoveMouse(event.motion.xrel, event.motion.yrel, 0);
+        HostWindow_PostMouseMove(event.motion.x, event.motion.y);
         break;
     case SDL_MOUSEWHEEL:
         HostInput_MoveMouse(0, 0, event.wheel.y * 120);
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            HostInput_SetForeground(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        {
+            const bool active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            HostInput_SetForeground(active);
+            HostWindow_SetAppActive(active);
+        }
         break;
     case SDL_CONTROLLERDEVICEADDED:
         if (!pad_)

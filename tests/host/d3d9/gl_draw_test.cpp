@@ -3,7 +3,9 @@
 // depth, stencil and cull states, render targets sampled later, shader constants of model 2 and 3).
 #include "gl_test_support.h"
 #include "host/d3d9/d3d9_host.h"
+#include "host/d3d9/gl_window_input.h"
 #include "host/d3d9/pixel_codec.h"
+#include "host/input/input_machine.h"
 #include "host/window/window.h"
 
 #include <SDL2/SDL.h>
@@ -834,6 +836,7 @@ TEST(D3D9GLChoice, ClosingTheWindowClosesTheProgramWindow)
     HWND window = CreateWindowExA(0, "GLTestWindow", "Halvane", kWsOverlappedNoSize, 0, 0, 64, 64, nullptr, nullptr,
                                   nullptr, nullptr);
     ASSERT_NE(window, nullptr);
+    ShowWindow(window, 1);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3D9Host_SetBackEnd(D3D9BackEndKind::Windowed);
     D3DPRESENT_PARAMETERS pp = d3d9gltest::Parameters(kSize);
@@ -842,7 +845,7 @@ TEST(D3D9GLChoice, ClosingTheWindowClosesTheProgramWindow)
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), S_OK);
     D3D9Host_ClearBackEndChoice();
     ASSERT_EQ(D3D9Host_DeviceBackEnd(device), D3D9BackEndKind::Windowed);
-    // The person closes the window: the next present passes it on as the program window's close.
+    // The person closes the window: the next present passes it on.
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
@@ -857,6 +860,45 @@ TEST(D3D9GLChoice, ClosingTheWindowClosesTheProgramWindow)
     DestroyWindow(window);
     UnregisterClassA("GLTestWindow", nullptr);
     D3D9Host_SetPresentPacing(true);
+}
+
+// The window's events as the stand-ins see them: a key as a DirectInput key and a key message, the
+// focus as the application's activity.
+TEST(D3D9GLWindowInputTest, KeysAndFocusReachTheInputAndWindowStandIns)
+{
+    HostInput_Reset();
+    WindowClassDesc desc;
+    desc.windowProc = &GLTestWindowProc;
+    desc.className = "GLInputWindow";
+    ASSERT_NE(RegisterClassA(desc), 0);
+    HWND window = CreateWindowExA(0, "GLInputWindow", "Halvane", kWsOverlappedNoSize, 0, 0, 64, 64, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, 1);
+    {
+        D3D9GLWindowInput input;
+        SDL_Event focus{};
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        input.Feed(focus);
+        EXPECT_TRUE(HostWindow_IsAppActive());
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = SDL_SCANCODE_LEFT;
+        input.Feed(key);
+        MSG msg{};
+        bool typed = false;
+        while (PeekMessageA(&msg, nullptr, 0, 0, kPmRemove))
+            typed = typed || (msg.message == kWmKeyDown && msg.wParam == 0x25); // VK_LEFT
+        EXPECT_TRUE(typed);
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        input.Feed(focus);
+        EXPECT_FALSE(HostWindow_IsAppActive());
+        EXPECT_FALSE(HostInput_IsForeground());
+    }
+    DestroyWindow(window);
+    UnregisterClassA("GLInputWindow", nullptr);
+    HostInput_Reset();
 }
 
 } // namespace gl_draw_test_cpp
