@@ -45,6 +45,7 @@ HRESULT D3D9BufferBase::Unlock()
     if (lockDepth_ == 0)
         return D3DERR_INVALIDCALL;
     --lockDepth_;
+    ++revision_;
     return S_OK;
 }
 

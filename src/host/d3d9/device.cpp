@@ -549,7 +549,7 @@ HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect, 
         const RECT all{0, 0, static_cast<std::int32_t>(store.Width()), static_cast<std::int32_t>(store.Height())};
         store.Fill(all, D3D9Texel_FromColor(kDiscardedColour), 0.0f, 0, true, false, false);
         if (gl_)
-            gl_->AfterDiscardFill();
+            gl_->AfterDiscardFill(kDiscardedColour);
     }
     // The frame is shown at the display's next refresh; presentation blocks until then.
     const bool windowed = pp_.Windowed != 0;

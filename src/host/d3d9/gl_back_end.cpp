@@ -1665,16 +1665,37 @@ void D3D9GLBackEnd::Present()
     s.Check("Present");
 }
 
-void D3D9GLBackEnd::AfterDiscardFill()
+void D3D9GLBackEnd::AfterDiscardFill(D3DCOLOR colour)
 {
-    // The front end filled the back buffer's memory; GL takes that fill at its next use.
+    // The front end filled the back buffer's memory; the same fill in GL keeps the two in step
+    // without an upload.
     State& s = *s_;
     IDirect3DDevice9& d = *s.device;
     if (d.backBuffers_.empty())
         return;
     auto found = s.images.find(d.backBuffers_[0]);
-    if (found != s.images.end())
-        found->second.glNewer[0] = 0;
+    if (found == s.images.end())
+        return;
+    D3D9GLImage& image = found->second;
+    if (!s.OnGLThread())
+    {
+        image.glNewer[0] = 0; // the fill reaches GL by an upload at the next use
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, s.readFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image.name, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    float c[4];
+    gl_back_end_cpp::Colour(colour, c);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    s.statesValid = false;
+    image.glNewer[0] = 0;
+    image.uploaded[0] = static_cast<const D3D9PixelStore&>(d.backBuffers_[0]->Store()).Revision();
+    s.Check("Present");
 }
 
 void D3D9GLBackEnd::PullToMemory(IDirect3DSurface9* surface)

@@ -121,8 +121,8 @@ public:
     void Draw(const D3D9GLDraw& draw, const char* call);
     // The frame is finished: show it (window) and keep it as the last frame.
     void Present();
-    // The DISCARD swap effect's fill of the back buffer after a present.
-    void AfterDiscardFill();
+    // The DISCARD swap effect's fill of the back buffer with `colour` after a present.
+    void AfterDiscardFill(D3DCOLOR colour);
     // Brings the memory of `surface` up to date with what GL drew into it.
     void PullToMemory(IDirect3DSurface9* surface);
     bool ReadLastFrame(D3D9Picture* frame);

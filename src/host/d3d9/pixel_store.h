@@ -77,8 +77,10 @@ public:
         ++revision_;
         return stencil_.get();
     }
-    // Changes since the store was made: any write access advances it.
+    // Changes since the store was made: any write access advances it, and so does the end of a
+    // lock (writes through a locked pointer happen between the two).
     std::uint64_t Revision() const { return revision_; }
+    void MarkChanged() { ++revision_; }
 
     // Decodes or encodes a box of a colour or block format (box inside the store; block formats
     // need block-aligned left and top). False for depth stores and unknown formats.

@@ -151,6 +151,7 @@ HRESULT IDirect3DSurface9::UnlockRect()
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;
+    store_.MarkChanged();
     return S_OK;
 }
 
@@ -242,6 +243,7 @@ HRESULT IDirect3DVolume9::UnlockBox()
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;
+    store_.MarkChanged();
     return S_OK;
 }
 

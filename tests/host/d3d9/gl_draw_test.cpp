@@ -791,6 +791,34 @@ TEST(D3D9GLChoice, AWindowThatCannotOpenLeavesTheDeviceRecording)
     d3d->Release();
 }
 
+TEST(D3D9GLChoice, ADiscardingSwapChainShowsTheDiscardColourWhenNothingIsDrawn)
+{
+    D3D9Host_Reset();
+    D3D9Host_SetPresentPacing(false);
+    D3D9Host_SetBackEnd(D3D9BackEndKind::Headless);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = d3d9gltest::Parameters(kSize);
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+              S_OK);
+    D3D9Host_ClearBackEndChoice();
+    ASSERT_EQ(D3D9Host_DeviceBackEnd(device), D3D9BackEndKind::Headless);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), S_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    D3D9Picture frame;
+    ASSERT_TRUE(D3D9Host_ReadLastFrame(device, &frame));
+    EXPECT_PIXEL(frame, 4, 4, kGreen, 0);
+    // A frame that draws nothing shows what the discarded buffer holds, in GL as in memory.
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    ASSERT_TRUE(D3D9Host_ReadLastFrame(device, &frame));
+    EXPECT_PIXEL(frame, 4, 4, (Rgba{255, 0, 255, 255}), 0);
+    EXPECT_EQ(D3D9Host_GLErrors(device), 0u);
+    device->Release();
+    d3d->Release();
+    D3D9Host_SetPresentPacing(true);
+}
+
 // Runs only where a display is named (a desktop, or a virtual X server).
 TEST(D3D9GLChoice, AWindowShowsTheSameFrame)
 {
