@@ -409,6 +409,9 @@ struct D3D9GLBackEnd::State
     bool windowOpen = true;
 
     bool s3tc = false;
+    GLint maxTextureSize = 0;
+    GLint max3dTextureSize = 0;
+    GLuint blackTexture = 0; // what a texture GL cannot hold samples as
     // 8-bit colour and DXT images are kept in sRGB formats whose decoding each sampler turns on or
     // off, and targets encode on write only while the sRGB write state is on: both as Direct3D.
     bool srgb = false;
@@ -621,6 +624,18 @@ D3D9GLImage* D3D9GLBackEnd::State::SurfaceImage(IDirect3DSurface9* surface, std:
 void D3D9GLBackEnd::State::Allocate(D3D9GLImage& image, IDirect3DBaseTexture9* texture, IDirect3DSurface9* surface)
 {
     image.allocated = true;
+    // A texture GL cannot hold stays without storage: it samples as black and says so once.
+    const D3D9PixelStore& top = surface                       ? surface->Store()
+                                : texture->LevelSurface(0, 0) ? texture->LevelSurface(0, 0)->Store()
+                                                              : texture->LevelVolume(0)->Store();
+    const GLint largest = image.target == GL_TEXTURE_3D ? max3dTextureSize : maxTextureSize;
+    if (static_cast<GLint>(std::max({top.Width(), top.Height(), top.Depth()})) > largest)
+    {
+        std::fprintf(stderr, "d3d9: a %ux%ux%u texture is larger than GL holds (%d); it is drawn black\n", top.Width(),
+                     top.Height(), top.Depth(), largest);
+        image.tooLarge = true;
+        return;
+    }
     WorkBind(image.target, image.name);
     const D3D9GLFormat& f = image.format;
     const GLenum internal = f.decode ? GL_RGBA32F : f.internal;
@@ -666,7 +681,7 @@ void D3D9GLBackEnd::State::UploadSub(D3D9GLImage& image, GLenum faceTarget, GLin
     image.uploaded[sub] = source.Revision();
     image.glNewer[sub] = 0;
     const D3D9GLFormat& f = image.format;
-    if (f.depth || !source.Bits())
+    if (f.depth || image.tooLarge || !source.Bits())
         return;
     const GLsizei w = static_cast<GLsizei>(store.Width());
     const GLsizei h = static_cast<GLsizei>(store.Height());
@@ -1166,6 +1181,14 @@ std::unique_ptr<D3D9GLBackEnd> D3D9GLBackEnd::Create(D3D9BackEndKind kind, IDire
         return nullptr;
     }
     State& s = *state;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.maxTextureSize);
+    glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &s.max3dTextureSize);
+    const std::uint8_t black[4] = {0, 0, 0, 255};
+    glGenTextures(1, &s.blackTexture);
+    glBindTexture(GL_TEXTURE_2D, s.blackTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 #ifdef HALVANE_GL_CHECKS
     // The driver's own messages about what it was asked to do, printed as they come.
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
@@ -1224,6 +1247,7 @@ D3D9GLBackEnd::~D3D9GLBackEnd()
         s.DeleteDead();
         if (s.frameTexture)
             glDeleteTextures(1, &s.frameTexture);
+        glDeleteTextures(1, &s.blackTexture);
         glDeleteSamplers(kD3DPixelSamplers + kD3DVertexSamplers, s.samplers);
         glDeleteBuffers(1, &s.streamVertices);
         glDeleteBuffers(1, &s.streamIndices);
@@ -1485,6 +1509,8 @@ void D3D9GLBackEnd::Draw(const D3D9GLDraw& draw, const char* call)
                 D3D9GLImage* image = s.TextureImage(texture);
                 target = image->target;
                 name = image->name;
+                if (image->tooLarge && target == GL_TEXTURE_2D)
+                    name = s.blackTexture;
             }
             if (s.unitTexture[unit] != name || s.unitTarget[unit] != target)
             {

@@ -41,6 +41,7 @@ struct D3D9GLImage
     std::vector<std::uint64_t> uploaded; // per face * levels + level: the store revision GL holds
     std::vector<std::uint8_t> glNewer;   // GL drew there since memory was last in step
     bool allocated = false;
+    bool tooLarge = false; // past what GL holds: no storage, never uploaded
 };
 
 struct D3D9GLBuffer

@@ -819,6 +819,61 @@ TEST(D3D9GLChoice, ADiscardingSwapChainShowsTheDiscardColourWhenNothingIsDrawn)
     D3D9Host_SetPresentPacing(true);
 }
 
+TEST(D3D9GLChoice, ATextureLargerThanGLHoldsDrawsBlackWithoutGLErrors)
+{
+    D3D9Host_Reset();
+    D3D9HostAdapter adapter = D3D9Host_DefaultAdapter();
+    adapter.caps.MaxTextureWidth = 1u << 16;
+    adapter.caps.MaxTextureAspectRatio = 0;
+    D3D9Host_SetAdapters({adapter});
+    D3D9Host_SetBackEnd(D3D9BackEndKind::Headless);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = d3d9gltest::Parameters(kSize);
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device),
+              S_OK);
+    D3D9Host_ClearBackEndChoice();
+    ASSERT_EQ(D3D9Host_DeviceBackEnd(device), D3D9BackEndKind::Headless);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1u << 16, 4, 1, 0, D3DFMT_L8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    device->CreateVertexDeclaration(d3d9gltest::kVertexElements, &decl);
+    const std::vector<std::uint32_t> vsWords = d3d9gltest::Program(D3DVS_VERSION(2, 0), d3d9gltest::kPassVertex);
+    const std::vector<std::uint32_t> psWords = d3d9gltest::Program(D3DPS_VERSION(2, 0), d3d9gltest::kTexturePixel);
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+    device->CreateVertexShader(vsWords.data(), &vs);
+    device->CreatePixelShader(psWords.data(), &ps);
+    device->SetVertexDeclaration(decl);
+    device->SetVertexShader(vs);
+    device->SetPixelShader(ps);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    device->BeginScene();
+    const std::vector<Vertex> strip = Rect(0, 0, 16, 16, 0xFFFFFFFF);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip.data(), sizeof(Vertex)), S_OK);
+    device->EndScene();
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+    D3D9Picture frame;
+    ASSERT_TRUE(D3D9Host_ReadLastFrame(device, &frame));
+    EXPECT_EQ(D3D9Host_SkippedDraws(device), 0u);
+    EXPECT_PIXEL(frame, 4, 4, kBlack, 0);
+    EXPECT_PIXEL(frame, 20, 20, (Rgba{255, 255, 255, 255}), 0);
+    EXPECT_EQ(D3D9Host_GLErrors(device), 0u);
+    device->SetTexture(0, nullptr);
+    device->SetVertexDeclaration(nullptr);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    texture->Release();
+    decl->Release();
+    vs->Release();
+    ps->Release();
+    device->Release();
+    d3d->Release();
+    D3D9Host_Reset();
+}
+
 // Runs only where a display is named (a desktop, or a virtual X server).
 TEST(D3D9GLChoice, AWindowShowsTheSameFrame)
 {
