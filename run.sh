@@ -13,6 +13,8 @@ cmake --build --preset release
 demo="$PWD/build/release/demo"
 export HALVANE_FRAMES="${HALVANE_FRAMES:-900}"
 export HALVANE_HOME="${HALVANE_HOME:-$PWD/build/release/home}"
+# The picture of the run's last presented frame.
+export HALVANE_SCREENSHOT="${HALVANE_SCREENSHOT:-$PWD/build/release/last_frame.png}"
 mkdir -p "$HALVANE_HOME"
 # The demo content, plus the language an installer would record (HALVANE_LOCALE, 1033 by default).
 build/release/tools/demo/halvane-demo "$demo" --locale "${HALVANE_LOCALE:-1033}"
@@ -22,4 +24,5 @@ set +e
 status=$?
 set -e
 echo "Halvane exited with status $status"
+[ -f "$HALVANE_SCREENSHOT" ] && echo "last frame: $HALVANE_SCREENSHOT"
 exit $status

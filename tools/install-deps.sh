@@ -5,6 +5,7 @@ halvane_packages=(
   liblua5.1-0-dev libtinyxml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libenet-dev
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libpng-dev libmojoshader-dev
 )
 
 halvane_install_deps() {

@@ -4,7 +4,10 @@
 #include "host/d3d9/d3dx9.h"
 #include "host/d3d9/shader_program.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <mojoshader/mojoshader.h>
 #include <zlib.h>
 
 namespace
@@ -55,6 +58,122 @@ std::vector<std::uint8_t> Header(const char* magic, std::size_t programBytes)
     return blob;
 }
 
+// The first register of the constant `name`, or -1.
+int ConstantRegister(const ShaderProgramSpec& spec, const char* name)
+{
+    for (const ShaderConstantSpec& c : spec.constants)
+        if (c.name == name)
+            return c.firstRegister;
+    return -1;
+}
+
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A vertex program for its layout: the position through the 2D projection (c = scale.xy,
+// offset.zw), the view-projection (and world) matrices, or as it comes; the colour (white without
+// one) and every texture set passed on.
+std::string VertexAssembly(const ShaderProgramSpec& spec)
+{
+    const std::size_t vtx = spec.layout.find("VTX");
+    const std::string prefix = spec.layout.substr(0, vtx == std::string::npos ? 0 : vtx);
+    const bool colour = prefix.find('D', 2) != std::string::npos;
+    int sets = 1;
+    if (vtx != std::string::npos && vtx + 3 < spec.layout.size() && std::isdigit(spec.layout[vtx + 3]))
+        sets = spec.layout[vtx + 3] - '0';
+    std::string a = "vs_2_0\ndef c255, 0, 0, 0, 1\ndcl_position v0\n";
+    if (colour)
+        a += "dcl_color v1\n";
+    char line[96];
+    for (int i = 0; i < sets; ++i)
+    {
+        std::snprintf(line, sizeof line, "dcl_texcoord%d v%d\n", i, 2 + i);
+        a += line;
+    }
+    const int projection2d = ConstantRegister(spec, "g_projection2d");
+    const int viewProjection = ConstantRegister(spec, "g_view_projection");
+    const int world = ConstantRegister(spec, "g_world");
+    if (projection2d >= 0)
+    {
+        std::snprintf(line, sizeof line, "mad r0.xy, v0.xy, c%d.xy, c%d.zw\n", projection2d, projection2d);
+        a += line;
+        a += "mov r0.z, v0.z\nmov r0.w, c255.w\nmov oPos, r0\n";
+    }
+    else if (viewProjection >= 0 && world >= 0)
+    {
+        std::snprintf(line, sizeof line, "m4x4 r0, v0, c%d\nm4x4 oPos, r0, c%d\n", world, viewProjection);
+        a += line;
+    }
+    else if (viewProjection >= 0)
+    {
+        std::snprintf(line, sizeof line, "m4x4 oPos, v0, c%d\n", viewProjection);
+        a += line;
+    }
+    else
+        a += "mov oPos, v0\n";
+    a += colour ? "mov oD0, v1\n" : "mov oD0, c255.w\n";
+    for (int i = 0; i < sets; ++i)
+    {
+        std::snprintf(line, sizeof line, "mov oT%d, v%d\n", i, 2 + i);
+        a += line;
+    }
+    return a;
+}
+
+// A pixel program: the first texture (times the second for two-set programs), tinted by the vertex
+// colour for the colour and 2D programs; the vertex colour alone without samplers.
+std::string PixelAssembly(const ShaderProgramSpec& spec)
+{
+    std::string a = "ps_2_0\ndcl v0\n";
+    char line[64];
+    for (std::uint32_t i = 0; i < spec.samplers; ++i)
+    {
+        std::snprintf(line, sizeof line, "dcl t%u.xy\ndcl_2d s%u\n", i, i);
+        a += line;
+    }
+    if (spec.samplers == 0)
+        return a + "mov oC0, v0\n";
+    a += "texld r0, t0, s0\n";
+    if (spec.samplers >= 2 && Contains(spec.name, "uv2"))
+        a += "texld r1, t1, s1\nmul r0, r0, r1\n";
+    if (Contains(spec.name, "colour") || Contains(spec.name, "2d") || Contains(spec.name, "font") ||
+        Contains(spec.name, "particle"))
+        a += "mul r0, r0, v0\n";
+    return a + "mov oC0, r0\n";
+}
+
+// Shader-model 2.0 instruction tokens of `source`, assembled by MojoShader: the words between the
+// version token and the end token, without the assembler's comment blocks.
+std::vector<std::uint32_t> Assemble(const std::string& source)
+{
+    const MOJOSHADER_parseData* data =
+        MOJOSHADER_assemble(nullptr, source.c_str(), static_cast<unsigned int>(source.size()), nullptr, 0, nullptr, 0,
+                            nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::vector<std::uint32_t> body;
+    if (data->error_count == 0)
+    {
+        std::vector<std::uint32_t> words(static_cast<std::size_t>(data->output_len) / 4);
+        std::memcpy(words.data(), data->output, words.size() * 4);
+        for (std::size_t i = 1; i < words.size(); ++i)
+        {
+            if ((words[i] & 0xFFFF) == 0xFFFE)
+            {
+                i += words[i] >> 16;
+                continue;
+            }
+            if (words[i] == kD3D9ShaderEndToken)
+                break;
+            body.push_back(words[i]);
+        }
+    }
+    else
+        std::fprintf(stderr, "shader tools: cannot assemble:\n%s%s\n", source.c_str(), data->errors[0].error);
+    MOJOSHADER_freeParseData(data);
+    return body;
+}
+
 } // namespace
 
 std::vector<std::uint32_t> ShaderProgram_Build(const ShaderProgramSpec& spec)
@@ -90,8 +209,14 @@ std::vector<std::uint32_t> ShaderProgram_Build(const ShaderProgramSpec& spec)
         desc.constants.push_back(sampler);
     }
     desc.instructionSlots = InstructionCount(spec);
-    // The program's body: a hash of its name, so that every program is its own.
-    desc.code.push_back(Crc(0, spec.name.data(), spec.name.size()));
+    desc.code = Assemble(spec.vertex ? VertexAssembly(spec) : PixelAssembly(spec));
+    // A comment block with the program's name, so that two programs with the same instructions
+    // stay two programs (their blobs' signatures differ).
+    const std::uint32_t words = static_cast<std::uint32_t>((spec.name.size() + 4) / 4);
+    desc.code.insert(desc.code.begin(), 0xFFFEu | words << 16);
+    std::vector<std::uint32_t> text(words, 0);
+    std::memcpy(text.data(), spec.name.data(), spec.name.size());
+    desc.code.insert(desc.code.begin() + 1, text.begin(), text.end());
     return D3D9ShaderProgram_Write(desc);
 }
 

@@ -33,6 +33,7 @@ HRESULT D3D9BufferBase::Lock(std::uint32_t offset, std::uint32_t size, void** da
         return D3DERR_INVALIDCALL;
     *data = bytes_.get() + offset;
     ++lockDepth_;
+    ++revision_;
     return S_OK;
 }
 
@@ -44,6 +45,7 @@ HRESULT D3D9BufferBase::Unlock()
     if (lockDepth_ == 0)
         return D3DERR_INVALIDCALL;
     --lockDepth_;
+    ++revision_;
     return S_OK;
 }
 

@@ -26,6 +26,8 @@ public:
     std::uint32_t Length() const { return length_; }
     const std::uint8_t* Bytes() const { return bytes_.get(); }
     std::uint32_t LockDepth() const { return lockDepth_; }
+    // Advances with every lock, so the GL back end knows when to upload the bytes again.
+    std::uint64_t Revision() const { return revision_; }
 
 protected:
     D3D9BufferBase(IDirect3DDevice9* device, D3DRESOURCETYPE type, D3DPOOL pool, std::uint32_t usage);
@@ -38,6 +40,7 @@ private:
     D3D9DriverArray<std::uint8_t> bytes_;
     std::uint32_t length_ = 0;
     std::uint32_t lockDepth_ = 0;
+    std::uint64_t revision_ = 1;
 };
 
 class IDirect3DVertexBuffer9 : public D3D9BufferBase

@@ -7,12 +7,17 @@
 #include "host/d3d9/device_private.h"
 #include "host/d3d9/direct3d.h"
 #include "host/d3d9/format_info.h"
+#include "host/d3d9/gl_back_end.h"
 #include "host/d3d9/present_pacing.h"
 #include "host/d3d9/texture.h"
 #include "host/d3d9/vertex_declaration.h"
+#include "host/window/window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -129,6 +134,10 @@ IDirect3DDevice9::~IDirect3DDevice9()
 {
     {
         std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
+        // The back end goes first: its GL objects die with its context, and children destroyed below
+        // find no back end to tell.
+        delete gl_;
+        gl_ = nullptr;
         ReleaseBindings();
         DestroySwapChain();
         // What the application still holds outlives the device as orphans.
@@ -220,6 +229,31 @@ void IDirect3DDevice9::UntrackChild(D3D9DeviceChild* child)
 {
     std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
     plumbing_->children.erase(child);
+    if (gl_)
+        gl_->Forget(child);
+}
+
+void IDirect3DDevice9::StartBackEnd()
+{
+    const D3D9BackEndKind kind = D3D9Host_BackEndChoice();
+    if (kind == D3D9BackEndKind::Recording)
+        return;
+    std::string error;
+    std::unique_ptr<D3D9GLBackEnd> backEnd = D3D9GLBackEnd::Create(kind, this, pp_, &error);
+    if (!backEnd)
+    {
+        std::fprintf(stderr, "d3d9: %s drawing is not available: %s; the device records only\n",
+                     kind == D3D9BackEndKind::Windowed ? "windowed" : "headless", error.c_str());
+        return;
+    }
+    gl_ = backEnd.release();
+}
+
+void IDirect3DDevice9::PullToMemory(IDirect3DSurface9* surface)
+{
+    std::lock_guard<std::recursive_mutex> hold(plumbing_->lock);
+    if (gl_ && surface && (surface->IsRenderTarget() || surface->IsDepth()))
+        gl_->PullToMemory(surface);
 }
 
 void IDirect3DDevice9::ForgetBindings(D3D9DeviceChild* child)
@@ -495,6 +529,13 @@ HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect, 
         return D3DERR_INVALIDCALL;
     if ((sourceRect || destRect) && pp_.SwapEffect != D3DSWAPEFFECT_COPY)
         return D3DERR_INVALIDCALL;
+    if (gl_)
+    {
+        gl_->Present();
+        // Closing the window closes the program's window, as a user closing it would.
+        if (!gl_->PumpWindow())
+            PostMessageA(pp_.hDeviceWindow ? pp_.hDeviceWindow : focusWindow_, kWmClose, 0, 0);
+    }
     ++presentCount_;
     last_ = current_;
     current_ = {};
@@ -507,6 +548,8 @@ HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect, 
         D3D9PixelStore& store = backBuffers_[0]->Store();
         const RECT all{0, 0, static_cast<std::int32_t>(store.Width()), static_cast<std::int32_t>(store.Height())};
         store.Fill(all, D3D9Texel_FromColor(kDiscardedColour), 0.0f, 0, true, false, false);
+        if (gl_)
+            gl_->AfterDiscardFill(kDiscardedColour);
     }
     // The frame is shown at the display's next refresh; presentation blocks until then.
     const bool windowed = pp_.Windowed != 0;

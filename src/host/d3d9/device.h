@@ -16,8 +16,9 @@
 // UpdateTexture, UpdateSurface and GetRenderTargetData move real pixels; states, bindings and
 // constants are stored and read back. Draws check their arguments and bindings as a strict driver
 // would (inside a scene, a declaration or FVF set, the declared streams bound, index and vertex
-// ranges inside the bound buffers) and count primitives; they rasterise nothing, since shader
-// programs here carry no executable code.
+// ranges inside the bound buffers) and count primitives. The pixels themselves come from the GL
+// back end (gl_back_end.h), which replays clears, draws and presents through OpenGL; a device
+// without one (the recording back end) draws nothing.
 //
 // Rules a real device enforces and this one does too: default-pool textures lock only when
 // dynamic; render targets and depth surfaces never lock; draws only between BeginScene and
@@ -46,6 +47,7 @@
 // The device's lock, creator thread and child set (device_private.h): they stay out of this header,
 // which most of the renderer includes.
 struct D3D9DevicePlumbing;
+class D3D9GLBackEnd;
 
 // One call recorded while the call log is on (D3D9Host_SetCallLog): the kind and up to three
 // arguments as 32-bit words (states and values, stage numbers, counts, flags).
@@ -216,9 +218,17 @@ public:
     std::size_t HostLiveChildren();
     std::uint32_t HostCrossThreadCalls() const { return crossThreadCalls_; }
     bool HostInScene() const { return inScene_; }
+    // The GL back end drawing this device's frames, or null while it only records (gl_back_end.h).
+    D3D9GLBackEnd* HostBackEnd() const { return gl_; }
+    // Starts the back end the process chose; a back end that cannot start leaves the device recording.
+    void StartBackEnd();
+    // Brings a render target's memory up to date with what the back end drew (before it is read).
+    void PullToMemory(IDirect3DSurface9* surface);
 
 private:
     friend class IDirect3D9;
+    // The back end replays the device's states and bindings, so it reads them directly.
+    friend class D3D9GLBackEnd;
 
     IDirect3DDevice9(IDirect3D9* d3d, const D3D9HostAdapter& adapter, std::uint32_t adapterOrdinal, HWND focusWindow,
                      std::uint32_t behaviorFlags);
@@ -261,6 +271,7 @@ private:
     };
 
     D3D9DevicePlumbing* plumbing_; // owned
+    D3D9GLBackEnd* gl_ = nullptr;  // owned; null while recording only
     IDirect3D9* d3d_;
     D3D9HostAdapter adapter_;
     std::uint32_t adapterOrdinal_;

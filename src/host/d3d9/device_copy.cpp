@@ -58,6 +58,7 @@ HRESULT IDirect3DDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* s
     const D3DBOX box = D3D9Box_FromRect(sourceRect, from.Width(), from.Height());
     if (!Inside(box, from))
         return D3DERR_INVALIDCALL;
+    PullToMemory(dest);
     const std::uint32_t x = destPoint ? static_cast<std::uint32_t>(destPoint->x) : 0;
     const std::uint32_t y = destPoint ? static_cast<std::uint32_t>(destPoint->y) : 0;
     if (destPoint && (destPoint->x < 0 || destPoint->y < 0))
@@ -110,6 +111,7 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, I
         renderTarget->Params().multiSample != D3DMULTISAMPLE_NONE || dest->Pool() != D3DPOOL_SYSTEMMEM ||
         renderTarget->Params().format != dest->Params().format || dest->Locked())
         return D3DERR_INVALIDCALL;
+    PullToMemory(renderTarget);
     return CopyLevel(dest->Store(), renderTarget->Store()) ? S_OK : D3DERR_INVALIDCALL;
 }
 
@@ -133,6 +135,9 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
     const bool sourceOk = sp.kind != D3D9SurfaceKind::TextureLevel || source->IsRenderTarget() || source->IsDepth();
     if (!destOk || !sourceOk || D3D9Format_IsBlock(sp.format) || D3D9Format_IsBlock(dp.format))
         return D3DERR_INVALIDCALL;
+    // What the GL back end drew reaches memory before the copy reads or partly overwrites it.
+    PullToMemory(source);
+    PullToMemory(dest);
     D3D9PixelStore& from = source->Store();
     D3D9PixelStore& to = dest->Store();
     const D3DBOX sbox = D3D9Box_FromRect(sourceRect, from.Width(), from.Height());

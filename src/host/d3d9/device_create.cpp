@@ -6,6 +6,7 @@
 #include "host/d3d9/device_private.h"
 #include "host/d3d9/direct3d.h"
 #include "host/d3d9/format_info.h"
+#include "host/d3d9/gl_back_end.h"
 #include "host/d3d9/texture.h"
 #include "host/d3d9/vertex_declaration.h"
 
@@ -323,7 +324,10 @@ HRESULT IDirect3DDevice9::CreateVertexShader(const std::uint32_t* function, IDir
     if (FAILED(D3D9ShaderProgram_Parse(function, SIZE_MAX, &program)) || !program.IsVertex() ||
         (program.version & 0xFFFF) > (adapter_.caps.VertexShaderVersion & 0xFFFF))
         return D3DERR_INVALIDCALL;
-    return IDirect3DVertexShader9::Create(this, function, shader);
+    const HRESULT hr = IDirect3DVertexShader9::Create(this, function, shader);
+    if (SUCCEEDED(hr) && gl_)
+        gl_->TranslateShader(*shader, true);
+    return hr;
 }
 
 HRESULT IDirect3DDevice9::CreatePixelShader(const std::uint32_t* function, IDirect3DPixelShader9** shader)
@@ -338,5 +342,8 @@ HRESULT IDirect3DDevice9::CreatePixelShader(const std::uint32_t* function, IDire
     if (FAILED(D3D9ShaderProgram_Parse(function, SIZE_MAX, &program)) || !program.IsPixel() ||
         (program.version & 0xFFFF) > (adapter_.caps.PixelShaderVersion & 0xFFFF))
         return D3DERR_INVALIDCALL;
-    return IDirect3DPixelShader9::Create(this, function, shader);
+    const HRESULT hr = IDirect3DPixelShader9::Create(this, function, shader);
+    if (SUCCEEDED(hr) && gl_)
+        gl_->TranslateShader(*shader, false);
+    return hr;
 }

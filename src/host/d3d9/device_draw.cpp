@@ -5,6 +5,7 @@
 #include "host/d3d9/device.h"
 #include "host/d3d9/device_private.h"
 #include "host/d3d9/format_info.h"
+#include "host/d3d9/gl_back_end.h"
 #include "host/d3d9/vertex_declaration.h"
 
 #include <algorithm>
@@ -73,7 +74,11 @@ HRESULT IDirect3DDevice9::Clear(std::uint32_t count, const D3DRECT* rects, std::
         return D3DERR_INVALIDCALL;
     if (state_ != D3D9CooperativeState::Operational)
         return S_OK; // a lost device draws nothing
-    FillTargets(count, rects, flags, colour, z, stencil);
+    if (gl_)
+        gl_->Clear(count, rects, flags, colour, z, stencil,
+                   [&] { FillTargets(count, rects, flags, colour, z, stencil); });
+    else
+        FillTargets(count, rects, flags, colour, z, stencil);
     return S_OK;
 }
 
@@ -162,6 +167,9 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t sta
     if (FAILED(hr))
         return hr;
     CountDraw(primitiveCount);
+    if (gl_)
+        gl_->Draw({type, primitiveCount, false, 0, startVertex, 0, nullptr, 0, 0, nullptr, D3DFMT_UNKNOWN},
+                  "DrawPrimitive");
     return S_OK;
 }
 
@@ -196,6 +204,9 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, std::int32
     if (FAILED(hr))
         return hr;
     CountDraw(primitiveCount);
+    if (gl_)
+        gl_->Draw({type, primitiveCount, true, baseVertexIndex, 0, startIndex, nullptr, 0, 0, nullptr, D3DFMT_UNKNOWN},
+                  "DrawIndexedPrimitive");
     return S_OK;
 }
 
@@ -222,6 +233,10 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, std::uint32_t p
     HRESULT hr = CheckDrawState(type, primitiveCount, true);
     if (FAILED(hr))
         return hr;
+    if (gl_)
+        gl_->Draw({type, primitiveCount, false, 0, 0, 0, vertexData, stride,
+                   static_cast<std::uint32_t>(D3DPrimitiveVertexCount(type, primitiveCount)), nullptr, D3DFMT_UNKNOWN},
+                  "DrawPrimitiveUP");
     UnbindUserPointerInputs(false);
     CountDraw(primitiveCount);
     return S_OK;
@@ -250,6 +265,10 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, std::uin
                &low, &high);
     if (low < minVertexIndex || std::uint64_t{high} >= std::uint64_t{minVertexIndex} + numVertices)
         return D3DERR_INVALIDCALL;
+    if (gl_)
+        gl_->Draw({type, primitiveCount, true, 0, 0, 0, vertexData, stride, minVertexIndex + numVertices, indexData,
+                   indexFormat},
+                  "DrawIndexedPrimitiveUP");
     UnbindUserPointerInputs(true);
     CountDraw(primitiveCount);
     return S_OK;

@@ -333,6 +333,7 @@ HRESULT IDirect3D9::CreateDevice(std::uint32_t adapter, D3DDEVTYPE type, HWND fo
         created->Release();
         return hr;
     }
+    created->StartBackEnd();
     *device = created;
     return S_OK;
 }

@@ -45,6 +45,7 @@ HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uin
 
 std::uint8_t* D3D9PixelStore::Address(std::uint32_t x, std::uint32_t y, std::uint32_t z)
 {
+    ++revision_;
     return const_cast<std::uint8_t*>(static_cast<const D3D9PixelStore*>(this)->Address(x, y, z));
 }
 
@@ -85,6 +86,7 @@ bool D3D9PixelStore::ReadTexels(const D3DBOX& box, D3D9Texel* out) const
 
 bool D3D9PixelStore::WriteTexels(const D3DBOX& box, const D3D9Texel* in)
 {
+    ++revision_;
     if (isDepth_ || !bits_ || !D3D9Box_Inside(box, width_, height_, depth_))
         return false;
     const std::uint32_t w = box.Right - box.Left;
@@ -154,6 +156,7 @@ bool D3D9PixelStore::CopyFrom(const D3D9PixelStore& source, const D3DBOX& box, s
 void D3D9PixelStore::Fill(const RECT& rect, const D3D9Texel& colour, float depthValue, std::uint8_t stencilValue,
                           bool colourPart, bool depthPart, bool stencilPart)
 {
+    ++revision_;
     const std::uint32_t left = static_cast<std::uint32_t>(std::max(0, rect.left));
     const std::uint32_t top = static_cast<std::uint32_t>(std::max(0, rect.top));
     const std::uint32_t right = std::min(width_, static_cast<std::uint32_t>(std::max(0, rect.right)));

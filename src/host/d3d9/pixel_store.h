@@ -57,13 +57,30 @@ public:
     std::uint64_t ByteSize() const { return byteSize_; }
     bool IsDepth() const { return isDepth_; }
 
-    std::uint8_t* Bits() { return bits_.get(); }
+    // Every way to write the store counts as a change (the GL back end uploads changed stores).
+    std::uint8_t* Bits()
+    {
+        ++revision_;
+        return bits_.get();
+    }
     const std::uint8_t* Bits() const { return bits_.get(); }
     // Address of texel (x, y, z); x and y must be block-aligned for block formats.
     std::uint8_t* Address(std::uint32_t x, std::uint32_t y, std::uint32_t z);
     const std::uint8_t* Address(std::uint32_t x, std::uint32_t y, std::uint32_t z) const;
-    float* DepthValues() { return depth32_.get(); }
-    std::uint8_t* StencilValues() { return stencil_.get(); }
+    float* DepthValues()
+    {
+        ++revision_;
+        return depth32_.get();
+    }
+    std::uint8_t* StencilValues()
+    {
+        ++revision_;
+        return stencil_.get();
+    }
+    // Changes since the store was made: any write access advances it, and so does the end of a
+    // lock (writes through a locked pointer happen between the two).
+    std::uint64_t Revision() const { return revision_; }
+    void MarkChanged() { ++revision_; }
 
     // Decodes or encodes a box of a colour or block format (box inside the store; block formats
     // need block-aligned left and top). False for depth stores and unknown formats.
@@ -88,6 +105,7 @@ private:
     std::uint32_t rows_ = 0;
     std::uint64_t byteSize_ = 0;
     bool isDepth_ = false;
+    std::uint64_t revision_ = 1;
     D3D9DriverArray<std::uint8_t> bits_;
     D3D9DriverArray<float> depth32_;
     D3D9DriverArray<std::uint8_t> stencil_;

@@ -1,7 +1,7 @@
 // The shader program format of the software graphics device: what CreateVertexShader and
 // CreatePixelShader take and what the D3DX shader queries read. The project's shader tools write
 // it (D3D9ShaderProgram_Write); the stand-in checks it, keeps it and answers questions about it, and
-// executes nothing.
+// its GL back end has MojoShader translate the instructions to GLSL (gl_back_end.h).
 //
 //   D3D9ShaderProgramDesc desc;
 //   desc.version = D3DPS_VERSION(3, 0);
@@ -29,7 +29,9 @@
 //            section data; strings are NUL-terminated inside the section.
 //   "ISGN"   input semantics: u32 count, then count pairs {u32 usage (D3DDECLUSAGE), u32 index}.
 //   "OSGN"   output semantics, laid out as "ISGN".
-//   "CODE"   u32 instruction slots used, then the words the tools keep for themselves.
+//   "CODE"   u32 instruction slots used, then the program's Direct3D 9 shader-model 2.0/3.0
+//            instruction tokens: what follows the version token of a compiled shader, comment
+//            blocks allowed, the end token optional. The device itself does not read them.
 //
 // Every count and offset is checked against the section and the section against the program;
 // register ranges are checked against the shader model (float registers 256 for vertex programs and

@@ -133,6 +133,9 @@ HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, st
     case D3D9SurfaceKind::DepthStencil:
         return D3DERR_INVALIDCALL;
     }
+    // What the GL back end drew into a lockable target reaches memory first.
+    if (params_.kind != D3D9SurfaceKind::OffscreenPlain)
+        Device()->PullToMemory(this);
     HRESULT hr = LockAddress(store_, rect, locked);
     if (FAILED(hr))
         return hr;
@@ -148,6 +151,7 @@ HRESULT IDirect3DSurface9::UnlockRect()
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;
+    store_.MarkChanged();
     return S_OK;
 }
 
@@ -239,6 +243,7 @@ HRESULT IDirect3DVolume9::UnlockBox()
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;
+    store_.MarkChanged();
     return S_OK;
 }
 

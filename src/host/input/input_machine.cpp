@@ -182,6 +182,16 @@ int HostInput_PadCount()
     return n;
 }
 
+int HostInput_PadId(int index)
+{
+    Machine& m = TheMachine();
+    std::lock_guard<std::mutex> guard(m.lock);
+    for (const auto& pad : m.pads)
+        if (pad.attached && index-- == 0)
+            return pad.id;
+    return -1;
+}
+
 void HostInput_SetPadAxis(int id, int axis, float position)
 {
     Machine& m = TheMachine();

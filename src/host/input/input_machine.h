@@ -84,6 +84,8 @@ HostPadDesc HostInput_Xbox360Pad(int user, std::uint16_t product = 0x028E);
 int HostInput_AttachPad(const HostPadDesc& pad);
 void HostInput_DetachPad(int id);
 int HostInput_PadCount();
+// The id of the index-th attached pad (in attachment order), or -1.
+int HostInput_PadId(int index);
 
 // Controller inputs. Axes 0..5 are X, Y, Z, X rotation, Y rotation, Z rotation; the position runs
 // -1..1 over the range the program set (the middle of the range at 0).
