@@ -26,27 +26,32 @@ bool IsSeparator(char c)
 
 PathKey PathKey_FromChars(const char* text, std::size_t length)
 {
-    std::uint8_t field[64] = {};
+    if (text == nullptr)
+        length = 0;
     if (length > kPathKeyMaxChars)
         length = kPathKeyMaxChars;
-    if (text != nullptr)
-        std::memcpy(field, text, length);
     PathKey key;
-    for (int i = 0; i < 8; ++i)
-        key.words[i] = __builtin_bswap64(LoadLe64(field + 8 * i));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    std::size_t w = 0;
+    for (; 8 * w + 8 <= length; ++w)
+        key.words[w] = __builtin_bswap64(LoadLe64(bytes + 8 * w));
+    if (8 * w < length)
+    {
+        // The last characters, first one in the most significant byte, zero-padded.
+        std::uint64_t word = 0;
+        for (std::size_t i = 8 * w; i < length; ++i)
+            word = word << 8 | bytes[i];
+        key.words[w] = word << (8 * (8 * w + 8 - length));
+        ++w;
+    }
+    for (; w < 8; ++w)
+        key.words[w] = 0;
     return key;
 }
 
 PathKey PathKey_FromText(const char* text)
 {
     return PathKey_FromChars(text, text != nullptr ? strnlen(text, kPathKeyMaxChars) : 0);
-}
-
-PathKey PathKey_FromStoredField(const void* field64)
-{
-    PathKey key;
-    std::memcpy(key.words, field64, 64);
-    return key;
 }
 
 int PathKey_ToText(const PathKey& key, char* out, int capacity)
@@ -70,19 +75,6 @@ int PathKey_Length(const PathKey& key)
 {
     char text[64];
     return PathKey_ToText(key, text, sizeof text);
-}
-
-int PathKey_Compare(const PathKey& a, const PathKey& b)
-{
-    for (int i = 0; i < 8; ++i)
-        if (a.words[i] != b.words[i])
-            return a.words[i] < b.words[i] ? -1 : 1;
-    return 0;
-}
-
-bool PathKey_Equal(const PathKey& a, const PathKey& b)
-{
-    return std::memcmp(a.words, b.words, sizeof a.words) == 0;
 }
 
 int Path_SplitComponents(const char* path, PathComponents* out)
@@ -260,15 +252,58 @@ HRESULT Path_ToOsPath(const char* path, char* out, std::size_t capacity)
     return S_OK;
 }
 
+namespace path_key_cpp
+{
+
+// The innermost snapshot of the calling thread, or null.
+thread_local ScopedCurrentDir* t_currentDir = nullptr;
+
+// The current directory as the builder uses it ('\' turned into '/'); its length, or -1.
+int ReadCurrentDir(char* out)
+{
+    if (getcwd(out, kPathBufferSize) == nullptr)
+        return -1;
+    return static_cast<int>(std::strlen(Text_BackslashToSlash(out)));
+}
+
+} // namespace path_key_cpp
+
+ScopedCurrentDir::ScopedCurrentDir() : outer_(path_key_cpp::t_currentDir), length_(-1)
+{
+    if (outer_ != nullptr && outer_->length_ >= 0)
+    {
+        length_ = outer_->length_;
+        std::memcpy(text_, outer_->text_, static_cast<std::size_t>(length_) + 1);
+    }
+    else
+    {
+        length_ = path_key_cpp::ReadCurrentDir(text_);
+    }
+    path_key_cpp::t_currentDir = this;
+}
+
+ScopedCurrentDir::~ScopedCurrentDir()
+{
+    path_key_cpp::t_currentDir = outer_;
+}
+
 int Path_BuildFromCurrentDir(char* out, const char* format, ...)
 {
     if (out == nullptr)
         return -1;
     out[0] = '\0';
-    char cwd[kPathBufferSize];
-    if (getcwd(cwd, sizeof cwd) == nullptr)
+    char read[kPathBufferSize];
+    const ScopedCurrentDir* snapshot = path_key_cpp::t_currentDir;
+    const char* cwd = snapshot != nullptr ? snapshot->Text() : nullptr;
+    int cwdLength = snapshot != nullptr ? snapshot->Length() : -1;
+    if (cwd == nullptr)
+    {
+        cwd = read;
+        cwdLength = path_key_cpp::ReadCurrentDir(read);
+    }
+    if (cwdLength < 0)
         return -1;
-    std::size_t length = std::strlen(Text_BackslashToSlash(cwd));
+    std::size_t length = static_cast<std::size_t>(cwdLength);
     if (length + 1 > kPathMaxChars)
         return -1;
     std::memcpy(out, cwd, length);

@@ -1,6 +1,9 @@
 #include "fs_test_support.h"
 #include "platform/path_key.h"
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -65,6 +68,27 @@ TEST(PathKey, WordsCompareInByteOrder)
     // The first character sits in the most significant byte of the first word.
     EXPECT_EQ(a.words[0], 0x6162630000000000ull);
     EXPECT_EQ(PathKey_Length(longer), 10);
+}
+
+// Every length from empty past the 63-character cut: the key is the zero-padded 64-byte field read
+// as big-endian words, whatever the text's length modulo 8.
+TEST(PathKey, EveryLengthIsTheZeroPaddedField)
+{
+    const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-.+!";
+    for (std::size_t length = 0; length <= text.size(); ++length)
+    {
+        unsigned char field[64] = {};
+        std::memcpy(field, text.data(), length < 63 ? length : 63);
+        const PathKey key = PathKey_FromChars(text.data(), length);
+        for (int w = 0; w < 8; ++w)
+        {
+            std::uint64_t expected = 0;
+            for (int i = 0; i < 8; ++i)
+                expected = expected << 8 | field[8 * w + i];
+            EXPECT_EQ(key.words[w], expected) << "length " << length << " word " << w;
+        }
+    }
+    EXPECT_TRUE(PathKey_Equal(PathKey_FromChars(nullptr, 5), PathKey{}));
 }
 
 TEST(PathSplit, DirectoryAndNameOfArchivePaths)
@@ -189,6 +213,43 @@ TEST(PathBuild, OnlyThePartBelowTheInstallationFolderIsLowerCased)
 
     EXPECT_EQ(Path_BuildFromCurrentDir(out, "%s", std::string(300, 'x').c_str()), -1);
     EXPECT_STREQ(out, "");
+}
+
+// A snapshot answers for the directory it was made in, nested ones too, and only while it lives.
+TEST(PathBuild, ASnapshotKeepsTheDirectoryItWasMadeIn)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    char first[] = "/tmp/halvane_dir_a_XXXXXX";
+    char second[] = "/tmp/halvane_dir_b_XXXXXX";
+    ASSERT_NE(mkdtemp(first), nullptr);
+    ASSERT_NE(mkdtemp(second), nullptr);
+    char out[260];
+    std::string underSnapshot;
+    std::string underNested;
+    std::string afterNested;
+    std::filesystem::current_path(first);
+    {
+        ScopedCurrentDir snapshot;
+        std::filesystem::current_path(second);
+        Path_BuildFromCurrentDir(out, "x.bin");
+        underSnapshot = out;
+        {
+            ScopedCurrentDir nested;
+            Path_BuildFromCurrentDir(out, "y.bin");
+            underNested = out;
+        }
+        Path_BuildFromCurrentDir(out, "z.bin");
+        afterNested = out;
+    }
+    Path_BuildFromCurrentDir(out, "w.bin");
+    const std::string afterSnapshot = out;
+    std::filesystem::current_path(previous);
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    EXPECT_EQ(underSnapshot, std::string(first) + "/x.bin");
+    EXPECT_EQ(underNested, std::string(first) + "/y.bin");
+    EXPECT_EQ(afterNested, std::string(first) + "/z.bin");
+    EXPECT_EQ(afterSnapshot, std::string(second) + "/w.bin");
 }
 
 } // namespace
