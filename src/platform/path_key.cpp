@@ -77,31 +77,79 @@ int PathKey_Length(const PathKey& key)
     return PathKey_ToText(key, text, sizeof text);
 }
 
+namespace path_key_cpp
+{
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// High bit of the first byte of `word` that is 0, and possibly of later bytes.
+inline std::uint64_t ZeroBytes(std::uint64_t word)
+{
+    return (word - kEveryByte) & ~word & kHighBits;
+}
+
+// Position of the first '/', '\' or terminator at or after `at` in a zero-padded text.
+inline std::size_t NextSeparator(const std::uint8_t* text, std::size_t at)
+{
+    for (;; at += 8)
+    {
+        const std::uint64_t word = LoadLe64(text + at);
+        const std::uint64_t found =
+            ZeroBytes(word) | ZeroBytes(word ^ ('/' * kEveryByte)) | ZeroBytes(word ^ ('\\' * kEveryByte));
+        if (found != 0)
+            return at + static_cast<std::size_t>(__builtin_ctzll(found) >> 3);
+    }
+}
+
+// Key of `length` (at most 63) characters of a text followed by at least 64 readable bytes.
+inline PathKey KeyOfPadded(const std::uint8_t* text, std::size_t length)
+{
+    PathKey key;
+    for (std::size_t w = 0; w < 8; ++w)
+    {
+        const std::size_t first = 8 * w;
+        std::uint64_t word = first < length ? LoadLe64(text + first) : 0;
+        if (length - first < 8)
+            word &= (std::uint64_t{1} << (8 * (length - first))) - 1;
+        key.words[w] = __builtin_bswap64(word);
+    }
+    return key;
+}
+
+} // namespace path_key_cpp
+
 int Path_SplitComponents(const char* path, PathComponents* out)
 {
     if (out == nullptr)
         return -1;
     out->capacity = kPathMaxComponents;
     out->count = 0;
-    if (path == nullptr || strnlen(path, kPathBufferSize) > kPathMaxChars)
+    if (path == nullptr)
         return -1;
-    const char* p = path;
-    while (*p != '\0')
+    const std::size_t total = strnlen(path, kPathBufferSize);
+    if (total > kPathMaxChars)
+        return -1;
+    // A zero-padded copy: separators are found and key words read eight bytes at a time.
+    std::uint8_t text[kPathBufferSize + 72];
+    std::memcpy(text, path, total);
+    std::memset(text + total, 0, 72);
+    std::size_t at = 0;
+    while (at < total)
     {
-        while (*p == '/' || *p == '\\')
-            ++p;
-        const char* start = p;
-        while (*p != '\0' && *p != '/' && *p != '\\')
-            ++p;
-        const std::size_t length = static_cast<std::size_t>(p - start);
-        if (length == 0 || (length == 1 && start[0] == '.'))
+        while (text[at] == '/' || text[at] == '\\')
+            ++at;
+        const std::size_t start = at;
+        at = path_key_cpp::NextSeparator(text, at);
+        const std::size_t length = at - start;
+        if (length == 0 || (length == 1 && text[start] == '.'))
             continue;
         if (length > kPathKeyMaxChars || out->count == kPathMaxComponents)
         {
             out->count = 0;
             return -1;
         }
-        out->keys[out->count++] = PathKey_FromChars(start, length);
+        out->keys[out->count++] = path_key_cpp::KeyOfPadded(text + start, length);
     }
     return out->count;
 }

@@ -38,6 +38,24 @@ TEST(PathSplit, SeparatorsEmptyAndDotComponents)
     EXPECT_EQ(Components(""), V{});
 }
 
+// Components of every length up to 63 at every position relative to eight-byte words, between
+// runs of both separators, against the keys of the same names made one by one.
+TEST(PathSplit, EveryComponentLengthAndPlace)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.-";
+    for (std::size_t length = 1; length <= 63; ++length)
+        for (std::size_t lead = 0; lead < 8; ++lead)
+        {
+            const std::string name = letters.substr(lead, length);
+            const std::string path = std::string(lead, '/') + "x\\" + name + "/" + name + std::string(lead % 3, '\\');
+            PathComponents parts;
+            ASSERT_EQ(Path_SplitComponents(path.c_str(), &parts), 3) << path;
+            EXPECT_TRUE(PathKey_Equal(parts.keys[0], PathKey_FromText("x"))) << path;
+            EXPECT_TRUE(PathKey_Equal(parts.keys[1], PathKey_FromText(name.c_str()))) << path;
+            EXPECT_TRUE(PathKey_Equal(parts.keys[2], PathKey_FromText(name.c_str()))) << path;
+        }
+}
+
 TEST(PathSplit, LimitsAreRefused)
 {
     const std::string sixteen = "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p";
