@@ -721,30 +721,29 @@ namespace memory_heap_cpp
 {
 
 // False when no block of bin `b` (below kHeapResidueBins, at or above the request's bin) can hold `c`
-// bytes at `alignment` with the given placement; true when one may. Every block of the bin has the
-// payload size p = 16 (b + 1), so with the spare s = p - c a block fits exactly when its payload
-// address a has, for the alignment's mask m,
-//   low placement:  (-a) & m <= s   (the padding in front of the aligned start),
-//   high placement: (a + s) & m <= s (the start rounded down stays inside the payload);
-// both depend on a modulo 128 only, for alignments up to 128.
-inline bool SmallBinMayFit(const MemoryHeap* heap, int b, std::size_t c, std::size_t alignment, bool high)
+// bytes at `alignment`; true when one may. Every block of the bin has the payload size p = 16 (b + 1);
+// with the spare s = (p - c) / 16, k = alignment / 16 (2, 4 or 8 up to 128) and t = payload address / 16
+// modulo k, a block fits with low placement when the padding 16 ((-t) mod k) is at most 16 s, and with
+// high placement when the start rounded down, 16 ((t + s) mod k) below the top spare, stays inside:
+// both come to t = 0 or t >= k - s. A spare of k - 1 or more fits anywhere.
+inline bool SmallBinMayFit(const MemoryHeap* heap, int b, std::size_t c, std::size_t alignment)
 {
     const std::size_t spare = static_cast<std::size_t>(b + 1) * 16 - c;
     if (alignment > 128 || spare + 16 >= alignment)
     {
         return true;
     }
-    const std::size_t mask = alignment - 1;
+    const unsigned k = static_cast<unsigned>(alignment / 16);
+    const unsigned s = static_cast<unsigned>(spare / 16);
+    // The fitting classes t of one alignment step, repeated over the eight classes modulo 128.
+    const unsigned fits = (1u | (((1u << s) - 1) << (k - s))) * (0xFFu / ((1u << k) - 1));
     const std::uint32_t* counts = heap->residueCount[b];
-    for (std::size_t r = 0; r < 8; ++r)
+    unsigned filled = 0;
+    for (unsigned r = 0; r < 8; ++r)
     {
-        const std::size_t pad = high ? (16 * r + spare) & mask : (0 - 16 * r) & mask;
-        if (pad <= spare && counts[r] != 0)
-        {
-            return true;
-        }
+        filled |= (counts[r] != 0 ? 1u : 0u) << r;
     }
-    return false;
+    return (filled & fits) != 0;
 }
 
 // Any request: first fit from the request's bin upward, lowest or highest address first.
@@ -768,7 +767,7 @@ __attribute__((noinline)) HEAP_RAW void* AllocSearch(MemoryHeap* heap, std::size
     for (int b = NextFilledBin(heap, first); b >= 0; b = b < kLastBin ? NextFilledBin(heap, b + 1) : -1)
     {
         const HeapBin& bin = heap->bins[b];
-        if (b < kHeapResidueBins && !SmallBinMayFit(heap, b, c, alignment, (flags & kAllocHigh) != 0))
+        if (b < kHeapResidueBins && !SmallBinMayFit(heap, b, c, alignment))
         {
             continue;
         }
