@@ -105,8 +105,10 @@ constexpr ParamLayout ParamLayout_Of(const ParamFieldSpec (&fields)[N], std::uin
     return ParamLayout{fields, static_cast<std::uint32_t>(N), recordSize};
 }
 
-// Unpacks `image.count` file records from +20 into `out` (count × recordSize bytes, zeroed by the
-// caller), in the image's byte order. False (reported) when a record or a string runs past the image.
+// Unpacks `image.count` file records from +20 into `out` (count × recordSize bytes), in the image's
+// byte order; every record byte that no field writes is zeroed. False (reported) when a record or a
+// string runs past the image. The layout is compiled once per call: fixed fields that follow each other
+// in the file and in the record are copied as one, and a run of fixed fields has one room check.
 bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what);
 
 // Swap list of an in-place record: `repeat` fields of `size` (2 or 4) bytes from `offset` on.
