@@ -32,7 +32,10 @@ inline unsigned SumBytes(std::uint64_t bytes)
 // are made per table row.
 void NameKey_FromString(const char* text, NameKey* out)
 {
-    NameKey key{0, {}};
+    // Built in place: a key assembled on the stack byte by byte and then copied whole would be read
+    // back before its byte stores have landed.
+    *out = NameKey{0, {}};
+    NameKey& key = *out;
     const std::size_t length = strnlen(text, kNameKeyLength);
     unsigned sum = 0;
     std::size_t i = 0;
@@ -69,7 +72,6 @@ void NameKey_FromString(const char* text, NameKey* out)
         ++i;
     }
     key.sum = static_cast<std::uint16_t>(sum);
-    *out = key;
 }
 
 bool NameKey_Less(const NameKey& a, const NameKey& b)
