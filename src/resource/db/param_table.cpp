@@ -259,7 +259,6 @@ bool Compile(const ParamLayout& layout, bool swap, Plan* plan)
             b += inWord;
         }
     };
-    auto isWritten = [&written](std::uint32_t b) { return ((written[b >> 6] >> (b & 63)) & 1) != 0; };
     std::uint32_t runStart = kMaxSteps;
     for (std::uint32_t f = 0; f < layout.fieldCount; ++f)
     {
@@ -329,21 +328,22 @@ bool Compile(const ParamLayout& layout, bool swap, Plan* plan)
         step.runBytes = step.bytes;
         plan->steps[plan->stepCount++] = step;
     }
-    for (std::uint32_t b = 0; b < layout.recordSize;)
+    // The runs of clear bits below the record size, a word at a time.
+    auto nextWith = [&written](std::uint32_t from, bool set)
     {
-        if (written[b >> 6] == ~0ull && (b & 63) == 0)
+        for (std::uint32_t w = from >> 6; w < kMaxRecordBytes / 64; ++w)
         {
-            b += 64;
-            continue;
+            const std::uint64_t bits =
+                (set ? written[w] : ~written[w]) & (w == from >> 6 ? ~0ull << (from & 63) : ~0ull);
+            if (bits != 0)
+                return w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
         }
-        if (isWritten(b))
-        {
-            ++b;
-            continue;
-        }
-        std::uint32_t e = b;
-        while (e < layout.recordSize && !isWritten(e))
-            ++e;
+        return kMaxRecordBytes;
+    };
+    for (std::uint32_t b = nextWith(0, false); b < layout.recordSize; b = nextWith(b, false))
+    {
+        std::uint32_t e = nextWith(b, true);
+        e = e < layout.recordSize ? e : layout.recordSize;
         if (plan->gapCount == kMaxSteps)
             return false;
         plan->gaps[plan->gapCount++] = {static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(e - b)};
@@ -420,7 +420,7 @@ past_image:
 bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what)
 {
     param_table_unpack::Plan plan;
-    if (param_table_unpack::Compile(layout, image.bigEndian, &plan))
+    if (image.count >= kParamUnpackPlanRecords && param_table_unpack::Compile(layout, image.bigEndian, &plan))
         return param_table_unpack::UnpackByPlan(image, layout, plan, out, what);
     return param_table_unpack::UnpackByFields(image, layout, out, what);
 }

@@ -346,49 +346,55 @@ std::vector<std::uint8_t> KindsImage(bool bigEndian, std::uint32_t rows)
 TEST(ParamUnpack, EveryFieldKindInBothOrdersAndTheRestZeroed)
 {
     const ParamLayout layout = ParamLayout_Of(kKinds, sizeof(KindsRow));
-    for (bool bigEndian : {false, true})
-    {
-        std::vector<std::uint8_t> image = KindsImage(bigEndian, 3);
-        ParamImage table;
-        ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(image.size()), "kinds", &table), S_OK);
-        ASSERT_EQ(table.count, 3u);
-        std::vector<KindsRow> rows(3);
-        std::memset(static_cast<void*>(rows.data()), 0xCD, rows.size() * sizeof(KindsRow));
-        ASSERT_TRUE(ParamRecords_Unpack(table, layout, rows.data(), "kinds"));
-        for (std::uint32_t r = 0; r < 3; ++r)
+    // Below and at the record count from which the layout is compiled first.
+    for (std::uint32_t count : {3u, kParamUnpackPlanRecords + 1})
+        for (bool bigEndian : {false, true})
         {
-            KindsRow expected;
-            std::memset(static_cast<void*>(&expected), 0, sizeof expected);
-            expected.a = static_cast<std::uint8_t>(0x10 + r);
-            expected.b = static_cast<std::uint16_t>(0x2122 + r);
-            for (std::uint32_t w = 0; w < 3; ++w)
-                expected.c[w] = 0x31323334u + 16 * w + r;
-            for (std::uint32_t k = 0; k < 5; ++k)
-                expected.d[k] = static_cast<std::uint8_t>(0x40 + k + r);
-            expected.name = rows[r].name;
-            expected.e = static_cast<std::uint8_t>(0x50 + r);
-            EXPECT_EQ(std::memcmp(&rows[r], &expected, sizeof expected), 0) << "row " << r << " big " << bigEndian;
-            if (r % 2 == 0)
-                EXPECT_EQ(std::string(rows[r].name), "name" + std::to_string(r));
-            else
-                EXPECT_EQ(rows[r].name, nullptr);
+            std::vector<std::uint8_t> image = KindsImage(bigEndian, count);
+            ParamImage table;
+            ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(image.size()), "kinds", &table), S_OK);
+            ASSERT_EQ(table.count, count);
+            std::vector<KindsRow> rows(count);
+            std::memset(static_cast<void*>(rows.data()), 0xCD, rows.size() * sizeof(KindsRow));
+            ASSERT_TRUE(ParamRecords_Unpack(table, layout, rows.data(), "kinds"));
+            for (std::uint32_t r = 0; r < count; ++r)
+            {
+                KindsRow expected;
+                std::memset(static_cast<void*>(&expected), 0, sizeof expected);
+                expected.a = static_cast<std::uint8_t>(0x10 + r);
+                expected.b = static_cast<std::uint16_t>(0x2122 + r);
+                for (std::uint32_t w = 0; w < 3; ++w)
+                    expected.c[w] = 0x31323334u + 16 * w + r;
+                for (std::uint32_t k = 0; k < 5; ++k)
+                    expected.d[k] = static_cast<std::uint8_t>(0x40 + k + r);
+                expected.name = rows[r].name;
+                expected.e = static_cast<std::uint8_t>(0x50 + r);
+                EXPECT_EQ(std::memcmp(&rows[r], &expected, sizeof expected), 0) << "row " << r << " big " << bigEndian;
+                if (r % 2 == 0)
+                    EXPECT_EQ(std::string(rows[r].name), "name" + std::to_string(r));
+                else
+                    EXPECT_EQ(rows[r].name, nullptr);
+            }
         }
-    }
 }
 
 TEST(ParamUnpack, EveryCutOfTheImageFailsInsideIt)
 {
     const ParamLayout layout = ParamLayout_Of(kKinds, sizeof(KindsRow));
-    const std::vector<std::uint8_t> whole = KindsImage(false, 2);
-    for (std::size_t size = kParamTableHeaderSize; size < whole.size(); ++size)
-    {
-        // A copy of exactly `size` bytes, so a read past it is an error the sanitizer sees.
-        std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-        ParamImage table;
-        ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), "cut", &table), S_OK);
-        std::vector<KindsRow> rows(2);
-        EXPECT_FALSE(ParamRecords_Unpack(table, layout, rows.data(), "cut")) << size;
-    }
+    for (std::uint32_t count : {2u, kParamUnpackPlanRecords})
+        for (bool bigEndian : {false, true})
+        {
+            const std::vector<std::uint8_t> whole = KindsImage(bigEndian, count);
+            for (std::size_t size = kParamTableHeaderSize; size < whole.size(); ++size)
+            {
+                // A copy of exactly `size` bytes, so a read past it is an error the sanitizer sees.
+                std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+                ParamImage table;
+                ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), "cut", &table), S_OK);
+                std::vector<KindsRow> rows(count);
+                EXPECT_FALSE(ParamRecords_Unpack(table, layout, rows.data(), "cut")) << size;
+            }
+        }
 }
 
 // A layout of more fields than a compiled plan holds is read field by field, with the same result.
@@ -405,20 +411,27 @@ TEST(ParamUnpack, LongLayoutsGiveTheSameRecords)
         fields.push_back(ParamFieldSpec{ParamField::Byte, i, 0});
     fields.push_back(ParamFieldSpec{ParamField::Word, offsetof(Wide, last), 0});
     const ParamLayout layout{fields.data(), static_cast<std::uint32_t>(fields.size()), sizeof(Wide)};
+    const std::uint32_t count = kParamUnpackPlanRecords;
     std::vector<std::uint8_t> image(kParamTableHeaderSize, 0);
-    image[16] = 1;
-    for (int i = 0; i < 70; ++i)
-        image.push_back(static_cast<std::uint8_t>(i + 1));
-    Put(image, 0xA1B2C3D4u, 4, false);
+    image[16] = static_cast<std::uint8_t>(count);
+    for (std::uint32_t r = 0; r < count; ++r)
+    {
+        for (int i = 0; i < 70; ++i)
+            image.push_back(static_cast<std::uint8_t>(i + 1));
+        Put(image, 0xA1B2C3D4u, 4, false);
+    }
     ParamImage table;
     ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(image.size()), "wide", &table), S_OK);
-    Wide row;
-    std::memset(static_cast<void*>(&row), 0xCD, sizeof row);
-    ASSERT_TRUE(ParamRecords_Unpack(table, layout, &row, "wide"));
-    for (int i = 0; i < 70; ++i)
-        EXPECT_EQ(row.bytes[i], i + 1);
-    EXPECT_EQ(row.pad, 0) << "unwritten bytes are zeroed";
-    EXPECT_EQ(row.last, 0xA1B2C3D4u);
+    std::vector<Wide> rows(count);
+    std::memset(static_cast<void*>(rows.data()), 0xCD, rows.size() * sizeof(Wide));
+    ASSERT_TRUE(ParamRecords_Unpack(table, layout, rows.data(), "wide"));
+    for (const Wide& row : rows)
+    {
+        for (int i = 0; i < 70; ++i)
+            EXPECT_EQ(row.bytes[i], i + 1);
+        EXPECT_EQ(row.pad, 0) << "unwritten bytes are zeroed";
+        EXPECT_EQ(row.last, 0xA1B2C3D4u);
+    }
 }
 
 } // namespace param_table_unpack_test
