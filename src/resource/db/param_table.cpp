@@ -46,7 +46,7 @@ void ParamMap_Reset(RBTreeHeader* map)
 namespace param_table_unpack
 {
 
-// The layout read field by field, every record zeroed first: for layouts too large for a plan.
+// The layout read field by field, the records zeroed first: for short tables and layouts too large for a plan.
 bool UnpackByFields(const ParamImage& image, const ParamLayout& layout, void* out, const char* what)
 {
     const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
@@ -55,9 +55,9 @@ bool UnpackByFields(const ParamImage& image, const ParamLayout& layout, void* ou
     const bool swap = image.bigEndian;
     std::uint32_t i = 0;
     // One pass per field: the room the field needs is checked before it is read.
+    std::memset(record, 0, std::size_t{image.count} * layout.recordSize);
     for (; i < image.count; ++i, record += layout.recordSize)
     {
-        std::memset(record, 0, layout.recordSize);
         for (std::uint32_t f = 0; f < layout.fieldCount; ++f)
         {
             const ParamFieldSpec& field = layout.fields[f];
