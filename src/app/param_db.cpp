@@ -4,6 +4,7 @@
 #include "app/service_slots.h"
 #include "core/diagnostics.h"
 #include "core/task_registry.h"
+#include "platform/path_key.h"
 #include "render/robot_parts_status.h"
 #include "resource/db/attack_coli_tables.h"
 #include "resource/db/character_tables.h"
@@ -56,6 +57,8 @@ ServiceBase* ParamDb_New()
 
 HRESULT ParamDb_RegisterTables(ParamDb* db)
 {
+    // Every table path starts with the current directory: read it once for the 46.
+    ScopedCurrentDir currentDir;
     for (int slot = 0; slot < kParamDbSlotCount; ++slot)
     {
         db->tables[slot] = kParamDbSlots[slot].Register();

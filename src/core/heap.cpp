@@ -782,6 +782,28 @@ __attribute__((noinline)) HEAP_RAW void FreeOutsideHeapPools(void* pointer, bool
 }
 } // namespace
 
+namespace
+{
+
+// Mem_Free past the "GLOBAL" pool and the held blocks: the other heap pools, a registered pool, a
+// heap's own free, or none of ours. `hold` is what the thread's held blocks said.
+__attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult hold)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(pointer);
+    for (std::size_t i = 1; i < std::size(g_poolRanges); ++i)
+    {
+        const PoolRange& range = g_poolRanges[i];
+        if (address - range.base < range.bytes)
+        {
+            PoolFree(range.heapId, range.pool, pointer);
+            return;
+        }
+    }
+    FreeOutsideHeapPools(pointer, hold == HoldResult::Unprepared);
+}
+
+} // namespace
+
 HEAP_RAW void Mem_Free(void* pointer)
 {
     if (pointer == nullptr)
@@ -797,7 +819,8 @@ HEAP_RAW void Mem_Free(void* pointer)
         return;
     }
     // Then a heap block the thread can hold (never a block of a heap pool, whose memory lies above
-    // every heap block); a registered pool, which may lie inside a heap, is looked for first.
+    // every heap block); a registered pool, which may lie inside a heap, is looked for first. All
+    // else is a call of its own, so that this path saves no registers.
     HoldResult hold = HoldResult::Unprepared;
     if (g_poolCount.load(std::memory_order_acquire) == 0)
     {
@@ -807,16 +830,7 @@ HEAP_RAW void Mem_Free(void* pointer)
             return;
         }
     }
-    for (std::size_t i = 1; i < std::size(g_poolRanges); ++i)
-    {
-        const PoolRange& range = g_poolRanges[i];
-        if (address - range.base < range.bytes)
-        {
-            PoolFree(range.heapId, range.pool, pointer);
-            return;
-        }
-    }
-    FreeOutsideHeapPools(pointer, hold == HoldResult::Unprepared);
+    FreeBeyondHeld(pointer, hold);
 }
 
 void Mem_Delete(void* pointer)

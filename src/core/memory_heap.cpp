@@ -133,6 +133,21 @@ HEAP_INLINE void WriteHeader(MemoryHeap* heap, std::uint32_t offset, std::uint32
     h->owner = heap->registrySlot;
 }
 
+// The payload address of the block at `offset` in steps of 16, modulo 8 (the region base is page-aligned).
+HEAP_INLINE int ResidueOf(std::uint32_t offset)
+{
+    return static_cast<int>(((offset + sizeof(BlockHeader)) >> 4) & 7);
+}
+
+// Counts the block at `offset` into (delta 1) or out of (delta -1, or 0 for no change) bin `index`.
+HEAP_INLINE void CountResidue(MemoryHeap* heap, int index, std::uint32_t offset, std::uint32_t delta)
+{
+    if (index < kHeapResidueBins)
+    {
+        heap->residueCount[index][ResidueOf(offset)] += delta;
+    }
+}
+
 // Bins 127 always, and every bin of a heap without kHeapFlagPushFront, keep address order.
 inline bool OrderedBin(const MemoryHeap* heap, int bin)
 {
@@ -219,6 +234,7 @@ HEAP_INLINE void BinUnlinkIf(MemoryHeap* heap, std::uint32_t offset, bool binned
     *(binned ? ForwardLink(heap, bin, before) : &unused[0]) = after;
     *(binned ? BackwardLink(heap, bin, after) : &unused[1]) = before;
     bin.count -= binned ? 1 : 0;
+    CountResidue(heap, index, offset, binned ? ~0u : 0u);
     const std::uint64_t bit = 1ull << (index & 63);
     std::uint64_t& mask = heap->binMask[index >> 6];
     mask = (mask & ~bit) | (bin.count != 0 ? bit : 0);
@@ -249,6 +265,7 @@ HEAP_INLINE void BinUnlink(MemoryHeap* heap, std::uint32_t offset)
     {
         Links(heap, after)->previousFree = before;
     }
+    CountResidue(heap, index, offset, ~0u);
     if (--bin.count == 0)
     {
         heap->binMask[index >> 6] &= ~(1ull << (index & 63));
@@ -272,6 +289,7 @@ HEAP_INLINE void BinInsert(MemoryHeap* heap, std::uint32_t offset, std::size_t p
     HeapBin& bin = heap->bins[index];
     heap->binMask[index >> 6] |= 1ull << (index & 63);
     bin.count += 1;
+    CountResidue(heap, index, offset, 1);
     if (!OrderedBin(heap, index))
     {
         // At the front; whether the bin was empty is as random as the order of frees, so the word
@@ -343,6 +361,8 @@ HEAP_INLINE void BinReplace(MemoryHeap* heap, std::uint32_t from, std::uint32_t 
     {
         return;
     }
+    CountResidue(heap, index, from, ~0u);
+    CountResidue(heap, index, to, 1);
     LinkBetween(heap, bin, index, to, old->previousFree, old->nextFree);
 }
 
@@ -483,6 +503,8 @@ HEAP_INLINE void* CarveFirst(MemoryHeap* heap, int b, std::size_t size, std::siz
             {
                 // The rest stays first in the same bin: taking the block out and inserting the rest
                 // (at the front, or in address order below every other block) puts it right there.
+                CountResidue(heap, b, offset, ~0u);
+                CountResidue(heap, b, end, 1);
                 LinkBetween(heap, bin, b, end, kNoBlock, after);
                 popFront = false;
             }
@@ -615,6 +637,7 @@ HEAP_RAW HRESULT MemoryHeap_Create(MemoryHeap* heap, std::size_t size, std::uint
         bin = {kNoBlock, kNoBlock, 0};
     }
     heap->binMask[0] = heap->binMask[1] = 0;
+    std::memset(heap->residueCount, 0, sizeof heap->residueCount);
     void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region == MAP_FAILED)
     {
@@ -678,6 +701,7 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
         bin = {kNoBlock, kNoBlock, 0};
     }
     heap->binMask[0] = heap->binMask[1] = 0;
+    std::memset(heap->residueCount, 0, sizeof heap->residueCount);
     HEAP_UNPOISON(heap->regionBase, heap->regionSize);
     munmap(heap->regionBase, heap->regionSize);
     {
@@ -695,6 +719,32 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
 
 namespace memory_heap_cpp
 {
+
+// False when no block of bin `b` (below kHeapResidueBins, at or above the request's bin) can hold `c`
+// bytes at `alignment`; true when one may. Every block of the bin has the payload size p = 16 (b + 1);
+// with the spare s = (p - c) / 16, k = alignment / 16 (2, 4 or 8 up to 128) and t = payload address / 16
+// modulo k, a block fits with low placement when the padding 16 ((-t) mod k) is at most 16 s, and with
+// high placement when the start rounded down, 16 ((t + s) mod k) below the top spare, stays inside:
+// both come to t = 0 or t >= k - s. A spare of k - 1 or more fits anywhere.
+inline bool SmallBinMayFit(const MemoryHeap* heap, int b, std::size_t c, std::size_t alignment)
+{
+    const std::size_t spare = static_cast<std::size_t>(b + 1) * 16 - c;
+    if (alignment > 128 || spare + 16 >= alignment)
+    {
+        return true;
+    }
+    const unsigned k = static_cast<unsigned>(alignment / 16);
+    const unsigned s = static_cast<unsigned>(spare / 16);
+    // The fitting classes t of one alignment step, repeated over the eight classes modulo 128.
+    const unsigned fits = (1u | (((1u << s) - 1) << (k - s))) * (0xFFu / ((1u << k) - 1));
+    const std::uint32_t* counts = heap->residueCount[b];
+    unsigned filled = 0;
+    for (unsigned r = 0; r < 8; ++r)
+    {
+        filled |= (counts[r] != 0 ? 1u : 0u) << r;
+    }
+    return (filled & fits) != 0;
+}
 
 // Any request: first fit from the request's bin upward, lowest or highest address first.
 __attribute__((noinline)) HEAP_RAW void* AllocSearch(MemoryHeap* heap, std::size_t size, std::uint32_t flags)
@@ -717,6 +767,10 @@ __attribute__((noinline)) HEAP_RAW void* AllocSearch(MemoryHeap* heap, std::size
     for (int b = NextFilledBin(heap, first); b >= 0; b = b < kLastBin ? NextFilledBin(heap, b + 1) : -1)
     {
         const HeapBin& bin = heap->bins[b];
+        if (b < kHeapResidueBins && !SmallBinMayFit(heap, b, c, alignment))
+        {
+            continue;
+        }
         if ((flags & kAllocHigh) == 0)
         {
             // Low placement: lowest address first, the payload at the bottom of the block.
@@ -1147,6 +1201,7 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
     {
         const HeapBin& bin = heap->bins[b];
         int count = 0;
+        std::uint32_t residues[8] = {};
         std::uint32_t before = kNoBlock;
         for (std::uint32_t offset = bin.first; offset != kNoBlock;
              offset = memory_heap_cpp::Links(heap, offset)->nextFree)
@@ -1169,6 +1224,7 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
             }
             before = offset;
             count += 1;
+            residues[memory_heap_cpp::ResidueOf(offset)] += 1;
         }
         if (fault == nullptr && (count != bin.count || bin.last != before))
         {
@@ -1177,6 +1233,11 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
         if (fault == nullptr && ((heap->binMask[b >> 6] >> (b & 63)) & 1) != (count > 0 ? 1u : 0u))
         {
             fault = "bin mask does not match";
+        }
+        if (fault == nullptr && b < kHeapResidueBins &&
+            std::memcmp(residues, heap->residueCount[b], sizeof residues) != 0)
+        {
+            fault = "bin address counts do not match";
         }
         listed += count;
     }

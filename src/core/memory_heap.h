@@ -39,6 +39,8 @@ inline constexpr std::uint32_t kNoBlock = 0xFFFFFFFFu; // null offset
 inline constexpr int kHeapBinCount = 128;
 inline constexpr std::uint32_t kHeapFirstBlockOffset = 128;
 inline constexpr int kHeapRegistryCapacity = 32;
+// Bins of one payload size each (0..63) whose blocks are also counted by payload address modulo 128.
+inline constexpr int kHeapResidueBins = 64;
 
 struct BlockHeader
 {
@@ -78,6 +80,10 @@ struct alignas(16) MemoryHeap
     SpinLock lock;            // taken when the heap has kHeapFlagLocked and the request asks
     std::uint64_t binMask[2]; // bit b set while bin b holds a block: the search skips empty bins
     HeapBin bins[kHeapBinCount];
+    // Blocks of bins 0..63 by payload address / 16 modulo 8: whether a block of one payload size can
+    // hold a request at an alignment of 32 to 128 depends on that alone, so an aligned search skips a
+    // bin none of whose blocks fits without walking it.
+    std::uint32_t residueCount[kHeapResidueBins][8];
 };
 
 // Bin of a payload size (a multiple of 16, at least 16). Free blocks and requests use the same function.

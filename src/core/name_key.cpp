@@ -1,10 +1,77 @@
 #include "core/name_key.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
+namespace name_key_cpp
+{
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+constexpr std::uint64_t kLowOfPairs = 0x00FF00FF00FF00FFull;
+
+// Eight ASCII bytes (none 0x80 or above) with 'A'..'Z' lower-cased: byte + 0x3F reaches the high bit
+// from 'A' on, byte + 0x25 from '[' on, and neither carries into the next byte.
+inline std::uint64_t FoldAscii(std::uint64_t bytes)
+{
+    const std::uint64_t upper = (bytes + 0x3F * kEveryByte) & ~(bytes + 0x25 * kEveryByte) & kHighBits;
+    return bytes | upper >> 2;
+}
+
+// The sum of the eight bytes (at most 2040).
+inline unsigned SumBytes(std::uint64_t bytes)
+{
+    const std::uint64_t pairs = (bytes & kLowOfPairs) + ((bytes >> 8) & kLowOfPairs);
+    return static_cast<unsigned>((pairs * 0x0001000100010001ull) >> 48);
+}
+
+} // namespace name_key_cpp
+
+// NameKey_Make's result, with the plain ASCII start of the name taken eight bytes at a time: many keys
+// are made per table row.
 void NameKey_FromString(const char* text, NameKey* out)
 {
-    *out = NameKey_Make(text);
+    // Built in place: a key assembled on the stack byte by byte and then copied whole would be read
+    // back before its byte stores have landed.
+    *out = NameKey{0, {}};
+    NameKey& key = *out;
+    const std::size_t length = strnlen(text, kNameKeyLength);
+    unsigned sum = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text + i, 8);
+        if ((bytes & name_key_cpp::kHighBits) != 0)
+            break; // a two-byte character: the rest goes byte by byte
+        bytes = name_key_cpp::FoldAscii(bytes);
+        std::memcpy(key.name + i, &bytes, 8);
+        sum += name_key_cpp::SumBytes(bytes);
+    }
+    // The rest exactly as NameKey_Make does it.
+    while (i < static_cast<std::size_t>(kNameKeyLength))
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0)
+            break;
+        if (c >= 0x80)
+        {
+            const auto trail = static_cast<unsigned char>(text[i + 1]);
+            if (i == static_cast<std::size_t>(kNameKeyLength - 1) || trail == 0)
+                break;
+            key.name[i] = static_cast<char>(c);
+            key.name[i + 1] = static_cast<char>(trail);
+            sum += c + trail;
+            i += 2;
+            continue;
+        }
+        const unsigned char folded = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+        key.name[i] = static_cast<char>(folded);
+        sum += folded;
+        ++i;
+    }
+    key.sum = static_cast<std::uint16_t>(sum);
 }
 
 bool NameKey_Less(const NameKey& a, const NameKey& b)

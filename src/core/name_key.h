@@ -56,6 +56,7 @@ constexpr NameKey NameKey_Make(const char* text)
     return key;
 }
 
+// NameKey_Make at run time; `text` must not lie inside *out (the key is written in place).
 void NameKey_FromString(const char* text, NameKey* out);
 
 // The program-wide key that stands for a missing name: searches probe it in place of the key array

@@ -130,10 +130,58 @@ MountNode::~MountNode()
     FreeArray(children);
 }
 
+namespace mount_tree_cpp
+{
+
+// Recent resolutions by path text. A path is resolved when its request is queued and again when its
+// file is opened; what it resolves to changes only when something is mounted or unmounted, which
+// moves the generation on and so empties the table. Guarded by the tree lock.
+struct Resolution
+{
+    std::uint32_t generation; // 0: empty
+    int status;
+    bool idSet;
+    bool fileSet;
+    DeviceId id;
+    std::int32_t file;
+    std::uint32_t length;
+    char path[kPathBufferSize];
+};
+
+constexpr std::uint32_t kResolutionSlots = 64;
+Resolution g_resolutions[kResolutionSlots];
+std::uint32_t g_generation = 1;
+
+void ForgetResolutions()
+{
+    g_generation = g_generation + 1 != 0 ? g_generation + 1 : 1;
+    if (g_generation == 1)
+        for (Resolution& r : g_resolutions)
+            r.generation = 0;
+}
+
+std::uint32_t SlotOf(const char* path, std::size_t length)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, path + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    }
+    for (; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(path[i])) * 0x100000001B3ull;
+    return static_cast<std::uint32_t>((hash ^ (hash >> 29)) % kResolutionSlots);
+}
+
+} // namespace mount_tree_cpp
+
 void MountTree_Init()
 {
     CriticalSection_Init(&g_treeLock, 4096);
     g_root = nullptr;
+    mount_tree_cpp::ForgetResolutions();
 }
 
 void MountTree_Shutdown()
@@ -213,6 +261,7 @@ HRESULT FileSystem_Mount(const PathComponents* dir, ParArchive* device)
         return E_OUTOFMEMORY;
     }
 
+    mount_tree_cpp::ForgetResolutions();
     g_root = root;
     for (MountNode* n = node; n != nullptr; n = n->parent)
         ++n->refCount;
@@ -253,6 +302,7 @@ void FileSystem_Unmount(DeviceId id)
     ParArchive* device = Device_FromId(id);
     if (device == nullptr)
         return;
+    mount_tree_cpp::ForgetResolutions();
     MountNode* node = device->parent;
     if (device->refCount == 1 && node != nullptr)
         RemoveItem(node->devices, device);
@@ -273,20 +323,17 @@ void FileSystem_Unmount(DeviceId id)
     }
 }
 
-int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
+namespace mount_tree_cpp
 {
-    CriticalSectionScope scope(&g_treeLock);
-    if (g_root == nullptr)
-        return -1;
-    PathComponents parts;
-    if (Path_SplitComponents(path, &parts) < 0)
-    {
-        Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
-        return 1;
-    }
+
+// The walk of FileSystem_Resolve, its outputs kept apart (a status of 1 may come with a device id).
+Resolution Walk(const PathComponents& parts)
+{
+    Resolution result{};
+    result.status = -1;
     const int k = parts.count - 1;
     if (k <= 0)
-        return -1;
+        return result;
     int status = E_FAIL;
     const MountNode* node = g_root;
     for (int i = 0; i < k;)
@@ -298,26 +345,67 @@ int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
             status = ParArchive_FindFile(device, parts.keys + i + 1, parts.count - i - 1, &file);
             if (status == 0)
             {
-                if (outId != nullptr)
-                    *outId = device->deviceId;
-                if (outFile != nullptr)
-                    *outFile = file;
-                return 0;
+                result.status = 0;
+                result.idSet = result.fileSet = true;
+                result.id = device->deviceId;
+                result.file = file;
+                return result;
             }
         }
         const MountNode* child = FindChild(node, parts.keys[i]);
         if (child == nullptr)
         {
-            if (device != nullptr && outId != nullptr)
-                *outId = device->deviceId;
+            if (device != nullptr)
+            {
+                result.idSet = true;
+                result.id = device->deviceId;
+            }
             break;
         }
         node = child;
         ++i;
     }
-    if (status < 0)
+    result.status = status < 0 ? -1 : (status != 0 ? 1 : 0);
+    return result;
+}
+
+} // namespace mount_tree_cpp
+
+int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
+{
+    CriticalSectionScope scope(&g_treeLock);
+    if (g_root == nullptr)
         return -1;
-    return status != 0 ? 1 : 0;
+    const std::size_t length = path != nullptr ? strnlen(path, kPathBufferSize) : kPathBufferSize;
+    mount_tree_cpp::Resolution* cached = nullptr;
+    if (length <= kPathMaxChars)
+    {
+        cached = &mount_tree_cpp::g_resolutions[mount_tree_cpp::SlotOf(path, length)];
+        if (cached->generation != mount_tree_cpp::g_generation || cached->length != length ||
+            std::memcmp(cached->path, path, length) != 0)
+        {
+            PathComponents parts;
+            if (Path_SplitComponents(path, &parts) < 0)
+            {
+                Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
+                return 1;
+            }
+            *cached = mount_tree_cpp::Walk(parts);
+            cached->generation = mount_tree_cpp::g_generation;
+            cached->length = static_cast<std::uint32_t>(length);
+            std::memcpy(cached->path, path, length);
+        }
+    }
+    else
+    {
+        Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
+        return 1;
+    }
+    if (cached->idSet && outId != nullptr)
+        *outId = cached->id;
+    if (cached->fileSet && outFile != nullptr)
+        *outFile = cached->file;
+    return cached->status;
 }
 
 HRESULT FileSystem_FindDirInDevice(const char* path, DeviceId id, std::int32_t* outDir)

@@ -13,8 +13,10 @@
 //
 // A node's reference count is the number of device mounts at or below it; nodes live exactly as long
 // as something is mounted below them. Device lists are sorted by name (binary search), child lists
-// are scanned. Thread contract: one lock guards the whole tree and every operation here, archive
-// look-ups included; any thread may call them once the file system is started.
+// are scanned. Recent resolutions are remembered by path text until the next mount or unmount (a
+// request's path is resolved when it is queued and again when its file opens). Thread contract: one lock guards the
+// whole tree and every operation here, archive look-ups included; any thread may call them once the file system is
+// started.
 #pragma once
 
 #include "core/result.h"

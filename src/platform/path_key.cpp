@@ -26,27 +26,32 @@ bool IsSeparator(char c)
 
 PathKey PathKey_FromChars(const char* text, std::size_t length)
 {
-    std::uint8_t field[64] = {};
+    if (text == nullptr)
+        length = 0;
     if (length > kPathKeyMaxChars)
         length = kPathKeyMaxChars;
-    if (text != nullptr)
-        std::memcpy(field, text, length);
     PathKey key;
-    for (int i = 0; i < 8; ++i)
-        key.words[i] = __builtin_bswap64(LoadLe64(field + 8 * i));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    std::size_t w = 0;
+    for (; 8 * w + 8 <= length; ++w)
+        key.words[w] = __builtin_bswap64(LoadLe64(bytes + 8 * w));
+    if (8 * w < length)
+    {
+        // The last characters, first one in the most significant byte, zero-padded.
+        std::uint64_t word = 0;
+        for (std::size_t i = 8 * w; i < length; ++i)
+            word = word << 8 | bytes[i];
+        key.words[w] = word << (8 * (8 * w + 8 - length));
+        ++w;
+    }
+    for (; w < 8; ++w)
+        key.words[w] = 0;
     return key;
 }
 
 PathKey PathKey_FromText(const char* text)
 {
     return PathKey_FromChars(text, text != nullptr ? strnlen(text, kPathKeyMaxChars) : 0);
-}
-
-PathKey PathKey_FromStoredField(const void* field64)
-{
-    PathKey key;
-    std::memcpy(key.words, field64, 64);
-    return key;
 }
 
 int PathKey_ToText(const PathKey& key, char* out, int capacity)
@@ -72,18 +77,47 @@ int PathKey_Length(const PathKey& key)
     return PathKey_ToText(key, text, sizeof text);
 }
 
-int PathKey_Compare(const PathKey& a, const PathKey& b)
+namespace path_key_cpp
 {
-    for (int i = 0; i < 8; ++i)
-        if (a.words[i] != b.words[i])
-            return a.words[i] < b.words[i] ? -1 : 1;
-    return 0;
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// High bit of the first byte of `word` that is 0, and possibly of later bytes.
+inline std::uint64_t ZeroBytes(std::uint64_t word)
+{
+    return (word - kEveryByte) & ~word & kHighBits;
 }
 
-bool PathKey_Equal(const PathKey& a, const PathKey& b)
+// Position of the first '/', '\' or terminator at or after `at` in a zero-padded text.
+inline std::size_t NextSeparator(const std::uint8_t* text, std::size_t at)
 {
-    return std::memcmp(a.words, b.words, sizeof a.words) == 0;
+    for (;; at += 8)
+    {
+        const std::uint64_t word = LoadLe64(text + at);
+        const std::uint64_t found =
+            ZeroBytes(word) | ZeroBytes(word ^ ('/' * kEveryByte)) | ZeroBytes(word ^ ('\\' * kEveryByte));
+        if (found != 0)
+            return at + static_cast<std::size_t>(__builtin_ctzll(found) >> 3);
+    }
 }
+
+// Key of `length` (at most 63) characters of a text followed by at least 64 readable bytes.
+inline PathKey KeyOfPadded(const std::uint8_t* text, std::size_t length)
+{
+    PathKey key;
+    for (std::size_t w = 0; w < 8; ++w)
+    {
+        const std::size_t first = 8 * w;
+        std::uint64_t word = first < length ? LoadLe64(text + first) : 0;
+        if (length - first < 8)
+            word &= (std::uint64_t{1} << (8 * (length - first))) - 1;
+        key.words[w] = __builtin_bswap64(word);
+    }
+    return key;
+}
+
+} // namespace path_key_cpp
 
 int Path_SplitComponents(const char* path, PathComponents* out)
 {
@@ -91,25 +125,31 @@ int Path_SplitComponents(const char* path, PathComponents* out)
         return -1;
     out->capacity = kPathMaxComponents;
     out->count = 0;
-    if (path == nullptr || strnlen(path, kPathBufferSize) > kPathMaxChars)
+    if (path == nullptr)
         return -1;
-    const char* p = path;
-    while (*p != '\0')
+    const std::size_t total = strnlen(path, kPathBufferSize);
+    if (total > kPathMaxChars)
+        return -1;
+    // A zero-padded copy: separators are found and key words read eight bytes at a time.
+    std::uint8_t text[kPathBufferSize + 72];
+    std::memcpy(text, path, total);
+    std::memset(text + total, 0, 72);
+    std::size_t at = 0;
+    while (at < total)
     {
-        while (*p == '/' || *p == '\\')
-            ++p;
-        const char* start = p;
-        while (*p != '\0' && *p != '/' && *p != '\\')
-            ++p;
-        const std::size_t length = static_cast<std::size_t>(p - start);
-        if (length == 0 || (length == 1 && start[0] == '.'))
+        while (text[at] == '/' || text[at] == '\\')
+            ++at;
+        const std::size_t start = at;
+        at = path_key_cpp::NextSeparator(text, at);
+        const std::size_t length = at - start;
+        if (length == 0 || (length == 1 && text[start] == '.'))
             continue;
         if (length > kPathKeyMaxChars || out->count == kPathMaxComponents)
         {
             out->count = 0;
             return -1;
         }
-        out->keys[out->count++] = PathKey_FromChars(start, length);
+        out->keys[out->count++] = path_key_cpp::KeyOfPadded(text + start, length);
     }
     return out->count;
 }
@@ -260,15 +300,58 @@ HRESULT Path_ToOsPath(const char* path, char* out, std::size_t capacity)
     return S_OK;
 }
 
+namespace path_key_cpp
+{
+
+// The innermost snapshot of the calling thread, or null.
+thread_local ScopedCurrentDir* t_currentDir = nullptr;
+
+// The current directory as the builder uses it ('\' turned into '/'); its length, or -1.
+int ReadCurrentDir(char* out)
+{
+    if (getcwd(out, kPathBufferSize) == nullptr)
+        return -1;
+    return static_cast<int>(std::strlen(Text_BackslashToSlash(out)));
+}
+
+} // namespace path_key_cpp
+
+ScopedCurrentDir::ScopedCurrentDir() : outer_(path_key_cpp::t_currentDir), length_(-1)
+{
+    if (outer_ != nullptr && outer_->length_ >= 0)
+    {
+        length_ = outer_->length_;
+        std::memcpy(text_, outer_->text_, static_cast<std::size_t>(length_) + 1);
+    }
+    else
+    {
+        length_ = path_key_cpp::ReadCurrentDir(text_);
+    }
+    path_key_cpp::t_currentDir = this;
+}
+
+ScopedCurrentDir::~ScopedCurrentDir()
+{
+    path_key_cpp::t_currentDir = outer_;
+}
+
 int Path_BuildFromCurrentDir(char* out, const char* format, ...)
 {
     if (out == nullptr)
         return -1;
     out[0] = '\0';
-    char cwd[kPathBufferSize];
-    if (getcwd(cwd, sizeof cwd) == nullptr)
+    char read[kPathBufferSize];
+    const ScopedCurrentDir* snapshot = path_key_cpp::t_currentDir;
+    const char* cwd = snapshot != nullptr ? snapshot->Text() : nullptr;
+    int cwdLength = snapshot != nullptr ? snapshot->Length() : -1;
+    if (cwd == nullptr)
+    {
+        cwd = read;
+        cwdLength = path_key_cpp::ReadCurrentDir(read);
+    }
+    if (cwdLength < 0)
         return -1;
-    std::size_t length = std::strlen(Text_BackslashToSlash(cwd));
+    std::size_t length = static_cast<std::size_t>(cwdLength);
     if (length + 1 > kPathMaxChars)
         return -1;
     std::memcpy(out, cwd, length);

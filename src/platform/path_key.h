@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 inline constexpr int kPathMaxChars = 259;     // a path holds at most 259 characters
 inline constexpr int kPathBufferSize = 260;   // ... plus its terminator
@@ -40,14 +41,33 @@ PathKey PathKey_FromText(const char* text);
 PathKey PathKey_FromChars(const char* text, std::size_t length);
 // Key of a 64-byte name field whose groups are already in the key's byte order (a name-keeping
 // archive's name table).
-PathKey PathKey_FromStoredField(const void* field64);
+inline PathKey PathKey_FromStoredField(const void* field64)
+{
+    PathKey key;
+    std::memcpy(key.words, field64, 64);
+    return key;
+}
 // Writes the key back as plain text (at most 63 characters and a terminator); returns its length.
 int PathKey_ToText(const PathKey& key, char* out, int capacity);
 int PathKey_Length(const PathKey& key);
 
-// -1, 0 or 1 by the first unequal word, compared as unsigned numbers (the names' byte order).
-int PathKey_Compare(const PathKey& a, const PathKey& b);
-bool PathKey_Equal(const PathKey& a, const PathKey& b);
+// -1, 0 or 1 by the first unequal word, compared as unsigned numbers (the names' byte order). Inline:
+// every path resolution compares a few keys per component.
+inline int PathKey_Compare(const PathKey& a, const PathKey& b)
+{
+    for (int i = 0; i < 8; ++i)
+        if (a.words[i] != b.words[i])
+            return a.words[i] < b.words[i] ? -1 : 1;
+    return 0;
+}
+
+inline bool PathKey_Equal(const PathKey& a, const PathKey& b)
+{
+    std::uint64_t difference = 0;
+    for (int i = 0; i < 8; ++i)
+        difference |= a.words[i] ^ b.words[i];
+    return difference == 0;
+}
 
 // Position of `key` in a run of `count` keys sorted ascending, keyAt(i) giving the i-th; -1 when it is
 // not there. Binary search with the middle rounded up, then one exact test: the archives' name runs
@@ -102,6 +122,30 @@ void Path_GetPart(const char* path, std::uint32_t modeAndFlags, char* out);
 // installed in keeps its own spelling. Returns the length, or -1 when the result would not fit in
 // 260 characters (out then holds the empty text). out must hold 260 characters.
 int Path_BuildFromCurrentDir(char* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// While one lives, Path_BuildFromCurrentDir on the same thread takes the current directory read when
+// it was made instead of asking the operating system for every path: for a batch of paths built in
+// one go (the parameter tables registered at boot), during which nothing changes directory. Nests;
+// a snapshot that could not read the directory leaves the builder asking.
+//
+//   { ScopedCurrentDir dir;  for (...) Path_BuildFromCurrentDir(path, "%s", name); }
+class ScopedCurrentDir
+{
+public:
+    ScopedCurrentDir();
+    ~ScopedCurrentDir();
+    ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+    ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+    // The directory with '/' separators (no trailing '/' added), or null when it could not be read.
+    const char* Text() const { return length_ >= 0 ? text_ : nullptr; }
+    int Length() const { return length_; }
+
+private:
+    ScopedCurrentDir* outer_;
+    int length_;
+    char text_[kPathBufferSize];
+};
 
 // Turns a path given by the program or by content into the path handed to the operating system:
 // '\' becomes '/', and ".." may not climb above the folder the path starts in: the installation

@@ -21,7 +21,13 @@ inline bool ReadsBefore(const FileRequest* a, const FileRequest* b)
 
 void ResourceRequest_SortForReading(FileRequest** requests, int count, FileRequest** work)
 {
-    StableSort(requests, count, work, loader_helpers::ReadsBefore);
+    // The loader sorts its pending list before every selection, and between two selections it mostly
+    // only loses its head: a list still in order is left as it is (the stable sort would keep it so).
+    int i = 1;
+    while (i < count && !loader_helpers::ReadsBefore(requests[i], requests[i - 1]))
+        ++i;
+    if (i < count)
+        StableSort(requests, count, work, loader_helpers::ReadsBefore);
 }
 
 void ResidentBlock_SortByAddress(CompactionPair* pairs, int count, CompactionPair* work)

@@ -330,6 +330,7 @@ TEST_P(HeapAgainstModel, SameBlocksSameBinsAfterEveryRequest)
             live.pop_back();
         }
         ASSERT_TRUE(twin.Matches()) << "step " << step;
+        ASSERT_TRUE(Heap_Validate(twin.heap())) << "step " << step;
         ASSERT_FALSE(::testing::Test::HasFailure()) << "step " << step;
     }
     EXPECT_TRUE(Heap_Validate(twin.heap()));
@@ -347,6 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
         TrafficCase{"FrontPushingSmall", kHeapFlagLocked | kHeapFlagPushFront, 0, 300, 0, 0, false, false},
         TrafficCase{"AddressOrderedSmall", kHeapFlagLocked, 0, 300, 0, 0, false, false},
         TrafficCase{"FrontPushingMixed", kHeapFlagLocked | kHeapFlagPushFront, 0, 1500, 0, 0, true, false},
+        // Aligned requests among the one-size bins, whose blocks the search skips by address class.
+        TrafficCase{"FrontPushingSmallAligned", kHeapFlagLocked | kHeapFlagPushFront, 0, 200, 0, 0, true, false},
+        TrafficCase{"AddressOrderedSmallAligned", kHeapFlagLocked, 0, 200, 0, 0, true, false},
         TrafficCase{"AddressOrderedMixed", kHeapFlagLocked, 0, 1500, 0, 0, true, false},
         // Many free blocks share the wide bins above 1024 bytes, and small requests carve them from either end.
         TrafficCase{"FrontPushingTiers", kHeapFlagLocked | kHeapFlagPushFront, 1100, 1300, 32, 3, true, false},

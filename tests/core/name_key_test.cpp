@@ -1,6 +1,7 @@
 #include "core/name_key.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -20,6 +21,33 @@ NameKey Key(const char* text)
 std::string Name(const NameKey& k)
 {
     return std::string(k.name, strnlen(k.name, kNameKeyLength));
+}
+
+// The run-time key is the compile-time one for names of every length, with capitals, the bytes
+// around 'A'..'Z', two-byte characters at every position and names cut at 30 bytes.
+TEST(NameKey, RunTimeKeyIsTheConstantKey)
+{
+    const unsigned char alphabet[] = {'a', 'Z', 'A', '@', '[', '`', '{', 'z', '0', '_', 0x7F, 0x01, 0x82, 0xE0};
+    std::uint32_t x = 77u;
+    auto next = [&x]
+    {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    for (int round = 0; round < 4000; ++round)
+    {
+        const std::size_t length = next() % 40;
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            // Mostly ASCII, now and then a lead byte, so that eight-byte runs and their breaks both occur.
+            const unsigned pick = next() % (round % 3 == 0 ? sizeof alphabet : sizeof alphabet - 2);
+            text.push_back(static_cast<char>(alphabet[pick]));
+        }
+        const NameKey expected = NameKey_Make(text.c_str());
+        const NameKey got = Key(text.c_str());
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "round " << round;
+    }
 }
 
 TEST(NameKey, LowerCasesAsciiAndSumsTheBytes)

@@ -231,3 +231,45 @@ TEST_F(MountTreeTest, DirectoryPathMustNameTheDeviceItself)
 }
 
 } // namespace
+
+namespace
+{
+
+// Resolutions are remembered by path: a mount or an unmount in between changes the answer at once,
+// and many paths sharing the remembered slots each keep their own answer.
+TEST_F(MountTreeTest, ResolutionFollowsMountsAndKeepsEveryPathApart)
+{
+    DeviceId id = kInvalidDeviceId;
+    std::int32_t index = -1;
+    EXPECT_EQ(FileSystem_Resolve("data/a/x.bin", &id, &index), -1) << "nothing mounted";
+    const DeviceId anchor = MountArchive("other/z.par", {{"z.bin", Bytes("z"), false}});
+    ASSERT_NE(anchor, kInvalidDeviceId);
+    EXPECT_EQ(FileSystem_Resolve("data/a/x.bin", &id, &index), -1);
+    EXPECT_EQ(FileSystem_Resolve("data/a/x.bin", &id, &index), -1) << "asked again";
+
+    std::vector<ParWriterFile> files;
+    for (int i = 0; i < 150; i += 2)
+        files.push_back({"f" + std::to_string(i) + ".bin", Bytes("x"), false});
+    const DeviceId a = MountArchive("data/a.par", files);
+    ASSERT_NE(a, kInvalidDeviceId);
+    EXPECT_EQ(FileSystem_Resolve("data/a/x.bin", &id, &index), 1) << "covered now";
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 150; ++i)
+        {
+            const std::string path = "data/a/f" + std::to_string(i) + ".bin";
+            id = kInvalidDeviceId;
+            index = -7;
+            const int status = FileSystem_Resolve(path.c_str(), &id, &index);
+            EXPECT_EQ(status, i % 2 == 0 ? 0 : 1) << path;
+            EXPECT_EQ(id, a) << path << ": a covering device is named either way";
+            if (i % 2 != 0)
+            {
+                EXPECT_EQ(index, -7) << path << ": no file index for a missing file";
+            }
+        }
+    FileSystem_Unmount(a);
+    EXPECT_EQ(FileSystem_Resolve("data/a/f0.bin", nullptr, nullptr), -1) << "unmounted";
+    FileSystem_Unmount(anchor);
+}
+
+} // namespace

@@ -1,6 +1,9 @@
 #include "fs_test_support.h"
 #include "platform/path_key.h"
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -35,6 +38,24 @@ TEST(PathSplit, SeparatorsEmptyAndDotComponents)
     EXPECT_EQ(Components(""), V{});
 }
 
+// Components of every length up to 63 at every position relative to eight-byte words, between
+// runs of both separators, against the keys of the same names made one by one.
+TEST(PathSplit, EveryComponentLengthAndPlace)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.-";
+    for (std::size_t length = 1; length <= 63; ++length)
+        for (std::size_t lead = 0; lead < 8; ++lead)
+        {
+            const std::string name = letters.substr(lead, length);
+            const std::string path = std::string(lead, '/') + "x\\" + name + "/" + name + std::string(lead % 3, '\\');
+            PathComponents parts;
+            ASSERT_EQ(Path_SplitComponents(path.c_str(), &parts), 3) << path;
+            EXPECT_TRUE(PathKey_Equal(parts.keys[0], PathKey_FromText("x"))) << path;
+            EXPECT_TRUE(PathKey_Equal(parts.keys[1], PathKey_FromText(name.c_str()))) << path;
+            EXPECT_TRUE(PathKey_Equal(parts.keys[2], PathKey_FromText(name.c_str()))) << path;
+        }
+}
+
 TEST(PathSplit, LimitsAreRefused)
 {
     const std::string sixteen = "a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p";
@@ -65,6 +86,27 @@ TEST(PathKey, WordsCompareInByteOrder)
     // The first character sits in the most significant byte of the first word.
     EXPECT_EQ(a.words[0], 0x6162630000000000ull);
     EXPECT_EQ(PathKey_Length(longer), 10);
+}
+
+// Every length from empty past the 63-character cut: the key is the zero-padded 64-byte field read
+// as big-endian words, whatever the text's length modulo 8.
+TEST(PathKey, EveryLengthIsTheZeroPaddedField)
+{
+    const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-.+!";
+    for (std::size_t length = 0; length <= text.size(); ++length)
+    {
+        unsigned char field[64] = {};
+        std::memcpy(field, text.data(), length < 63 ? length : 63);
+        const PathKey key = PathKey_FromChars(text.data(), length);
+        for (int w = 0; w < 8; ++w)
+        {
+            std::uint64_t expected = 0;
+            for (int i = 0; i < 8; ++i)
+                expected = expected << 8 | field[8 * w + i];
+            EXPECT_EQ(key.words[w], expected) << "length " << length << " word " << w;
+        }
+    }
+    EXPECT_TRUE(PathKey_Equal(PathKey_FromChars(nullptr, 5), PathKey{}));
 }
 
 TEST(PathSplit, DirectoryAndNameOfArchivePaths)
@@ -189,6 +231,43 @@ TEST(PathBuild, OnlyThePartBelowTheInstallationFolderIsLowerCased)
 
     EXPECT_EQ(Path_BuildFromCurrentDir(out, "%s", std::string(300, 'x').c_str()), -1);
     EXPECT_STREQ(out, "");
+}
+
+// A snapshot answers for the directory it was made in, nested ones too, and only while it lives.
+TEST(PathBuild, ASnapshotKeepsTheDirectoryItWasMadeIn)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    char first[] = "/tmp/halvane_dir_a_XXXXXX";
+    char second[] = "/tmp/halvane_dir_b_XXXXXX";
+    ASSERT_NE(mkdtemp(first), nullptr);
+    ASSERT_NE(mkdtemp(second), nullptr);
+    char out[260];
+    std::string underSnapshot;
+    std::string underNested;
+    std::string afterNested;
+    std::filesystem::current_path(first);
+    {
+        ScopedCurrentDir snapshot;
+        std::filesystem::current_path(second);
+        Path_BuildFromCurrentDir(out, "x.bin");
+        underSnapshot = out;
+        {
+            ScopedCurrentDir nested;
+            Path_BuildFromCurrentDir(out, "y.bin");
+            underNested = out;
+        }
+        Path_BuildFromCurrentDir(out, "z.bin");
+        afterNested = out;
+    }
+    Path_BuildFromCurrentDir(out, "w.bin");
+    const std::string afterSnapshot = out;
+    std::filesystem::current_path(previous);
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
+    EXPECT_EQ(underSnapshot, std::string(first) + "/x.bin");
+    EXPECT_EQ(underNested, std::string(first) + "/y.bin");
+    EXPECT_EQ(afterNested, std::string(first) + "/z.bin");
+    EXPECT_EQ(afterSnapshot, std::string(second) + "/w.bin");
 }
 
 } // namespace

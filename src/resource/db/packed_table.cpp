@@ -138,7 +138,6 @@ HRESULT PackedTable_Decode(void* image, std::uint32_t size, const ParamLayout& l
         Diag_Print("%s: no memory for %u rows\n", what, header.count);
         return E_OUTOFMEMORY;
     }
-    std::memset(rows, 0, bytes);
     if (!ParamRecords_Unpack(header, layout, rows, what))
     {
         Mem_DeleteArray(rows);

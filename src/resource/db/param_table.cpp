@@ -43,7 +43,11 @@ void ParamMap_Reset(RBTreeHeader* map)
     RBTree_Init(map);
 }
 
-bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what)
+namespace param_table_unpack
+{
+
+// The layout read field by field, the records zeroed first: for short tables and layouts too large for a plan.
+bool UnpackByFields(const ParamImage& image, const ParamLayout& layout, void* out, const char* what)
 {
     const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
     const std::uint8_t* const end = image.bytes + image.size;
@@ -51,6 +55,7 @@ bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, voi
     const bool swap = image.bigEndian;
     std::uint32_t i = 0;
     // One pass per field: the room the field needs is checked before it is read.
+    std::memset(record, 0, std::size_t{image.count} * layout.recordSize);
     for (; i < image.count; ++i, record += layout.recordSize)
     {
         for (std::uint32_t f = 0; f < layout.fieldCount; ++f)
@@ -136,6 +141,288 @@ bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, voi
 past_image:
     Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
     return false;
+}
+
+// A layout compiled for one table: fixed fields merged into copies where the file and the record
+// agree, one room check per run of fixed fields, and the record bytes no field writes.
+enum class StepKind : std::uint8_t
+{
+    Copy, // `bytes` bytes unchanged
+    Swap16,
+    Swap32s, // bytes / 4 words, each swapped
+    Skip,
+    Text,
+    SkipText,
+};
+
+struct Step
+{
+    StepKind kind;
+    std::uint16_t to;
+    std::uint16_t bytes;    // file bytes (0 for the strings)
+    std::uint32_t runBytes; // at the first step of a run of fixed steps: the run's file bytes, else 0
+};
+
+struct Gap
+{
+    std::uint16_t offset;
+    std::uint16_t bytes;
+};
+
+constexpr std::uint32_t kMaxSteps = 64;
+constexpr std::uint32_t kMaxRecordBytes = 1024;
+
+struct Plan
+{
+    Step steps[kMaxSteps];
+    Gap gaps[kMaxSteps];
+    std::uint32_t stepCount = 0;
+    std::uint32_t gapCount = 0;
+};
+
+// Copies n bytes (n small and known only at run time) without a library call for up to 16.
+inline void CopySmall(std::uint8_t* to, const std::uint8_t* from, std::size_t n)
+{
+    if (n >= 8 && n <= 16)
+    {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    }
+    else if (n >= 4 && n < 8)
+    {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    }
+    else if (n > 0 && n < 4)
+    {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+    else if (n > 16)
+    {
+        std::memcpy(to, from, n);
+    }
+}
+
+inline void ZeroSmall(std::uint8_t* to, std::size_t n)
+{
+    static const std::uint8_t kZeros[16] = {};
+    if (n <= 16)
+        CopySmall(to, kZeros, n);
+    else
+        std::memset(to, 0, n);
+}
+
+// The end of the string that starts at `at` (its NUL), or null when the image ends first.
+inline const std::uint8_t* StringEnd(const std::uint8_t* at, const std::uint8_t* end)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    for (; end - at >= 8; at += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+        if (zeros != 0)
+            return at + (__builtin_ctzll(zeros) >> 3);
+    }
+    for (; at < end; ++at)
+        if (*at == 0)
+            return at;
+    return nullptr;
+}
+
+// False when the layout does not fit a plan (too many fields, or a record too large to map).
+bool Compile(const ParamLayout& layout, bool swap, Plan* plan)
+{
+    if (layout.fieldCount > kMaxSteps || layout.recordSize > kMaxRecordBytes)
+        return false;
+    // One bit per record byte that some field writes.
+    std::uint64_t written[kMaxRecordBytes / 64] = {};
+    auto mark = [&written, &layout](std::uint32_t from, std::uint32_t bytes)
+    {
+        const std::uint32_t to = from + bytes < layout.recordSize ? from + bytes : layout.recordSize;
+        for (std::uint32_t b = from; b < to;)
+        {
+            const std::uint32_t inWord = 64 - (b & 63) < to - b ? 64 - (b & 63) : to - b;
+            const std::uint64_t bits = inWord == 64 ? ~0ull : ((std::uint64_t{1} << inWord) - 1);
+            written[b >> 6] |= bits << (b & 63);
+            b += inWord;
+        }
+    };
+    std::uint32_t runStart = kMaxSteps;
+    for (std::uint32_t f = 0; f < layout.fieldCount; ++f)
+    {
+        const ParamFieldSpec& field = layout.fields[f];
+        Step step{StepKind::Skip, field.offset, 0, 0};
+        switch (field.kind)
+        {
+        case ParamField::Byte:
+            step = {StepKind::Copy, field.offset, 1, 0};
+            break;
+        case ParamField::Half:
+            step = {swap ? StepKind::Swap16 : StepKind::Copy, field.offset, 2, 0};
+            break;
+        case ParamField::Word:
+            step = {swap ? StepKind::Swap32s : StepKind::Copy, field.offset, 4, 0};
+            break;
+        case ParamField::Words:
+            step = {swap ? StepKind::Swap32s : StepKind::Copy, field.offset,
+                    static_cast<std::uint16_t>(field.length * 4), 0};
+            if (field.length > 0x3FFF)
+                return false;
+            break;
+        case ParamField::Bytes:
+            step = {StepKind::Copy, field.offset, field.length, 0};
+            break;
+        case ParamField::Skip:
+            step = {StepKind::Skip, field.offset, field.length, 0};
+            break;
+        case ParamField::Text:
+            step = {StepKind::Text, field.offset, 0, 0};
+            break;
+        case ParamField::SkipText:
+            step = {StepKind::SkipText, field.offset, 0, 0};
+            break;
+        }
+        if (step.kind == StepKind::Text)
+            mark(step.to, sizeof(const char*));
+        else if (step.kind != StepKind::Skip && step.kind != StepKind::SkipText)
+            mark(step.to, step.bytes);
+        const bool text = step.kind == StepKind::Text || step.kind == StepKind::SkipText;
+        if (text)
+        {
+            runStart = kMaxSteps;
+            plan->steps[plan->stepCount++] = step;
+            continue;
+        }
+        if (step.bytes == 0)
+            continue;
+        // A fixed field that continues the last one in the file and in the record joins it.
+        if (runStart != kMaxSteps)
+        {
+            Step& last = plan->steps[plan->stepCount - 1];
+            const bool joins =
+                (last.kind == step.kind && step.kind == StepKind::Copy && last.to + last.bytes == step.to) ||
+                (last.kind == step.kind && step.kind == StepKind::Swap32s && last.to + last.bytes == step.to) ||
+                (last.kind == StepKind::Skip && step.kind == StepKind::Skip);
+            plan->steps[runStart].runBytes += step.bytes;
+            if (joins && last.bytes + step.bytes <= 0xFFFF)
+            {
+                last.bytes = static_cast<std::uint16_t>(last.bytes + step.bytes);
+                continue;
+            }
+            plan->steps[plan->stepCount++] = step;
+            continue;
+        }
+        runStart = plan->stepCount;
+        step.runBytes = step.bytes;
+        plan->steps[plan->stepCount++] = step;
+    }
+    // The runs of clear bits below the record size, a word at a time.
+    auto nextWith = [&written](std::uint32_t from, bool set)
+    {
+        for (std::uint32_t w = from >> 6; w < kMaxRecordBytes / 64; ++w)
+        {
+            const std::uint64_t bits =
+                (set ? written[w] : ~written[w]) & (w == from >> 6 ? ~0ull << (from & 63) : ~0ull);
+            if (bits != 0)
+                return w * 64 + static_cast<std::uint32_t>(__builtin_ctzll(bits));
+        }
+        return kMaxRecordBytes;
+    };
+    for (std::uint32_t b = nextWith(0, false); b < layout.recordSize; b = nextWith(b, false))
+    {
+        std::uint32_t e = nextWith(b, true);
+        e = e < layout.recordSize ? e : layout.recordSize;
+        if (plan->gapCount == kMaxSteps)
+            return false;
+        plan->gaps[plan->gapCount++] = {static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(e - b)};
+        b = e;
+    }
+    return true;
+}
+
+bool UnpackByPlan(const ParamImage& image, const ParamLayout& layout, const Plan& plan, void* out, const char* what)
+{
+    const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
+    const std::uint8_t* const end = image.bytes + image.size;
+    auto* record = static_cast<std::uint8_t*>(out);
+    std::uint32_t i = 0;
+    for (; i < image.count; ++i, record += layout.recordSize)
+    {
+        for (std::uint32_t g = 0; g < plan.gapCount; ++g)
+            ZeroSmall(record + plan.gaps[g].offset, plan.gaps[g].bytes);
+        for (std::uint32_t s = 0; s < plan.stepCount; ++s)
+        {
+            const Step& step = plan.steps[s];
+            if (step.runBytes > static_cast<std::size_t>(end - at))
+                goto past_image;
+            std::uint8_t* const to = record + step.to;
+            switch (step.kind)
+            {
+            case StepKind::Copy:
+                CopySmall(to, at, step.bytes);
+                break;
+            case StepKind::Swap16:
+            {
+                const std::uint16_t value = __builtin_bswap16(ParamLoad16(at));
+                std::memcpy(to, &value, 2);
+                break;
+            }
+            case StepKind::Swap32s:
+                for (std::size_t w = 0; w < step.bytes; w += 4)
+                {
+                    const std::uint32_t value = __builtin_bswap32(ParamLoad32(at + w));
+                    std::memcpy(to + w, &value, 4);
+                }
+                break;
+            case StepKind::Skip:
+                break;
+            case StepKind::Text:
+            case StepKind::SkipText:
+            {
+                const std::uint8_t* nul = StringEnd(at, end);
+                if (nul == nullptr)
+                {
+                    Diag_Print("%s: a string of record %u is not terminated inside the image\n", what, i);
+                    return false;
+                }
+                if (step.kind == StepKind::Text)
+                {
+                    const char* text = *at != 0 ? reinterpret_cast<const char*>(at) : nullptr;
+                    std::memcpy(to, &text, sizeof text);
+                }
+                at = nul + 1;
+                continue;
+            }
+            }
+            at += step.bytes;
+        }
+    }
+    return true;
+past_image:
+    Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
+    return false;
+}
+
+} // namespace param_table_unpack
+
+bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what)
+{
+    param_table_unpack::Plan plan;
+    if (image.count >= kParamUnpackPlanRecords && param_table_unpack::Compile(layout, image.bigEndian, &plan))
+        return param_table_unpack::UnpackByPlan(image, layout, plan, out, what);
+    return param_table_unpack::UnpackByFields(image, layout, out, what);
 }
 
 MapInsertResult<ByteMapNode> ByteMap_InsertUnique(RBTreeHeader* index, ByteMapNode* node)
@@ -255,7 +542,6 @@ HRESULT ParamTableRequest::ParseUnpacked(void* imageBytes, std::uint32_t size, c
             Diag_Print("%s: no memory for %u records\n", what, table.count);
             return E_OUTOFMEMORY;
         }
-        std::memset(array, 0, bytes);
         if (!ParamRecords_Unpack(table, layout, array, what))
         {
             Mem_DeleteArray(array);

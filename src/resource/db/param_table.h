@@ -105,8 +105,12 @@ constexpr ParamLayout ParamLayout_Of(const ParamFieldSpec (&fields)[N], std::uin
     return ParamLayout{fields, static_cast<std::uint32_t>(N), recordSize};
 }
 
-// Unpacks `image.count` file records from +20 into `out` (count × recordSize bytes, zeroed by the
-// caller), in the image's byte order. False (reported) when a record or a string runs past the image.
+// Unpacks `image.count` file records from +20 into `out` (count × recordSize bytes), in the image's
+// byte order; every record byte that no field writes is zeroed. False (reported) when a record or a
+// string runs past the image. A table of kParamUnpackPlanRecords records or more has its layout
+// compiled first: fixed fields that follow each other in the file and in the record are copied as one,
+// and a run of fixed fields has one room check; a shorter one is read field by field.
+inline constexpr std::uint32_t kParamUnpackPlanRecords = 8;
 bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what);
 
 // Swap list of an in-place record: `repeat` fields of `size` (2 or 4) bytes from `offset` on.

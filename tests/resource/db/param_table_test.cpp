@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using dbtest::Parse;
 using dbtest::Parsed;
@@ -287,3 +290,148 @@ TEST(ParamTable, RegisterBuildsTheLowerCasePathUnderTheCurrentFolder)
 }
 
 } // namespace param_table_test
+
+namespace param_table_unpack_test
+{
+
+// Every field kind, with padding between members and fields that run on in the file and the record.
+struct KindsRow
+{
+    std::uint8_t a;     // Byte
+    std::uint16_t b;    // Half (after one byte of padding)
+    std::uint32_t c[3]; // Word, then Words of 2 right after it
+    std::uint8_t d[5];  // Bytes
+    const char* name;   // Text
+    std::uint8_t e;     // Byte after a Skip of 3 and a SkipText
+};
+
+const ParamFieldSpec kKinds[] = {
+    PARAM_FIELD(Byte, KindsRow, a),         PARAM_FIELD(Half, KindsRow, b),
+    PARAM_FIELD(Word, KindsRow, c),         ParamFieldSpec{ParamField::Words, offsetof(KindsRow, c) + 4, 2},
+    PARAM_RUN(Bytes, KindsRow, d, 5),       PARAM_FIELD(Text, KindsRow, name),
+    ParamFieldSpec{ParamField::Skip, 0, 3}, ParamFieldSpec{ParamField::SkipText, 0, 0},
+    PARAM_FIELD(Byte, KindsRow, e),
+};
+
+void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes, bool bigEndian)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * (bigEndian ? bytes - 1 - i : i))));
+}
+
+std::vector<std::uint8_t> KindsImage(bool bigEndian, std::uint32_t rows)
+{
+    std::vector<std::uint8_t> image(kParamTableHeaderSize, 0);
+    image[kParamTableFlagOffset] = bigEndian ? 1 : 0;
+    image[16] = static_cast<std::uint8_t>(rows); // count, swapped by ParamImage_Open when big-endian
+    if (bigEndian)
+        std::reverse(image.begin() + 16, image.begin() + 20);
+    for (std::uint32_t r = 0; r < rows; ++r)
+    {
+        Put(image, 0x10 + r, 1, bigEndian);
+        Put(image, 0x2122 + r, 2, bigEndian);
+        for (std::uint32_t w = 0; w < 3; ++w)
+            Put(image, 0x31323334u + 16 * w + r, 4, bigEndian);
+        for (std::uint32_t k = 0; k < 5; ++k)
+            image.push_back(static_cast<std::uint8_t>(0x40 + k + r));
+        const std::string name = r % 2 == 0 ? "name" + std::to_string(r) : "";
+        image.insert(image.end(), name.begin(), name.end());
+        image.push_back(0);
+        image.insert(image.end(), {0xEE, 0xEE, 0xEE, 'x', 'y', 0});
+        Put(image, 0x50 + r, 1, bigEndian);
+    }
+    return image;
+}
+
+TEST(ParamUnpack, EveryFieldKindInBothOrdersAndTheRestZeroed)
+{
+    const ParamLayout layout = ParamLayout_Of(kKinds, sizeof(KindsRow));
+    // Below and at the record count from which the layout is compiled first.
+    for (std::uint32_t count : {3u, kParamUnpackPlanRecords + 1})
+        for (bool bigEndian : {false, true})
+        {
+            std::vector<std::uint8_t> image = KindsImage(bigEndian, count);
+            ParamImage table;
+            ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(image.size()), "kinds", &table), S_OK);
+            ASSERT_EQ(table.count, count);
+            std::vector<KindsRow> rows(count);
+            std::memset(static_cast<void*>(rows.data()), 0xCD, rows.size() * sizeof(KindsRow));
+            ASSERT_TRUE(ParamRecords_Unpack(table, layout, rows.data(), "kinds"));
+            for (std::uint32_t r = 0; r < count; ++r)
+            {
+                KindsRow expected;
+                std::memset(static_cast<void*>(&expected), 0, sizeof expected);
+                expected.a = static_cast<std::uint8_t>(0x10 + r);
+                expected.b = static_cast<std::uint16_t>(0x2122 + r);
+                for (std::uint32_t w = 0; w < 3; ++w)
+                    expected.c[w] = 0x31323334u + 16 * w + r;
+                for (std::uint32_t k = 0; k < 5; ++k)
+                    expected.d[k] = static_cast<std::uint8_t>(0x40 + k + r);
+                expected.name = rows[r].name;
+                expected.e = static_cast<std::uint8_t>(0x50 + r);
+                EXPECT_EQ(std::memcmp(&rows[r], &expected, sizeof expected), 0) << "row " << r << " big " << bigEndian;
+                if (r % 2 == 0)
+                    EXPECT_EQ(std::string(rows[r].name), "name" + std::to_string(r));
+                else
+                    EXPECT_EQ(rows[r].name, nullptr);
+            }
+        }
+}
+
+TEST(ParamUnpack, EveryCutOfTheImageFailsInsideIt)
+{
+    const ParamLayout layout = ParamLayout_Of(kKinds, sizeof(KindsRow));
+    for (std::uint32_t count : {2u, kParamUnpackPlanRecords})
+        for (bool bigEndian : {false, true})
+        {
+            const std::vector<std::uint8_t> whole = KindsImage(bigEndian, count);
+            for (std::size_t size = kParamTableHeaderSize; size < whole.size(); ++size)
+            {
+                // A copy of exactly `size` bytes, so a read past it is an error the sanitizer sees.
+                std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+                ParamImage table;
+                ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), "cut", &table), S_OK);
+                std::vector<KindsRow> rows(count);
+                EXPECT_FALSE(ParamRecords_Unpack(table, layout, rows.data(), "cut")) << size;
+            }
+        }
+}
+
+// A layout of more fields than a compiled plan holds is read field by field, with the same result.
+TEST(ParamUnpack, LongLayoutsGiveTheSameRecords)
+{
+    struct Wide
+    {
+        std::uint8_t bytes[70];
+        std::uint16_t pad;
+        std::uint32_t last;
+    };
+    std::vector<ParamFieldSpec> fields;
+    for (std::uint16_t i = 0; i < 70; ++i)
+        fields.push_back(ParamFieldSpec{ParamField::Byte, i, 0});
+    fields.push_back(ParamFieldSpec{ParamField::Word, offsetof(Wide, last), 0});
+    const ParamLayout layout{fields.data(), static_cast<std::uint32_t>(fields.size()), sizeof(Wide)};
+    const std::uint32_t count = kParamUnpackPlanRecords;
+    std::vector<std::uint8_t> image(kParamTableHeaderSize, 0);
+    image[16] = static_cast<std::uint8_t>(count);
+    for (std::uint32_t r = 0; r < count; ++r)
+    {
+        for (int i = 0; i < 70; ++i)
+            image.push_back(static_cast<std::uint8_t>(i + 1));
+        Put(image, 0xA1B2C3D4u, 4, false);
+    }
+    ParamImage table;
+    ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(image.size()), "wide", &table), S_OK);
+    std::vector<Wide> rows(count);
+    std::memset(static_cast<void*>(rows.data()), 0xCD, rows.size() * sizeof(Wide));
+    ASSERT_TRUE(ParamRecords_Unpack(table, layout, rows.data(), "wide"));
+    for (const Wide& row : rows)
+    {
+        for (int i = 0; i < 70; ++i)
+            EXPECT_EQ(row.bytes[i], i + 1);
+        EXPECT_EQ(row.pad, 0) << "unwritten bytes are zeroed";
+        EXPECT_EQ(row.last, 0xA1B2C3D4u);
+    }
+}
+
+} // namespace param_table_unpack_test
