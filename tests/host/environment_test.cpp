@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -47,6 +48,27 @@ TEST(SettingsProblem, NamesAFrameLimitThatIsSetButUnusable)
             << "\"" << text << "\": " << Host_SettingsProblem();
     }
     unsetenv("HALVANE_FRAMES");
+}
+
+TEST(KeyPresses, ReadsFunctionKeysAtFramesAndRefusesAnythingElse)
+{
+    setenv("HALVANE_PRESS", "F9@800,F10@900,F12@1", 1);
+    const std::vector<HostKeyPress> presses = Host_KeyPresses();
+    ASSERT_EQ(presses.size(), 3u);
+    EXPECT_EQ(presses[0].frame, 800);
+    EXPECT_EQ(presses[0].dik, 0x43);
+    EXPECT_EQ(presses[1].dik, 0x44);
+    EXPECT_EQ(presses[2].frame, 1);
+    EXPECT_EQ(presses[2].dik, 0x58);
+    EXPECT_EQ(Host_SettingsProblem(), "");
+    for (const char* text : {"", "F9", "F9@", "F13@5", "F0@5", "F9@0", "F9@-4", "F9@5,", "G9@5", "F9@5;F10@6", " F9@5"})
+    {
+        setenv("HALVANE_PRESS", text, 1);
+        EXPECT_TRUE(Host_KeyPresses().empty()) << text;
+        EXPECT_EQ(Host_SettingsProblem().rfind(std::string("HALVANE_PRESS=\"") + text + "\"", 0), 0u) << text;
+    }
+    unsetenv("HALVANE_PRESS");
+    EXPECT_TRUE(Host_KeyPresses().empty());
 }
 
 TEST(HomeFolder, PrefersHalvaneHomeThenXdg)

@@ -1,6 +1,7 @@
 // The headless back end of the window stand-in: the default window procedure, the keyboard state,
 // the cursor, activation, power requests and the bounded run.
 #include "host/environment.h"
+#include "host/input/input_machine.h"
 #include "host/window/dialog.h"
 #include "host/window/window_internal.h"
 
@@ -209,7 +210,11 @@ void HostWindow_Reset()
     HostWindow_ResetDialogs();
 }
 
-int HostWindow_FrameCompleted()
+namespace headless_cpp
+{
+
+// One more completed frame; the window closes at the frame limit.
+int CountFrame()
 {
     State& state = GetState();
     std::lock_guard guard(state.lock);
@@ -227,6 +232,22 @@ int HostWindow_FrameCompleted()
                 });
         if (target != 0)
             PostLocked(state, target, kWmClose, 0, 0);
+    }
+    return count;
+}
+
+} // namespace headless_cpp
+
+int HostWindow_FrameCompleted()
+{
+    const int count = headless_cpp::CountFrame();
+    // The scripted key presses of a headless run (HALVANE_PRESS), outside the window lock.
+    for (const HostKeyPress& press : Host_KeyPresses())
+    {
+        if (count == press.frame)
+            HostInput_SetKey(press.dik, true);
+        else if (count == press.frame + 2)
+            HostInput_SetKey(press.dik, false);
     }
     return count;
 }
