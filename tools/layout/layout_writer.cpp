@@ -115,7 +115,8 @@ private:
         for (std::size_t i = 0; i < keyed.size(); ++i)
         {
             const std::size_t trackAt = keyed[i].first;
-            const auto index = static_cast<std::uint32_t>((trackAt - at - (grid ? kSurbGridTracksAt : 0x20)) % kSurbTrackSetBytes / 16);
+            const auto index = static_cast<std::uint32_t>((trackAt - at - (grid ? kSurbGridTracksAt : 0x20)) %
+                                                          kSurbTrackSetBytes / 16);
             w_.PatchU32(trackAt + 8, static_cast<std::uint32_t>(Keys(*keyed[i].second, index)));
         }
         const std::uint32_t child = Chain(node.children);

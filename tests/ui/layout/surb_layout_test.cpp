@@ -1,11 +1,9 @@
-#include "ui/layout/surb_layout.h"
-
 #include "layout_writer.h"
-
-#include <gtest/gtest.h>
+#include "ui/layout/surb_layout.h"
 
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -39,10 +37,13 @@ LayoutSpec RichSpec()
     element.patterns = {{5, 30}, {9, 60}};
 
     LayoutNodeSpec root = LayoutNode_Plain(1, 64, 32, 2, 0x00010001u);
-    root.tracks[0][kSurbTrackTranslateX] = LayoutTrack_Keys({LayoutKey_Linear(0, 10.0f, 2.0f), LayoutKey_Value(20, -1.0f)}, 30);
-    root.tracks[0][kSurbTrackTranslateY] = LayoutTrack_Keys({LayoutKey_Cubic(0, 1.0f, 0.1f, 1.0f, 2.0f, 3.0f)}, 30, true);
+    root.tracks[0][kSurbTrackTranslateX] =
+        LayoutTrack_Keys({LayoutKey_Linear(0, 10.0f, 2.0f), LayoutKey_Value(20, -1.0f)}, 30);
+    root.tracks[0][kSurbTrackTranslateY] =
+        LayoutTrack_Keys({LayoutKey_Cubic(0, 1.0f, 0.1f, 1.0f, 2.0f, 3.0f)}, 30, true);
     root.tracks[0][kSurbTrackColor] = LayoutTrack_Keys({LayoutKey_Blend(0, 0xFF0000FFu, 0.1f, 0xFFFF0000u)}, 30);
-    root.tracks[0][kSurbTrackImage] = LayoutTrack_Keys({LayoutKey_Word(0, 0), LayoutKey_Blend(10, 1, 0.1f, 0x00010000u)}, 30);
+    root.tracks[0][kSurbTrackImage] =
+        LayoutTrack_Keys({LayoutKey_Word(0, 0), LayoutKey_Blend(10, 1, 0.1f, 0x00010000u)}, 30);
     root.tracks[1][kSurbTrackCorner0] = LayoutTrack_Word(0x80FF0000u);
     root.tracks[1][kSurbTrackScaleX] = LayoutTrack_Keys({LayoutKey_BlendFloat(0, 1.0f, 0.5f, 3.0f)}, 60);
     root.hasTextStyle = true;
@@ -228,42 +229,56 @@ TEST_P(SurbLayoutBadTest, IsRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, SurbLayoutBadTest,
-    testing::Values(
-        BadCase{"cut inside the nodes", [](RichMap& m) { m.bytes.resize(m.Root() + 0x40); }},
-        BadCase{"cut inside the header", [](RichMap& m) { m.bytes.resize(0x50); }},
-        BadCase{"nine parts", [](RichMap& m) { m.Put32(0x20, 9); }},
-        BadCase{"part table past the end", [](RichMap& m) { m.Put32(0x14, static_cast<std::uint32_t>(m.bytes.size()) - 8); }},
-        BadCase{"part table over the header", [](RichMap& m) { m.Put32(0x14, 0x10); }},
-        BadCase{"rectangle count past the end", [](RichMap& m) { m.Put32(0x24, 0x10000000); }},
-        BadCase{"33 patterns", [](RichMap& m) { m.bytes[m.Element0() + 5] = 33; }},
-        BadCase{"element count past the end", [](RichMap& m) { m.bytes[m.Part0() + 0x0C] = 250; }},
-        BadCase{"root past the end", [](RichMap& m) { m.Put32(m.Element0(), static_cast<std::uint32_t>(m.bytes.size())); }},
-        BadCase{"misaligned root", [](RichMap& m) { m.Put32(m.Element0(), m.Root() + 2); }},
-        BadCase{"a child that is its parent", [](RichMap& m) { m.Put32(m.Root(), m.Root()); }},
-        BadCase{"a sibling back to the root", [](RichMap& m) { m.Put32(m.Grid() + 4, m.Root()); }},
-        BadCase{"ten grid cells", [](RichMap& m) { m.Put16(m.Grid() + 0x1C, 4); }},
-        BadCase{"grid cell image past the rectangles", [](RichMap& m) { m.Put16(m.Grid() + 0x20, 2); }},
-        BadCase{"anchor past its table", [](RichMap& m) { m.bytes[m.Grid() + 0x0F] = 1; }},
-        BadCase{"text style over a track set", [](RichMap& m) { m.Put16(m.Root() + 0x1C, 1); }},
-        BadCase{"text style past the image", [](RichMap& m) { m.Put16(m.Root() + 0x1C, 0x7000); }},
-        BadCase{"text style alignment past its table", [](RichMap& m) { m.Put16(m.Root() + 0x20 + 2 * kSurbTrackSetBytes, 9); }},
-        BadCase{"keyed track without keys", [](RichMap& m) { m.Put16(m.RootTrack(0, kSurbTrackTranslateX) + 4, 0); }},
-        BadCase{"key index past the end", [](RichMap& m) { m.Put32(m.RootTrack(0, kSurbTrackTranslateX) + 8, 0x7FFFFFF0); }},
-        BadCase{"key past the end", [](RichMap& m) {
-                    const std::uint32_t index = m.U32(m.RootTrack(0, kSurbTrackTranslateX) + 8);
-                    m.Put16(index + 2, 0xFFFF);
-                }},
-        BadCase{"two tracks share a key index", [](RichMap& m) {
-                    m.Put32(m.RootTrack(0, kSurbTrackTranslateY) + 8, m.U32(m.RootTrack(0, kSurbTrackTranslateX) + 8));
-                    m.Put16(m.RootTrack(0, kSurbTrackTranslateY) + 4, 1);
-                }},
-        BadCase{"constant image past its rectangles", [](RichMap& m) { m.Put32(m.RootTrack(1, kSurbTrackImage) + 8, 0x00000005u); }},
-        BadCase{"constant image past its textures", [](RichMap& m) { m.Put32(m.RootTrack(1, kSurbTrackImage) + 8, 0x00020000u); }},
-        BadCase{"group entries past the end", [](RichMap& m) {
-                    const std::uint32_t groups = m.U32(0x30);
-                    m.Put16(groups + 8 + 2, 0xFFFF);
-                }}),
-    [](const testing::TestParamInfo<BadCase>& info) {
+    testing::Values(BadCase{"cut inside the nodes", [](RichMap& m) { m.bytes.resize(m.Root() + 0x40); }},
+                    BadCase{"cut inside the header", [](RichMap& m) { m.bytes.resize(0x50); }},
+                    BadCase{"nine parts", [](RichMap& m) { m.Put32(0x20, 9); }},
+                    BadCase{"part table past the end",
+                            [](RichMap& m) { m.Put32(0x14, static_cast<std::uint32_t>(m.bytes.size()) - 8); }},
+                    BadCase{"part table over the header", [](RichMap& m) { m.Put32(0x14, 0x10); }},
+                    BadCase{"rectangle count past the end", [](RichMap& m) { m.Put32(0x24, 0x10000000); }},
+                    BadCase{"33 patterns", [](RichMap& m) { m.bytes[m.Element0() + 5] = 33; }},
+                    BadCase{"element count past the end", [](RichMap& m) { m.bytes[m.Part0() + 0x0C] = 250; }},
+                    BadCase{"root past the end",
+                            [](RichMap& m) { m.Put32(m.Element0(), static_cast<std::uint32_t>(m.bytes.size())); }},
+                    BadCase{"misaligned root", [](RichMap& m) { m.Put32(m.Element0(), m.Root() + 2); }},
+                    BadCase{"a child that is its parent", [](RichMap& m) { m.Put32(m.Root(), m.Root()); }},
+                    BadCase{"a sibling back to the root", [](RichMap& m) { m.Put32(m.Grid() + 4, m.Root()); }},
+                    BadCase{"ten grid cells", [](RichMap& m) { m.Put16(m.Grid() + 0x1C, 4); }},
+                    BadCase{"grid cell image past the rectangles", [](RichMap& m) { m.Put16(m.Grid() + 0x20, 2); }},
+                    BadCase{"anchor past its table", [](RichMap& m) { m.bytes[m.Grid() + 0x0F] = 1; }},
+                    BadCase{"text style over a track set", [](RichMap& m) { m.Put16(m.Root() + 0x1C, 1); }},
+                    BadCase{"text style past the image", [](RichMap& m) { m.Put16(m.Root() + 0x1C, 0x7000); }},
+                    BadCase{"text style alignment past its table",
+                            [](RichMap& m) { m.Put16(m.Root() + 0x20 + 2 * kSurbTrackSetBytes, 9); }},
+                    BadCase{"keyed track without keys",
+                            [](RichMap& m) { m.Put16(m.RootTrack(0, kSurbTrackTranslateX) + 4, 0); }},
+                    BadCase{"key index past the end",
+                            [](RichMap& m) { m.Put32(m.RootTrack(0, kSurbTrackTranslateX) + 8, 0x7FFFFFF0); }},
+                    BadCase{"key past the end",
+                            [](RichMap& m)
+                            {
+                                const std::uint32_t index = m.U32(m.RootTrack(0, kSurbTrackTranslateX) + 8);
+                                m.Put16(index + 2, 0xFFFF);
+                            }},
+                    BadCase{"two tracks share a key index",
+                            [](RichMap& m)
+                            {
+                                m.Put32(m.RootTrack(0, kSurbTrackTranslateY) + 8,
+                                        m.U32(m.RootTrack(0, kSurbTrackTranslateX) + 8));
+                                m.Put16(m.RootTrack(0, kSurbTrackTranslateY) + 4, 1);
+                            }},
+                    BadCase{"constant image past its rectangles",
+                            [](RichMap& m) { m.Put32(m.RootTrack(1, kSurbTrackImage) + 8, 0x00000005u); }},
+                    BadCase{"constant image past its textures",
+                            [](RichMap& m) { m.Put32(m.RootTrack(1, kSurbTrackImage) + 8, 0x00020000u); }},
+                    BadCase{"group entries past the end",
+                            [](RichMap& m)
+                            {
+                                const std::uint32_t groups = m.U32(0x30);
+                                m.Put16(groups + 8 + 2, 0xFFFF);
+                            }}),
+    [](const testing::TestParamInfo<BadCase>& info)
+    {
         std::string name = info.param.name;
         for (char& c : name)
             if (c == ' ')
