@@ -11,24 +11,11 @@
 namespace ui_services_cpp
 {
 
-constexpr const char* kLanguageNames[] = {"jp", "en", "ge", "fr", "sp", "it"};
 constexpr const char* kFontNames[kFontCount] = {"mincho", "gothic", "kelmar", "kigou"};
 
 bool Loading(const FileRequest* request)
 {
     return request != nullptr && !request->IsDone();
-}
-
-ServiceBase* NewStringTable()
-{
-    return new StringTable;
-}
-
-// The "load" finish: the table of the current text language (its result does not decide the step).
-HRESULT LoadCurrentLanguage(ServiceBase* service)
-{
-    StringTable_LoadLanguage(static_cast<StringTable*>(service), GameOptions_Get().textLanguage);
-    return S_OK;
 }
 
 ServiceBase* NewFontManager()
@@ -45,23 +32,7 @@ HRESULT RequestDescriptions(ServiceBase* service)
     return S_OK;
 }
 
-ServiceBase* NewLayoutManager()
-{
-    return new SBLayoutManager;
-}
-
 } // namespace ui_services_cpp
-
-StringTable::~StringTable()
-{
-    if (table != nullptr)
-        ResourceLoader_Release(table);
-}
-
-std::int32_t StringTable::GetLoadState()
-{
-    return ui_services_cpp::Loading(table) ? 1 : 0;
-}
 
 FontManager::~FontManager()
 {
@@ -74,39 +45,10 @@ std::int32_t FontManager::GetLoadState()
     return ui_services_cpp::Loading(descriptions) ? 1 : 0;
 }
 
-std::int32_t BootStep_StringTable()
-{
-    return Services_RunBootStep(kServiceSlotStringTable, &ui_services_cpp::NewStringTable,
-                                &ui_services_cpp::LoadCurrentLanguage);
-}
-
 std::int32_t BootStep_FontManager()
 {
     return Services_RunBootStep(kServiceSlotFonts, &ui_services_cpp::NewFontManager,
                                 &ui_services_cpp::RequestDescriptions);
-}
-
-std::int32_t BootStep_SBLayoutManager()
-{
-    return Services_RunBootStep(kServiceSlotLayouts, &ui_services_cpp::NewLayoutManager, nullptr);
-}
-
-const char* StringTable_LanguageName(std::int32_t textLanguage)
-{
-    return textLanguage >= 0 && textLanguage < 6 ? ui_services_cpp::kLanguageNames[textLanguage] : "en";
-}
-
-void StringTable_LoadLanguage(StringTable* table, std::int32_t textLanguage)
-{
-    if (table == nullptr)
-        return;
-    if (table->table != nullptr)
-        ResourceLoader_Release(table->table);
-    table->table = nullptr;
-    table->language = textLanguage;
-    char path[260];
-    if (Path_BuildFromCurrentDir(path, "string_tbl/string_tbl_%s.stb", StringTable_LanguageName(textLanguage)) > 0)
-        table->table = StringTableRequest_Create(path);
 }
 
 FontManager* FontManager_Get()
