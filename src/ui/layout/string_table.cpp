@@ -239,8 +239,7 @@ HRESULT StringTable_GetParameters(StringTable* table, std::uint32_t id, std::int
     return S_OK;
 }
 
-char* StringTable_CopyText(std::int32_t language, std::size_t size, char* buffer, StringTable* table,
-                           const char* text)
+char* StringTable_CopyText(std::int32_t language, std::size_t size, char* buffer, StringTable* table, const char* text)
 {
     if (buffer == nullptr || size == 0)
         return buffer;

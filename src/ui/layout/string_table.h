@@ -44,10 +44,10 @@ public:
 
 struct StringTableText
 {
-    const char* text;         // the empty string when absent
-    std::uint32_t value;      // the entry's u32 value
+    const char* text;                // the empty string when absent
+    std::uint32_t value;             // the entry's u32 value
     const std::uint16_t* parameters; // null when none
-    std::uint32_t font;       // code + 9, or 0 (the caller's default)
+    std::uint32_t font;              // code + 9, or 0 (the caller's default)
     std::uint32_t flagA;
     std::uint32_t flagB;
 };
@@ -74,8 +74,7 @@ std::uint32_t StringTable_GetValue(StringTable* table, std::uint32_t id);
 HRESULT StringTable_GetParameters(StringTable* table, std::uint32_t id, std::int32_t* out);
 // Copies a table text into a buffer of `size` bytes, NUL-terminated. Japanese never splits a
 // double-byte character. Language kStringTableNoLanguage means the table's.
-char* StringTable_CopyText(std::int32_t language, std::size_t size, char* buffer, StringTable* table,
-                           const char* text);
+char* StringTable_CopyText(std::int32_t language, std::size_t size, char* buffer, StringTable* table, const char* text);
 // A table text to UTF-16 (at most size - 1 units and a NUL): Shift-JIS for Japanese, else Latin.
 char16_t* StringTable_CopyWide(std::int32_t language, std::size_t size, char16_t* buffer, StringTable* table,
                                const char* text);

@@ -1,11 +1,9 @@
-#include "ui/layout/string_table.h"
-
 #include "resource/string_table_block.h"
 #include "strb_writer.h"
-
-#include <gtest/gtest.h>
+#include "ui/layout/string_table.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace
@@ -39,7 +37,8 @@ TEST_F(StringTableTest, TextsAreFoundByIdAndAbsentOnesAreEmpty)
     full.sizeCode = 3;
     full.flag5 = true;
     // Ids that share a bucket (id + id >> 9 + id >> 5) take the binary search.
-    Load({StrbText(1200, "Move out!"), full, StrbText(7, "a"), StrbText(7 + 256, "b"), StrbText(7 + 512 - 16 - 8, "c")});
+    Load(
+        {StrbText(1200, "Move out!"), full, StrbText(7, "a"), StrbText(7 + 256, "b"), StrbText(7 + 512 - 16 - 8, "c")});
     EXPECT_STREQ(StringTable_FindText(&table, 1200), "Move out!");
     EXPECT_STREQ(StringTable_FindText(&table, 7), "a");
     EXPECT_STREQ(StringTable_FindText(&table, 263), "b");
@@ -81,9 +80,12 @@ TEST_F(StringTableTest, ParameterRecordsDecodeIntoTwentyEightWords)
                    static_cast<std::uint16_t>(5 << 10 | 1 << 9 | 300), static_cast<std::uint16_t>(63 << 10 | 7)};
     StrbMessageSpec extended = StrbText(11, "y");
     // Extended: word 1 bits 7..11 = 9, bits 2..6 = 1 (the second tail entry follows), one entry.
-    extended.extra = {1, static_cast<std::uint16_t>(1 << 12 | 9 << 7 | 1 << 2),
-                      static_cast<std::uint16_t>(21 << 11 | 1 << 9 | 13 << 4 | 1 << 3), static_cast<std::uint16_t>(2 << 10 | 4),
-                      static_cast<std::uint16_t>(1 << 9 | 8), static_cast<std::uint16_t>(3 << 10 | 9)};
+    extended.extra = {1,
+                      static_cast<std::uint16_t>(1 << 12 | 9 << 7 | 1 << 2),
+                      static_cast<std::uint16_t>(21 << 11 | 1 << 9 | 13 << 4 | 1 << 3),
+                      static_cast<std::uint16_t>(2 << 10 | 4),
+                      static_cast<std::uint16_t>(1 << 9 | 8),
+                      static_cast<std::uint16_t>(3 << 10 | 9)};
     StrbMessageSpec cut = StrbText(12, "z");
     cut.extra = {1, static_cast<std::uint16_t>(3 << 12 | 1 << 2)}; // claims words the block lacks
     Load({plain, extended, StrbText(13, "none"), cut});
