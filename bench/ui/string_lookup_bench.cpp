@@ -1,6 +1,7 @@
 // string_lookup: StringTable_FindText over 10,000 ids (half present, half absent) in a table of
 // 5,000 messages made by the project's writer, against std::unordered_map::find over the same ids
 // mapped to the same texts (goal at most 1.0). Both give the same text for every id; checked once.
+#include "core/heap.h"
 #include "resource/string_table_block.h"
 #include "strb_writer.h"
 #include "ui/layout/string_table.h"
@@ -24,6 +25,8 @@ struct Fixture
 
     Fixture()
     {
+        if (!Mem_HeapsReady())
+            Mem_InitHeaps();
         std::mt19937 rng(30);
         std::vector<StrbMessageSpec> messages;
         std::vector<std::uint32_t> ids;
@@ -38,8 +41,8 @@ struct Fixture
         std::memcpy(image.data(), bytes.data(), bytes.size());
         if (Strb_Fixup(image.data(), static_cast<std::uint32_t>(bytes.size())) != S_OK)
             return;
-        table.table = reinterpret_cast<StrbBlock*>(image.data());
-        table.textsEndInBlock = reinterpret_cast<const char*>(image.data())[bytes.size() - 1] == '\0';
+        if (!StringTable_Adopt(&table, reinterpret_cast<StrbBlock*>(image.data())))
+            return;
         for (std::uint32_t id : ids)
             map.emplace(id, StringTable_FindText(&table, id));
         for (std::uint32_t q = 0; q < 10000; ++q)

@@ -3,7 +3,9 @@
 #include "core/name_key.h"
 #include "core/service_table.h"
 #include "game/game_options.h"
+#include "platform/file_api.h"
 #include "platform/path_key.h"
+#include "resource/archive_request.h"
 #include "resource/font_blocks.h"
 #include "resource/resource_loader.h"
 #include "resource/string_table_block.h"
@@ -27,6 +29,10 @@ HRESULT RequestDescriptions(ServiceBase* service)
 {
     auto* manager = static_cast<FontManager*>(service);
     char path[260];
+    // The descriptions and glyph textures live in "font.par" (mounted as "font"); loose files under
+    // "font/" serve when the archive is absent.
+    if (Path_BuildFromCurrentDir(path, "font.par") > 0 && File_Exists(path))
+        manager->archive = ParArchive_RequestMountDevice(path, kHeapGlobal, kCreateMountKeepsFileOpen);
     if (Path_BuildFromCurrentDir(path, "font/font.fpf") > 0)
         manager->descriptions = FontDescRequest_Create(path);
     return S_OK;
@@ -36,6 +42,8 @@ HRESULT RequestDescriptions(ServiceBase* service)
 
 FontManager::~FontManager()
 {
+    if (archive != nullptr)
+        ResourceLoader_Release(archive);
     if (descriptions != nullptr)
         ResourceLoader_Release(descriptions);
 }

@@ -39,6 +39,7 @@ public:
     ~FontManager() override;
     std::int32_t GetLoadState() override;
 
+    FileRequest* archive = nullptr; // the "font.par" mount
     FontDescRequest* descriptions = nullptr;
     FontUse fonts[kFontCount] = {};
 };

@@ -1,5 +1,6 @@
 #include "ui/layout/string_table.h"
 
+#include "core/heap.h"
 #include "core/service_table.h"
 #include "game/game_options.h"
 #include "platform/dialog_service.h"
@@ -10,8 +11,50 @@
 
 #include <cstring>
 
+// Eight bytes a slot, so the index of a full table stays in the second-level cache.
+struct StringIndexSlot
+{
+    std::uint32_t id;
+    std::uint32_t text; // the text's offset in the block, checked once at adoption; 0 none
+};
+// The text word of a slot that holds no id: the probe stops there.
+constexpr std::uint32_t kStringIndexEmpty = 0xFFFFFFFFu;
+
+struct StringIndex
+{
+    const StrbBlock* block;
+    bool textsEndInBlock; // the block's last byte is 0, so every text ends inside it
+    std::uint32_t shift;  // 32 - log2(slot count)
+    std::uint32_t mask;
+    std::int32_t* entries; // entry index of each slot, -1 empty (after the slots)
+    StringIndexSlot slots[1];
+};
+
 namespace string_table_cpp
 {
+
+// The lookup helpers are inline: a global function of a position-independent library is
+// otherwise never inlined, and lookups are hot.
+inline std::uint32_t Hash(std::uint32_t id, std::uint32_t shift)
+{
+    return (id * 2654435761u) >> shift;
+}
+
+// The slot number of an id, or of the empty slot where its probe ends (entry -1).
+inline std::uint32_t Find(const StringIndex* index, std::uint32_t id)
+{
+    for (std::uint32_t h = Hash(id, index->shift);; h = (h + 1) & index->mask)
+    {
+        const StringIndexSlot& slot = index->slots[h];
+        if (slot.text == kStringIndexEmpty || slot.id == id)
+            return h;
+    }
+}
+
+inline const char* TextAt(const StringIndex* index, std::uint32_t offset)
+{
+    return offset != 0 ? reinterpret_cast<const char*>(index->block) + offset : nullptr;
+}
 
 constexpr const char* kLanguageNames[] = {"jp", "en", "ge", "fr", "sp", "it"};
 
@@ -27,12 +70,12 @@ HRESULT LoadCurrentLanguage(ServiceBase* service)
     return S_OK;
 }
 
-std::uint64_t EntryValue(const StrbEntry& entry)
+inline std::uint64_t EntryValue(const StrbEntry& entry)
 {
     return std::uint64_t{entry.words[0]} | std::uint64_t{entry.words[1]} << 32;
 }
 
-const char* Empty(StringTable* table)
+inline const char* Empty(StringTable* table)
 {
     static const std::uint32_t kNoTable = 0;
     return table != nullptr ? reinterpret_cast<const char*>(&table->emptyString)
@@ -40,7 +83,7 @@ const char* Empty(StringTable* table)
 }
 
 // The entry's text, or null when it lies outside the block.
-const char* TextOf(const StringTable* table, const StrbBlock* block, std::uint64_t entry)
+const char* TextOf(const StringIndex* index, const StrbBlock* block, std::uint64_t entry)
 {
     if (!block->text)
         return nullptr;
@@ -49,20 +92,35 @@ const char* TextOf(const StringTable* table, const StrbBlock* block, std::uint64
         return nullptr;
     const char* text = reinterpret_cast<const char*>(block) + offset;
     // A block whose last byte is 0 ends every text inside it; otherwise each text is searched.
-    if (table->textsEndInBlock || std::memchr(text, 0, block->header.size - offset) != nullptr)
+    if (index->textsEndInBlock || std::memchr(text, 0, block->header.size - offset) != nullptr)
         return text;
     return nullptr;
 }
 
-bool Entry(StringTable* table, std::uint32_t id, const StrbBlock** block, std::uint64_t* entry)
+inline const StringIndex* Loaded(StringTable* table)
 {
-    *block = StringTable_Block(table);
-    if (*block == nullptr || !(*block)->entries)
+    if (table == nullptr)
+        return nullptr;
+    const StringIndex* index = __atomic_load_n(&table->loaded, __ATOMIC_ACQUIRE);
+    if (index != nullptr || table->request == nullptr || !table->request->Succeeded())
+        return index;
+    StringTable_Adopt(table, static_cast<const StrbBlock*>(table->request->buffer));
+    return __atomic_load_n(&table->loaded, __ATOMIC_ACQUIRE);
+}
+
+bool Entry(StringTable* table, std::uint32_t id, const StringIndex** index, std::uint64_t* entry,
+           const char** text = nullptr)
+{
+    *index = Loaded(table);
+    if (*index == nullptr)
         return false;
-    const std::int32_t position = IdIndex_Find(*block, id);
+    const std::uint32_t slot = Find(*index, id);
+    const std::int32_t position = (*index)->entries[slot];
     if (position < 0)
         return false;
-    *entry = EntryValue((*block)->entries[static_cast<std::uint32_t>(position)]);
+    *entry = EntryValue((*index)->block->entries[static_cast<std::uint32_t>(position)]);
+    if (text != nullptr)
+        *text = TextAt(*index, (*index)->slots[slot].text);
     return true;
 }
 
@@ -78,6 +136,7 @@ void DecodeEntry(std::uint16_t word, std::int32_t* out)
 
 StringTable::~StringTable()
 {
+    Mem_Free(loaded);
     if (request != nullptr)
         ResourceLoader_Release(request);
 }
@@ -110,8 +169,7 @@ void StringTable_Load(StringTable* table, std::int32_t language)
     if (table->request != nullptr)
         ResourceLoader_Release(table->request);
     table->request = nullptr;
-    __atomic_store_n(&table->table, nullptr, __ATOMIC_RELEASE);
-    table->textsEndInBlock = false;
+    Mem_Free(__atomic_exchange_n(&table->loaded, nullptr, __ATOMIC_ACQ_REL));
     table->language = language;
     char path[260];
     if (Path_BuildFromCurrentDir(path, "string_tbl/string_tbl_%s.stb", StringTable_LanguageName(language)) > 0)
@@ -132,27 +190,70 @@ std::int32_t StringTable_State(StringTable* table)
 
 const StrbBlock* StringTable_Block(StringTable* table)
 {
-    if (table == nullptr)
-        return nullptr;
-    StrbBlock* block = __atomic_load_n(&table->table, __ATOMIC_ACQUIRE);
-    if (block != nullptr || table->request == nullptr || !table->request->Succeeded())
-        return block;
-    block = static_cast<StrbBlock*>(table->request->buffer);
-    if (block == nullptr || block->header.size == 0)
-        return nullptr;
-    table->textsEndInBlock = reinterpret_cast<const char*>(block)[block->header.size - 1] == '\0';
-    __atomic_store_n(&table->table, block, __ATOMIC_RELEASE);
-    return block;
+    const StringIndex* index = string_table_cpp::Loaded(table);
+    return index != nullptr ? index->block : nullptr;
+}
+
+bool StringTable_Adopt(StringTable* table, const StrbBlock* block)
+{
+    if (table == nullptr || block == nullptr || block->header.size == 0 || !block->buckets || !block->ids ||
+        !block->entries)
+        return false;
+    std::uint32_t bits = 4;
+    while ((1u << bits) < block->messageCount * 4u && bits < 24)
+        ++bits;
+    const std::uint32_t count = 1u << bits;
+    auto* index = static_cast<StringIndex*>(
+        Mem_Alloc(sizeof(StringIndex) + (sizeof(StringIndexSlot) + sizeof(std::int32_t)) * count));
+    if (index == nullptr)
+        return false;
+    index->entries = reinterpret_cast<std::int32_t*>(index->slots + count);
+    index->block = block;
+    index->textsEndInBlock = reinterpret_cast<const char*>(block)[block->header.size - 1] == '\0';
+    index->shift = 32 - bits;
+    index->mask = count - 1;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        index->slots[i] = StringIndexSlot{0, kStringIndexEmpty};
+        index->entries[i] = -1;
+    }
+    // Exactly the ids the bucket search would find: each bucket's run, ids of that bucket only,
+    // the first of equal ids kept.
+    for (std::uint32_t b = 0; b < kStrbBuckets; ++b)
+    {
+        const StrbBucket& bucket = block->buckets[b];
+        for (std::uint32_t i = bucket.first; i < std::uint32_t{bucket.first} + bucket.count; ++i)
+        {
+            const std::uint32_t id = block->ids[i];
+            if (Strb_Bucket(id) != b || IdIndex_Find(block, id) != static_cast<std::int32_t>(i))
+                continue;
+            std::uint32_t h = string_table_cpp::Hash(id, index->shift);
+            while (index->slots[h].text != kStringIndexEmpty)
+                h = (h + 1) & index->mask;
+            const char* text = string_table_cpp::TextOf(index, block, string_table_cpp::EntryValue(block->entries[i]));
+            index->slots[h] = StringIndexSlot{id, text != nullptr ? Bin_OffsetOf(block, text) : 0};
+            index->entries[h] = static_cast<std::int32_t>(i);
+        }
+    }
+    StringIndex* expected = nullptr;
+    if (!__atomic_compare_exchange_n(&table->loaded, &expected, index, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    {
+        Mem_Free(index);
+        return false;
+    }
+    return true;
 }
 
 void StringTable_GetText(StringTable* table, std::uint32_t id, StringTableText* out)
 {
     *out = StringTableText{string_table_cpp::Empty(table), 0, nullptr, 0, 0, 0};
-    const StrbBlock* block = nullptr;
+    const StringIndex* index = nullptr;
     std::uint64_t entry = 0;
-    if (!string_table_cpp::Entry(table, id, &block, &entry))
+    const char* text = nullptr;
+    if (!string_table_cpp::Entry(table, id, &index, &entry, &text))
         return;
-    if (const char* text = string_table_cpp::TextOf(table, block, entry))
+    const StrbBlock* block = index->block;
+    if (text != nullptr)
         out->text = text;
     const auto valueIndex = static_cast<std::uint32_t>(entry >> 48);
     if (block->voices && valueIndex < block->voiceCount)
@@ -168,20 +269,20 @@ void StringTable_GetText(StringTable* table, std::uint32_t id, StringTableText* 
 
 const char* StringTable_FindText(StringTable* table, std::uint32_t id)
 {
-    const StrbBlock* block = nullptr;
-    std::uint64_t entry = 0;
-    if (!string_table_cpp::Entry(table, id, &block, &entry))
+    const StringIndex* index = string_table_cpp::Loaded(table);
+    if (index == nullptr)
         return string_table_cpp::Empty(table);
-    const char* text = string_table_cpp::TextOf(table, block, entry);
-    return text != nullptr ? text : string_table_cpp::Empty(table);
+    const StringIndexSlot& slot = index->slots[string_table_cpp::Find(index, id)];
+    return slot.text != 0 && slot.text != kStringIndexEmpty ? string_table_cpp::TextAt(index, slot.text)
+                                                            : string_table_cpp::Empty(table);
 }
 
 bool StringTable_HasText(StringTable* table, std::uint32_t id)
 {
-    const StrbBlock* block = nullptr;
+    const StringIndex* index = nullptr;
     std::uint64_t entry = 0;
-    return string_table_cpp::Entry(table, id, &block, &entry) &&
-           string_table_cpp::TextOf(table, block, entry) != nullptr;
+    const char* text = nullptr;
+    return string_table_cpp::Entry(table, id, &index, &entry, &text) && text != nullptr;
 }
 
 std::uint32_t StringTable_GetValue(StringTable* table, std::uint32_t id)
@@ -194,10 +295,11 @@ std::uint32_t StringTable_GetValue(StringTable* table, std::uint32_t id)
 HRESULT StringTable_GetParameters(StringTable* table, std::uint32_t id, std::int32_t* out)
 {
     std::memset(out, 0, sizeof(std::int32_t) * kStringTableParameterWords);
-    const StrbBlock* block = nullptr;
+    const StringIndex* loaded = nullptr;
     std::uint64_t entry = 0;
-    if (!string_table_cpp::Entry(table, id, &block, &entry) || !block->extra)
+    if (!string_table_cpp::Entry(table, id, &loaded, &entry) || !loaded->block->extra)
         return E_FAIL;
+    const StrbBlock* block = loaded->block;
     const auto index = static_cast<std::uint32_t>(entry >> 32 & 0xFFFFu);
     const std::uint64_t available = block->extraSize / 2;
     // The two head words must be there before the record's own counts can be read.

@@ -10,7 +10,8 @@
 //
 // A missing table, a missing id or a message without text give the empty string, never null.
 // Thread contract: loading and language changes on the main thread between frames; lookups read the
-// immutable block from any thread (the block is picked up from the finished request once, atomically).
+// immutable block from any thread (the block and its index are picked up from the finished request
+// once and published with one atomic exchange).
 #pragma once
 
 #include "core/result.h"
@@ -21,6 +22,7 @@
 
 class StringTableRequest;
 struct StrbBlock;
+struct StringIndex;
 
 inline constexpr int kServiceSlotStringTable = 7;
 inline constexpr std::int32_t kStringTableNoLanguage = 0x7FFFFFFF;
@@ -37,8 +39,7 @@ public:
 
     std::int32_t language = kStringTableNoLanguage;
     StringTableRequest* request = nullptr;
-    StrbBlock* table = nullptr; // picked up from the request once it parsed
-    bool textsEndInBlock = false;
+    StringIndex* loaded = nullptr; // the block of the finished request and its id index
     std::uint32_t emptyString = 0;
 };
 
@@ -64,6 +65,10 @@ void StringTable_LoadCurrent(StringTable* table);
 std::int32_t StringTable_State(StringTable* table);
 // The loaded block, or null while loading or after a failure.
 const StrbBlock* StringTable_Block(StringTable* table);
+// Takes a fixed-up block as the table's texts (the finished request's, or a test's) and builds the
+// id index the lookups use: an open-addressed hash of every id the buckets list. False when a block
+// is there already (a racing pick-up keeps the first).
+bool StringTable_Adopt(StringTable* table, const StrbBlock* block);
 
 void StringTable_GetText(StringTable* table, std::uint32_t id, StringTableText* out);
 const char* StringTable_FindText(StringTable* table, std::uint32_t id);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 namespace surb_layout_cpp
@@ -83,7 +84,10 @@ private:
     bool Part(std::uint32_t at);
     bool Element(std::uint32_t at, std::uint32_t anchorCount);
     bool Node(std::uint32_t at, std::uint32_t patterns, std::uint32_t anchorCount, std::vector<std::uint32_t>& pending);
-    bool Track(std::uint32_t at, std::uint32_t index);
+    // The nineteen tracks of one pattern.
+    bool TrackSet(std::uint32_t at);
+    // A keyed track whose record is swapped already: its key index and keys.
+    bool KeyedTrack(std::uint32_t at, std::uint32_t index, std::uint16_t keyCount);
 
     std::byte* base_;
     std::uint32_t size_;
@@ -94,7 +98,9 @@ private:
     std::uint32_t textureCount_ = 0;
 };
 
-bool Conversion::Claim(std::uint32_t at, std::uint32_t bytes, const char* what)
+// The walk's steps are inline: a global function of a position-independent library is otherwise
+// never inlined.
+inline bool Conversion::Claim(std::uint32_t at, std::uint32_t bytes, const char* what)
 {
     if (at % 4 != 0)
         return Fail(what, at), Fail("misaligned", at);
@@ -102,22 +108,23 @@ bool Conversion::Claim(std::uint32_t at, std::uint32_t bytes, const char* what)
         return Fail(what, at), Fail("past the end of the image", at);
     std::uint32_t first = at / 4;
     const std::uint32_t end = static_cast<std::uint32_t>((static_cast<std::uint64_t>(at) + bytes + 3) / 4);
+    std::uint64_t* words = claims_.data();
     while (first < end)
     {
-        const std::uint32_t word = first / 64;
         const std::uint32_t bit = first % 64;
         const std::uint32_t run = end - first < 64 - bit ? end - first : 64 - bit;
         const std::uint64_t mask = (run == 64 ? ~0ull : ((1ull << run) - 1)) << bit;
-        if ((claims_[word] & mask) != 0)
+        std::uint64_t& word = words[first / 64];
+        if ((word & mask) != 0)
             return Fail(what, at), Fail("reached twice", at);
-        claims_[word] |= mask;
+        word |= mask;
         first += run;
     }
     return true;
 }
 
-bool Conversion::Link(std::uint32_t field, std::uint64_t count, std::uint32_t bytes, std::uint32_t* target,
-                      const char* what)
+inline bool Conversion::Link(std::uint32_t field, std::uint64_t count, std::uint32_t bytes, std::uint32_t* target,
+                             const char* what)
 {
     const std::uint32_t offset = Swap32(field);
     *target = offset;
@@ -213,8 +220,8 @@ bool Conversion::Element(std::uint32_t at, std::uint32_t anchorCount)
     return true;
 }
 
-bool Conversion::Node(std::uint32_t at, std::uint32_t patterns, std::uint32_t anchorCount,
-                      std::vector<std::uint32_t>& pending)
+inline bool Conversion::Node(std::uint32_t at, std::uint32_t patterns, std::uint32_t anchorCount,
+                             std::vector<std::uint32_t>& pending)
 {
     if (at % 4 != 0 || !Fits(at, sizeof(SurbNode)))
         return Fail("node past the end of the image", at);
@@ -253,9 +260,8 @@ bool Conversion::Node(std::uint32_t at, std::uint32_t patterns, std::uint32_t an
         }
     }
     for (std::uint32_t p = 0; p < patterns; ++p)
-        for (std::uint32_t t = 0; t < kSurbTracksPerSet; ++t)
-            if (!Track(at + tracksAt + p * kSurbTrackSetBytes + t * 16, t))
-                return false;
+        if (!TrackSet(at + tracksAt + p * kSurbTrackSetBytes))
+            return false;
     if (!grid && styleOrRows != 0)
     {
         const std::uint64_t style = at + 0x20 + static_cast<std::uint64_t>(styleOrRows) * kSurbTrackSetBytes;
@@ -281,26 +287,75 @@ bool Conversion::Node(std::uint32_t at, std::uint32_t patterns, std::uint32_t an
     return true;
 }
 
-bool Conversion::Track(std::uint32_t at, std::uint32_t index)
+// Four 16-bit words, then two 32-bit words, swapped in one register.
+inline __m128i SwapTrackRecord(__m128i record)
 {
-    const std::uint16_t flags = Swap16(at);
-    Swap16(at + 2);
-    const std::uint16_t keyCount = Swap16(at + 4);
-    Swap16(at + 6);
-    const bool color = SurbTrack_IsColor(index);
-    if ((flags & kSurbTrackConstant) != 0)
+    const __m128i halves = _mm_or_si128(_mm_slli_epi16(record, 8), _mm_srli_epi16(record, 8));
+    return _mm_shufflehi_epi16(halves, 0xB1);
+}
+
+inline bool Conversion::TrackSet(std::uint32_t at)
+{
+    // Tracks are most of a layout, so this is the hot path of the conversion: every 16-byte record
+    // in one register, swapped without branches (a constant colour keeps the bytes of its colour
+    // word); keyed tracks are rare and handled after the set.
+    std::byte* set = base_ + at;
+    std::uint32_t constant = 0;
+    if (swap_)
     {
-        const std::uint32_t value = color ? Load32(at + 8) : Swap32(at + 8);
-        Swap32(at + 12);
-        if (index == kSurbTrackImage && !ImageIdValid(value))
-            return Fail("image id past its tables", at);
-        return true;
+        for (std::uint32_t t = 0; t < kSurbTrackCorner0; ++t)
+        {
+            const __m128i record = SwapTrackRecord(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set + t * 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(set + t * 16), record);
+            constant |= static_cast<std::uint32_t>(_mm_cvtsi128_si32(record) & kSurbTrackConstant) << t;
+        }
+        const __m128i colorWord = _mm_set_epi32(0, -1, 0, 0);
+        for (std::uint32_t t = kSurbTrackCorner0; t <= kSurbTrackSecondColor; ++t)
+        {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set + t * 16));
+            const __m128i swapped = SwapTrackRecord(raw);
+            const std::uint32_t isConstant =
+                static_cast<std::uint32_t>(_mm_cvtsi128_si32(swapped)) & kSurbTrackConstant;
+            const __m128i keep = _mm_and_si128(colorWord, _mm_set1_epi32(-static_cast<std::int32_t>(isConstant)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(set + t * 16),
+                             _mm_or_si128(_mm_and_si128(keep, raw), _mm_andnot_si128(keep, swapped)));
+            constant |= isConstant << t;
+        }
+        for (std::uint32_t t = kSurbTrackImage; t < kSurbTracksPerSet; ++t)
+        {
+            const __m128i record = SwapTrackRecord(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set + t * 16)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(set + t * 16), record);
+            constant |= static_cast<std::uint32_t>(_mm_cvtsi128_si32(record) & kSurbTrackConstant) << t;
+        }
     }
-    Swap32(at + 12);
+    else
+        for (std::uint32_t t = 0; t < kSurbTracksPerSet; ++t)
+            constant |= static_cast<std::uint32_t>(Load16(at + t * 16) & kSurbTrackConstant) << t;
+    if ((constant & 1u << kSurbTrackImage) != 0 && !ImageIdValid(Load32(at + kSurbTrackImage * 16 + 8)))
+        return Fail("image id past its tables", at + kSurbTrackImage * 16);
+    std::uint32_t keyed = ~constant & ((1u << kSurbTracksPerSet) - 1);
+    while (keyed != 0)
+    {
+        const auto t = static_cast<std::uint32_t>(__builtin_ctz(keyed));
+        keyed &= keyed - 1;
+        if (!KeyedTrack(at + t * 16, t, Load16(at + t * 16 + 4)))
+            return false;
+    }
+    return true;
+}
+
+bool Conversion::KeyedTrack(std::uint32_t at, std::uint32_t index, std::uint16_t keyCount)
+{
+    const bool color = SurbTrack_IsColor(index);
     if (keyCount == 0)
         return Fail("keyed track without keys", at);
+    // The key index offset is swapped already: Link must not swap it again.
+    const bool swapped = swap_;
+    swap_ = false;
     std::uint32_t keys = 0;
-    if (!Link(at + 8, keyCount, 4, &keys, "key index"))
+    const bool linked = Link(at + 8, keyCount, 4, &keys, "key index");
+    swap_ = swapped;
+    if (!linked)
         return false;
     if (keys == 0)
         return Fail("keyed track without a key index", at);

@@ -21,7 +21,7 @@ protected:
         image.assign((bytes.size() + 3) / 4, 0);
         std::memcpy(image.data(), bytes.data(), bytes.size());
         ASSERT_EQ(Strb_Fixup(image.data(), static_cast<std::uint32_t>(bytes.size())), S_OK);
-        table.table = reinterpret_cast<StrbBlock*>(image.data());
+        ASSERT_TRUE(StringTable_Adopt(&table, reinterpret_cast<StrbBlock*>(image.data())));
         table.language = 1;
     }
 
@@ -61,6 +61,21 @@ TEST_F(StringTableTest, TextsAreFoundByIdAndAbsentOnesAreEmpty)
     ASSERT_NE(text.text, nullptr);
     EXPECT_STREQ(text.text, "");
     EXPECT_EQ(text.font, 0u);
+}
+
+TEST_F(StringTableTest, TheIdIndexFindsWhatTheBucketSearchFinds)
+{
+    std::vector<StrbMessageSpec> messages;
+    for (std::uint32_t i = 0; i < 3000; ++i)
+        messages.push_back(StrbText(i * 13 + (i % 7) * 100000, "t" + std::to_string(i)));
+    Load(messages, false);
+    const StrbBlock* block = StringTable_Block(&table);
+    for (std::uint32_t id = 0; id < 700000; id += 1 + id % 5)
+    {
+        const char* expected = Strb_Text(block, id);
+        EXPECT_STREQ(StringTable_FindText(&table, id), expected != nullptr ? expected : "") << id;
+    }
+    EXPECT_FALSE(StringTable_Adopt(&table, block)); // the first block stays
 }
 
 TEST_F(StringTableTest, WithoutATableEveryTextIsEmpty)
