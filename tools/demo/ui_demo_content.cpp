@@ -52,7 +52,8 @@ std::vector<std::uint8_t> LoadingBackground(std::uint32_t tint)
         for (std::uint32_t corner = kSurbTrackCorner0; corner <= kSurbTrackCorner3; ++corner)
             set[corner] = LayoutTrack_Word(tint);
     }
-    panel.tracks[0][kSurbTrackColor] = LayoutTrack_Keys({LayoutKey_Blend(0, 0x00FFFFFFu, 1.0f / 30.0f, 0xFFFFFFFFu)}, 60);
+    panel.tracks[0][kSurbTrackColor] =
+        LayoutTrack_Keys({LayoutKey_Blend(0, 0x00FFFFFFu, 1.0f / 30.0f, 0xFFFFFFFFu)}, 60);
     LayoutNodeSpec bar = LayoutNode_Plain(2, 400, 8, 2);
     bar.tracks[0][kSurbTrackTranslateY] = LayoutTrack_Float(300.0f);
     bar.tracks[0][kSurbTrackScaleX] = LayoutTrack_Keys({LayoutKey_Linear(0, 0.0f, 1.0f / 60.0f)}, 60);
@@ -90,8 +91,8 @@ bool WriteFonts(const std::filesystem::path& root)
 
 bool WriteStringTable(const std::filesystem::path& root)
 {
-    std::vector<StrbMessageSpec> messages = {StrbText(1, "Now loading"), StrbText(2, "[[COLOR:RED]]Ready[[COLOR:WHITE]]"),
-                                             StrbText(3, "Press any button")};
+    std::vector<StrbMessageSpec> messages = {
+        StrbText(1, "Now loading"), StrbText(2, "[[COLOR:RED]]Ready[[COLOR:WHITE]]"), StrbText(3, "Press any button")};
     StrbOptions options;
     options.bigEndian = true;
     return WriteBytes(root / "string_tbl" / "string_tbl_en.stb", StrbWriter_Build(messages, options));

@@ -17,12 +17,12 @@
 
 struct FontDescSpec
 {
-    std::string name;                     // looked up as a NameKey (case-folded)
+    std::string name;                      // looked up as a NameKey (case-folded)
     std::vector<std::uint32_t> blockWords; // at most 32; their count is the wide set's block count
-    std::uint64_t pageMask = 0;           // bit 63 - i: page i
-    bool fixedAscii = false;              // "<name>_ascii.dds"
-    bool proportionalAscii = false;       // "<name>_ascii_p.dds"
-    bool metrics = false;                 // "<name>_ascii_p.fpd"
+    std::uint64_t pageMask = 0;            // bit 63 - i: page i
+    bool fixedAscii = false;               // "<name>_ascii.dds"
+    bool proportionalAscii = false;        // "<name>_ascii_p.dds"
+    bool metrics = false;                  // "<name>_ascii_p.fpd"
 };
 
 std::vector<std::uint8_t> FontWriter_Descriptions(const std::vector<FontDescSpec>& fonts, bool bigEndian);

@@ -2,9 +2,8 @@
 #include "font_writer.h"
 #include "resource/font_blocks.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace
@@ -27,7 +26,7 @@ TEST(FontWriterTest, DescriptionsReadBackInBothByteOrders)
         std::memcpy(image.data(), bytes.data(), bytes.size());
         ASSERT_EQ(Fprf_Fixup(image.data(), static_cast<std::uint32_t>(bytes.size())), S_OK);
         const auto* records = reinterpret_cast<const FprfRecord*>(reinterpret_cast<const std::uint8_t*>(image.data()) +
-                                                                   kFprfRecordsOffset);
+                                                                  kFprfRecordsOffset);
         NameKey key{};
         NameKey_FromString("kelmar", &key);
         EXPECT_EQ(std::memcmp(&records[1].key, &key, sizeof key), 0);
