@@ -223,7 +223,8 @@ const char* FontManager_FontName(std::int32_t font)
 
 const FprfRecord* FontManager_FindDescription(const FontManager* manager, const char* name)
 {
-    if (manager == nullptr || name == nullptr || manager->descriptions == nullptr || !manager->descriptions->Succeeded())
+    if (manager == nullptr || name == nullptr || manager->descriptions == nullptr ||
+        !manager->descriptions->Succeeded())
         return nullptr;
     NameKey key{};
     NameKey_FromString(name, &key);
@@ -249,7 +250,8 @@ void FontManager_CreateSets(FontManager* manager, std::int32_t font, const FprfR
             {
                 set->proportionalTexture = font_manager_cpp::Texture("font/%s/%s_ascii_p.dds", name, 0);
                 char path[260];
-                if (description->hasMetrics != 0 && Path_BuildFromCurrentDir(path, "font/%s/%s_ascii_p.fpd", name, name) > 0)
+                if (description->hasMetrics != 0 &&
+                    Path_BuildFromCurrentDir(path, "font/%s/%s_ascii_p.fpd", name, name) > 0)
                     set->metrics = FontMetricsRequest_Create(path, set);
             }
             set->ready = set->metrics == nullptr ? 1 : 0;
@@ -258,7 +260,8 @@ void FontManager_CreateSets(FontManager* manager, std::int32_t font, const FprfR
     }
     else
     {
-        const std::uint64_t mask = std::uint64_t{description->pageMask[0]} | std::uint64_t{description->pageMask[1]} << 32;
+        const std::uint64_t mask = std::uint64_t{description->pageMask[0]} | std::uint64_t{description->pageMask[1]}
+                                                                                 << 32;
         if (mask != 0)
         {
             auto* set = new (std::nothrow) FontPagedSet;
@@ -304,7 +307,8 @@ bool FontManager_Acquire(FontManager* manager, std::int32_t font)
     if (manager == nullptr || font < 0 || font >= kFontCount)
         return false;
     if (manager->references[font] == 0)
-        FontManager_CreateSets(manager, font, FontManager_FindDescription(manager, font_manager_cpp::kFonts[font].name));
+        FontManager_CreateSets(manager, font,
+                               FontManager_FindDescription(manager, font_manager_cpp::kFonts[font].name));
     if (manager->references[font] < 0xFF)
         manager->references[font] += 1;
     return true;

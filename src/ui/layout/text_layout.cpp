@@ -256,8 +256,8 @@ std::uint32_t Lines(const char* text, TextStyle* style, const FontManager* manag
 
 void SpriteSink(void*, const TextQuad& quad)
 {
-    SpriteTexture texture{quad.texture, quad.x1 - quad.x0, quad.y1 - quad.y0,
-                          {quad.rect[0], quad.rect[1], quad.rect[2], quad.rect[3]}};
+    SpriteTexture texture{
+        quad.texture, quad.x1 - quad.x0, quad.y1 - quad.y0, {quad.rect[0], quad.rect[1], quad.rect[2], quad.rect[3]}};
     const SpritePoint corners[4] = {{quad.x0, quad.y0, quad.color},
                                     {quad.x1, quad.y0, quad.color},
                                     {quad.x0, quad.y1, quad.color},
@@ -404,7 +404,8 @@ void Text_LayoutWideInto(const TextStyle* style, const FontManager* manager, Fon
         text = u"";
     if (Utf16Text_IsCp1252(text))
     {
-        entry->style.encoding = static_cast<std::uint8_t>((entry->style.encoding & ~kTextCharsetMask) | kTextCharsetLatin);
+        entry->style.encoding =
+            static_cast<std::uint8_t>((entry->style.encoding & ~kTextCharsetMask) | kTextCharsetLatin);
         entry->text[Utf16Text_ToCp1252(entry->text, text, kTextMaxBytes)] = '\0';
     }
     else
