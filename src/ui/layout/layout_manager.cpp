@@ -2,16 +2,19 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "core/merge_sort.h"
 #include "core/service_table.h"
 #include "core/task_registry.h"
 #include "game/game_options.h"
 #include "platform/file_api.h"
+#include "platform/frame/frame_time.h"
 #include "platform/path_key.h"
 #include "resource/archive_request.h"
 #include "resource/content_requests.h"
 #include "resource/resource_loader.h"
 #include "resource/resource_services.h"
 #include "resource/texture_list_archive.h"
+#include "ui/layout/layout_instance.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,7 +67,16 @@ void* Alloc2D(std::size_t bytes)
 
 void FrameJobTask(void* data, std::uint32_t, std::uint64_t)
 {
-    SBLayout_FrameJob(static_cast<SBLayoutManager*>(data));
+    auto* manager = static_cast<SBLayoutManager*>(data);
+    const FrameTime& time = FrameTime_Get();
+    manager->frameSeconds = time.dt;
+    manager->seconds = time.totalSeconds;
+    SBLayout_FrameJob(manager);
+}
+
+void DrawJobTask(void* data, std::uint32_t, std::uint64_t)
+{
+    SBLayout_DrawJob(static_cast<SBLayoutManager*>(data));
 }
 
 ServiceBase* NewManager()
@@ -183,6 +195,12 @@ HRESULT SBLayout_Init(SBLayoutManager* manager)
     {
         job->flags |= 0x10; // the layouts keep loading while the game is paused
         TaskNode_PushFront(&manager->tasks, job);
+    }
+    TaskNode* draw = TaskRegistry_AddKind3(kLayoutPhaseDraw, &layout_manager_cpp::DrawJobTask, manager);
+    if (draw != nullptr)
+    {
+        draw->flags |= 0x10;
+        TaskNode_PushFront(&manager->tasks, draw);
     }
     char path[260];
     if (Path_BuildFromCurrentDir(path, "2d.par") > 0 && File_Exists(path))
@@ -379,6 +397,15 @@ void UiResourceSet_Release(UiResourceSet* slot)
 {
     for (LayoutPart*& part : slot->partObjects)
     {
+        // The instances stay their owners'; they only leave the part (and are no longer updated).
+        for (LayoutInstance* instance = part != nullptr ? part->head : nullptr; instance != nullptr;)
+        {
+            LayoutInstance* next = instance->next;
+            instance->part = nullptr;
+            instance->next = nullptr;
+            instance->prev = nullptr;
+            instance = next;
+        }
         Mem_Free(part);
         part = nullptr;
     }
@@ -473,6 +500,52 @@ void SBLayout_FrameJob(SBLayoutManager* manager)
     manager->instanceCount = 0;
     manager->instanceSequence = 0;
     manager->drawCounter = 0;
+    manager->nodeCounter = 0;
+    if (manager->instances == nullptr)
+        return;
+    for (std::int32_t s = 0; s < manager->slotCount; ++s)
+    {
+        UiResourceSet& slot = manager->slots[s];
+        if (!UiResourceSet_IsReady(&slot))
+            continue;
+        for (std::uint32_t p = 0; p < slot.partCount && p < kSurbMaxParts; ++p)
+            for (LayoutInstance* i = slot.partObjects[p] != nullptr ? slot.partObjects[p]->head : nullptr; i != nullptr;
+                 i = i->next)
+            {
+                if ((i->flags & LayoutInstanceFlag_Active) == 0 || (i->stateBits & LayoutInstanceState_Attached) != 0)
+                    continue;
+                if ((i->stateBits & LayoutInstanceState_Hidden) != 0 &&
+                    (i->flags & LayoutInstanceFlag_AlwaysEvaluate) == 0)
+                    continue;
+                if (manager->instanceCount >= static_cast<std::uint32_t>(kLayoutInstanceCapacity))
+                    break;
+                i->drawOrder = 0;
+                manager->instances[manager->instanceCount++] = i;
+            }
+    }
+    LayoutInstance* scratch[kLayoutInstanceCapacity];
+    StableSort(manager->instances, static_cast<int>(manager->instanceCount), scratch,
+               [](const LayoutInstance* a, const LayoutInstance* b) { return a->priority < b->priority; });
+    for (std::uint32_t n = 0; n < manager->instanceCount; ++n)
+    {
+        LayoutInstance* instance = manager->instances[n];
+        instance->drawOrder = manager->instanceSequence++;
+        // The UI-paused switch holds every instance that does not keep running through it.
+        if (manager->uiPaused != 0 && (instance->groupBits & 1) == 0)
+            continue;
+        LayoutInstance_Update(instance, manager, manager->frameSeconds, manager->seconds, 0);
+    }
+}
+
+void SBLayout_DrawJob(SBLayoutManager* manager)
+{
+    for (std::uint32_t n = 0; n < manager->instanceCount && manager->instances != nullptr; ++n)
+    {
+        const LayoutInstance* instance = manager->instances[n];
+        if ((instance->stateBits &
+             (LayoutInstanceState_Attached | LayoutInstanceState_Suppressed | LayoutInstanceState_Hidden)) == 0)
+            LayoutInstance_Render(instance);
+    }
 }
 
 bool SBLayout_AddNamedLayout(SBLayoutManager* manager, std::int32_t slot, const char* name)

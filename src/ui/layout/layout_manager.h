@@ -34,6 +34,7 @@ inline constexpr int kLayoutNamedMax = 20;
 inline constexpr int kLayoutNodeEntryCount = 512;
 inline constexpr int kLayoutInstanceCapacity = 512;
 inline constexpr int kLayoutPhaseFrameJob = 35;
+inline constexpr int kLayoutPhaseDraw = 37;
 
 inline constexpr std::uint32_t kUiSlotReady = 0x1;
 inline constexpr std::uint32_t kUiSlotAttached = 0x2;
@@ -127,7 +128,12 @@ public:
     NamedLayout named[kLayoutNamedMax] = {};
     std::int32_t namedCount = 0;
     LayoutKindRecord kinds[kLayoutKindCount];
-    std::int32_t language = 1; // text language for the texture archives' suffix
+    std::int32_t language = 1;     // text language for the texture archives' suffix
+    std::uint32_t nodeCounter = 0; // nodes evaluated this frame (the draw sequence of sprites)
+    float fadeA = 0.0f;            // the two global fade levels applied to sprites
+    float fadeB = 0.0f;
+    float frameSeconds = 1.0f / 30.0f; // the step the frame job advances instances by
+    float seconds = 0.0f;              // the running time (blink)
 };
 
 std::int32_t BootStep_SBLayoutManager();
@@ -175,8 +181,12 @@ std::int32_t LayoutImage_Lookup(SurbImageRect* out, std::uint32_t imageId, const
 
 // Main thread: attaches loaded layouts and makes slots whose textures have all arrived ready.
 void SBLayout_PollLoads(SBLayoutManager* manager);
-// The phase-35 job body: the loads above, then the frame's instance collection.
+// The phase-35 job body: the loads above, then the frame's instances: every active, unattached,
+// unhidden instance of the ready slots, stably sorted by priority, numbered in that order (draw
+// order) and updated. At most 512 are collected; the rest wait for a later frame.
 void SBLayout_FrameJob(SBLayoutManager* manager);
+// The phase-37 task body: the collected instances drawn in draw order.
+void SBLayout_DrawJob(SBLayoutManager* manager);
 
 // Named layouts (authored scenes).
 bool SBLayout_AddNamedLayout(SBLayoutManager* manager, std::int32_t slot, const char* name);

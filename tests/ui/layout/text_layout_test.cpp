@@ -1,11 +1,9 @@
-#include "ui/layout/text_layout.h"
-
 #include "resource/content_requests.h"
 #include "resource/font_blocks.h"
-
-#include <gtest/gtest.h>
+#include "ui/layout/text_layout.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -92,14 +90,20 @@ TEST_F(TextLayoutTest, LinesEndAtLineFeedsAndCarriageReturnsAreIgnored)
 
 TEST_F(TextLayoutTest, DoubleByteCharactersComeFromTheWideSetAndALastLeadByteIsSkipped)
 {
-    const Recorded r = Draw("a\x82\xa0" "b\x82", style);
+    const Recorded r = Draw("a\x82\xa0"
+                            "b\x82",
+                            style);
     ASSERT_EQ(r.quads.size(), 3u);
     EXPECT_EQ(wide->prepared, std::vector<std::uint32_t>{0x82A0u});
     EXPECT_EQ(narrow->prepared, (std::vector<std::uint32_t>{'a', 'b'}));
     // In a single-byte language the same bytes are three single-byte characters and a fourth.
     TextStyle latin = style;
     latin.encoding = kTextCharsetLatin;
-    EXPECT_EQ(Draw("a\x82\xa0" "b", latin).quads.size(), 4u);
+    EXPECT_EQ(Draw("a\x82\xa0"
+                   "b",
+                   latin)
+                  .quads.size(),
+              4u);
 }
 
 TEST_F(TextLayoutTest, MarkupTagsColourAndDrawSymbols)
