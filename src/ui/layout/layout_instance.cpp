@@ -111,8 +111,8 @@ void Evaluate(const Walk& walk, const SurbNode* node, const LayoutDrawState& par
         const std::uint32_t color = SurbTrack_SampleColor(&set[kSurbTrackColor], t, loop);
         s.color = (node->flags & kSurbNodeMultiplyColor) != 0 ? MultiplyColor(parent.color, color) : color;
         const std::uint32_t second = SurbTrack_SampleColor(&set[kSurbTrackSecondColor], t, loop);
-        s.secondColor = (node->flags & kSurbNodeMultiplySecondColor) != 0 ? MultiplyColor(parent.secondColor, second)
-                                                                          : second;
+        s.secondColor =
+            (node->flags & kSurbNodeMultiplySecondColor) != 0 ? MultiplyColor(parent.secondColor, second) : second;
         const std::uint32_t hidden = SurbTrack_SampleWord(&set[kSurbTrackDrawFlags], t, loop);
         s.hidden = (node->flags & kSurbNodeMergeHidden) != 0 ? (parent.hidden | hidden) : hidden;
 
@@ -333,7 +333,8 @@ void LayoutGrid_Sizes(const SurbGridCell* cells, std::uint32_t rows, std::uint32
             out[i] = rest / static_cast<float>(shared);
 }
 
-void LayoutInstance_AddDrawRecord(LayoutInstance* instance, const SBLayoutManager* manager, const LayoutDrawRecord& record)
+void LayoutInstance_AddDrawRecord(LayoutInstance* instance, const SBLayoutManager* manager,
+                                  const LayoutDrawRecord& record)
 {
     if (manager != nullptr)
     {
@@ -367,9 +368,10 @@ std::uint32_t LayoutInstance_Update(LayoutInstance* instance, SBLayoutManager* m
     if ((instance->flags & LayoutInstanceFlag_Active) != 0 && instance->element != nullptr)
     {
         instance->flags &= static_cast<std::uint16_t>(~LayoutInstanceFlag_AtEnd);
-        instance->frameTime = instance->frameTime < 0.0f ? 0.0f
-                                                         : (instance->frameTime > kLayoutMaxFrameTime ? kLayoutMaxFrameTime
-                                                                                                      : instance->frameTime);
+        instance->frameTime =
+            instance->frameTime < 0.0f
+                ? 0.0f
+                : (instance->frameTime > kLayoutMaxFrameTime ? kLayoutMaxFrameTime : instance->frameTime);
         if (instance->base.hidden == 0 || (instance->flags & LayoutInstanceFlag_AlwaysEvaluate) != 0)
         {
             const layout_instance_cpp::Walk walk{instance, manager, instance->frameTime,
@@ -383,7 +385,8 @@ std::uint32_t LayoutInstance_Update(LayoutInstance* instance, SBLayoutManager* m
             if ((instance->flags & LayoutInstanceFlag_NextQueued) != 0)
             {
                 instance->flags &= static_cast<std::uint16_t>(~LayoutInstanceFlag_NextQueued);
-                ModelPattern_Select(instance, static_cast<std::int32_t>(instance->queuedPattern), instance->queuedFlags);
+                ModelPattern_Select(instance, static_cast<std::int32_t>(instance->queuedPattern),
+                                    instance->queuedFlags);
                 instance->queuedPattern = 0;
                 instance->queuedFlags = 0;
             }
@@ -422,7 +425,7 @@ std::uint32_t LayoutInstance_Update(LayoutInstance* instance, SBLayoutManager* m
         {
             const float scale = manager != nullptr ? manager->timeScale : 1.0f;
             instance->frameTime += scale * instance->speed * dt * 30.0f;
-            instance->frameTime = instance->frameTime < 0.0f ? 0.0f
+            instance->frameTime = instance->frameTime < 0.0f                  ? 0.0f
                                   : instance->frameTime > kLayoutMaxFrameTime ? kLayoutMaxFrameTime
                                                                               : instance->frameTime;
         }
@@ -455,7 +458,9 @@ void LayoutInstance_Render(const LayoutInstance* instance)
             corners[c] = SpritePoint{std::round(record.corners[c][0]) - 0.5f, std::round(record.corners[c][1]) - 0.5f,
                                      layout_instance_cpp::MultiplyColor(record.colors[c], instance->color)};
         const float eps = 1.1920929e-7f;
-        SpriteTexture texture{record.texture > 0 ? record.texture : 0, 0, 0,
+        SpriteTexture texture{record.texture > 0 ? record.texture : 0,
+                              0,
+                              0,
                               {record.rect[0] + eps, record.rect[1] + eps, record.rect[2] + eps, record.rect[3] + eps}};
         // The sprite queue's layer orders the instances as the bucket's sort key does.
         Sprite_Add(&texture, corners, static_cast<std::uint16_t>(instance->drawOrder & 0xFFFF), kSpriteFlagQuad);

@@ -67,13 +67,13 @@ struct LayoutDrawRecord
 {
     std::uint32_t kind; // 1 sprite
     std::uint32_t unused[3];
-    float corners[4][4];      // x, y, z, w: top-left, top-right, bottom-left, bottom-right
-    std::uint32_t colors[4];  // at 80
+    float corners[4][4];       // x, y, z, w: top-left, top-right, bottom-left, bottom-right
+    std::uint32_t colors[4];   // at 80
     std::uint32_t secondColor; // at 96
     std::uint16_t drawSequence;
     std::uint16_t nodeFlags;
-    std::int32_t texture;     // at 104
-    float rect[4];            // at 108
+    std::int32_t texture;        // at 104
+    float rect[4];               // at 108
     std::uint32_t spriteCounter; // at 124
 };
 static_assert(sizeof(LayoutDrawRecord) == 128, "draw records are 128 bytes");
@@ -129,7 +129,8 @@ void LayoutInstance_SetAlpha(LayoutInstance* instance, float alpha);
 std::uint32_t LayoutInstance_Update(LayoutInstance* instance, SBLayoutManager* manager, float dt, float seconds,
                                     std::uint32_t spriteCounter);
 // Appends a record unless the manager's hide switches drop it; the global fade is applied to sprites.
-void LayoutInstance_AddDrawRecord(LayoutInstance* instance, const SBLayoutManager* manager, const LayoutDrawRecord& record);
+void LayoutInstance_AddDrawRecord(LayoutInstance* instance, const SBLayoutManager* manager,
+                                  const LayoutDrawRecord& record);
 // The bucket sort key of an instance: ((draw order & 0xFFFF) | 0x10000) << 14.
 std::uint32_t LayoutInstance_SortKey(const LayoutInstance* instance);
 // The bucket an instance draws into: 18 "2d_effect" with slot flag bit 5, else 20 "2d".

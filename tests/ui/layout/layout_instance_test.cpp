@@ -1,11 +1,9 @@
-#include "ui/layout/layout_instance.h"
-
 #include "core/service_table.h"
 #include "core/task_registry.h"
 #include "layout_writer.h"
+#include "ui/layout/layout_instance.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace
@@ -29,7 +27,8 @@ protected:
         root.children = {LayoutNode_Plain(2, 8, 8, 2)};
         element.roots = {root};
         image = LayoutWriter_Build(spec, true);
-        ASSERT_EQ(SBLayout_AttachSurb(image.data(), static_cast<std::uint32_t>(image.size()), manager, 0, "test"), S_OK);
+        ASSERT_EQ(SBLayout_AttachSurb(image.data(), static_cast<std::uint32_t>(image.size()), manager, 0, "test"),
+                  S_OK);
         part = UiResourceSet_GetPart(&manager->slots[0], 0);
         ASSERT_NE(part, nullptr);
     }
