@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // One manager for the run; its destructor deletes the sets at exit.
     static FontManager manager;
-    static const bool sets = [] {
+    static const bool sets = []
+    {
         for (int font = 0; font < kFontCount; ++font)
         {
             manager.narrow[font] = new EverySet(16);

@@ -3,6 +3,7 @@
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "render/sprite_queue.h"
+#include "ui/layout/text_layout.h"
 
 #include <cmath>
 #include <cstring>
@@ -33,7 +34,59 @@ struct Walk
     SBLayoutManager* manager;
     float time;
     bool loop;
+    float dt;
+    float seconds;
 };
+
+LayoutNodeOverride* FindOverride(LayoutInstance* instance, std::uint32_t nodeId)
+{
+    for (std::uint32_t i = 0; i < instance->nodeCount; ++i)
+        if ((instance->nodes[i].nodeId & 0xFFFF) == (nodeId & 0xFFFF))
+            return &instance->nodes[i];
+    return nullptr;
+}
+
+const SurbNode* FindIn(const SurbNode* node, std::uint32_t id, std::uint32_t depth)
+{
+    for (; node != nullptr && depth <= 64; node = node->nextSibling.Get())
+    {
+        if ((node->id & 0xFFFF) == id)
+            return node;
+        if (const SurbNode* found = FindIn(node->firstChild.Get(), id, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+// The node's text, queued for phase 37 at the node's place, in the node's colour.
+void NodeText(const Walk& walk, const LayoutNodeOverride& o, const LayoutDrawState& s)
+{
+    if (walk.manager != nullptr && o.entry >= 0 && o.entry < kLayoutNodeEntryCount)
+    {
+        LayoutNodeEntry& entry = walk.manager->nodeEntries[o.entry];
+        entry.position[0] = s.origin[0];
+        entry.position[1] = s.origin[1];
+        entry.color = s.color;
+    }
+    FontManager* fonts = FontManager_Get();
+    if (fonts == nullptr)
+        return;
+    TextStyle style = TextStyle_Default();
+    style.x = s.origin[0];
+    style.y = s.origin[1];
+    style.scaleX = 0.9f;
+    style.encoding = kTextCharsetCurrent | kTextProportional;
+    style.color = MultiplyColor(s.color, walk.instance->color);
+    if (o.text != nullptr)
+        FontManager_QueueText(fonts, &style, o.text);
+    else if (o.wideText != nullptr && fonts->queue != nullptr)
+    {
+        RecursiveLock_Acquire(&fonts->lock);
+        if (fonts->queued < kFontQueueEntries)
+            Text_LayoutWideInto(&style, fonts, &fonts->queue[fonts->queued++], o.wideText);
+        RecursiveLock_Release(&fonts->lock);
+    }
+}
 
 void Point(const LayoutDrawState& s, float x, float y, float* out)
 {
@@ -80,7 +133,10 @@ void Evaluate(const Walk& walk, const SurbNode* node, const LayoutDrawState& par
     for (; node != nullptr; node = node->nextSibling.Get())
     {
         const SurbTrack* set = SurbNode_TrackSet(node, walk.instance->patternIndex);
-        const float t = walk.time;
+        const LayoutNodeOverride* o = walk.instance->nodeCount != 0 ? FindOverride(walk.instance, node->id) : nullptr;
+        const std::uint32_t bits = o != nullptr ? o->bits : 0;
+        // A frozen node keeps the pose of its frame whatever the instance's time.
+        const float t = (bits & kLayoutNodeFrozen) != 0 ? o->frozenFrame : walk.time;
         const bool loop = walk.loop;
         LayoutDrawState s = parent;
         const float x = SurbTrack_SampleFloat(&set[kSurbTrackTranslateX], t, loop);
@@ -115,7 +171,10 @@ void Evaluate(const Walk& walk, const SurbNode* node, const LayoutDrawState& par
             (node->flags & kSurbNodeMultiplySecondColor) != 0 ? MultiplyColor(parent.secondColor, second) : second;
         const std::uint32_t hidden = SurbTrack_SampleWord(&set[kSurbTrackDrawFlags], t, loop);
         s.hidden = (node->flags & kSurbNodeMergeHidden) != 0 ? (parent.hidden | hidden) : hidden;
-
+        if ((bits & kLayoutNodeHidden) != 0)
+            s.hidden |= 1;
+        if ((bits & kLayoutNodeText) != 0 && s.hidden == 0)
+            NodeText(walk, *o, s);
         const std::uint32_t evaluated = walk.manager != nullptr ? ++walk.manager->nodeCounter : 0;
         const float width = SurbTrack_SampleFloat(&set[kSurbTrackWidth], t, loop);
         const float height = SurbTrack_SampleFloat(&set[kSurbTrackHeight], t, loop);
@@ -156,6 +215,31 @@ void Evaluate(const Walk& walk, const SurbNode* node, const LayoutDrawState& par
                      SurbTrack_SampleWord(&set[kSurbTrackImage], t, loop), evaluated);
             }
         }
+        // Carried instances draw over the node that carries them.
+        for (LayoutAttachment& attachment : walk.instance->attachments)
+        {
+            LayoutInstance* other = attachment.other;
+            if (other == nullptr || (attachment.nodeId & 0xFFFF) != (node->id & 0xFFFF))
+                continue;
+            if ((bits & kLayoutNodeCarryState) != 0)
+            {
+                const std::uint32_t keep = other->base.color;
+                other->base = s;
+                other->base.color = keep;
+            }
+            if ((bits & kLayoutNodeCarryColor) != 0 || (node->flags & kSurbNodeMultiplyColor) != 0)
+            {
+                other->color = walk.instance->color;
+                other->secondColor = MultiplyColor(s.color, walk.instance->secondColor);
+                other->base.color = s.color;
+            }
+            if ((node->flags & kSurbNodeMergeHidden) != 0)
+                other->base.hidden = s.hidden;
+            other->drawOrder = walk.instance->drawOrder;
+            walk.instance->spriteCounter =
+                LayoutInstance_Update(other, walk.manager, walk.dt, walk.seconds, walk.instance->spriteCounter);
+        }
+
         if (node->firstChild && (s.hidden == 0 || (node->flags & (kSurbNodeChildrenWhileHiddenA | 0x10)) != 0))
             Evaluate(walk, node->firstChild.Get(), s, depth + 1);
     }
@@ -374,8 +458,9 @@ std::uint32_t LayoutInstance_Update(LayoutInstance* instance, SBLayoutManager* m
                 : (instance->frameTime > kLayoutMaxFrameTime ? kLayoutMaxFrameTime : instance->frameTime);
         if (instance->base.hidden == 0 || (instance->flags & LayoutInstanceFlag_AlwaysEvaluate) != 0)
         {
-            const layout_instance_cpp::Walk walk{instance, manager, instance->frameTime,
-                                                 (instance->flags & LayoutInstanceFlag_LoopTracks) != 0};
+            const layout_instance_cpp::Walk walk{
+                instance, manager, instance->frameTime, (instance->flags & LayoutInstanceFlag_LoopTracks) != 0,
+                dt,       seconds};
             layout_instance_cpp::Evaluate(walk, instance->element->root.Get(), instance->base, 0);
         }
         const float length = static_cast<float>(instance->element->patternLengths[instance->patternIndex]);
@@ -465,4 +550,149 @@ void LayoutInstance_Render(const LayoutInstance* instance)
         // The sprite queue's layer orders the instances as the bucket's sort key does.
         Sprite_Add(&texture, corners, static_cast<std::uint16_t>(instance->drawOrder & 0xFFFF), kSpriteFlagQuad);
     }
+    for (const LayoutAttachment& attachment : instance->attachments)
+        if (attachment.other != nullptr && (attachment.other->stateBits & LayoutInstanceState_Hidden) == 0 &&
+            attachment.other->base.hidden == 0)
+            LayoutInstance_Render(attachment.other);
+}
+
+const SurbNode* LayoutInstance_FindNode(const LayoutInstance* instance, std::uint32_t nodeId)
+{
+    if (instance == nullptr || instance->element == nullptr)
+        return nullptr;
+    return layout_instance_cpp::FindIn(instance->element->root.Get(), nodeId & 0xFFFF, 0);
+}
+
+LayoutNodeOverride* LayoutInstance_NodeOverride(LayoutInstance* instance, std::uint32_t nodeId)
+{
+    if (LayoutInstance_FindNode(instance, nodeId) == nullptr)
+        return nullptr;
+    if (LayoutNodeOverride* found = layout_instance_cpp::FindOverride(instance, nodeId))
+        return found;
+    if (instance->nodeCount >= static_cast<std::uint32_t>(kLayoutNodeOverrides))
+    {
+        Diag_Print("layout instance: more than %d nodes set by their owner\n", kLayoutNodeOverrides);
+        return nullptr;
+    }
+    LayoutNodeOverride& added = instance->nodes[instance->nodeCount++];
+    added = LayoutNodeOverride{nodeId, 0, 0.0f, nullptr, nullptr, -1};
+    return &added;
+}
+
+void LayoutInstance_SetNodeHidden(LayoutInstance* instance, std::uint32_t nodeId, bool hidden)
+{
+    if (LayoutNodeOverride* o = LayoutInstance_NodeOverride(instance, nodeId))
+        o->bits = hidden ? (o->bits | kLayoutNodeHidden) : (o->bits & ~kLayoutNodeHidden);
+}
+
+const SurbNode* LayoutInstance_SetNodeTime(LayoutInstance* instance, std::uint32_t nodeId, float frame)
+{
+    LayoutNodeOverride* o = LayoutInstance_NodeOverride(instance, nodeId);
+    if (o == nullptr)
+        return nullptr;
+    if (frame >= 0.0f)
+    {
+        o->bits |= kLayoutNodeFrozen;
+        o->frozenFrame = frame;
+    }
+    else
+        o->bits &= ~kLayoutNodeFrozen;
+    return LayoutInstance_FindNode(instance, nodeId);
+}
+
+namespace layout_instance_cpp
+{
+
+std::int32_t SetText(LayoutInstance* instance, SBLayoutManager* manager, std::uint32_t nodeId, const char* text,
+                     const char16_t* wide)
+{
+    LayoutNodeOverride* o = LayoutInstance_NodeOverride(instance, nodeId);
+    if (o == nullptr || manager == nullptr)
+        return -1;
+    if (o->entry < 0)
+        o->entry = SBLayout_AllocNodeEntry(manager, nodeId);
+    o->bits |= kLayoutNodeText;
+    o->text = text;
+    o->wideText = text != nullptr ? nullptr : wide;
+    return o->entry;
+}
+
+// True when `carrier` carries `target`, directly or through the instances it carries.
+bool Carries(const LayoutInstance* carrier, const LayoutInstance* target, std::uint32_t depth)
+{
+    if (depth > 16)
+        return true;
+    for (const LayoutAttachment& attachment : carrier->attachments)
+        if (attachment.other != nullptr && (attachment.other == target || Carries(attachment.other, target, depth + 1)))
+            return true;
+    return false;
+}
+
+} // namespace layout_instance_cpp
+
+std::int32_t LayoutInstance_SetNodeText(LayoutInstance* instance, SBLayoutManager* manager, std::uint32_t nodeId,
+                                        const char* text)
+{
+    return layout_instance_cpp::SetText(instance, manager, nodeId, text, nullptr);
+}
+
+std::int32_t LayoutInstance_SetNodeWideText(LayoutInstance* instance, SBLayoutManager* manager, std::uint32_t nodeId,
+                                            const char16_t* text)
+{
+    return layout_instance_cpp::SetText(instance, manager, nodeId, nullptr, text);
+}
+
+void LayoutInstance_ClearNodeText(std::int32_t index, LayoutInstance* instance, SBLayoutManager* manager)
+{
+    if (instance == nullptr || index < 0)
+        return;
+    for (std::uint32_t i = 0; i < instance->nodeCount; ++i)
+    {
+        LayoutNodeOverride& o = instance->nodes[i];
+        if (o.entry != index)
+            continue;
+        if (manager != nullptr && index < kLayoutNodeEntryCount)
+            SBLayout_ReleaseNodeEntry(manager, index);
+        o.entry = -1;
+        o.bits &= ~kLayoutNodeText;
+        o.text = nullptr;
+        o.wideText = nullptr;
+    }
+}
+
+const SurbNode* LayoutInstance_AttachObject(LayoutInstance* instance, std::uint32_t nodeId, LayoutInstance* other,
+                                            bool copyState, bool copyColor)
+{
+    if (instance == nullptr || other == nullptr || other == instance ||
+        (other->stateBits & LayoutInstanceState_Attached) != 0 || layout_instance_cpp::Carries(other, instance, 0))
+        return nullptr; // carried once, and never by something it carries itself
+    LayoutNodeOverride* o = LayoutInstance_NodeOverride(instance, nodeId);
+    if (o == nullptr)
+        return nullptr;
+    for (LayoutAttachment& attachment : instance->attachments)
+        if (attachment.other == nullptr)
+        {
+            attachment = LayoutAttachment{other, nodeId};
+            if (copyState)
+                o->bits |= kLayoutNodeCarryState;
+            if (copyColor)
+                o->bits |= kLayoutNodeCarryColor;
+            other->stateBits |= LayoutInstanceState_Attached;
+            return LayoutInstance_FindNode(instance, nodeId);
+        }
+    return nullptr;
+}
+
+void LayoutInstance_DetachObject(LayoutInstance* instance, LayoutInstance* other)
+{
+    if (instance == nullptr || other == nullptr)
+        return;
+    for (LayoutAttachment& attachment : instance->attachments)
+        if (attachment.other == other)
+        {
+            if (LayoutNodeOverride* o = layout_instance_cpp::FindOverride(instance, attachment.nodeId))
+                o->bits &= ~(kLayoutNodeCarryState | kLayoutNodeCarryColor);
+            attachment = LayoutAttachment{nullptr, 0};
+            other->stateBits &= static_cast<std::uint16_t>(~LayoutInstanceState_Attached);
+        }
 }

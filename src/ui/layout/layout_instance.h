@@ -78,6 +78,31 @@ struct LayoutDrawRecord
 };
 static_assert(sizeof(LayoutDrawRecord) == 128, "draw records are 128 bytes");
 
+inline constexpr std::uint32_t kLayoutNodeFrozen = 0x10000;
+inline constexpr std::uint32_t kLayoutNodeHidden = 0x20000;
+inline constexpr std::uint32_t kLayoutNodeText = 0x4000000;
+inline constexpr std::uint32_t kLayoutNodeCarryState = 0x8000000;
+inline constexpr std::uint32_t kLayoutNodeCarryColor = 0x10000000;
+inline constexpr int kLayoutNodeOverrides = 16;
+inline constexpr int kLayoutAttachments = 40;
+
+// What the instance's owner set on one node: hidden, frozen at a frame, a text, carried instances.
+struct LayoutNodeOverride
+{
+    std::uint32_t nodeId;
+    std::uint32_t bits;
+    float frozenFrame;
+    const char* text;         // Shift-JIS with markup (the caller keeps it alive)
+    const char16_t* wideText; // or UTF-16
+    std::int32_t entry;       // node position table index, -1 none
+};
+
+struct LayoutAttachment
+{
+    struct LayoutInstance* other;
+    std::uint32_t nodeId;
+};
+
 struct LayoutInstance
 {
     UiResourceSet* slot;
@@ -106,6 +131,9 @@ struct LayoutInstance
     std::uint32_t spriteCounter;
     LayoutInstance* next; // the part's list
     LayoutInstance* prev;
+    LayoutNodeOverride nodes[kLayoutNodeOverrides];
+    std::uint32_t nodeCount;
+    LayoutAttachment attachments[kLayoutAttachments];
 };
 
 // Allocates ("2D" heap), constructs and binds an instance to element `element` of a part and links
@@ -140,5 +168,25 @@ std::uint16_t LayoutNode_DrawSequence(std::uint32_t evaluated, std::uint8_t lag)
 // Column (or row) sizes of a grid node: fixed cells keep their size, the others share the rest.
 void LayoutGrid_Sizes(const SurbGridCell* cells, std::uint32_t rows, std::uint32_t columns, float total,
                       bool horizontal, float* out);
-// Submits the frame's sprite records to the sprite queue.
+// Submits the frame's sprite records to the sprite queue, then those of the carried instances.
 void LayoutInstance_Render(const LayoutInstance* instance);
+
+// Nodes by id (the low 16 bits): the file node, or null.
+const SurbNode* LayoutInstance_FindNode(const LayoutInstance* instance, std::uint32_t nodeId);
+// The override record of a node (made on first use; null when the node does not exist or all
+// sixteen are taken).
+LayoutNodeOverride* LayoutInstance_NodeOverride(LayoutInstance* instance, std::uint32_t nodeId);
+void LayoutInstance_SetNodeHidden(LayoutInstance* instance, std::uint32_t nodeId, bool hidden);
+// frame >= 0 freezes the node there, a negative frame releases it. Null when there is no such node.
+const SurbNode* LayoutInstance_SetNodeTime(LayoutInstance* instance, std::uint32_t nodeId, float frame);
+// A text drawn on a node every frame (through the font manager's queue); the node position table
+// index that names it, or -1.
+std::int32_t LayoutInstance_SetNodeText(LayoutInstance* instance, SBLayoutManager* manager, std::uint32_t nodeId,
+                                        const char* text);
+std::int32_t LayoutInstance_SetNodeWideText(LayoutInstance* instance, SBLayoutManager* manager, std::uint32_t nodeId,
+                                            const char16_t* text);
+void LayoutInstance_ClearNodeText(std::int32_t index, LayoutInstance* instance, SBLayoutManager* manager);
+// Carries `other` on a node: it is updated and drawn with this instance, placed by the node.
+const SurbNode* LayoutInstance_AttachObject(LayoutInstance* instance, std::uint32_t nodeId, LayoutInstance* other,
+                                            bool copyState, bool copyColor);
+void LayoutInstance_DetachObject(LayoutInstance* instance, LayoutInstance* other);

@@ -200,3 +200,42 @@ TEST_F(LayoutInstanceTest, ReleasingTheSlotUnlinksInstances)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(LayoutInstanceTest, NodesCanBeHiddenFrozenAndCarryInstances)
+{
+    LayoutInstance* carrier = Make();
+    LayoutInstance* carried = Make();
+    ModelPattern_Select(carrier, 5, 0);
+    ModelPattern_Select(carried, 5, 0);
+    EXPECT_EQ(LayoutInstance_FindNode(carrier, 7), nullptr);
+    EXPECT_EQ(LayoutInstance_SetNodeTime(carrier, 7, 3.0f), nullptr);
+    ASSERT_NE(LayoutInstance_SetNodeTime(carrier, 2, 3.0f), nullptr);
+    EXPECT_NE(LayoutInstance_NodeOverride(carrier, 2)->bits & kLayoutNodeFrozen, 0u);
+    LayoutInstance_SetNodeTime(carrier, 2, -1.0f);
+    EXPECT_EQ(LayoutInstance_NodeOverride(carrier, 2)->bits & kLayoutNodeFrozen, 0u);
+
+    LayoutInstance_SetNodeHidden(carrier, 2, true);
+    Frames(carrier, 1);
+    EXPECT_EQ(carrier->recordCount, 1u); // the child node draws nothing
+
+    ASSERT_NE(LayoutInstance_AttachObject(carrier, 1, carried, true, true), nullptr);
+    EXPECT_NE(carried->stateBits & LayoutInstanceState_Attached, 0);
+    EXPECT_EQ(LayoutInstance_AttachObject(carried, 1, carrier, false, false), nullptr); // no cycles
+    Frames(carrier, 1);
+    EXPECT_EQ(carried->recordCount, 2u);
+    EXPECT_EQ(carried->records[0].spriteCounter, 1u); // counted after the carrier's own sprite
+    LayoutInstance_DetachObject(carrier, carried);
+    EXPECT_EQ(carried->stateBits & LayoutInstanceState_Attached, 0);
+    EXPECT_EQ(carrier->attachments[0].other, nullptr);
+
+    const std::int32_t entry = LayoutInstance_SetNodeText(carrier, manager, 2, "Now loading");
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(manager->nodeEntries[entry].nodeId, 2u);
+    LayoutInstance_ClearNodeText(entry, carrier, manager);
+    EXPECT_EQ(LayoutInstance_NodeOverride(carrier, 2)->text, nullptr);
+}
+
+} // namespace
