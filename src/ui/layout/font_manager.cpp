@@ -13,6 +13,7 @@
 #include "ui/layout/text_layout.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace font_manager_cpp
 {

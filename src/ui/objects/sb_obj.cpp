@@ -3,6 +3,7 @@
 #include "core/diagnostics.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace sb_obj_cpp
 {
