@@ -74,6 +74,11 @@ void FrameJobTask(void* data, std::uint32_t, std::uint64_t)
     SBLayout_FrameJob(manager);
 }
 
+void LoadingTask(void* data, std::uint32_t, std::uint64_t)
+{
+    SBLayout_LoadingUpdate(static_cast<SBLayoutManager*>(data));
+}
+
 void DrawJobTask(void* data, std::uint32_t, std::uint64_t)
 {
     SBLayout_DrawJob(static_cast<SBLayoutManager*>(data));
@@ -143,6 +148,7 @@ SBLayoutManager::SBLayoutManager()
 
 SBLayoutManager::~SBLayoutManager()
 {
+    SBLayout_LoadingRelease(this);
     if (layout_manager_cpp::g_hooked == this)
     {
         layout_manager_cpp::g_hooked = nullptr;
@@ -617,4 +623,76 @@ std::uint32_t SBLayout_ReleaseNodeEntry(SBLayoutManager* manager, std::int32_t i
 bool SBLayout_IsUiHidden(const SBLayoutManager* manager)
 {
     return manager != nullptr && manager->groupSwitches[1] != 0;
+}
+
+void GameLoadingBegin(SBLayoutManager* manager)
+{
+    if (manager == nullptr)
+        return;
+    LoadingScreen& screen = manager->loading;
+    if (screen.active == 0)
+    {
+        screen.background = static_cast<std::int32_t>(screen.loads++ % 6);
+        screen.begin = 1;
+        screen.active = 1;
+    }
+    if (screen.task == nullptr)
+    {
+        screen.task = TaskRegistry_Add(kLayoutPhaseLoading, &layout_manager_cpp::LoadingTask, manager, 0);
+        TaskNode_PushFront(&manager->tasks, screen.task);
+    }
+}
+
+void SBLayout_LoadingUpdate(SBLayoutManager* manager)
+{
+    LoadingScreen& screen = manager->loading;
+    if (screen.active == 0)
+    {
+        SBLayout_LoadingRelease(manager);
+        return;
+    }
+    if (screen.begin != 0)
+    {
+        screen.begin = 0;
+        const std::int32_t kind = kLayoutKindLoadBack01 + screen.background;
+        if (screen.kind != kind)
+        {
+            if (screen.instance != nullptr)
+                LayoutInstance_Destroy(screen.instance);
+            screen.instance = nullptr;
+            if (screen.kind >= 0)
+                SBLayout_ReleaseKind(manager, screen.kind);
+            screen.kind = kind;
+            SBLayout_RequestKind(manager, kind);
+        }
+    }
+    if (screen.instance == nullptr && screen.kind >= 0 && SBLayout_IsKindReady(manager, screen.kind))
+    {
+        UiResourceSet* slot = SBLayout_KindSlot(manager, screen.kind);
+        screen.instance = LayoutInstance_Create(manager, UiResourceSet_GetPart(slot, 0), 0);
+        if (screen.instance != nullptr)
+        {
+            screen.instance->priority = 0x7FFF; // over every other layout
+            screen.instance->groupBits = 1;     // shown while the UI is paused
+            ModelPattern_Select(screen.instance, 0, PatternFlag_ByIndex);
+        }
+    }
+}
+
+void SBLayout_LoadingRelease(SBLayoutManager* manager)
+{
+    if (manager == nullptr)
+        return;
+    LoadingScreen& screen = manager->loading;
+    if (screen.task != nullptr)
+        TaskList_Remove(&manager->tasks, screen.task);
+    screen.task = nullptr;
+    if (screen.instance != nullptr)
+        LayoutInstance_Destroy(screen.instance);
+    screen.instance = nullptr;
+    if (screen.kind >= 0 && manager->slots != nullptr)
+        SBLayout_ReleaseKind(manager, screen.kind);
+    screen.kind = -1;
+    screen.active = 0;
+    screen.begin = 0;
 }

@@ -102,6 +102,23 @@ struct LayoutNodeEntry
     std::uint32_t nodeId;
 };
 
+struct TaskNode;
+
+// The resident loading screen: a background layout ("load_back01".."load_back06", picked by the
+// load counter) shown from GameLoadingBegin until the loading screen is released.
+struct LoadingScreen
+{
+    std::int32_t active;
+    std::int32_t begin;
+    std::int32_t background; // -1 before the first loading
+    std::int32_t kind;       // the requested layout kind, -1 none
+    LayoutInstance* instance;
+    TaskNode* task;
+    std::uint32_t loads; // loadings begun (picks the background)
+};
+inline constexpr int kLayoutKindLoadBack01 = 108;
+inline constexpr int kLayoutPhaseLoading = 34;
+
 class SBLayoutManager final : public ServiceBase
 {
 public:
@@ -134,6 +151,7 @@ public:
     float fadeB = 0.0f;
     float frameSeconds = 1.0f / 30.0f; // the step the frame job advances instances by
     float seconds = 0.0f;              // the running time (blink)
+    LoadingScreen loading{0, 0, -1, -1, nullptr, nullptr, 0};
 };
 
 std::int32_t BootStep_SBLayoutManager();
@@ -198,6 +216,14 @@ void SBLayout_ReleaseNamedLayouts(SBLayoutManager* manager);
 // Node position table: an entry for a node id (-1 when all 512 are out), and its release (the id).
 std::int32_t SBLayout_AllocNodeEntry(SBLayoutManager* manager, std::uint32_t nodeId);
 std::uint32_t SBLayout_ReleaseNodeEntry(SBLayoutManager* manager, std::int32_t index);
+
+// Starts the loading screen unless it is active: background = loads mod 6, its phase-34 task made.
+void GameLoadingBegin(SBLayoutManager* manager);
+// Phase 34: requests the background's layout, shows its first element once ready; removes its task
+// (and gives the layout back) when the screen is no longer active.
+void SBLayout_LoadingUpdate(SBLayoutManager* manager);
+// Ends the loading screen: its task removed, its instance and layout given back.
+void SBLayout_LoadingRelease(SBLayoutManager* manager);
 
 // Group switch 2 (without a manager: false).
 bool SBLayout_IsUiHidden(const SBLayoutManager* manager);

@@ -239,3 +239,41 @@ TEST_F(LayoutInstanceTest, NodesCanBeHiddenFrozenAndCarryInstances)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(LayoutInstanceTest, TheLoadingScreenShowsItsBackgroundOnceTheLayoutIsReady)
+{
+    GameLoadingBegin(manager);
+    ASSERT_NE(manager->loading.task, nullptr);
+    EXPECT_EQ(manager->loading.background, 0);
+    SBLayout_LoadingUpdate(manager);
+    const std::int32_t kind = manager->loading.kind;
+    ASSERT_EQ(kind, kLayoutKindLoadBack01);
+    EXPECT_STREQ(SBLayout_KindName(kind), "load_back01");
+    const std::int32_t slot = manager->kinds[kind].slot;
+    ASSERT_GE(slot, 0);
+    LayoutSpec spec;
+    LayoutElementSpec& element = spec.parts.emplace_back().elements.emplace_back();
+    element.patterns = {{0, 60}};
+    element.roots = {LayoutNode_Plain(1, 1152, 720, 1)};
+    std::vector<std::uint8_t> back = LayoutWriter_Build(spec, true);
+    ASSERT_EQ(
+        SBLayout_AttachSurb(back.data(), static_cast<std::uint32_t>(back.size()), manager, slot, "2d/load_back01"),
+        S_OK);
+    SBLayout_LoadingUpdate(manager);
+    ASSERT_NE(manager->loading.instance, nullptr);
+    SBLayout_FrameJob(manager);
+    EXPECT_EQ(manager->loading.instance->recordCount, 1u);
+    GameLoadingBegin(manager); // already active: nothing changes
+    EXPECT_EQ(manager->loading.background, 0);
+    SBLayout_LoadingRelease(manager);
+    EXPECT_EQ(manager->loading.instance, nullptr);
+    EXPECT_EQ(manager->kinds[kind].references, 0);
+    GameLoadingBegin(manager);
+    EXPECT_EQ(manager->loading.background, 1);
+    SBLayout_LoadingRelease(manager);
+}
+
+} // namespace

@@ -1,12 +1,10 @@
-#include "ui/objects/sb_obj.h"
-
 #include "core/service_table.h"
 #include "core/task_registry.h"
 #include "layout_writer.h"
 #include "support/diag_capture.h"
+#include "ui/objects/sb_obj.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace
