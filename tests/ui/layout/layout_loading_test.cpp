@@ -9,12 +9,13 @@
 #include "physics/collision/collision_handle_table.h"
 #include "resource/resource_loader.h"
 #include "resource/resource_services.h"
+#include "strb_writer.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 #include "ui/layout/layout_manager.h"
+#include "ui/layout/string_table.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,13 @@ protected:
         return SBLayout_IsKindReady(manager, kind);
     }
 
+    bool RunUntilDone(StringTable* table, int updates = 2000)
+    {
+        for (int i = 0; i < updates && table->GetLoadState() != 0; ++i)
+            ResourceLoader_Update(loader, 0);
+        return table->GetLoadState() == 0;
+    }
+
     std::optional<TempWorkFolder> folder;
     RenderPhaseCallbacks* registry = nullptr;
     ResourceLoader* loader = nullptr;
@@ -127,6 +135,30 @@ TEST_F(LayoutLoadingTest, ATexturedKindIsReadyOnceItsArchiveTexturesArrive)
     EXPECT_EQ(slot->textureCount, 2u);
     EXPECT_EQ(slot->texturesLoaded, 2u);
     EXPECT_EQ(slot->archive, nullptr);
+}
+
+TEST_F(LayoutLoadingTest, TheStringTableLoadsItsLanguageAndReportsAFailedLoad)
+{
+    StrbOptions options;
+    options.bigEndian = true;
+    testfiles::WriteFile(folder->Path() + "/string_tbl/string_tbl_en.stb",
+                         StrbWriter_Build({StrbText(1, "Now loading")}, options));
+    auto* table = new StringTable;
+    StringTable_Load(table, 1);
+    FileRequest* first = reinterpret_cast<FileRequest*>(table->request);
+    StringTable_Load(table, 1); // the loaded language: nothing is requested again
+    EXPECT_EQ(reinterpret_cast<FileRequest*>(table->request), first);
+    EXPECT_EQ(StringTable_State(table), 1);
+    ASSERT_TRUE(RunUntilDone(table));
+    EXPECT_EQ(StringTable_State(table), 0);
+    EXPECT_STREQ(StringTable_FindText(table, 1), "Now loading");
+
+    StringTable_Load(table, 2); // no German table
+    ASSERT_TRUE(RunUntilDone(table));
+    EXPECT_EQ(StringTable_State(table), 2);
+    EXPECT_EQ(table->GetLoadState(), 0); // a missing table does not hold the boot
+    EXPECT_STREQ(StringTable_FindText(table, 1), "");
+    delete table;
 }
 
 } // namespace
