@@ -131,9 +131,14 @@ void DialogService_RegisterTemplates()
 
 void Text_StripMarkup(char16_t* text)
 {
-    constexpr std::uint32_t kKept = 510;
-    if (text == nullptr)
-        return;
+    Text_StripMarkupInto(text, text, 510);
+}
+
+char16_t* Text_StripMarkupInto(const char16_t* text, char16_t* out, std::uint32_t kept)
+{
+    if (text == nullptr || out == nullptr)
+        return out;
+    // Writing never overtakes reading, so the output may be the text itself.
     std::uint32_t read = 0;
     std::uint32_t write = 0;
     while (text[read] != u'\0')
@@ -148,9 +153,10 @@ void Text_StripMarkup(char16_t* text)
             read = end + 2;
             continue;
         }
-        if (write < kKept)
-            text[write++] = text[read];
+        if (write < kept)
+            out[write++] = text[read];
         ++read;
     }
-    text[write] = u'\0';
+    out[write] = u'\0';
+    return out;
 }

@@ -68,3 +68,6 @@ void DialogService_RegisterTemplates();
 // Removes every "[[" ... "]]" tag in place (an opening "[[" starts a tag, the next "]]" ends it; an
 // unclosed tag runs to the end) and keeps at most 510 characters of the rest.
 void Text_StripMarkup(char16_t* text);
+// The same walk from `text` into `out` (which may be `text` itself), keeping at most `kept`
+// characters; `out` is NUL-terminated and needs kept + 1 characters. Returns `out`.
+char16_t* Text_StripMarkupInto(const char16_t* text, char16_t* out, std::uint32_t kept);

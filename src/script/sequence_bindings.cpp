@@ -4,6 +4,7 @@
 #include "script/script_bindings.h"
 #include "script/script_host.h"
 #include "script/sequence_manager.h"
+#include "ui/layout/layout_manager.h"
 
 #include <cstdio>
 
@@ -349,6 +350,20 @@ int ShowAssert(lua_State* state)
     return frame.ReturnNone();
 }
 
+int LoadingBegin(lua_State* state)
+{
+    ScriptBindingFrame frame(state, 0);
+    GameLoadingBegin(SBLayout_Get());
+    return frame.ReturnNone();
+}
+
+int IsLoadingEnd(lua_State* state)
+{
+    ScriptBindingFrame frame(state, 0);
+    const SBLayoutManager* layouts = SBLayout_Get();
+    return frame.ReturnBool(layouts == nullptr || layouts->loading.active == 0);
+}
+
 int DoNothing(lua_State* state)
 {
     ScriptBindingFrame frame(state, 0);
@@ -394,6 +409,8 @@ constexpr ScriptBindingEntry kEntries[] = {
     {"Sequence", "SetAuthPlayMatrix", &SetAuthPlayMatrix},
     {"Sequence", "IsSetAuthPlayMatrix", &IsSetAuthPlayMatrix},
     {"Sequence", "MoviePlay", &MoviePlay},
+    {"Sequence", "GameLoadingBegin", &LoadingBegin},
+    {"Sequence", "IsGameLoadingEnd", &IsLoadingEnd},
     {"Sequence", "MovieStop", &MovieStop},
     {"Sequence", "IsMovieFinish", &IsMovieFinish},
     {"Script", "Message", &ScriptMessage},

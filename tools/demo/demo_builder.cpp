@@ -8,8 +8,9 @@
 // profile ("profile.ini" with "DaoInput" of "GameOption", 0 unless --dao-input says otherwise), the
 // run-time shader module ("module/w32/kelmar_shader_w32.dll") and the projection shader archive
 // ("shader/sh_prj_w32.par"); what the boot loads: the particle shader archive ("shader/sh_ptc_all_w32.par"),
-// the parameter tables ("db.par", written by tools/db), the character archive ("chara.par") and the
-// two logo movies ("movie/*.sfd", written by tools/movie).
+// the parameter tables ("db.par", written by tools/db), the character archive ("chara.par"), the
+// two logo movies ("movie/*.sfd", written by tools/movie) and the 2D content: layouts ("2d.par"),
+// font descriptions ("font.par") and the English string table (ui_demo_content.cpp).
 // --adapter-description names a display adapter in the configuration instead of the one the machine
 // has (tests use it for an adapter that is not present).
 //
@@ -30,6 +31,7 @@
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
 #include "projection_shader_archive.h"
+#include "ui_demo_content.h"
 
 #include <cerrno>
 #include <climits>
@@ -372,7 +374,8 @@ constexpr const char* kDemoHelp =
     "captions (through the configuration library, as the launcher writes them), profile.ini, the\n"
     "shader module, the projection and particle shader archives, the parameter tables (db.par), the\n"
     "character archive (chara.par), the motion archive (motion.par), the two logo movies (movie/*.sfd),\n"
-    "global_flags.gfl and the Lua scripts (lua.par, lua/sys.par, lua/seq.par).\n"
+    "global_flags.gfl, the Lua scripts (lua.par, lua/sys.par, lua/seq.par), the 2D layouts (2d.par), the\n"
+    "font descriptions (font.par) and string_tbl/string_tbl_en.stb.\n"
     "OUTDIR is created when missing.\n"
     "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
     "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
@@ -476,7 +479,7 @@ int Run(int argc, char** argv)
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
         !WriteProjectionShaders(root) || !WriteParticleShaders(root) || !WriteParameterTables(root) ||
         !WriteCharacterArchive(root) || !WriteLogoMovies(root) || !WriteGlobalFlags(root) ||
-        !WriteMotionArchive(root) || !DemoLua_Write(root) ||
+        !WriteMotionArchive(root) || !DemoLua_Write(root) || !UiDemo_Write(root) ||
         (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());

@@ -48,9 +48,11 @@ constexpr const char* kChunkList = R"(-- The sequences of the demo.
 Sequence.SequenceChunkAdd("seq/", "seq_title", "Title")
 )";
 
-constexpr const char* kSeqTitle = R"(-- The title sequence: shows a line and says so.
+constexpr const char* kSeqTitle = R"(-- The title sequence: shows a line and the loading screen, and says so.
 print("seq_title: the title chunk runs")
 Script.Message("Halvane{t90}")
+Sequence.GameLoadingBegin()
+print("seq_title: loading screen " .. (Sequence.IsGameLoadingEnd() and "not shown" or "shown"))
 )";
 
 std::vector<std::uint8_t> Bytes(const std::string& text)
