@@ -28,6 +28,8 @@
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
 #include "projection_shader_archive.h"
+#include "sound_data_writer.h"
+#include "sound_writer.h"
 
 #include <cerrno>
 #include <climits>
@@ -158,6 +160,9 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
         settings.vendorId = static_cast<std::int32_t>(adapter.vendorId);
         settings.deviceId = static_cast<std::int32_t>(adapter.deviceId);
         settings.windowed = 1;
+        // The demo plays its sound on the system's default output device.
+        if (settings.soundDeviceId[0] == '\0')
+            std::snprintf(settings.soundDeviceId, sizeof settings.soundDeviceId, "%s", "Default");
         saveUserConfig(settings);
         saveKeyCaps();
         // The save reports nothing: read the file back to know it was written.
@@ -315,6 +320,60 @@ bool WriteParameterTables(const fs::path& root)
     return true;
 }
 
+// The sound content the boot waits for: the effect bank "sound/se.par" with the demo's cue sheets,
+// the stream and AIX kit archives and the sound definitions "sound/sounddef.bin".
+bool WriteSoundContent(const fs::path& root)
+{
+    std::error_code ec;
+    fs::create_directories(root / "sound", ec);
+    CueSpec step;
+    step.id = 0x0D;
+    step.pcm = SoundWriter_Tone(220.0f, 0.2f, 48000, 0.4f);
+    step.text = "near-10,far-50,#demo";
+    CueSpec chime;
+    chime.id = 0x01;
+    chime.pcm = SoundWriter_Tone(660.0f, 0.5f, 48000, 0.3f);
+    CueSpec loop;
+    loop.id = 0x02;
+    loop.loops = true;
+    loop.pcm = SoundWriter_Tone(110.0f, 1.0f, 48000, 0.2f);
+    loop.controls = {"DISTANCE_SLOW"};
+    const std::vector<std::uint8_t> sheet = CueSheetWriter_Build({step, chime, loop});
+    std::vector<ParWriterFile> files;
+    files.push_back({"se_common.csb", sheet, false});
+    ParWriterOptions options;
+    std::vector<std::uint8_t> bank;
+    std::string error;
+    if (!ParWriter_Build(files, options, &bank, &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot build sound/se.par: %s\n", error.c_str());
+        return false;
+    }
+    const std::vector<std::uint8_t> stream = KitArchiveWriter_Build({{"se_common_stream.csb", sheet}});
+    const std::vector<std::uint8_t> aix = KitArchiveWriter_Build({{"logo.aix", sheet}});
+    SoundDefSpec common;
+    common.id = 0x30;
+    common.name = "se_common";
+    common.subRecords = {{0x0D, 0, 0xFFFF, 0}, {0x01, 5, 0xFFFF, 0}, {0x02, 0, 0xFFFF, 0}};
+    common.last = 0;
+    const std::vector<std::uint8_t> definitions = SoundDefWriter_Build(3, {common});
+    const std::pair<const char*, const std::vector<std::uint8_t>*> outputs[] = {{"sound/se.par", &bank},
+                                                                                {"sound/stream.cpk", &stream},
+                                                                                {"sound/aix.cpk", &aix},
+                                                                                {"sound/sounddef.bin", &definitions}};
+    for (const auto& [name, data] : outputs)
+    {
+        std::ofstream out(root / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+        if (!out)
+        {
+            std::fprintf(stderr, "halvane-demo: cannot write %s\n", name);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The global flag table the game state loads at start: a few flags of the demo, big-endian as the
 // authored files are.
 bool WriteGlobalFlags(const fs::path& root)
@@ -448,7 +507,7 @@ int Run(int argc, char** argv)
     }
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
         !WriteProjectionShaders(root) || !WriteParticleShaders(root) || !WriteParameterTables(root) ||
-        !WriteCharacterArchive(root) || !WriteLogoMovies(root) || !WriteGlobalFlags(root) ||
+        !WriteCharacterArchive(root) || !WriteLogoMovies(root) || !WriteGlobalFlags(root) || !WriteSoundContent(root) ||
         (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
