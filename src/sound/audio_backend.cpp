@@ -115,8 +115,8 @@ std::int32_t AudioBackend_OpenDevice(AudioBackend* backend)
 {
     backend->comInitialised = SUCCEEDED(CoInitializeEx(nullptr, kCoInitMultithreaded));
     XAudio2Engine* engine = nullptr;
-    HRESULT hr = CoCreateInstance(kClsidXAudio2, nullptr, kClsctxInprocServer, kIidXAudio2,
-                                  reinterpret_cast<void**>(&engine));
+    HRESULT hr =
+        CoCreateInstance(kClsidXAudio2, nullptr, kClsctxInprocServer, kIidXAudio2, reinterpret_cast<void**>(&engine));
     if (SUCCEEDED(hr))
     {
         hr = engine->Initialize(0, kXAudio2AnyProcessor);
@@ -145,8 +145,8 @@ std::int32_t AudioBackend_OpenDevice(AudioBackend* backend)
         for (std::uint32_t i = 0; i < count && device < 0; ++i)
         {
             XAUDIO2_DEVICE_DETAILS details{};
-            if (SUCCEEDED(engine->GetDeviceDetails(i, &details)) &&
-                HostUtf_16To8(details.DeviceID) == id && HostUtf_16To8(details.DisplayName) == name)
+            if (SUCCEEDED(engine->GetDeviceDetails(i, &details)) && HostUtf_16To8(details.DeviceID) == id &&
+                HostUtf_16To8(details.DisplayName) == name)
                 device = i;
         }
     }
@@ -163,8 +163,8 @@ std::int32_t AudioBackend_OpenDevice(AudioBackend* backend)
         LogWindow_Printf("sound: no output device chosen (\"%s\"); the mix is not heard\n", id.c_str());
     if (backend->masteringVoice != nullptr)
     {
-        const HostWaveFormat format{0xFFFE, kAudioOutputChannels, 48000, 1152000, 24, 32, 22, 32, 0x3F,
-                                    audio_backend_cpp::kSubtypeFloat};
+        const HostWaveFormat format{
+            0xFFFE, kAudioOutputChannels, 48000, 1152000, 24, 32, 22, 32, 0x3F, audio_backend_cpp::kSubtypeFloat};
         if (SUCCEEDED(engine->CreateSourceVoice(&backend->sourceVoice, &format, 0, 2.0f, nullptr, nullptr, nullptr)) &&
             backend->masterChannels == 2)
             backend->sourceVoice->SetOutputMatrix(backend->masteringVoice, kAudioOutputChannels, 2, kAudioDownMix);

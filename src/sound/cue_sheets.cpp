@@ -112,8 +112,7 @@ int CueSheet_Load(SoundManager* manager, std::int32_t sheetId)
     return 0;
 }
 
-int CueSheet_BeginLoad(SoundManager* manager, std::int32_t slot, const char* name, std::int32_t sheetId,
-                       bool hasCpk)
+int CueSheet_BeginLoad(SoundManager* manager, std::int32_t slot, const char* name, std::int32_t sheetId, bool hasCpk)
 {
     CueSheet& sheet = manager->sheets[slot];
     sheet.speech = std::strstr(name, "VO_") != nullptr ? 1 : 0;
@@ -213,8 +212,7 @@ void CueSheet_FinishLoad(SoundManager* manager, std::int32_t slot)
                 {
                     CueDistance& record = sheet.distances[sheet.distanceCount++];
                     record = {cue.id, 7.0f, 30.0f};
-                    CueText_ParseDistances(cue.text.data(), cue.text.size(), &record.nearDistance,
-                                           &record.farDistance);
+                    CueText_ParseDistances(cue.text.data(), cue.text.size(), &record.nearDistance, &record.farDistance);
                 }
         }
     }
@@ -236,8 +234,8 @@ void CueSheet_Release(SoundManager* manager, std::int32_t sheetId, bool force)
         {
             Voice& voice = manager->voices[i];
             const std::int32_t next = voice.links.next;
-            if (voice.cueId != kNoCue && static_cast<std::int32_t>(static_cast<std::uint32_t>(voice.cueId) >> 16) ==
-                                             sheetId)
+            if (voice.cueId != kNoCue &&
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(voice.cueId) >> 16) == sheetId)
             {
                 if (voice.player != nullptr && (voice.flags & kVoiceReserved) == 0)
                     KitPlayer_Stop(voice.player, 1);
@@ -306,8 +304,8 @@ Voice* Voice_Find(SoundManager* manager, std::int32_t handle)
 
 std::int32_t Voice_StartNew(SoundManager* manager, std::int32_t cueId, std::int32_t fadeSteps)
 {
-    CueSheet* sheet = cue_sheets_cpp::FindActiveSheet(
-        manager, static_cast<std::int32_t>(static_cast<std::uint32_t>(cueId) >> 16));
+    CueSheet* sheet =
+        cue_sheets_cpp::FindActiveSheet(manager, static_cast<std::int32_t>(static_cast<std::uint32_t>(cueId) >> 16));
     if (!cue_sheets_cpp::SheetReady(sheet))
         return kNoVoice;
     for (std::int32_t i = manager->activeVoices.head; i >= 0; i = manager->voices[i].links.next)
@@ -341,8 +339,8 @@ void FreeVoice(SoundManager* manager, Voice* voice)
 
 int Voice_StartReserved(SoundManager* manager, std::int32_t cueId, std::int32_t handle, std::int32_t fadeSteps)
 {
-    CueSheet* sheet = cue_sheets_cpp::FindActiveSheet(
-        manager, static_cast<std::int32_t>(static_cast<std::uint32_t>(cueId) >> 16));
+    CueSheet* sheet =
+        cue_sheets_cpp::FindActiveSheet(manager, static_cast<std::int32_t>(static_cast<std::uint32_t>(cueId) >> 16));
     Voice* voice = Voice_Find(manager, handle);
     if (!cue_sheets_cpp::SheetReady(sheet) || voice == nullptr)
         return 0;
@@ -366,8 +364,8 @@ void Voice_AssignCue(SoundManager* manager, std::int32_t handle, std::int32_t cu
 
 void Voice_StartPaused(SoundManager* manager, std::int32_t cueId, std::int32_t handle, std::uint32_t flags)
 {
-    CueSheet* sheet = cue_sheets_cpp::FindActiveSheet(
-        manager, static_cast<std::int32_t>(static_cast<std::uint32_t>(cueId) >> 16));
+    CueSheet* sheet =
+        cue_sheets_cpp::FindActiveSheet(manager, static_cast<std::int32_t>(static_cast<std::uint32_t>(cueId) >> 16));
     Voice* voice = Voice_Find(manager, handle);
     if (!cue_sheets_cpp::SheetReady(sheet) || voice == nullptr)
         return;
@@ -708,7 +706,8 @@ float Voice_DistanceRatio(float distance, float nearDistance, float farDistance,
     {
         if (!(farDistance > nearDistance))
             return distance <= nearDistance ? 0.0f : 1.0f;
-        return (Float_Min(Float_Max(distance, nearDistance), farDistance) - nearDistance) / (farDistance - nearDistance);
+        return (Float_Min(Float_Max(distance, nearDistance), farDistance) - nearDistance) /
+               (farDistance - nearDistance);
     }
     const float span = farDistance - nearDistance;
     if (!(span > 1.0f))
@@ -726,7 +725,8 @@ float Voice_Azimuth(const Vec4& d, const Vec4& front)
 float Voice_DopplerCents(float listenerSpeed, float voiceSpeed)
 {
     const float ratio = (11.333333f - listenerSpeed) / (11.333333f - voiceSpeed);
-    if (!(ratio > 1.1920929e-7f))
+    // A source at the speed of sound would divide by zero: no shift rather than an infinite one.
+    if (!(ratio > 1.1920929e-7f) || !std::isfinite(ratio))
         return 0.0f;
     return 3986.711f * FastLog10(ratio);
 }

@@ -16,8 +16,7 @@
 
 // Cue sheets (cue-sheet lock).
 int CueSheet_Load(SoundManager* manager, std::int32_t sheetId);
-int CueSheet_BeginLoad(SoundManager* manager, std::int32_t slot, const char* name, std::int32_t sheetId,
-                       bool hasCpk);
+int CueSheet_BeginLoad(SoundManager* manager, std::int32_t slot, const char* name, std::int32_t sheetId, bool hasCpk);
 void CueSheet_FinishLoad(SoundManager* manager, std::int32_t slot);
 void CueSheet_Release(SoundManager* manager, std::int32_t sheetId, bool force);
 void CueSheet_Unload(SoundManager* manager, std::int32_t slot);
@@ -34,8 +33,7 @@ int Voice_StartReserved(SoundManager* manager, std::int32_t cueId, std::int32_t 
 void Voice_AssignCue(SoundManager* manager, std::int32_t handle, std::int32_t cueId);
 void Voice_StartPaused(SoundManager* manager, std::int32_t cueId, std::int32_t handle, std::uint32_t flags);
 void Voice_Resume(SoundManager* manager, std::int32_t handle);
-bool Voice_StartCue(SoundManager* manager, Voice* voice, CueSheet* sheet, std::int32_t cueId,
-                    std::int32_t fadeSteps);
+bool Voice_StartCue(SoundManager* manager, Voice* voice, CueSheet* sheet, std::int32_t cueId, std::int32_t fadeSteps);
 void Voice_Pause(Voice* voice, bool pause, std::int32_t fadeSteps);
 void Voice_StopFade(Voice* voice, std::int32_t fadeSteps, std::int32_t immediate);
 void Voice_SetPosition(Voice* voice, const Vec4& position);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 namespace kit_file_layer_cpp
 {
@@ -16,20 +17,24 @@ int SlotOf(FileHandle handle)
 
 } // namespace kit_file_layer_cpp
 
-KitFileLayer::KitFileLayer(FileBackend* previousLayer, KitBinder* kitBinder) : previous(previousLayer), binder(kitBinder)
+KitFileLayer::KitFileLayer(FileBackend* previousLayer, KitBinder* kitBinder)
+    : previous(previousLayer), binder(kitBinder)
 {
 }
 
 int KitFileLayer::Open(const char* path, FileHandle handle)
 {
+    KitBinder* kit = binder.load();
+    if (kit == nullptr)
+        return previous->Open(path, handle);
     const int slot = kit_file_layer_cpp::SlotOf(handle);
     if (slot < 0 || slot >= kFileRecordCount || path == nullptr)
         return 0;
     forwarded[slot] = false;
     delete files[slot];
     files[slot] = nullptr;
-    const std::int32_t bind = KitBinder_BindFile(binder, path);
-    const std::int64_t size = KitBinder_Status(bind) == kKitBindComplete ? KitBinder_FindSize(binder, path) : -1;
+    const std::int32_t bind = KitBinder_BindFile(kit, path);
+    const std::int64_t size = KitBinder_Status(bind) == kKitBindComplete ? KitBinder_FindSize(kit, path) : -1;
     if (size < 0 || previous->Open(path, handle) == 0)
     {
         KitBinder_Unbind(bind);
@@ -78,22 +83,29 @@ int KitFileLayer::Close(FileHandle handle)
         delete files[slot];
         files[slot] = nullptr;
         previous->Close(handle);
+        return 1;
     }
-    return 1;
+    return binder.load() == nullptr ? previous->Close(handle) : 1;
 }
 
 int KitFileLayer::Exists(const char* path)
 {
-    return KitBinder_FindSize(binder, path) >= 0 ? 1 : 0;
+    KitBinder* kit = binder.load();
+    if (kit == nullptr)
+        return previous->Exists(path);
+    return KitBinder_FindSize(kit, path) >= 0 ? 1 : 0;
 }
 
 std::int64_t KitFileLayer::Read(FileHandle handle, void* buffer, std::uint32_t size)
 {
     const int slot = kit_file_layer_cpp::SlotOf(handle);
+    KitBinder* kit = binder.load();
+    if (kit == nullptr)
+        return previous->Read(handle, buffer, size);
     if (slot < 0 || slot >= kFileRecordCount || forwarded[slot] || files[slot] == nullptr)
         return 0;
     FileRecord* record = FileRecord_FromHandle(handle);
-    const std::int64_t n = KitBinder_Read(binder, files[slot]->path, record->position, buffer, size);
+    const std::int64_t n = KitBinder_Read(kit, files[slot]->path, record->position, buffer, size);
     if (n <= 0)
         return 0;
     record->position += static_cast<std::uint64_t>(n);
@@ -102,6 +114,8 @@ std::int64_t KitFileLayer::Read(FileHandle handle, void* buffer, std::uint32_t s
 
 std::int64_t KitFileLayer::Write(FileHandle handle, const void* buffer, std::uint32_t size)
 {
+    if (binder.load() == nullptr)
+        return previous->Write(handle, buffer, size);
     const int slot = kit_file_layer_cpp::SlotOf(handle);
     if (slot < 0 || slot >= kFileRecordCount || !forwarded[slot])
         return 0;
@@ -110,6 +124,8 @@ std::int64_t KitFileLayer::Write(FileHandle handle, const void* buffer, std::uin
 
 std::int64_t KitFileLayer::Size(FileHandle handle)
 {
+    if (binder.load() == nullptr)
+        return previous->Size(handle);
     const int slot = kit_file_layer_cpp::SlotOf(handle);
     if (slot < 0 || slot >= kFileRecordCount)
         return -1;
@@ -120,6 +136,8 @@ std::int64_t KitFileLayer::Size(FileHandle handle)
 
 int KitFileLayer::Seek(FileHandle handle, std::int64_t offset, int fromCurrent)
 {
+    if (binder.load() == nullptr)
+        return previous->Seek(handle, offset, fromCurrent);
     const int slot = kit_file_layer_cpp::SlotOf(handle);
     if (slot < 0 || slot >= kFileRecordCount)
         return 0;
@@ -157,7 +175,7 @@ void KitFileLayer_Uninstall(KitFileLayer* layer)
         return;
     if (FileBackend_Os() == layer)
         FileBackend_SetOs(layer->previous);
-    for (int i = 0; i < kFileRecordCount; ++i)
-        delete layer->files[i];
-    delete layer;
+    layer->binder.store(nullptr);
+    static std::vector<KitFileLayer*>* retired = new std::vector<KitFileLayer*>;
+    retired->push_back(layer);
 }

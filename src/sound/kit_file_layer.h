@@ -15,6 +15,8 @@
 
 #include "platform/file_backend.h"
 
+#include <atomic>
+
 struct KitBinder;
 
 class KitFileLayer final : public FileBackend
@@ -33,7 +35,8 @@ public:
     int BeginRequest(int priority) override;
 
     FileBackend* previous;
-    KitBinder* binder;
+    // Null once uninstalled: every operation then goes to the previous layer.
+    std::atomic<KitBinder*> binder;
     struct KitFile
     {
         std::int32_t bindId;
@@ -46,5 +49,7 @@ public:
 
 // Puts a kit layer over the OS layer in place; null (nothing changed) without a binder.
 KitFileLayer* KitFileLayer_Install(KitBinder* binder);
-// Puts the previous layer back and deletes this one.
+// Puts the previous layer back. The object itself stays, forwarding every call, for the life of the
+// process: the file threads may still hold it for a call in flight, and files it opened are closed
+// later through it.
 void KitFileLayer_Uninstall(KitFileLayer* layer);

@@ -20,11 +20,21 @@
 #include <cstring>
 #include <new>
 
-const char* const kSoundControlName[kSoundControlNames] = {
-    "DISTANCE",        "ENGINE",           "DRO_ENGINE",           "SNP_ENGINE",
-    "INTERIOR",        "DOPPLER",          "YVK_DRILL_RATIO",      "GIA_DRIVE_ENGINE",
-    "YVK_GATLING_RATIO", "JYK_VOICE_DEAD_RATIO", "RADIO",            "PAT_DRIFT_ANGLE_RATIO",
-    "SNP_DRIFT_ANGLE_RATIO", "APC_DRIFT_ANGLE_RATIO", "VAN_SKID_CONTROL"};
+const char* const kSoundControlName[kSoundControlNames] = {"DISTANCE",
+                                                           "ENGINE",
+                                                           "DRO_ENGINE",
+                                                           "SNP_ENGINE",
+                                                           "INTERIOR",
+                                                           "DOPPLER",
+                                                           "YVK_DRILL_RATIO",
+                                                           "GIA_DRIVE_ENGINE",
+                                                           "YVK_GATLING_RATIO",
+                                                           "JYK_VOICE_DEAD_RATIO",
+                                                           "RADIO",
+                                                           "PAT_DRIFT_ANGLE_RATIO",
+                                                           "SNP_DRIFT_ANGLE_RATIO",
+                                                           "APC_DRIFT_ANGLE_RATIO",
+                                                           "VAN_SKID_CONTROL"};
 
 namespace sound_manager_cpp
 {
@@ -199,8 +209,8 @@ std::int32_t SoundManager_Init(SoundManager* manager)
         LogWindow_Printf("sound: the audio output could not be started\n");
         return E_FAIL;
     }
-    manager->scratch = static_cast<SoundRequest*>(
-        Mem_Alloc(sizeof(SoundRequest) * kSoundRequestCapacity * kSoundScratchThreads));
+    manager->scratch =
+        static_cast<SoundRequest*>(Mem_Alloc(sizeof(SoundRequest) * kSoundRequestCapacity * kSoundScratchThreads));
     if (manager->scratch == nullptr)
         return E_FAIL;
     TaskNode* task = TaskRegistry_Add(kSoundTaskPhase, &SoundManager_UpdateTask, manager, 0);
@@ -391,8 +401,9 @@ void SoundManager_MountArchives(SoundManager* manager, const char* voiceSuffix)
     char bankName[260];
     char path[260];
     SoundManager_FindLocalizedFile(bankName, sizeof bankName, "sound/se%s.par");
-    if (Path_BuildFromCurrentDir(path, "%s", bankName) > 0)
-        manager->effectBank = ParArchive_RequestMount(path, kHeapSound, 4, "sound/se");
+    char mountName[260];
+    if (Path_BuildFromCurrentDir(path, "%s", bankName) > 0 && Path_BuildFromCurrentDir(mountName, "sound/se") > 0)
+        manager->effectBank = ParArchive_RequestMount(path, kHeapSound, 0, mountName);
     if (manager->effectBank != nullptr)
         manager->effectBank->priority = 16;
     SoundManager_FindLocalizedFile(name, sizeof name, "sound/stream%s.cpk");

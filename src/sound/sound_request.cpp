@@ -36,8 +36,7 @@ std::int32_t Reserve(std::int32_t cueId, std::int32_t check)
 
 } // namespace sound_request_cpp
 
-std::int32_t Sound_Play(std::int32_t cueId, const Vec4& position, float volume, std::uint32_t flags,
-                        std::int32_t* out)
+std::int32_t Sound_Play(std::int32_t cueId, const Vec4& position, float volume, std::uint32_t flags, std::int32_t* out)
 {
     using namespace sound_request_cpp;
     if (cueId == kNoCue)

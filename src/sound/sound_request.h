@@ -19,8 +19,7 @@
 
 #include <cstdint>
 
-std::int32_t Sound_Play(std::int32_t cueId, const Vec4& position, float volume, std::uint32_t flags,
-                        std::int32_t* out);
+std::int32_t Sound_Play(std::int32_t cueId, const Vec4& position, float volume, std::uint32_t flags, std::int32_t* out);
 std::int32_t Sound_Play2D(std::int32_t cueId, std::int32_t fadeSteps, std::uint32_t flags, std::int32_t* out);
 std::int32_t Sound_PlayWhenLoaded(std::int32_t cueId, const Vec4& position, std::int32_t* out);
 std::int32_t Sound_Play2DWhenLoaded(std::int32_t cueId, std::int32_t* out);

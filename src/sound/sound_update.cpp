@@ -104,8 +104,7 @@ void PlaceListener(SoundManager* manager)
     if (manager->playerPresent.load(std::memory_order_relaxed) != 0 && type != 9)
         position = Vec4{(camera.x + manager->playerPoint.x) * 0.5f, (camera.y + manager->playerPoint.y) * 0.5f,
                         (camera.z + manager->playerPoint.z) * 0.5f, 0};
-    manager->listenerMovement = Vec4{position.x - manager->listenerPosition.x,
-                                     position.y - manager->listenerPosition.y,
+    manager->listenerMovement = Vec4{position.x - manager->listenerPosition.x, position.y - manager->listenerPosition.y,
                                      position.z - manager->listenerPosition.z, 0};
     manager->listenerPosition = position;
     const Vec4 d{lookAt.x - position.x, lookAt.y - position.y, lookAt.z - position.z, 0};
@@ -503,8 +502,8 @@ void Voices(SoundManager* manager)
     {
         Voice& voice = manager->voices[i];
         const std::int32_t next = voice.links.next;
-        if ((voice.flags & kVoiceWaitsForSheet) != 0 && (voice.flags & kVoiceFinished) == 0 &&
-            voice.pauseCount == 0 && Sound_IsBankReady(manager, SheetOf(voice.cueId)))
+        if ((voice.flags & kVoiceWaitsForSheet) != 0 && (voice.flags & kVoiceFinished) == 0 && voice.pauseCount == 0 &&
+            Sound_IsBankReady(manager, SheetOf(voice.cueId)))
         {
             RecursiveLockGuard sheets(&manager->sheetLock);
             for (std::int32_t s = manager->activeSheets.head; s >= 0; s = manager->sheets[s].links.next)

@@ -79,7 +79,8 @@ int Run(int argc, char** argv)
         cue.pcm = SoundWriter_Tone(frequency, seconds, 48000, 0.5f);
         return WriteFile(argv[1], CueSheetWriter_Build({cue})) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: halvane-sound OUT.csb [FREQUENCY SECONDS] | --archive OUT.cpk FILE... | --check FILE\n");
+    std::fprintf(stderr,
+                 "usage: halvane-sound OUT.csb [FREQUENCY SECONDS] | --archive OUT.cpk FILE... | --check FILE\n");
     return 2;
 }
 

@@ -88,8 +88,8 @@ std::vector<std::uint8_t> CueSheetWriter_Build(const std::vector<CueSpec>& cues)
     return out;
 }
 
-std::vector<std::uint8_t> KitArchiveWriter_Build(
-    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files)
+std::vector<std::uint8_t>
+KitArchiveWriter_Build(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files)
 {
     using namespace sound_writer_cpp;
     if (files.size() > kKitArchiveMaxEntries)
@@ -119,7 +119,7 @@ std::vector<std::int16_t> SoundWriter_Tone(float frequency, float seconds, std::
     const std::size_t frames = static_cast<std::size_t>(seconds * static_cast<float>(sampleRate));
     std::vector<std::int16_t> pcm(frames);
     for (std::size_t i = 0; i < frames; ++i)
-        pcm[i] = static_cast<std::int16_t>(
-            std::lround(32767.0 * amplitude * std::sin(6.283185307179586 * frequency * static_cast<double>(i) / sampleRate)));
+        pcm[i] = static_cast<std::int16_t>(std::lround(
+            32767.0 * amplitude * std::sin(6.283185307179586 * frequency * static_cast<double>(i) / sampleRate)));
     return pcm;
 }

@@ -25,7 +25,7 @@ struct CueSpec
 };
 
 std::vector<std::uint8_t> CueSheetWriter_Build(const std::vector<CueSpec>& cues);
-std::vector<std::uint8_t> KitArchiveWriter_Build(
-    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files);
+std::vector<std::uint8_t>
+KitArchiveWriter_Build(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& files);
 // A sine tone of `seconds` at `amplitude` (0..1), mono.
 std::vector<std::int16_t> SoundWriter_Tone(float frequency, float seconds, std::uint32_t sampleRate, float amplitude);

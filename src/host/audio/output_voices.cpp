@@ -225,8 +225,8 @@ void XAudio2SourceVoice::DestroyVoice()
 }
 
 HRESULT XAudio2Engine::CreateMasteringVoice(XAudio2MasteringVoice** voice, std::uint32_t channels,
-                                            std::uint32_t sampleRate, std::uint32_t flags,
-                                            std::uint32_t deviceIndex, const void* /*effectChain*/)
+                                            std::uint32_t sampleRate, std::uint32_t flags, std::uint32_t deviceIndex,
+                                            const void* /*effectChain*/)
 {
     if (voice == nullptr)
         return E_POINTER;
@@ -277,6 +277,4 @@ HRESULT XAudio2Engine::CreateSourceVoice(XAudio2SourceVoice** voice, const HostW
     return S_OK;
 }
 
-void XAudio2Engine::StopEngine()
-{
-}
+void XAudio2Engine::StopEngine() {}

@@ -914,8 +914,7 @@ std::int64_t KitBinder_FindSize(KitBinder* binder, const char* path)
     return file ? static_cast<std::int64_t>(file.tellg()) : -1;
 }
 
-std::int64_t KitBinder_Read(KitBinder* binder, const char* path, std::uint64_t offset, void* buffer,
-                            std::uint64_t size)
+std::int64_t KitBinder_Read(KitBinder* binder, const char* path, std::uint64_t offset, void* buffer, std::uint64_t size)
 {
     if (path == nullptr || (buffer == nullptr && size != 0))
         return -1;

@@ -16,8 +16,8 @@
 // offset u32, image size u32}, then cue count records of 40 bytes {cue id u16, flags u16 (1 loops),
 // channels u16 (1 or 2), control count u16 (at most 16), sample rate u32 (8000..96000), text offset
 // u32, text bytes u32, PCM offset u32, PCM bytes u32, control names offset u32, control names bytes
-// u32, reserved u32}; PCM starts on an even offset; a text of 0 bytes is none; control names are control count entries {length u8
-// (1..128), bytes}. Every range is checked against the image.
+// u32, reserved u32}; PCM starts on an even offset; a text of 0 bytes is none; control names are control count entries
+// {length u8 (1..128), bytes}. Every range is checked against the image.
 //
 // Kit archive ("HKAR", little-endian): header {magic u32, version u32 = 1, entry count u32 (at most
 // 65536), entry table offset u32}, then entries of 80 bytes {name 64 bytes NUL-terminated, offset u64,
