@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <xmmintrin.h>
 
 const float kAudioDownMix[12] = {1.0f, 0.0f, 0.7071068f, 0.0f, 0.7071068f, 0.0f,
                                  0.0f, 1.0f, 0.7071068f, 0.0f, 0.0f,       0.7071068f};
@@ -183,21 +184,43 @@ std::int32_t AudioBackend_OpenDevice(AudioBackend* backend)
 
 void AudioBackend_Interleave(const float (*channels)[kAudioBlockFrames], int frames, float* out)
 {
-    const float* c0 = channels[0];
-    const float* c1 = channels[1];
-    const float* c2 = channels[2];
-    const float* c3 = channels[3];
-    const float* c4 = channels[4];
-    const float* c5 = channels[5];
-    for (int i = 0; i < frames; ++i)
+    // Output order: renderer channels 0, 1, 4, 5, 2, 3.
+    const float* a = channels[0];
+    const float* b = channels[1];
+    const float* c = channels[4];
+    const float* d = channels[5];
+    const float* e = channels[2];
+    const float* f = channels[3];
+    int i = 0;
+    // Four frames at a time: the first four channels transposed, the last two paired.
+    for (; i + 4 <= frames; i += 4)
+    {
+        __m128 r0 = _mm_loadu_ps(a + i);
+        __m128 r1 = _mm_loadu_ps(b + i);
+        __m128 r2 = _mm_loadu_ps(c + i);
+        __m128 r3 = _mm_loadu_ps(d + i);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 e4 = _mm_loadu_ps(e + i);
+        const __m128 f4 = _mm_loadu_ps(f + i);
+        const __m128 low = _mm_unpacklo_ps(e4, f4);
+        const __m128 high = _mm_unpackhi_ps(e4, f4);
+        float* o = out + i * kAudioOutputChannels;
+        _mm_storeu_ps(o, r0);
+        _mm_storeu_ps(o + 4, _mm_movelh_ps(low, r1));
+        _mm_storeu_ps(o + 8, _mm_movehl_ps(low, r1));
+        _mm_storeu_ps(o + 12, r2);
+        _mm_storeu_ps(o + 16, _mm_movelh_ps(high, r3));
+        _mm_storeu_ps(o + 20, _mm_movehl_ps(high, r3));
+    }
+    for (; i < frames; ++i)
     {
         float* frame = out + i * kAudioOutputChannels;
-        frame[0] = c0[i];
-        frame[1] = c1[i];
-        frame[2] = c4[i];
-        frame[3] = c5[i];
-        frame[4] = c2[i];
-        frame[5] = c3[i];
+        frame[0] = a[i];
+        frame[1] = b[i];
+        frame[2] = c[i];
+        frame[3] = d[i];
+        frame[4] = e[i];
+        frame[5] = f[i];
     }
 }
 

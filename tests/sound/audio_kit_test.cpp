@@ -138,7 +138,8 @@ TEST(AudioKit, ArchivesListTheirFilesAndRefuseEntriesOutside)
     std::memset(unterminated.data() + kKitArchiveHeaderSize, 'x', 64);
     std::vector<std::uint8_t> count = archive;
     PutU32(count, 8, 3);
-    for (const auto& bad : {outside, unterminated, count, std::vector<std::uint8_t>(archive.begin(), archive.begin() + 8)})
+    for (const auto& bad :
+         {outside, unterminated, count, std::vector<std::uint8_t>(archive.begin(), archive.begin() + 8)})
         EXPECT_FALSE(KitArchive_Parse(bad.data(), bad.size(), nullptr, &error));
 }
 
@@ -218,9 +219,9 @@ TEST(AudioSink, ConsumesTheQueueAndCountsStarvedBlocks)
     HostAudio_Script().manualSink = true;
     ASSERT_EQ(CoInitializeEx(nullptr, kCoInitMultithreaded) >= 0, true);
     XAudio2Engine* engine = nullptr;
-    ASSERT_EQ(CoCreateInstance(kClsidXAudio2, nullptr, kClsctxInprocServer, kIidXAudio2,
-                               reinterpret_cast<void**>(&engine)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(kClsidXAudio2, nullptr, kClsctxInprocServer, kIidXAudio2, reinterpret_cast<void**>(&engine)),
+        S_OK);
     ASSERT_EQ(engine->Initialize(0, kXAudio2AnyProcessor), S_OK);
     XAudio2MasteringVoice* master = nullptr;
     ASSERT_EQ(engine->CreateMasteringVoice(&master, 0, 48000, 0, 0, nullptr), S_OK);

@@ -80,10 +80,11 @@ protected:
         loop.controls = {"DISTANCE_SLOW", "DRO_ENGINE"};
         std::filesystem::create_directories("sound");
         rtest::WriteFile("sound/se.par", rtest::Archive({{"se_common.csb", CueSheetWriter_Build({step, chime, loop})},
-                                                       {"broken.csb", {1, 2, 3}}}));
+                                                         {"broken.csb", {1, 2, 3}}}));
         rtest::WriteFile("sound/stream.cpk", KitArchiveWriter_Build({{"x.bin", {1}}}));
         rtest::WriteFile("sound/aix.cpk", KitArchiveWriter_Build({{"y.bin", {2}}}));
-        SoundDefSpec common{kSheet, 0, "se_common", {{0x0D, 0, 0xFFFF, 0}, {0x01, 5, 0xFFFF, 0}, {0x02, 4, 0xFFFF, 0}}, 3};
+        SoundDefSpec common{
+            kSheet, 0, "se_common", {{0x0D, 0, 0xFFFF, 0}, {0x01, 5, 0xFFFF, 0}, {0x02, 4, 0xFFFF, 0}}, 3};
         SoundDefSpec broken{0x31, 0, "broken", {}, 0};
         rtest::WriteFile("sound/sounddef.bin", SoundDefWriter_Build(3, {common, broken}));
     }
