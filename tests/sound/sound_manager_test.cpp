@@ -8,6 +8,7 @@
 #include "platform/frame/mode_word.h"
 #include "resource/sound_data_files.h"
 #include "sound/audio_backend.h"
+#include "sound/bgm_manager.h"
 #include "sound/cue_sheets.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_request.h"
@@ -479,4 +480,80 @@ TEST(SoundMath, AzimuthDistanceAndDoppler)
     EXPECT_NEAR(Voice_DopplerCents(1.0f, 2.0f), 3986.711f * std::log10((11.333333f - 1.0f) / (11.333333f - 2.0f)),
                 1e-3f);
     EXPECT_EQ(Voice_DopplerCents(0.0f, 11.333333f), 0.0f);
+}
+
+TEST_F(SoundManagerTest, BaseMusicAlternatesAndAltStopsFollowUp)
+{
+    BgmManager* bgm = BgmManager_Create();
+    ASSERT_NE(bgm, nullptr);
+    EXPECT_EQ(BgmManager_Get(), bgm);
+    BGMStart(bgm, 0x120000);
+    EXPECT_EQ(bgm->currentBase, 1);
+    EXPECT_EQ(bgm->base[1], 0x120000);
+    BGMStart(bgm, 0x120000); // the current piece: nothing
+    EXPECT_EQ(bgm->currentBase, 1);
+    EXPECT_EQ(bgm->activeFaders.count, 1);
+    BGMStart(bgm, 0x130000);
+    EXPECT_EQ(bgm->currentBase, 0);
+    EXPECT_EQ(bgm->base[0], 0x130000);
+    EXPECT_EQ(bgm->base[1], kNoCue);
+    EXPECT_EQ(bgm->activeFaders.count, 1); // the old piece stopped without a fade
+
+    BGMAltStart(bgm, 0xD90000);
+    ASSERT_EQ(bgm->alt[0], 0xD90000);
+    BGMAltStop(bgm, 30, 0xD90000, 0);
+    EXPECT_EQ(bgm->alt[0], kNoCue);
+    bool followed = false;
+    for (std::int32_t i = bgm->activeFaders.head; i >= 0; i = bgm->faders[i].links.next)
+    {
+        EXPECT_NE(bgm->faders[i].cueId, 0xD90000);
+        if (bgm->faders[i].cueId == 0xD80000)
+            followed = bgm->faders[i].value == 10; // the forced fade, not 30
+    }
+    EXPECT_TRUE(followed);
+
+    // Eight faders at most: a ninth start does nothing.
+    while (bgm->freeFaders.count > 0)
+        BgmManager_StartCue(bgm, 0x140000 + bgm->freeFaders.count, 0);
+    BgmManager_StartCue(bgm, 0x150000, 0);
+    EXPECT_EQ(bgm->activeFaders.count, kBgmFaders);
+    BgmManager_Destroy(bgm);
+    EXPECT_EQ(BgmManager_Get(), nullptr);
+}
+
+TEST_F(SoundManagerTest, AtMostFiveSceneSoundsPlayAndPauseReachesTheStreams)
+{
+    MakeReady();
+    LoadSheet(kSheet);
+    BgmManager* bgm = BgmManager_Create();
+    SceneSoundRecord records[6] = {};
+    for (int i = 0; i < 6; ++i)
+    {
+        records[i].cueId = kChime;
+        records[i].ids[0] = static_cast<std::uint32_t>(i);
+        records[i].handle = kNoVoice;
+        records[i].orderKey = static_cast<std::uint32_t>(6 - i); // queued in reverse order
+        BgmManager_QueueSceneSound(bgm, &records[i], 1);
+    }
+    EXPECT_EQ(bgm->nodes[bgm->waiting.head].record, &records[5]);
+    BgmManager_Update(bgm);
+    EXPECT_EQ(bgm->playing.count, 5);
+    EXPECT_EQ(bgm->waiting.count, 1);
+    EXPECT_EQ(bgm->nodes[bgm->waiting.head].record, &records[0]);
+    Update();
+    EXPECT_EQ(BgmManager_AreSceneSoundsReady(bgm), 1); // prepared voices hold their players, paused
+    BgmManager_CancelSceneSound(bgm, &records[5]);
+    EXPECT_EQ(bgm->playing.count, 4);
+    EXPECT_EQ(records[5].handle, kNoVoice);
+
+    BgmStreamOwner owner;
+    BgmManager_AddStreamOwner(bgm, &owner);
+    Sound_PauseAll(1, 0);
+    Update();
+    EXPECT_EQ(owner.pauseWord, 2u);
+    Sound_PauseAll(0, 0);
+    Update();
+    EXPECT_EQ(owner.pauseWord, 0u);
+    BgmManager_RemoveStreamOwner(bgm, &owner);
+    BgmManager_Destroy(bgm);
 }
