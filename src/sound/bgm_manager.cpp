@@ -11,19 +11,19 @@ namespace bgm_manager_cpp
 
 BgmManager* g_manager = nullptr;
 
-constexpr std::int32_t kExclusiveAlt[] = {
-    0xD70000,  0xD90000,  0xDA0000,  0xF630000, 0xF650000, 0xF660000,  0xF680000,  0xF6A0000,
-    0xF6B0000, 0xF6D0000, 0xF700000, 0xF710000, 0xF720000, 0xF750000,  0x38F40000, 0x39130000,
-    0x39140000, 0x395A0000, 0x395C0000, 0x39F90000, 0x39FA0000, 0x39FC0000};
+constexpr std::int32_t kExclusiveAlt[] = {0xD70000,   0xD90000,   0xDA0000,   0xF630000,  0xF650000,  0xF660000,
+                                          0xF680000,  0xF6A0000,  0xF6B0000,  0xF6D0000,  0xF700000,  0xF710000,
+                                          0xF720000,  0xF750000,  0x38F40000, 0x39130000, 0x39140000, 0x395A0000,
+                                          0x395C0000, 0x39F90000, 0x39FA0000, 0x39FC0000};
 
 struct FollowUp
 {
     std::int32_t cue;
     std::int32_t next;
 };
-constexpr FollowUp kFollowUps[] = {{0xD90000, 0xD80000},   {0xD70000, 0xF620000},   {0xDA0000, 0xF730000},
-                                   {0xF650000, 0xF640000}, {0xF680000, 0xF670000}, {0xF6A0000, 0xF690000},
-                                   {0xF6D0000, 0xF6C0000}, {0xF700000, 0xF6F0000}, {0x395A0000, 0x39590000},
+constexpr FollowUp kFollowUps[] = {{0xD90000, 0xD80000},     {0xD70000, 0xF620000},   {0xDA0000, 0xF730000},
+                                   {0xF650000, 0xF640000},   {0xF680000, 0xF670000},  {0xF6A0000, 0xF690000},
+                                   {0xF6D0000, 0xF6C0000},   {0xF700000, 0xF6F0000},  {0x395A0000, 0x39590000},
                                    {0x395C0000, 0x395B0000}, {0x39FC0000, 0x39FB0000}};
 
 std::int32_t SheetOf(std::int32_t cue)
@@ -417,9 +417,9 @@ void BgmManager_Update(BgmManager* manager)
                     bgm_manager_cpp::FreeNode(manager, &manager->playing, i);
                 i = next;
             }
-            while (manager->playing.count < kBgmScenePlaying && manager->waiting.head >= 0 &&
-                   Sound_IsBankReadyGlobal(
-                       bgm_manager_cpp::SheetOf(manager->nodes[manager->waiting.head].record->cueId)))
+            while (
+                manager->playing.count < kBgmScenePlaying && manager->waiting.head >= 0 &&
+                Sound_IsBankReadyGlobal(bgm_manager_cpp::SheetOf(manager->nodes[manager->waiting.head].record->cueId)))
             {
                 const std::int32_t head = manager->waiting.head;
                 SoundSlotList_Remove(&manager->waiting, manager->nodes, head);

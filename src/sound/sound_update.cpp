@@ -3,6 +3,7 @@
 #include "game/game_flags.h"
 #include "host/media/audio_kit.h"
 #include "platform/frame/mode_word.h"
+#include "resource/sound_data_files.h"
 #include "sound/audio_backend.h"
 #include "sound/cue_sheets.h"
 #include "sound/sound_manager.h"

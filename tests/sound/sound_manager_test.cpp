@@ -557,3 +557,30 @@ TEST_F(SoundManagerTest, AtMostFiveSceneSoundsPlayAndPauseReachesTheStreams)
     BgmManager_RemoveStreamOwner(bgm, &owner);
     BgmManager_Destroy(bgm);
 }
+
+class SoundManagerBadDefinitionsTest : public SoundManagerTest
+{
+protected:
+    void WriteContent() override
+    {
+        SoundManagerTest::WriteContent();
+        std::vector<std::uint8_t> defs = SoundDefWriter_Build(3, {{kSheet, 0, "se_common", {}, 0}});
+        defs.resize(defs.size() / 2); // cut short
+        rtest::WriteFile("sound/sounddef.bin", defs);
+    }
+};
+
+TEST_F(SoundManagerBadDefinitionsTest, ADamagedDefinitionFileLeavesTheGameSilentNotStuck)
+{
+    MakeReady();
+    EXPECT_EQ(SoundDef_IndexOf(manager_, kSheet), -1);
+    EXPECT_TRUE(Sound_IsBankReady(manager_, kSheet)); // nothing to wait for
+    Sound_LoadBank(kSheet);
+    Update();
+    EXPECT_EQ(manager_->activeSheets.count, 0);
+    std::int32_t handle = 0;
+    EXPECT_EQ(Sound_Play2D(kChime, 0, 0, &handle), 1);
+    EXPECT_EQ(handle, -1);
+    Update();
+    EXPECT_EQ(manager_->activeVoices.count, 0);
+}
