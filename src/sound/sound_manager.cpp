@@ -5,6 +5,7 @@
 #include "core/service_table.h"
 #include "core/task_registry.h"
 #include "host/media/audio_kit.h"
+#include "host/media/movie.h"
 #include "platform/file_api.h"
 #include "platform/log_window.h"
 #include "platform/path_key.h"
@@ -164,6 +165,8 @@ SoundManager::~SoundManager()
     }
     if (backend != nullptr)
     {
+        if (MovieSystem_AudioOutput() == AudioBackend_PlayerManager(backend))
+            MovieSystem_SetAudioOutput(nullptr);
         AudioBackend_Destroy(backend);
         backend = nullptr;
     }
@@ -232,6 +235,8 @@ std::int32_t SoundManager_Init(SoundManager* manager)
         SoundSlotList_Append(&manager->freeShields, manager->shields, i);
         SoundSlotList_Append(&manager->freeBooths, manager->booths, i);
     }
+    // Movie sound tracks play on our players, through the same output.
+    MovieSystem_SetAudioOutput(AudioBackend_PlayerManager(manager->backend));
     manager->fileBinder = KitBinder_Create();
     manager->fileLayer = KitFileLayer_Install(manager->fileBinder);
     ResourceServiceHooks hooks = ResourceServices_Get();

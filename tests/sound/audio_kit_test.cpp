@@ -4,7 +4,10 @@
 #include "host/audio/audio_machine.h"
 #include "host/audio/xaudio2.h"
 #include "host/media/audio_kit.h"
+#include "host/media/movie.h"
+#include "movie_writer.h"
 #include "sound/audio_backend.h"
+#include "sound/sound_volume.h"
 #include "sound_writer.h"
 
 #include <cmath>
@@ -381,4 +384,53 @@ TEST_F(SoundBackendTest, NoEngineMeansNoBackend)
     HostAudio_Script().engineMissing = true;
     backend_ = AudioBackend_Create();
     EXPECT_EQ(AudioBackend_Init(backend_), 0);
+}
+
+TEST(MovieSound, KitUnitsOfLinearVolumes)
+{
+    EXPECT_EQ(Volume_ToKitUnits(0.002f), -960);
+    EXPECT_EQ(Volume_ToKitUnits(0.0f), -960);
+    EXPECT_EQ(Volume_ToKitUnits(1.0f), 0);
+    EXPECT_NEAR(Volume_ToKitUnits(0.5f), -100, 1);
+    EXPECT_NEAR(Volume_FromKitUnits(Volume_ToKitUnits(0.5f)), 0.5f, 0.005f);
+}
+
+TEST(MovieSound, AMovieSoundTrackPlaysOnTheAudioOutputWhileTheMovieRuns)
+{
+    MovieWriterSpec spec{4, 2, 24, {}};
+    MovieWriter_LogoFrames(&spec, 24, 0xFF3060C0);
+    MovieWriterSound sound;
+    sound.samples = std::vector<std::int16_t>(48000, 16384);
+    std::vector<std::uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(MovieWriter_BuildWithSound(spec, &sound, &file, &error)) << error;
+    MovieHeader header{};
+    const char* why = nullptr;
+    ASSERT_TRUE(Movie_ReadHeader(file.data(), file.size(), &header, &why)) << why;
+    EXPECT_EQ(header.audioFrames, 48000u);
+    // A sound track cut short or pointing outside the file is refused.
+    std::vector<std::uint8_t> cut(file.begin(), file.end() - 2);
+    EXPECT_FALSE(Movie_ReadHeader(cut.data(), cut.size(), nullptr, &why));
+    std::vector<std::uint8_t> outside = file;
+    PutU32(outside, 28, static_cast<std::uint32_t>(file.size()));
+    EXPECT_FALSE(Movie_ReadHeader(outside.data(), outside.size(), nullptr, &why));
+
+    const std::string path = testing::TempDir() + "halvane_movie_sound.sfd";
+    ASSERT_TRUE(MovieWriter_WriteFileWithSound(path, spec, &sound, &error)) << error;
+    Mixer mixer;
+    MovieSystem_SetAudioOutput(mixer.manager);
+    MoviePlayer* movie = MoviePlayer_Create(path.c_str(), 4, 2);
+    ASSERT_NE(movie, nullptr);
+    ASSERT_EQ(movie->valid, 1);
+    MoviePlayer_Update(movie, 0.0f);
+    MoviePlayer_Start(movie);
+    mixer.Mix();
+    EXPECT_NEAR(mixer.At(0, 10), 0.5f * 0.70710677f, 1e-5f);
+    MoviePlayer_SetVolume(movie, 0.0f);
+    mixer.Mix();
+    EXPECT_EQ(mixer.At(0, 10), 0.0f);
+    MoviePlayer_Stop(movie);
+    EXPECT_EQ(KitPlayerManager_VoicesInUse(mixer.manager), 0);
+    MoviePlayer_Destroy(movie);
+    MovieSystem_SetAudioOutput(nullptr);
 }

@@ -290,8 +290,11 @@ bool WriteLogoMovies(const fs::path& root)
     {
         MovieWriterSpec spec{64, 36, 24, {}};
         MovieWriter_LogoFrames(&spec, 48, movie.colour);
+        MovieWriterSound sound;
+        sound.samples = MovieWriter_Tone(movie.colour == 0xFFC08030 ? 392.0f : 523.0f, 2.0f, 48000, 0.25f);
         std::string error;
-        if (!MovieWriter_WriteFile((root / "movie" / (std::string(movie.name) + ".sfd")).string(), spec, &error))
+        if (!MovieWriter_WriteFileWithSound((root / "movie" / (std::string(movie.name) + ".sfd")).string(), spec,
+                                            &sound, &error))
         {
             std::fprintf(stderr, "halvane-demo: cannot write the logo movie %s: %s\n", movie.name, error.c_str());
             return false;
