@@ -227,6 +227,8 @@ struct SoundWorldLinks
     bool (*currentCamera)(Vec4* position, Vec4* lookAt, std::int32_t* typeId) = nullptr;
     // The local player's movement in the last frame; false without a player or messenger.
     bool (*playerVelocity)(Vec4* velocity) = nullptr;
+    // The position of the object the camera follows; false without one.
+    bool (*cameraFollowedPosition)(Vec4* position) = nullptr;
     // The local player's position (for the near boost); false without a player.
     bool (*playerPosition)(Vec4* position) = nullptr;
     // SoundBooth entities: containment of a point (with the booth's priority and preset), whether a

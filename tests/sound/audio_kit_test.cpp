@@ -7,6 +7,7 @@
 #include "host/media/movie.h"
 #include "movie_writer.h"
 #include "sound/audio_backend.h"
+#include "sound/event_sounds.h"
 #include "sound/sound_volume.h"
 #include "sound_writer.h"
 
@@ -433,4 +434,22 @@ TEST(MovieSound, AMovieSoundTrackPlaysOnTheAudioOutputWhileTheMovieRuns)
     EXPECT_EQ(KitPlayerManager_VoicesInUse(mixer.manager), 0);
     MoviePlayer_Destroy(movie);
     MovieSystem_SetAudioOutput(nullptr);
+}
+
+TEST(EventSounds, SurfaceTablesAndBodySpeeds)
+{
+    EXPECT_EQ(SoundEvent_StepCue(true, 9, true), 0x300019);
+    EXPECT_EQ(SoundEvent_StepCue(true, 9, false), 0x30001A);
+    EXPECT_EQ(SoundEvent_StepCue(false, 9, true), 0x30000D);
+    EXPECT_EQ(SoundEvent_StepCue(true, 11, false), -1);
+    EXPECT_EQ(SoundEvent_StepCue(true, 40, false), 0x30000D);
+    EXPECT_EQ(SoundEvent_DropCue(24), 0x17001E);
+    EXPECT_EQ(SoundEvent_DropCue(3), 0x17000A);
+    EXPECT_EQ(SoundEvent_DropCue(26), -1);
+    EXPECT_EQ(SoundEvent_BulletImpactCue(65, 9), 0x1F0003);
+    EXPECT_EQ(SoundEvent_BulletImpactCue(1053, 9), -1);
+    EXPECT_EQ(SoundEvent_BulletImpactCue(-1, 9), 0x300017);
+    EXPECT_LT(SoundEvent_BodyImpactVolume(2.25f), 0.0f);
+    EXPECT_FLOAT_EQ(SoundEvent_BodyImpactVolume(4.5f), 1.0f);
+    EXPECT_NEAR(SoundEvent_BodyImpactVolume(2.8125f), 0.5f, 1e-6f);
 }
