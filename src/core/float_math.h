@@ -90,3 +90,9 @@ void Float_SinCos(float angle, float* sinOut, float* cosOut);
 // lo <= v <= hi with tolerance; when lo > hi the range wraps through the end of the period: true
 // when v (reduced to one period) lies from lo to the end of the period or from 0 to hi.
 bool Float_InRangeWrapped(float lo, float hi, float period, float v, float tol);
+
+// Base-10 logarithm for sound levels and distance ratios; positive finite input.
+inline float FastLog10(float x)
+{
+    return __builtin_log10f(x);
+}

@@ -32,6 +32,8 @@
 #include "platform/platform_allocator.h"
 #include "projection_shader_archive.h"
 #include "ui_demo_content.h"
+#include "sound_data_writer.h"
+#include "sound_writer.h"
 
 #include <cerrno>
 #include <climits>
@@ -162,6 +164,9 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
         settings.vendorId = static_cast<std::int32_t>(adapter.vendorId);
         settings.deviceId = static_cast<std::int32_t>(adapter.deviceId);
         settings.windowed = 1;
+        // The demo plays its sound on the system's default output device.
+        if (settings.soundDeviceId[0] == '\0')
+            std::snprintf(settings.soundDeviceId, sizeof settings.soundDeviceId, "%s", "Default");
         saveUserConfig(settings);
         saveKeyCaps();
         // The save reports nothing: read the file back to know it was written.
@@ -289,8 +294,11 @@ bool WriteLogoMovies(const fs::path& root)
     {
         MovieWriterSpec spec{64, 36, 24, {}};
         MovieWriter_LogoFrames(&spec, 48, movie.colour);
+        MovieWriterSound sound;
+        sound.samples = MovieWriter_Tone(movie.colour == 0xFFC08030 ? 392.0f : 523.0f, 2.0f, 48000, 0.25f);
         std::string error;
-        if (!MovieWriter_WriteFile((root / "movie" / (std::string(movie.name) + ".sfd")).string(), spec, &error))
+        if (!MovieWriter_WriteFileWithSound((root / "movie" / (std::string(movie.name) + ".sfd")).string(), spec,
+                                            &sound, &error))
         {
             std::fprintf(stderr, "halvane-demo: cannot write the logo movie %s: %s\n", movie.name, error.c_str());
             return false;
@@ -339,6 +347,56 @@ bool WriteMotionArchive(const fs::path& root)
     {
         std::fprintf(stderr, "halvane-demo: cannot write motion.par\n");
         return false;
+// The sound content the boot waits for: the effect bank "sound/se.par" with the demo's cue sheets,
+// the stream and AIX kit archives and the sound definitions "sound/sounddef.bin".
+bool WriteSoundContent(const fs::path& root)
+{
+    std::error_code ec;
+    fs::create_directories(root / "sound", ec);
+    CueSpec step;
+    step.id = 0x0D;
+    step.pcm = SoundWriter_Tone(220.0f, 0.2f, 48000, 0.4f);
+    step.text = "near-10,far-50,#demo";
+    CueSpec chime;
+    chime.id = 0x01;
+    chime.pcm = SoundWriter_Tone(660.0f, 0.5f, 48000, 0.3f);
+    CueSpec loop;
+    loop.id = 0x02;
+    loop.loops = true;
+    loop.pcm = SoundWriter_Tone(110.0f, 1.0f, 48000, 0.2f);
+    loop.controls = {"DISTANCE_SLOW"};
+    const std::vector<std::uint8_t> sheet = CueSheetWriter_Build({step, chime, loop});
+    std::vector<ParWriterFile> files;
+    files.push_back({"se_common.csb", sheet, false});
+    ParWriterOptions options;
+    std::vector<std::uint8_t> bank;
+    std::string error;
+    if (!ParWriter_Build(files, options, &bank, &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot build sound/se.par: %s\n", error.c_str());
+        return false;
+    }
+    const std::vector<std::uint8_t> stream = KitArchiveWriter_Build({{"se_common_stream.csb", sheet}});
+    const std::vector<std::uint8_t> aix = KitArchiveWriter_Build({{"logo.aix", sheet}});
+    SoundDefSpec common;
+    common.id = 0x30;
+    common.name = "se_common";
+    common.subRecords = {{0x0D, 0, 0xFFFF, 0}, {0x01, 5, 0xFFFF, 0}, {0x02, 0, 0xFFFF, 0}};
+    common.last = 0;
+    const std::vector<std::uint8_t> definitions = SoundDefWriter_Build(3, {common});
+    const std::pair<const char*, const std::vector<std::uint8_t>*> outputs[] = {{"sound/se.par", &bank},
+                                                                                {"sound/stream.cpk", &stream},
+                                                                                {"sound/aix.cpk", &aix},
+                                                                                {"sound/sounddef.bin", &definitions}};
+    for (const auto& [name, data] : outputs)
+    {
+        std::ofstream out(root / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+        if (!out)
+        {
+            std::fprintf(stderr, "halvane-demo: cannot write %s\n", name);
+            return false;
+        }
     }
     return true;
 }
@@ -375,7 +433,8 @@ constexpr const char* kDemoHelp =
     "shader module, the projection and particle shader archives, the parameter tables (db.par), the\n"
     "character archive (chara.par), the motion archive (motion.par), the two logo movies (movie/*.sfd),\n"
     "global_flags.gfl, the Lua scripts (lua.par, lua/sys.par, lua/seq.par), the 2D layouts (2d.par), the\n"
-    "font descriptions (font.par) and string_tbl/string_tbl_en.stb.\n"
+    "font descriptions (font.par), string_tbl/string_tbl_en.stb and the sound archives and definitions\n"
+    "(sound/).\n"
     "OUTDIR is created when missing.\n"
     "  --dao-input N               \"DaoInput\" of the profile's \"GameOption\" (a whole number, 0 by default)\n"
     "  --adapter-description TEXT  names this adapter in the configuration instead of the machine's\n"
@@ -479,7 +538,7 @@ int Run(int argc, char** argv)
     if (!WriteUserConfiguration(root, options) || !WriteProfile(root, options.daoInput) || !InstallShaderModule(root) ||
         !WriteProjectionShaders(root) || !WriteParticleShaders(root) || !WriteParameterTables(root) ||
         !WriteCharacterArchive(root) || !WriteLogoMovies(root) || !WriteGlobalFlags(root) ||
-        !WriteMotionArchive(root) || !DemoLua_Write(root) || !UiDemo_Write(root) ||
+        !WriteMotionArchive(root) || !DemoLua_Write(root) || !UiDemo_Write(root) || !WriteSoundContent(root) ||
         (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());

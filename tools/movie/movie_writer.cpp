@@ -2,6 +2,7 @@
 
 #include "host/media/movie.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -22,7 +23,8 @@ void PutU32(std::vector<std::uint8_t>* out, std::uint32_t value)
 
 } // namespace movie_writer_cpp
 
-bool MovieWriter_Build(const MovieWriterSpec& spec, std::vector<std::uint8_t>* out, std::string* error)
+bool MovieWriter_BuildWithSound(const MovieWriterSpec& spec, const MovieWriterSound* sound,
+                                std::vector<std::uint8_t>* out, std::string* error)
 {
     if (spec.width == 0 || spec.height == 0 || spec.width > kMovieMaxSide || spec.height > kMovieMaxSide)
     {
@@ -61,13 +63,45 @@ bool MovieWriter_Build(const MovieWriterSpec& spec, std::vector<std::uint8_t>* o
     movie_writer_cpp::PutU32(out, 0);
     for (const std::vector<std::uint8_t>& frame : spec.frames)
         out->insert(out->end(), frame.begin(), frame.end());
+    if (sound != nullptr && !sound->samples.empty())
+    {
+        if ((sound->channels != 1 && sound->channels != 2) || sound->rate < 8000 || sound->rate > 96000 ||
+            sound->samples.size() % sound->channels != 0)
+        {
+            *error = "the sound track needs 1 or 2 channels, 8000..96000 Hz and whole frames";
+            return false;
+        }
+        if (out->size() % 2 != 0)
+            out->push_back(0);
+        const std::uint32_t at = static_cast<std::uint32_t>(out->size());
+        for (int i = 0; i < 4; ++i)
+            (*out)[28 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(at >> (8 * i));
+        movie_writer_cpp::PutU32(out, kMovieAudioMagic);
+        movie_writer_cpp::PutU16(out, sound->channels);
+        movie_writer_cpp::PutU16(out, 0);
+        movie_writer_cpp::PutU32(out, sound->rate);
+        movie_writer_cpp::PutU32(out, static_cast<std::uint32_t>(sound->samples.size() / sound->channels));
+        for (std::int16_t sample : sound->samples)
+            movie_writer_cpp::PutU16(out, static_cast<std::uint16_t>(sample));
+    }
     return true;
+}
+
+bool MovieWriter_Build(const MovieWriterSpec& spec, std::vector<std::uint8_t>* out, std::string* error)
+{
+    return MovieWriter_BuildWithSound(spec, nullptr, out, error);
 }
 
 bool MovieWriter_WriteFile(const std::string& path, const MovieWriterSpec& spec, std::string* error)
 {
+    return MovieWriter_WriteFileWithSound(path, spec, nullptr, error);
+}
+
+bool MovieWriter_WriteFileWithSound(const std::string& path, const MovieWriterSpec& spec, const MovieWriterSound* sound,
+                                    std::string* error)
+{
     std::vector<std::uint8_t> file;
-    if (!MovieWriter_Build(spec, &file, error))
+    if (!MovieWriter_BuildWithSound(spec, sound, &file, error))
         return false;
     std::error_code ec;
     const std::filesystem::path target(path);
@@ -111,4 +145,14 @@ void MovieWriter_LogoFrames(MovieWriterSpec* spec, std::uint32_t count, std::uin
         for (std::size_t i = 3; i < frame.size(); i += 4)
             frame[i] = 0xFF;
     }
+}
+
+std::vector<std::int16_t> MovieWriter_Tone(float frequency, float seconds, std::uint32_t rate, float amplitude)
+{
+    const std::size_t frames = static_cast<std::size_t>(seconds * static_cast<float>(rate));
+    std::vector<std::int16_t> pcm(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        pcm[i] = static_cast<std::int16_t>(
+            std::lround(32767.0 * amplitude * std::sin(6.283185307179586 * frequency * static_cast<double>(i) / rate)));
+    return pcm;
 }

@@ -52,8 +52,11 @@ AudioMachine& TheAudioMachine()
 void HostAudio_Reset()
 {
     AudioMachine& m = TheAudioMachine();
-    std::lock_guard<std::mutex> guard(m.lock);
-    BuildDefault(m);
+    {
+        std::lock_guard<std::mutex> guard(m.lock);
+        BuildDefault(m);
+    }
+    HostAudio_ResetSink();
 }
 
 HostAudioScript& HostAudio_Script()

@@ -1,5 +1,7 @@
 #include "host/media/movie.h"
 
+#include "host/media/audio_kit.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,49 @@ namespace movie_cpp
 
 std::int32_t g_useCount = 0;
 bool g_started = false;
+KitPlayerManager* g_audioOutput = nullptr;
+
+void StopSound(MoviePlayer* player)
+{
+    if (player->audioPlayer != nullptr)
+    {
+        KitPlayer_Stop(player->audioPlayer, 1);
+        KitPlayer_Release(player->audioPlayer);
+        player->audioPlayer = nullptr;
+    }
+    if (player->audioTrack != nullptr)
+    {
+        KitCueSheet_Destroy(player->audioTrack);
+        player->audioTrack = nullptr;
+    }
+}
+
+// The sound track as a one-cue sheet over the movie's image, played from its start.
+void StartSound(MoviePlayer* player)
+{
+    StopSound(player);
+    if (g_audioOutput == nullptr || player->header.audioOffset == 0)
+        return;
+    KitCueSheet* track = KitCueSheet_Create();
+    KitCue cue{};
+    cue.id = 0;
+    cue.channels = player->header.audioChannels;
+    cue.sampleRate = player->header.audioRate;
+    cue.frames = player->header.audioFrames;
+    cue.pcm = player->image + player->header.audioOffset + kMovieAudioHeaderSize;
+    track->cues.push_back(cue);
+    track->loaded = true;
+    KitPlayerManager_RegisterCueSheet(g_audioOutput, track);
+    player->audioTrack = track;
+    player->audioPlayer = KitPlayer_Create(g_audioOutput);
+    if (player->audioPlayer == nullptr || KitPlayer_SetCueById(player->audioPlayer, track, 0) < 0)
+    {
+        StopSound(player);
+        return;
+    }
+    KitPlayer_SetVolume(player->audioPlayer, player->volume);
+    KitPlayer_Prepare(player->audioPlayer);
+}
 
 std::uint16_t ReadU16(const std::uint8_t* p)
 {
@@ -85,8 +130,33 @@ bool Movie_ReadHeader(const std::uint8_t* image, std::size_t size, MovieHeader* 
             why = "frame data outside the file";
         else if (header.frameBytes * header.frameCount > size - header.dataOffset)
             why = "frames run past the end of the file";
-        else if (out != nullptr)
-            *out = header;
+        else
+        {
+            header.audioOffset = movie_cpp::ReadU32(image + 28);
+            if (header.audioOffset != 0)
+            {
+                const std::uint64_t at = header.audioOffset;
+                if (at % 2 != 0 || at > size || size - at < kMovieAudioHeaderSize)
+                    why = "sound track outside the file";
+                else if (movie_cpp::ReadU32(image + at) != kMovieAudioMagic)
+                    why = "not a sound track (magic)";
+                else
+                {
+                    header.audioChannels = movie_cpp::ReadU16(image + at + 4);
+                    header.audioRate = movie_cpp::ReadU32(image + at + 8);
+                    header.audioFrames = movie_cpp::ReadU32(image + at + 12);
+                    if (header.audioChannels != 1 && header.audioChannels != 2)
+                        why = "sound track with a channel count other than 1 or 2";
+                    else if (header.audioRate < 8000 || header.audioRate > 96000)
+                        why = "sound track rate outside 8000..96000";
+                    else if (static_cast<std::uint64_t>(header.audioFrames) * header.audioChannels * 2 >
+                             size - at - kMovieAudioHeaderSize)
+                        why = "sound track runs past the end of the file";
+                }
+            }
+            if (why == nullptr && out != nullptr)
+                *out = header;
+        }
     }
     if (error != nullptr)
         *error = why;
@@ -135,6 +205,7 @@ MoviePlayer* MoviePlayer_Create(const char* path, std::uint32_t frameWidth, std:
     if (player == nullptr)
         return nullptr;
     player->state = kMovieOpening;
+    player->volume = 1.0f;
     player->frameWidth = frameWidth;
     player->frameHeight = frameHeight;
     player->image = path != nullptr ? movie_cpp::ReadFile(path, &player->imageSize) : nullptr;
@@ -158,6 +229,7 @@ void MoviePlayer_Destroy(MoviePlayer* player)
 {
     if (player == nullptr)
         return;
+    movie_cpp::StopSound(player);
     std::free(player->image);
     delete player;
 }
@@ -180,6 +252,7 @@ void MoviePlayer_Update(MoviePlayer* player, float seconds)
     {
         player->currentFrame = player->header.frameCount - 1;
         player->state = kMovieFinished;
+        movie_cpp::StopSound(player);
         return;
     }
     player->currentFrame = static_cast<std::uint32_t>(frame);
@@ -197,12 +270,35 @@ void MoviePlayer_Start(MoviePlayer* player)
     player->state = kMoviePlaying;
     player->playedSeconds = 0.0;
     player->currentFrame = 0;
+    movie_cpp::StartSound(player);
 }
 
 void MoviePlayer_Stop(MoviePlayer* player)
 {
     if (player != nullptr && (player->state == kMoviePrepared || player->state == kMoviePlaying))
+    {
         player->state = kMovieFinished;
+        movie_cpp::StopSound(player);
+    }
+}
+
+void MovieSystem_SetAudioOutput(KitPlayerManager* manager)
+{
+    movie_cpp::g_audioOutput = manager;
+}
+
+KitPlayerManager* MovieSystem_AudioOutput()
+{
+    return movie_cpp::g_audioOutput;
+}
+
+void MoviePlayer_SetVolume(MoviePlayer* player, float volume)
+{
+    if (player == nullptr)
+        return;
+    player->volume = volume;
+    if (player->audioPlayer != nullptr)
+        KitPlayer_SetVolume(player->audioPlayer, volume);
 }
 
 const std::uint8_t* MoviePlayer_Frame(const MoviePlayer* player, std::uint32_t* width, std::uint32_t* height)

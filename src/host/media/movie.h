@@ -13,8 +13,11 @@
 //
 // The container ("HMOV", little-endian): a 32-byte header {magic "HMOV", version u16 = 1, header size
 // u16 = 32, width u16, height u16, frame count u32, frames per second u32, pixel format u32 (4 = RGBA8),
-// data offset u32, reserved u32}, then frame count frames of width x height x 4 bytes from the data
-// offset. The header is checked against the file (sizes 1..2048, 1..100000 frames at 1..240 per second,
+// data offset u32, audio offset u32 (0: no sound)}, then frame count frames of width x height x 4 bytes
+// from the data offset. The sound track, at an even audio offset: {magic "HAUD", channels u16 (1 or 2),
+// reserved u16, sample rate u32 (8000..96000), frame count u32}, then the 16-bit PCM frames. While an
+// audio output is set (the sound manager sets its player manager), a playing movie's track is mixed
+// with the game's sound. The header is checked against the file (sizes 1..2048, 1..100000 frames at 1..240 per second,
 // every frame inside the file) before any frame is read.
 // Thread contract: main thread (players and the kit's use count are not locked).
 #pragma once
@@ -29,6 +32,12 @@ inline constexpr std::uint32_t kMoviePixelRgba8 = 4;
 inline constexpr std::uint32_t kMovieMaxSide = 2048;
 inline constexpr std::uint32_t kMovieMaxFrames = 100000;
 inline constexpr std::uint32_t kMovieMaxRate = 240;
+inline constexpr std::uint32_t kMovieAudioMagic = 0x44554148u; // "HAUD"
+inline constexpr std::uint32_t kMovieAudioHeaderSize = 16;
+
+struct KitPlayerManager;
+struct KitPlayer;
+struct KitCueSheet;
 
 struct MovieHeader
 {
@@ -38,6 +47,10 @@ struct MovieHeader
     std::uint32_t framesPerSecond;
     std::uint32_t dataOffset;
     std::uint64_t frameBytes;
+    std::uint32_t audioOffset; // 0: no sound track
+    std::uint16_t audioChannels;
+    std::uint32_t audioRate;
+    std::uint32_t audioFrames;
 };
 
 // Reads and checks the header of a whole file image. False, with a reason, when the image is not a
@@ -66,7 +79,16 @@ struct MoviePlayer
     std::size_t imageSize;
     double playedSeconds;
     std::uint32_t currentFrame;
+    KitCueSheet* audioTrack; // the sound track as a one-cue sheet, while it plays
+    KitPlayer* audioPlayer;
+    float volume; // linear, 1.0 full
 };
+
+// The player manager that movie sound tracks play on (null: movies are silent).
+void MovieSystem_SetAudioOutput(KitPlayerManager* manager);
+KitPlayerManager* MovieSystem_AudioOutput();
+// The linear volume of the movie's sound (applied at once while it plays).
+void MoviePlayer_SetVolume(MoviePlayer* player, float volume);
 
 // Raises the kit's use count; the first use starts it.
 void MovieSystem_Acquire();

@@ -1,0 +1,328 @@
+#include "sound/audio_backend.h"
+
+#include "core/heap.h"
+#include "core/thread.h"
+#include "game/launcher_config.h"
+#include "host/audio/audio_machine.h"
+#include "host/audio/xaudio2.h"
+#include "host/com/com.h"
+#include "host/com/utf.h"
+#include "host/media/audio_kit.h"
+#include "platform/log_window.h"
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <xmmintrin.h>
+
+const float kAudioDownMix[12] = {1.0f, 0.0f, 0.7071068f, 0.0f, 0.7071068f, 0.0f,
+                                 0.0f, 1.0f, 0.7071068f, 0.0f, 0.0f,       0.7071068f};
+
+namespace audio_backend_cpp
+{
+
+std::atomic<bool> g_mute{false};
+std::atomic<bool> g_threadEnabled{true};
+
+const GUID kSubtypeFloat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+std::uint64_t NowMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+float ConfiguredVolume()
+{
+    LauncherConfig* config = LauncherConfig_Get();
+    if (config == nullptr)
+        return 1.0f;
+    return static_cast<float>(config->config.volume) * 0.01f;
+}
+
+std::uint32_t OutputThread(void* argument, void*)
+{
+    auto* backend = static_cast<AudioBackend*>(argument);
+    std::uint64_t mark = NowMilliseconds();
+    while (__atomic_load_n(&backend->quit, __ATOMIC_ACQUIRE) == 0)
+    {
+        if (backend->sourceVoice != nullptr)
+        {
+            XAUDIO2_VOICE_STATE state{};
+            backend->sourceVoice->GetState(&state);
+            for (std::uint32_t queued = state.BuffersQueued; queued < kAudioOutputBuffers; ++queued)
+                AudioBackend_FeedOneBuffer(backend);
+        }
+        else
+            AudioBackend_FeedOneBuffer(backend);
+        const std::uint64_t now = NowMilliseconds();
+        std::uint64_t sleep = 0;
+        if (now >= mark)
+        {
+            const std::uint64_t elapsed = now - mark;
+            if (elapsed < 10)
+                sleep = 10 - elapsed;
+        }
+        mark = NowMilliseconds();
+        if (sleep > 0)
+            usleep(static_cast<useconds_t>(sleep * 1000));
+    }
+    __atomic_store_n(&backend->quit, 0, __ATOMIC_RELEASE);
+    return 0;
+}
+
+} // namespace audio_backend_cpp
+
+void Audio_SetOutputMute(bool mute)
+{
+    audio_backend_cpp::g_mute.store(mute);
+}
+
+bool Audio_OutputMuted()
+{
+    return audio_backend_cpp::g_mute.load();
+}
+
+void AudioBackend_SetThreadEnabled(bool enabled)
+{
+    audio_backend_cpp::g_threadEnabled.store(enabled);
+}
+
+AudioBackend* AudioBackend_Create()
+{
+    return new (std::nothrow) AudioBackend;
+}
+
+std::int32_t AudioBackend_Init(AudioBackend* backend)
+{
+    if (backend == nullptr || AudioBackend_OpenDevice(backend) == 0)
+        return 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(backend->lock);
+        backend->renderer = KitRenderer_Create(48000.0f, kAudioOutputChannels);
+        backend->playerManager = KitPlayerManager_Create(backend->renderer, 128);
+        if (backend->renderer == nullptr || backend->playerManager == nullptr)
+            return 0;
+        backend->ready = 1;
+    }
+    return 1;
+}
+
+std::int32_t AudioBackend_OpenDevice(AudioBackend* backend)
+{
+    backend->comInitialised = SUCCEEDED(CoInitializeEx(nullptr, kCoInitMultithreaded));
+    XAudio2Engine* engine = nullptr;
+    HRESULT hr =
+        CoCreateInstance(kClsidXAudio2, nullptr, kClsctxInprocServer, kIidXAudio2, reinterpret_cast<void**>(&engine));
+    if (SUCCEEDED(hr))
+    {
+        hr = engine->Initialize(0, kXAudio2AnyProcessor);
+        if (FAILED(hr))
+            engine->Release();
+    }
+    if (FAILED(hr))
+    {
+        LogWindow_Printf("sound: the audio engine is missing (0x%08X)\n", static_cast<unsigned>(hr));
+        return 0;
+    }
+    backend->engine = engine;
+    std::string id, name;
+    if (LauncherConfig* config = LauncherConfig_Get())
+    {
+        id.assign(config->config.soundDeviceId, strnlen(config->config.soundDeviceId, 256));
+        name.assign(config->config.soundDeviceName, strnlen(config->config.soundDeviceName, 256));
+    }
+    std::int64_t device = -1;
+    if (id == "Default")
+        device = 0;
+    else if (id != "None")
+    {
+        std::uint32_t count = 0;
+        engine->GetDeviceCount(&count);
+        for (std::uint32_t i = 0; i < count && device < 0; ++i)
+        {
+            XAUDIO2_DEVICE_DETAILS details{};
+            if (SUCCEEDED(engine->GetDeviceDetails(i, &details)) && HostUtf_16To8(details.DeviceID) == id &&
+                HostUtf_16To8(details.DisplayName) == name)
+                device = i;
+        }
+    }
+    if (device >= 0 && SUCCEEDED(engine->CreateMasteringVoice(&backend->masteringVoice, 0, 48000, 0,
+                                                              static_cast<std::uint32_t>(device), nullptr)))
+    {
+        XAUDIO2_VOICE_DETAILS details{};
+        backend->masteringVoice->GetVoiceDetails(&details);
+        backend->masterFlags = details.CreationFlags;
+        backend->masterChannels = details.InputChannels;
+        backend->masterRate = details.InputSampleRate;
+    }
+    else
+        LogWindow_Printf("sound: no output device chosen (\"%s\"); the mix is not heard\n", id.c_str());
+    if (backend->masteringVoice != nullptr)
+    {
+        const HostWaveFormat format{
+            0xFFFE, kAudioOutputChannels, 48000, 1152000, 24, 32, 22, 32, 0x3F, audio_backend_cpp::kSubtypeFloat};
+        if (SUCCEEDED(engine->CreateSourceVoice(&backend->sourceVoice, &format, 0, 2.0f, nullptr, nullptr, nullptr)) &&
+            backend->masterChannels == 2)
+            backend->sourceVoice->SetOutputMatrix(backend->masteringVoice, kAudioOutputChannels, 2, kAudioDownMix);
+    }
+    if (audio_backend_cpp::g_threadEnabled.load())
+    {
+        backend->thread = Thread_Create(&audio_backend_cpp::OutputThread, backend, nullptr, "audio_output", -1, 0);
+        if (backend->thread == nullptr)
+            return 0;
+    }
+    AudioBackend_FeedOneBuffer(backend);
+    if (backend->sourceVoice != nullptr)
+        backend->sourceVoice->Start(0);
+    return 1;
+}
+
+void AudioBackend_Interleave(const float (*channels)[kAudioBlockFrames], int frames, float* out)
+{
+    // Output order: renderer channels 0, 1, 4, 5, 2, 3.
+    const float* a = channels[0];
+    const float* b = channels[1];
+    const float* c = channels[4];
+    const float* d = channels[5];
+    const float* e = channels[2];
+    const float* f = channels[3];
+    int i = 0;
+    // Four frames at a time: the first four channels transposed, the last two paired.
+    for (; i + 4 <= frames; i += 4)
+    {
+        __m128 r0 = _mm_loadu_ps(a + i);
+        __m128 r1 = _mm_loadu_ps(b + i);
+        __m128 r2 = _mm_loadu_ps(c + i);
+        __m128 r3 = _mm_loadu_ps(d + i);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const __m128 e4 = _mm_loadu_ps(e + i);
+        const __m128 f4 = _mm_loadu_ps(f + i);
+        const __m128 low = _mm_unpacklo_ps(e4, f4);
+        const __m128 high = _mm_unpackhi_ps(e4, f4);
+        float* o = out + i * kAudioOutputChannels;
+        _mm_storeu_ps(o, r0);
+        _mm_storeu_ps(o + 4, _mm_movelh_ps(low, r1));
+        _mm_storeu_ps(o + 8, _mm_movehl_ps(low, r1));
+        _mm_storeu_ps(o + 12, r2);
+        _mm_storeu_ps(o + 16, _mm_movelh_ps(high, r3));
+        _mm_storeu_ps(o + 20, _mm_movehl_ps(high, r3));
+    }
+    for (; i < frames; ++i)
+    {
+        float* frame = out + i * kAudioOutputChannels;
+        frame[0] = a[i];
+        frame[1] = b[i];
+        frame[2] = c[i];
+        frame[3] = d[i];
+        frame[4] = e[i];
+        frame[5] = f[i];
+    }
+}
+
+void AudioBackend_FeedOneBuffer(AudioBackend* backend)
+{
+    std::lock_guard<std::recursive_mutex> guard(backend->lock);
+    int frames = kAudioBlockFrames;
+    if (backend->renderer != nullptr)
+    {
+        // The renderer adds into its buffers, so each block starts from silence.
+        std::memset(backend->channels, 0, sizeof backend->channels);
+        float* buffers[kAudioOutputChannels];
+        for (int c = 0; c < kAudioOutputChannels; ++c)
+            buffers[c] = backend->channels[c];
+        frames = KitRenderer_Mix(backend->renderer, buffers, kAudioBlockFrames);
+    }
+    if (audio_backend_cpp::g_mute.load(std::memory_order_relaxed))
+        std::memset(backend->channels, 0, sizeof backend->channels);
+    float* out = backend->output[backend->nextBuffer];
+    AudioBackend_Interleave(backend->channels, frames, out);
+    if (backend->sourceVoice != nullptr && frames > 0)
+    {
+        backend->sourceVoice->SetVolume(audio_backend_cpp::ConfiguredVolume());
+        XAUDIO2_BUFFER buffer{};
+        buffer.AudioBytes = static_cast<std::uint32_t>(frames * kAudioOutputChannels * sizeof(float));
+        buffer.pAudioData = reinterpret_cast<const std::uint8_t*>(out);
+        backend->sourceVoice->SubmitSourceBuffer(&buffer);
+    }
+    backend->nextBuffer = (backend->nextBuffer + 1) % kAudioOutputBuffers;
+}
+
+void AudioBackend_CloseDevice(AudioBackend* backend)
+{
+    if (backend->thread != nullptr)
+    {
+        __atomic_store_n(&backend->quit, 1, __ATOMIC_RELEASE);
+        Thread_Join(backend->thread);
+        backend->thread = nullptr;
+    }
+    if (backend->sourceVoice != nullptr)
+    {
+        const HostAudioSinkStats stats = HostAudio_SinkStats();
+        LogWindow_Printf("sound: output closed after %llu blocks, %llu starved\n",
+                         static_cast<unsigned long long>(stats.blocksSubmitted),
+                         static_cast<unsigned long long>(stats.starvedBlocks));
+        backend->sourceVoice->Stop(0);
+        backend->sourceVoice->FlushSourceBuffers();
+        backend->sourceVoice->DestroyVoice();
+        backend->sourceVoice = nullptr;
+    }
+    if (backend->masteringVoice != nullptr)
+    {
+        backend->masteringVoice->DestroyVoice();
+        backend->masteringVoice = nullptr;
+    }
+    if (backend->engine != nullptr)
+    {
+        backend->engine->StopEngine();
+        backend->engine->Release();
+        backend->engine = nullptr;
+    }
+    if (backend->comInitialised)
+    {
+        CoUninitialize();
+        backend->comInitialised = false;
+    }
+}
+
+void AudioBackend_Destroy(AudioBackend* backend)
+{
+    if (backend == nullptr)
+        return;
+    // The thread goes first so that no mix runs while the kit is taken down.
+    AudioBackend_CloseDevice(backend);
+    {
+        std::lock_guard<std::recursive_mutex> guard(backend->lock);
+        KitPlayerManager_StopAll(backend->playerManager);
+        KitPlayerManager_Release(backend->playerManager);
+        backend->playerManager = nullptr;
+        KitRenderer_Release(backend->renderer);
+        backend->renderer = nullptr;
+    }
+    delete backend;
+}
+
+void AudioBackend_SetReady(AudioBackend* backend, bool ready)
+{
+    if (backend == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> guard(backend->lock);
+    backend->ready = ready ? 1 : 0;
+}
+
+bool AudioBackend_IsReady(AudioBackend* backend)
+{
+    if (backend == nullptr)
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(backend->lock);
+    return backend->ready != 0;
+}
+
+KitPlayerManager* AudioBackend_PlayerManager(AudioBackend* backend)
+{
+    return backend != nullptr ? backend->playerManager : nullptr;
+}
