@@ -3,6 +3,7 @@
 #include "app/save_flow.h"
 #include "core/heap.h"
 #include "game/save_data_thread.h"
+#include "game/save_files.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ protected:
     void TearDown() override
     {
         SaveData_StopThread();
-        SaveData_SetOperations(SaveDataOperations{});
+        SaveData_SetOperations(SaveFile_Operations());
         SaveFlow_SetGameHooks(SaveFlowGameHooks{});
         SaveFlow_Get() = SaveFlowState{};
         Mem_ShutdownHeaps();
