@@ -55,7 +55,9 @@ bool SlotInRange(std::int32_t slot)
 std::uint32_t TransferSize(const SaveDataControl* c)
 {
     const std::int32_t size = c->transferSize;
-    return size <= 0 ? 0u : (size > static_cast<std::int32_t>(kSaveWorkBufferSize) ? kSaveWorkBufferSize : static_cast<std::uint32_t>(size));
+    return size <= 0 ? 0u
+                     : (size > static_cast<std::int32_t>(kSaveWorkBufferSize) ? kSaveWorkBufferSize
+                                                                              : static_cast<std::uint32_t>(size));
 }
 
 // The system block as it stands, written whole; a copy taken under its lock so a directory change
@@ -91,8 +93,7 @@ void ForgetUnwrittenEntry(std::int32_t slot)
     if ((SaveData_GetSlotMask() & (1ull << (63 - slot))) != 0)
         return;
     std::uint8_t* block = SaveData_LockSystemBlock();
-    std::memset(block + kSlotDirectoryOffset + static_cast<std::uint32_t>(slot) * kSlotRecordSize, 0,
-                kSlotRecordSize);
+    std::memset(block + kSlotDirectoryOffset + static_cast<std::uint32_t>(slot) * kSlotRecordSize, 0, kSlotRecordSize);
     SystemBlock_Seal(block);
     SaveData_UnlockSystemBlock();
 }

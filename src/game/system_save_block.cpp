@@ -186,17 +186,48 @@ void SaveData_NetStatsPromote(std::uint8_t* netStats)
     std::uint32_t bit;
     switch (level)
     {
-    case 4: offset = 308; bit = 2; break;
-    case 9: offset = 308; bit = 3; break;
-    case 14: offset = 312; bit = 3; break;
-    case 19: offset = 312; bit = 2; break;
-    case 24: offset = 312; bit = 1; break;
-    case 29: offset = 312; bit = 0; break;
-    case 34: offset = 316; bit = 0; break;
-    case 39: offset = 316; bit = 1; break;
-    case 44: offset = 316; bit = 2; break;
-    case 49: offset = 316; bit = 3; break;
-    default: return;
+    case 4:
+        offset = 308;
+        bit = 2;
+        break;
+    case 9:
+        offset = 308;
+        bit = 3;
+        break;
+    case 14:
+        offset = 312;
+        bit = 3;
+        break;
+    case 19:
+        offset = 312;
+        bit = 2;
+        break;
+    case 24:
+        offset = 312;
+        bit = 1;
+        break;
+    case 29:
+        offset = 312;
+        bit = 0;
+        break;
+    case 34:
+        offset = 316;
+        bit = 0;
+        break;
+    case 39:
+        offset = 316;
+        bit = 1;
+        break;
+    case 44:
+        offset = 316;
+        bit = 2;
+        break;
+    case 49:
+        offset = 316;
+        bit = 3;
+        break;
+    default:
+        return;
     }
     if ((system_save_block_cpp::Word(netStats, offset) & (1u << bit)) == 0)
         return;

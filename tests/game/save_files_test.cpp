@@ -186,8 +186,8 @@ TEST_F(SaveFilesTest, FreeSpaceShortfallFollowsTheState)
         std::uint64_t freeBytes;
         std::int32_t state;
         std::int32_t shortfall;
-    } cases[] = {{100000, 2, -37}, {100000, 3, -30}, {100000, 4, -30}, {100000, 5, 0},
-                 {4ull << 30, 2, 0},  {0x21C00, 2, 0},  {0, 3, -128}};
+    } cases[] = {{100000, 2, -37},   {100000, 3, -30}, {100000, 4, -30}, {100000, 5, 0},
+                 {4ull << 30, 2, 0}, {0x21C00, 2, 0},  {0, 3, -128}};
     for (const Case& c : cases)
         EXPECT_EQ(SaveFile_Shortfall(c.freeBytes, c.state), c.shortfall) << c.freeBytes << " " << c.state;
 
