@@ -148,7 +148,7 @@ TEST_F(SystemSaveBlockTest, TheRecordsTravelThroughTheBlockAndTheDirectoryIsKept
     const std::uint64_t collected = 0x7;
     std::memcpy(record->progress + 8, &collected, 8);
     record->netStats[740] = 9;
-    record->netStats[308] = 0x8; // unlock bit of level 9
+    record->netStats[308] = 0x8;                               // unlock bit of level 9
     Block()[kSlotDirectoryOffset + 4 * kSlotRecordSize] = 'A'; // a slot already in the directory
     ASSERT_EQ(SaveData_BuildSystemBlock(), 0);
     EXPECT_EQ(Block()[kSlotDirectoryOffset + 4 * kSlotRecordSize], 'A');
