@@ -1,5 +1,7 @@
 #include "app/save_flow.h"
 
+#include "game/game_state.h"
+#include "game/play_save_block.h"
 #include "game/save_data_thread.h"
 #include "game/system_save_block.h"
 #include "platform/frame/busy_requests.h"

@@ -2,6 +2,7 @@
 
 #include "core/service_table.h"
 #include "net/steam_wrapper.h"
+#include "stage/save_stream.h"
 
 #include <algorithm>
 #include <bit>
@@ -91,8 +92,12 @@ std::int32_t BootStep_PlayRecords()
 PlayRecords::PlayRecords()
 {
     // Tagged block header: tag, zero, version 0, block size, header size.
-    const std::uint32_t header[5] = {0x54454E2Eu /* ".NET" */, 0, 0, kNetStatsSize, 64};
-    std::memcpy(netStats, header, sizeof header);
+    const std::uint32_t net[5] = {0x54454E2Eu /* ".NET" */, 0, 0, kNetStatsSize, 64};
+    std::memcpy(netStats, net, sizeof net);
+    const std::uint32_t weapon[5] = {0x4E50572Eu /* ".WPN" */, 0, 0, kWeaponStatsSize, 64};
+    std::memcpy(weaponStats, weapon, sizeof weapon);
+    const std::uint32_t trust[5] = {0x5352542Eu /* ".TRS" */, 0, 0, kTrustBlockSize, 64};
+    std::memcpy(trustBlock, trust, sizeof trust);
     // The voice-command edit tables: modes 5, no word chosen.
     std::memset(voiceTables + 700, 5, 700);
     std::memset(voiceTables + 1400, 0xFF, 700);
@@ -102,6 +107,28 @@ PlayRecords::PlayRecords()
 PlayRecords::~PlayRecords()
 {
     CriticalSection_Delete(&lock);
+}
+
+void PlayRecords::SaveState(void* stream, std::int32_t)
+{
+    auto* out = static_cast<SaveStream*>(stream);
+    for (const std::uint8_t byte : trustBlock)
+        SaveStream_WriteWord(out, byte);
+    SaveStream_WriteFloat(out, sectionTime);
+}
+
+void PlayRecords::LoadState(void* stream, std::int32_t)
+{
+    auto* in = static_cast<SaveStream*>(stream);
+    // A short stream keeps what it does not hold.
+    for (std::uint8_t& byte : trustBlock)
+    {
+        if (SaveStream_Remaining(*in) < 4)
+            return;
+        byte = static_cast<std::uint8_t>(SaveStream_ReadWord(in));
+    }
+    if (SaveStream_Remaining(*in) >= 4)
+        sectionTime = SaveStream_ReadFloat(in);
 }
 
 PlayRecords* PlayRecord_Get()

@@ -18,6 +18,8 @@ inline constexpr std::uint32_t kAchievementProgressSize = 64;
 inline constexpr std::uint32_t kVoiceTablesSize = 2100;
 inline constexpr std::uint32_t kSlotSummarySize = 120;
 inline constexpr std::uint32_t kNetStatsSize = 1536;
+inline constexpr std::uint32_t kWeaponStatsSize = 256;
+inline constexpr std::uint32_t kTrustBlockSize = 512;
 inline constexpr int kStorySectionCount = 23;
 inline constexpr int kDifficultyCount = 4;
 
@@ -27,9 +29,14 @@ class PlayRecords final : public ServiceBase
 {
 public:
     PlayRecords();
+    // The checkpoint state: the trust block one word per byte, then the section time.
+    void SaveState(void* stream, std::int32_t argument) override;
+    void LoadState(void* stream, std::int32_t argument) override;
 
     std::int32_t enabled = 0;
-    std::uint8_t netStats[kNetStatsSize] = {}; // tagged block ".NET"
+    std::uint8_t weaponStats[kWeaponStatsSize] = {}; // tagged block ".WPN"
+    std::uint8_t trustBlock[kTrustBlockSize] = {};   // tagged block ".TRS"
+    std::uint8_t netStats[kNetStatsSize] = {};       // tagged block ".NET"
     std::uint64_t dataMask = 0;
     std::uint32_t dataCount = 0;
     std::uint8_t progress[kAchievementProgressSize] = {}; // AchievementProgress, byte for byte

@@ -8,7 +8,6 @@
 #include "stage/save_stream.h"
 
 #include <climits>
-
 #include <cstring>
 
 namespace score_board_cpp
@@ -85,7 +84,8 @@ void ScoreBoard_Add(ScoreBoard* board, const Vec4& position, std::int32_t amount
 {
     score_board_cpp::BoardLock guard(board);
     const std::int64_t credits = std::int64_t{board->credits} + amount;
-    board->credits = credits > kCreditsMax ? kCreditsMax : static_cast<std::int32_t>(credits < INT32_MIN ? INT32_MIN : credits);
+    board->credits =
+        credits > kCreditsMax ? kCreditsMax : static_cast<std::int32_t>(credits < INT32_MIN ? INT32_MIN : credits);
     const std::int64_t score = std::int64_t{board->score} + amount;
     board->score = score < 0 ? 0 : (score > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(score));
     if (board->popupCount == kScorePopupCapacity)
