@@ -28,7 +28,7 @@ constexpr std::uint32_t kVendorTable[38] = {
     0x3A033D7E, 0x3A033D7F, 0x3A033D80, 0x3AC82634, 0x3AC8318A, 0x3AC82939};
 constexpr std::uint32_t kAllSections = 0xFFFFFE00u; // sections 0..22 as bits 31..9
 
-std::atomic<bool> g_achievementsEnabled{false};
+std::atomic<bool (*)()> g_startupFinished{nullptr};
 
 template <std::size_t N>
 std::int32_t FindRow(const std::uint32_t (&table)[N], std::uint32_t id)
@@ -384,14 +384,15 @@ void PlayRecord_StampSummary(PlayRecords* record, const char* sequenceText, std:
     std::memcpy(summary + 72, stamp, sizeof stamp);
 }
 
-void Achievement_SetEnabled(bool enabled)
+void Achievement_SetStartupQuery(bool (*startupFinished)())
 {
-    play_records_service_cpp::g_achievementsEnabled.store(enabled);
+    play_records_service_cpp::g_startupFinished.store(startupFinished);
 }
 
 std::int32_t Achievement_Unlock(std::int32_t n)
 {
-    if (!play_records_service_cpp::g_achievementsEnabled.load() || n < 1 || n > kAchievementCount)
+    bool (*finished)() = play_records_service_cpp::g_startupFinished.load();
+    if (finished == nullptr || !finished() || n < 1 || n > kAchievementCount)
         return n;
     SteamEvents_Get().SetAchievement(n);
     if (PlayRecords* record = PlayRecord_Get(); record != nullptr)

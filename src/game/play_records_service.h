@@ -115,8 +115,9 @@ void PlayRecord_ResetProgress(PlayRecords* record);
 void PlayRecord_StampSummary(PlayRecords* record, const char* sequenceText, std::uint32_t sequenceNumber,
                              std::uint32_t difficulty);
 
-// Achievements report only once start-up has finished (the application enables them then).
-void Achievement_SetEnabled(bool enabled);
+// Achievements report only once start-up has finished: the application installs the query of its
+// start-up-finished flag (none installed: nothing is reported).
+void Achievement_SetStartupQuery(bool (*startupFinished)());
 // Reports achievement n (1..49) to the online service and records bit n of `reached`, accepted or
 // not. Before start-up finished, or for n outside 1..49: nothing. Returns n.
 std::int32_t Achievement_Unlock(std::int32_t n);

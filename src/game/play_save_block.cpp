@@ -149,8 +149,8 @@ void ReadLayoutRecords(GameState* state, const std::uint8_t* block, std::uint32_
 
 void ReadPlayerClassState(GameState* state, const std::uint8_t* block)
 {
-    state->stateCursor = ClassState_Begin(state, 0, &WritePlayerStatus, const_cast<std::uint8_t*>(block),
-                                          state->stateCursor);
+    state->stateCursor =
+        ClassState_Begin(state, 0, &WritePlayerStatus, const_cast<std::uint8_t*>(block), state->stateCursor);
     if (ClassState_Find(state, 0) == nullptr)
         return;
     state->stateCursor = ClassState_AddEquip(state->stateCursor, state, 0, block[kEquipBytes], block[kEquipBytes + 1]);
@@ -226,7 +226,8 @@ HRESULT GameState_ReadPlayBlock(GameState* state, std::int32_t withLayouts)
     }
     PlayBlockFlow& flow = g_flow;
     std::memset(flow.sequenceName, 0, sizeof flow.sequenceName);
-    std::memcpy(flow.sequenceName, block + kSequenceName, strnlen(reinterpret_cast<const char*>(block + kSequenceName), 63));
+    std::memcpy(flow.sequenceName, block + kSequenceName,
+                strnlen(reinterpret_cast<const char*>(block + kSequenceName), 63));
     state->stateVersion = Word(block, 12);
     flow.sequenceNumber = Word(block, kSequenceNumber);
     RecursiveLock_Acquire(&state->flagLock);
@@ -245,7 +246,8 @@ HRESULT GameState_ReadPlayBlock(GameState* state, std::int32_t withLayouts)
     ReadPlayerClassState(state, block);
     flow.flowWord = Word(block, kFlowWord);
 
-    state->stateCursor = SingletonState_AddStream(state, kServiceSlotScoreBoard, &WriteScoreStream, block, state->stateCursor);
+    state->stateCursor =
+        SingletonState_AddStream(state, kServiceSlotScoreBoard, &WriteScoreStream, block, state->stateCursor);
     state->stateCursor =
         SingletonState_AddStream(state, kServiceSlotGameState, &WriteGameStateStream, block, state->stateCursor);
     state->stateCursor = SingletonState_AddStream(state, 29, &WriteInventoryDataStream, block, state->stateCursor);
@@ -340,7 +342,8 @@ void GameState_CaptureCheckpoint(GameState* state)
     for (int i = 0; i < kPartyEntryCount; ++i)
     {
         PutWord(block, kPartyPairs + static_cast<std::uint32_t>(i) * 8, state->party[i].characterId);
-        PutWord(block, kPartyPairs + static_cast<std::uint32_t>(i) * 8 + 4, static_cast<std::uint32_t>(state->party[i].slot));
+        PutWord(block, kPartyPairs + static_cast<std::uint32_t>(i) * 8 + 4,
+                static_cast<std::uint32_t>(state->party[i].slot));
     }
     for (int i = 0; i < kGuestCount; ++i)
     {

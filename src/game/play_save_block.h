@@ -32,7 +32,7 @@ inline constexpr int kChapterSnapshotCount = 23;
 // What the game flow takes from and gives to a play block.
 struct PlayBlockFlow
 {
-    char sequenceName[64];       // the checkpoint's sequence text (63 characters kept)
+    char sequenceName[64];        // the checkpoint's sequence text (63 characters kept)
     std::uint32_t sequenceNumber; // the checkpoint's number minus one
     std::uint8_t playMode[2];
     std::uint32_t flowWord;

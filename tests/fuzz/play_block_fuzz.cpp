@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0 && (data[0] & 1) != 0)
     {
         const std::uint32_t total =
-            kPlayBlockFixedSize + static_cast<std::uint32_t>(size > kPlayBlockFixedSize ? size - kPlayBlockFixedSize : 0);
+            kPlayBlockFixedSize +
+            static_cast<std::uint32_t>(size > kPlayBlockFixedSize ? size - kPlayBlockFixedSize : 0);
         const std::uint32_t head[5] = {kPlayBlockMagic, kPlayBlockFixedSize, 0, 0x10004,
                                        total > kPlayBlockMaxSize ? kPlayBlockMaxSize : total};
         std::memcpy(block, head, sizeof head);

@@ -10,6 +10,12 @@
 namespace
 {
 
+bool g_startupFinished = false;
+bool StartupFinished()
+{
+    return g_startupFinished;
+}
+
 std::uint64_t Reached(const PlayRecords* record)
 {
     std::uint64_t reached;
@@ -27,11 +33,12 @@ protected:
         ASSERT_GE(BootStep_PlayRecords(), 0);
         record = PlayRecord_Get();
         ASSERT_NE(record, nullptr);
-        Achievement_SetEnabled(true);
+        g_startupFinished = true;
+        Achievement_SetStartupQuery(&StartupFinished);
     }
     void TearDown() override
     {
-        Achievement_SetEnabled(false);
+        Achievement_SetStartupQuery(nullptr);
         Services_Release(kServiceSlotScoreBoard);
         Services_Release(kServiceSlotPlayRecords);
         ServiceTable_Forget();
@@ -114,10 +121,10 @@ TEST_F(PlayRecordsTest, DataVendorsSpendingAndMembers)
 
 TEST_F(PlayRecordsTest, AchievementsWaitForStartUpAndStayInsideTheirRange)
 {
-    Achievement_SetEnabled(false);
+    g_startupFinished = false;
     EXPECT_EQ(Achievement_Unlock(5), 5);
     EXPECT_EQ(Reached(record), 0u);
-    Achievement_SetEnabled(true);
+    g_startupFinished = true;
     for (std::int32_t n : {0, 50, 64, 200, -3})
         Achievement_Unlock(n);
     EXPECT_EQ(Reached(record), 0u);

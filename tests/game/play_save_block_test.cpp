@@ -69,9 +69,9 @@ TEST_F(PlaySaveBlockTest, SizesVersionsAndEveryCheckedByte)
         std::uint32_t offset;
         std::uint32_t value;
         bool accepted;
-    } cases[] = {{16, 0x40000, true},   {16, 0x40001, false}, {16, kPlayBlockFixedSize - 1, false},
-                 {12, 0x10002, false},  {12, 0x10003, true},  {12, 0x10004, true},
-                 {4, 77125, false},     {0, 0x47505654, false}};
+    } cases[] = {{16, 0x40000, true},  {16, 0x40001, false},  {16, kPlayBlockFixedSize - 1, false},
+                 {12, 0x10002, false}, {12, 0x10003, true},   {12, 0x10004, true},
+                 {4, 77125, false},    {0, 0x47505654, false}};
     for (const Case& c : cases)
     {
         std::memcpy(state->saveBlockIn, good.data(), good.size());
@@ -133,8 +133,8 @@ TEST_F(PlaySaveBlockTest, LayoutRecordsRefillTheStoreAndNeverReadPastTheTotal)
 TEST_F(PlaySaveBlockTest, ThePlayerStateKeepsTheStatusWordsOverWeaponSlotOne)
 {
     WriteAndCopy();
-    PutWord(2940 + 8, 0x1234);  // weapon slot 1's type id, also the Status word at 2948
-    PutWord(2940 + 16, 0x55);    // slot 2
+    PutWord(2940 + 8, 0x1234);    // weapon slot 1's type id, also the Status word at 2948
+    PutWord(2940 + 16, 0x55);     // slot 2
     state->saveBlockIn[2954] = 9; // slot 1's count B, also a Status byte
     PlayBlock_Seal(state->saveBlockIn);
     ASSERT_EQ(GameState_ReadPlayBlock(state, 1), S_OK);
