@@ -49,7 +49,7 @@ struct Fixture
     }
     static void Wait()
     {
-        while (!(SaveData_IsIdle() && SaveData_GetRequest() == kSaveRequestNone))
+        while (!(SaveData_IsDone() && SaveData_GetRequest() == kSaveRequestNone))
             std::this_thread::yield();
     }
     std::vector<std::uint8_t> FileBytes(const std::string& relative) const

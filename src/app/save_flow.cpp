@@ -27,7 +27,7 @@ SaveFlowGameHooks g_saveFlowHooks = {&SaveFlow_BuildSystemBlock, nullptr, nullpt
 // The thread has finished what was posted last: its chain ended and it waits again.
 bool SaveFlow_ThreadDone()
 {
-    return SaveData_IsIdle() && SaveData_Control().request.load() == kSaveRequestNone;
+    return SaveData_IsDone() && SaveData_Control().request.load() == kSaveRequestNone;
 }
 
 std::int32_t SaveFlow_End()

@@ -171,7 +171,7 @@ void SaveData_Post(std::int32_t request)
     }
 }
 
-bool SaveData_IsIdle()
+bool SaveData_IsDone()
 {
     return g_control.idle.load() == 1;
 }
@@ -287,7 +287,7 @@ bool SaveData_IsCheckingSpace()
     return g_control.request.load() == kSaveRequestFreeSpace;
 }
 
-bool SaveData_IsChecking()
+bool SaveData_IsCreated()
 {
     return g_control.state.load() == 1;
 }

@@ -4,7 +4,7 @@
 // (each operation leaves the next code of its chain in the request word) until the chain ends at 0.
 //
 //   SaveData_StartThread();                          // start-up, after the scene system is up
-//   if (SaveData_IsIdle()) SaveData_Post(kSaveRequestCheck);
+//   if (SaveData_IsDone()) SaveData_Post(kSaveRequestCheck);
 //   ... later frames: SaveData_Control().state, .result ...
 //   SaveData_StopThread();                           // shutdown, after the window is gone
 //
@@ -97,9 +97,10 @@ void SaveData_StopThread();
 bool SaveData_ThreadStarted();
 
 // The posting step every posting operation ends with: the request code, then idle := 0 and one
-// semaphore release. The caller checks SaveData_IsIdle first.
+// semaphore release. The caller checks SaveData_IsDone first.
 void SaveData_Post(std::int32_t request);
-bool SaveData_IsIdle();
+// The done flag: 1 while the thread waits for a request (post only then).
+bool SaveData_IsDone();
 
 // Posting (each stores its parameters, then the request code, idle := 0, one semaphore release).
 // The raw posts do not check idle; App_SaveBegin does.
@@ -124,7 +125,7 @@ bool SaveData_IsReading();
 bool SaveData_IsWriting();
 bool SaveData_IsClearing();
 bool SaveData_IsCheckingSpace();
-bool SaveData_IsChecking();
+bool SaveData_IsCreated();
 // The request word; a write or clear also raises the saving indicator.
 std::int32_t SaveData_IsSaving();
 // The current slot once it is no longer being chosen.

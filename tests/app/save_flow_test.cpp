@@ -84,7 +84,7 @@ protected:
     }
     static void WaitForThread()
     {
-        for (int i = 0; i < 2000 && !(SaveData_IsIdle() && SaveData_Control().request.load() == 0); ++i)
+        for (int i = 0; i < 2000 && !(SaveData_IsDone() && SaveData_Control().request.load() == 0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Frames until the flow ends (at most 2000, 1 ms apart); the number of polls that saw it running.

@@ -15,7 +15,7 @@ bool WaitIdle()
 {
     for (int i = 0; i < 20000; ++i)
     {
-        if (SaveData_IsIdle())
+        if (SaveData_IsDone())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -25,7 +25,7 @@ bool WaitDone()
 {
     for (int i = 0; i < 20000; ++i)
     {
-        if (SaveData_IsIdle() && SaveData_GetRequest() == kSaveRequestNone)
+        if (SaveData_IsDone() && SaveData_GetRequest() == kSaveRequestNone)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -155,7 +155,7 @@ TEST_F(SaveFilesTest, SlotsFillToTwentyAndClearingPicksTheNewestRemaining)
 
     SaveData_Control().currentSlot.store(17);
     SaveData_RequestWritePlay(-1, const_cast<std::uint8_t*>(image.data()));
-    EXPECT_TRUE(SaveData_IsIdle()) << "every slot used: nothing is posted";
+    EXPECT_TRUE(SaveData_IsDone()) << "every slot used: nothing is posted";
     EXPECT_EQ(SaveData_Control().currentSlot.load(), 17);
 
     SaveData_Control().latestSlot.store(12);
