@@ -20,9 +20,36 @@ void SaveFlow_ApplySystemBlock()
     SaveData_ApplySystemBlock();
 }
 
+// The game state's outgoing block (written at the last checkpoint) into the slot, with the system
+// block rebuilt for it; the system write follows once the slot is on disk.
+std::int32_t SaveFlow_BuildPlayBlock(std::int32_t slot)
+{
+    GameState* state = GameState_Get();
+    if (state == nullptr || state->saveBlockOut == nullptr)
+        return E_FAIL;
+    SaveData_SelectSlot(slot);
+    SaveData_BuildSystemBlockForPlaySave();
+    SaveData_RequestWritePlay(slot, state->saveBlockOut);
+    return 0;
+}
+
+void* SaveFlow_PlayBuffer()
+{
+    GameState* state = GameState_Get();
+    return state != nullptr ? state->saveBlockIn : nullptr;
+}
+
+void SaveFlow_ApplyPlayBlock()
+{
+    if (GameState* state = GameState_Get(); state != nullptr)
+        GameState_ReadPlayBlock(state, 1);
+}
+
 SaveFlowState g_saveFlow;
-SaveFlowGameHooks g_saveFlowHooks = {&SaveFlow_BuildSystemBlock, nullptr, nullptr, nullptr,
-                                     &SaveFlow_ApplySystemBlock, nullptr};
+constexpr SaveFlowGameHooks kDefaultSaveFlowHooks = {&SaveFlow_BuildSystemBlock, &SaveFlow_BuildPlayBlock,
+                                                     &SaveFlow_PlayBuffer,       &SaveFlow_ApplyPlayBlock,
+                                                     &SaveFlow_ApplySystemBlock, nullptr};
+SaveFlowGameHooks g_saveFlowHooks = kDefaultSaveFlowHooks;
 
 // The thread has finished what was posted last: its chain ended and it waits again.
 bool SaveFlow_ThreadDone()
@@ -52,6 +79,11 @@ HRESULT SaveFlow_PostSystemWrite(bool evenUnchanged)
 }
 
 } // namespace
+
+SaveFlowGameHooks SaveFlow_DefaultGameHooks()
+{
+    return kDefaultSaveFlowHooks;
+}
 
 void SaveFlow_SetGameHooks(const SaveFlowGameHooks& hooks)
 {
