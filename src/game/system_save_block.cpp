@@ -22,7 +22,6 @@ constexpr std::uint32_t kWeaponMaskOffset = 2600;
 constexpr std::uint32_t kEnemyDataOffset = 2604;
 constexpr std::uint32_t kClearedOffset = 2608;
 constexpr std::uint32_t kHighestOffset = 2612;
-constexpr std::uint32_t kLoadoutOffset = 5016;
 constexpr std::uint32_t kNetStatsOffset = 5304;
 constexpr std::uint32_t kHintOffset = 6840;
 
