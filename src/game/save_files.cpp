@@ -74,10 +74,13 @@ bool WriteSystemFile(SaveDataControl* c)
     return HostFile_WriteAtomically(path, image, sizeof image);
 }
 
+// The folder entry of a play file is made durable by the system file's write that always follows it
+// (the same folder): one folder sync per save instead of two.
 bool WritePlayFile(std::int32_t slot, const void* data, std::uint32_t size)
 {
     char path[260];
-    return SaveFile_PlayPath(slot, path) && data != nullptr && HostFile_WriteAtomically(path, data, size);
+    return SaveFile_PlayPath(slot, path) && data != nullptr &&
+           HostFile_WriteAtomically(path, data, size, /*syncFolder=*/false);
 }
 
 bool WriteZeroPlayFile(SaveDataControl* c, std::int32_t slot)

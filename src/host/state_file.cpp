@@ -73,7 +73,7 @@ bool HostFile_WriteAtomically(const std::string& path, const std::string& text)
     return HostFile_WriteAtomically(path, text.data(), text.size());
 }
 
-bool HostFile_WriteAtomically(const std::string& path, const void* data, std::size_t size)
+bool HostFile_WriteAtomically(const std::string& path, const void* data, std::size_t size, bool syncFolder)
 {
     std::string target = path;
     struct stat info;
@@ -110,6 +110,7 @@ bool HostFile_WriteAtomically(const std::string& path, const void* data, std::si
         unlink(temp.c_str());
         return false;
     }
-    state_file::SyncFolderOf(target);
+    if (syncFolder)
+        state_file::SyncFolderOf(target);
     return true;
 }
