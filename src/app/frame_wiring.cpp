@@ -6,10 +6,12 @@
 #include "app/save_flow.h"
 #include "app/scene.h"
 #include "app/service_slots.h"
+#include "app/startup.h"
 #include "core/frame_phase.h"
 #include "core/workers.h"
 #include "entity/collision_set_manager.h"
 #include "game/game_options.h"
+#include "game/play_records_service.h"
 #include "game/save_data_thread.h"
 #include "platform/draw/builtin_textures.h"
 #include "platform/frame/frame_time.h"
@@ -182,6 +184,8 @@ void FrameWiring_Install()
     services.game.saveRequestWord = &SaveRequestWord;
     services.game.pollSaveData = &PollSaveData;
     FrameServices_Set(services);
+    // Achievements are reported only once start-up has finished.
+    Achievement_SetStartupQuery([] { return AppLifecycle_Get().startupFinished != 0; });
 
     BuiltinTextures_SetOps({&CreateTextureFromDds, &RenderResource_Release});
     ResourceServiceHooks resource = ResourceServices_Get();

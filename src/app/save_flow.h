@@ -42,6 +42,9 @@ struct SaveFlowGameHooks
     void (*clearSaveRequested)() = nullptr;
 };
 void SaveFlow_SetGameHooks(const SaveFlowGameHooks& hooks);
+// The program's own: the save data's system block and the game state's play blocks (installed at
+// start).
+SaveFlowGameHooks SaveFlow_DefaultGameHooks();
 
 struct SaveFlowState
 {

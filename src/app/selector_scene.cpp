@@ -44,7 +44,7 @@ void UpperName(const char* name, char* out, std::size_t capacity)
 // The save-data thread is busy while a request runs or it is not idle yet.
 bool ThreadBusy()
 {
-    return !SaveData_ThreadStarted() || !SaveData_IsIdle() ||
+    return !SaveData_ThreadStarted() || !SaveData_IsDone() ||
            SaveData_Control().request.load(std::memory_order_acquire) != 0;
 }
 
@@ -99,14 +99,14 @@ std::int32_t Selector_CheckSaveData(std::int32_t state)
         case 3:
         {
             const std::int32_t progress = control.state.load(std::memory_order_acquire);
-            if (progress == 1 || !SaveData_ThreadStarted() || !SaveData_IsIdle())
+            if (progress == 1 || !SaveData_ThreadStarted() || !SaveData_IsDone())
                 return state;
             state = progress < 3 ? 6 : 4;
             continue;
         }
         case 4:
             if (flow.checkStarted && SaveData_ThreadStarted() && control.state.load(std::memory_order_acquire) > 2 &&
-                SaveData_IsIdle())
+                SaveData_IsDone())
             {
                 SaveData_Post(kSaveRequestReadSystem);
                 flow.systemDataRequested = true;

@@ -320,6 +320,56 @@ void LayoutState_ApplyPhase(GameState* state, const EntityLayoutRequest* request
     }
 }
 
+LayoutStateRecord* LayoutState_AddRecord(GameState* state, const NameKey& key, std::uint8_t* base)
+{
+    if (LayoutStateRecord* old = LayoutState_FindRecord(state, key))
+    {
+        RBTree_Erase(&state->layoutStateRecords, &old->links);
+        layout_state_store_cpp::DeleteLayoutRecord(old);
+    }
+    auto* record = layout_state_store_cpp::NewRecord<LayoutStateRecord>();
+    if (record == nullptr)
+        return nullptr;
+    record->key = key;
+    record->value = record;
+    static constexpr std::uint32_t kNoHeader[8] = {};
+    PlaySave_InitDirectory(kNoHeader, &record->chunks, state);
+    record->chunks.blockBase = base;
+    RBTreeSlot slot = RBTree_FindSlot(&state->layoutStateRecords, record, &layout_state_store_cpp::NameLess);
+    RBTree_LinkAt(&state->layoutStateRecords, slot.parent, slot.asLeftChild, &record->links);
+    return record;
+}
+
+std::uint8_t* SingletonState_AddStream(GameState* state, int index, ClassStatusWriter writer, const void* owner,
+                                       std::uint8_t* cursor)
+{
+    const std::uint32_t capacity = layout_state_store_cpp::Capacity(state, cursor);
+    if (capacity == 0)
+        return cursor;
+    SaveStream stream = SaveStream_Begin(cursor, capacity, kStateVersionWritten);
+    writer(&stream, const_cast<void*>(owner));
+    if (stream.overrun)
+    {
+        Diag_Print("LayoutState: the state of singleton %d passes the store's end; not kept\n", index);
+        return cursor;
+    }
+    auto* record = layout_state_store_cpp::NewRecord<SingletonStateRecord>();
+    if (record == nullptr)
+        return cursor;
+    record->key = static_cast<std::uint32_t>(index);
+    record->value = record;
+    record->stream = cursor;
+    record->size = SaveStream_Offset(stream);
+    auto inserted = UIntMap_InsertPos(reinterpret_cast<UIntMapNode*>(record), &state->singletonStates);
+    if (!inserted.inserted)
+    {
+        RBTree_Erase(&state->singletonStates, &inserted.node->links);
+        delete reinterpret_cast<SingletonStateRecord*>(inserted.node);
+        UIntMap_InsertPos(reinterpret_cast<UIntMapNode*>(record), &state->singletonStates);
+    }
+    return stream.cursor;
+}
+
 std::uint8_t* SingletonState_Capture(GameState* state, int index, std::uint8_t* cursor)
 {
     ServiceBase* singleton = ServiceSlots_Get(index);

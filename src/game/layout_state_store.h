@@ -75,6 +75,10 @@ void LayoutState_ResetAll(GameState* state);
 // Bytes of the store still free (0 before the first reset).
 std::uint32_t LayoutState_Free(const GameState* state);
 
+// The Status module's writer and reader of a class state run over a SaveStream with the owner given.
+using ClassStatusWriter = void (*)(SaveStream* stream, void* owner);
+using ClassStatusReader = void (*)(SaveStream* stream, void* owner);
+
 // The writer and restorer of each entry of a layout's object table. Entries 10, 27, 29 and 32..35
 // have none (they are neither written nor restored).
 enum class LayoutStateKind : std::uint8_t
@@ -106,15 +110,22 @@ LayoutStateRecord* LayoutState_FindRecord(GameState* state, const NameKey& key);
 // nothing when the layout has no record, and an object without a chunk is left as created.
 void LayoutState_ApplyPhase(GameState* state, const EntityLayoutRequest* request, int phase);
 
+// A record for a layout read back from a play save: its chunks are filed one by one with
+// PlaySave_AddSection, offsets from `base`. A record of the same key is replaced. Null when no memory.
+LayoutStateRecord* LayoutState_AddRecord(GameState* state, const NameKey& key, std::uint8_t* base);
+
+// A record for the singleton at `index` at cursor, filled by `writer` (a stream read back from a play
+// save; the singleton need not exist yet); the new cursor (the old one when it does not fit).
+std::uint8_t* SingletonState_AddStream(GameState* state, int index, ClassStatusWriter writer, const void* owner,
+                                       std::uint8_t* cursor);
+
 // A record for the singleton at `index` at cursor, filled by its WriteState; the new cursor (the old
 // one when the singleton does not exist or its state does not fit).
 std::uint8_t* SingletonState_Capture(GameState* state, int index, std::uint8_t* cursor);
 void SingletonState_Restore(GameState* state, int index);
 void SingletonState_RestoreAll(GameState* state);
 
-// Class states. The Status module's writer and reader run over a SaveStream with the owner given.
-using ClassStatusWriter = void (*)(SaveStream* stream, void* owner);
-using ClassStatusReader = void (*)(SaveStream* stream, void* owner);
+// Class states.
 std::uint8_t* ClassState_Begin(GameState* state, std::uint32_t characterClass, ClassStatusWriter writer, void* owner,
                                std::uint8_t* cursor);
 std::uint8_t* ClassState_AddEquip(std::uint8_t* cursor, GameState* state, std::uint32_t characterClass,

@@ -271,6 +271,24 @@ void PlaySave_ClearDirectory(SaveSectionDirectory* directory)
     directory->lastInserted = nullptr;
 }
 
+bool PlaySave_AddSection(SaveSectionDirectory* directory, std::uint32_t id, std::uint32_t offset, std::uint32_t size)
+{
+    auto* entry = new (std::nothrow) SaveSectionEntry{};
+    if (entry == nullptr)
+        return false;
+    entry->key = id;
+    entry->value = entry;
+    auto result = play_save_sections::InsertEntry(entry, directory);
+    if (!result.inserted)
+    {
+        delete entry;
+        entry = reinterpret_cast<SaveSectionEntry*>(result.node);
+    }
+    entry->offset = offset;
+    entry->size = size;
+    return true;
+}
+
 const SaveSectionEntry* PlaySave_FindSection(const SaveSectionDirectory* directory, std::uint32_t id)
 {
     return static_cast<const SaveSectionEntry*>(UIntMap_Find(&directory->tree, id));

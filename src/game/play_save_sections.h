@@ -56,6 +56,8 @@ SaveSectionDirectory* PlaySave_InitDirectory(const std::uint32_t header[8], Save
 // Frees every entry and empties the tree.
 void PlaySave_ClearDirectory(SaveSectionDirectory* directory);
 const SaveSectionEntry* PlaySave_FindSection(const SaveSectionDirectory* directory, std::uint32_t id);
+// Files a section read back from a save (a section of the same id is replaced); false when no memory.
+bool PlaySave_AddSection(SaveSectionDirectory* directory, std::uint32_t id, std::uint32_t offset, std::uint32_t size);
 
 // Writers: the bytes written (0 when no stage object has the id, or no memory for the entry).
 std::uint32_t PlaySave_WriteObject(SaveSectionDirectory* directory, SaveStream* stream, std::uint32_t id);

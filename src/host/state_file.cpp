@@ -12,12 +12,21 @@
 namespace state_file
 {
 
-bool WriteAll(int fd, const std::string& text)
+std::atomic<HostFileFaultHook> g_faultHook{nullptr};
+
+bool Fails(HostFileStep step, const std::string& target)
+{
+    const HostFileFaultHook hook = g_faultHook.load();
+    return hook != nullptr && hook(step, target);
+}
+
+// Ends at the first failed or zero-byte write, so a full disk cannot keep it looping.
+bool WriteAll(int fd, const char* data, std::size_t size)
 {
     std::size_t done = 0;
-    while (done < text.size())
+    while (done < size)
     {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -54,7 +63,17 @@ bool HostFile_MakeFolders(const std::string& path)
     }
 }
 
+void HostFile_SetFaultHook(HostFileFaultHook hook)
+{
+    state_file::g_faultHook.store(hook);
+}
+
 bool HostFile_WriteAtomically(const std::string& path, const std::string& text)
+{
+    return HostFile_WriteAtomically(path, text.data(), text.size());
+}
+
+bool HostFile_WriteAtomically(const std::string& path, const void* data, std::size_t size, bool syncFolder)
 {
     std::string target = path;
     struct stat info;
@@ -74,20 +93,24 @@ bool HostFile_WriteAtomically(const std::string& path, const std::string& text)
 
     static std::atomic<unsigned> serial{0};
     const std::string temp = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(serial++);
+    if (state_file::Fails(HostFileStep::open, target))
+        return false;
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd < 0)
         return false;
-    bool ok = state_file::WriteAll(fd, text);
+    bool ok = !state_file::Fails(HostFileStep::write, target) &&
+              state_file::WriteAll(fd, static_cast<const char*>(data), size);
     if (ok && exists)
         ok = fchmod(fd, info.st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
+    ok = ok && !state_file::Fails(HostFileStep::flush, target) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && !state_file::Fails(HostFileStep::rename, target) && std::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)
     {
         unlink(temp.c_str());
         return false;
     }
-    state_file::SyncFolderOf(target);
+    if (syncFolder)
+        state_file::SyncFolderOf(target);
     return true;
 }

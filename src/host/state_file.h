@@ -7,6 +7,7 @@
 // temporary file and renames it over the target, so a reader sees one whole version or the other.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Creates `path` and its missing parents (mode 0700). False when one cannot be created.
@@ -19,3 +20,20 @@ bool HostFile_MakeFolders(const std::string& path);
 // the file it points at is replaced and the link stays. The temporary name contains ".tmp", which
 // folder scanners skip; an existing file's permissions carry over to its replacement.
 bool HostFile_WriteAtomically(const std::string& path, const std::string& text);
+// The same for raw bytes (save files, images). `syncFolder` false leaves the folder's entry to the
+// next write into the same folder that syncs it: the file is whole either way, but until then a
+// crash may bring back the previous version (a writer whose files always travel in groups, like a
+// save slot followed by its directory, syncs the folder once with the last file).
+bool HostFile_WriteAtomically(const std::string& path, const void* data, std::size_t size, bool syncFolder = true);
+
+// The steps of an atomic write, in order, for fault tests: a hook that answers true at a step makes
+// that step fail as the system call would (the hook may also end the process there, as a kill would).
+enum class HostFileStep
+{
+    open,
+    write,
+    flush,
+    rename,
+};
+using HostFileFaultHook = bool (*)(HostFileStep step, const std::string& target);
+void HostFile_SetFaultHook(HostFileFaultHook hook);

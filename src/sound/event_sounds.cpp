@@ -46,18 +46,35 @@ std::int32_t SoundEvent_StepCue(bool hit, std::uint32_t material, bool variant)
     std::int32_t number;
     switch (material)
     {
-    case 4: number = 0x0F; break;
+    case 4:
+        number = 0x0F;
+        break;
     case 5:
-    case 6: number = 0x03; break;
-    case 7: number = 0x05; break;
+    case 6:
+        number = 0x03;
+        break;
+    case 7:
+        number = 0x05;
+        break;
     case 9:
-    case 10: number = 0x1A; break;
-    case 11: return kNoCue;
+    case 10:
+        number = 0x1A;
+        break;
+    case 11:
+        return kNoCue;
     case 15:
-    case 17: number = 0x07; break;
-    case 20: number = 0x1C; break;
-    case 22: number = 0x01; break;
-    default: number = 0x0D; break;
+    case 17:
+        number = 0x07;
+        break;
+    case 20:
+        number = 0x1C;
+        break;
+    case 22:
+        number = 0x01;
+        break;
+    default:
+        number = 0x0D;
+        break;
     }
     return 0x300000 | (variant ? number - 1 : number);
 }
@@ -67,25 +84,36 @@ std::int32_t SoundEvent_DropCue(std::uint32_t material)
     switch (material)
     {
     case 2:
-    case 19: return 0x17000C;
+    case 19:
+        return 0x17000C;
     case 5:
     case 21:
-    case 25: return 0x17000E;
-    case 6: return 0x17001D;
+    case 25:
+        return 0x17000E;
+    case 6:
+        return 0x17001D;
     case 7:
-    case 8: return 0x170010;
+    case 8:
+        return 0x170010;
     case 9:
     case 10:
     case 11:
-    case 18: return 0x17000F;
+    case 18:
+        return 0x17000F;
     case 12:
-    case 22: return 0x17000D;
+    case 22:
+        return 0x17000D;
     case 13:
-    case 17: return 0x170009;
-    case 15: return 0x17000B;
-    case 23: return 0x170008;
-    case 24: return 0x17001E;
-    default: return material >= 1 && material <= 25 ? 0x17000A : kNoCue;
+    case 17:
+        return 0x170009;
+    case 15:
+        return 0x17000B;
+    case 23:
+        return 0x170008;
+    case 24:
+        return 0x17001E;
+    default:
+        return material >= 1 && material <= 25 ? 0x17000A : kNoCue;
     }
 }
 
@@ -102,23 +130,30 @@ std::int32_t SoundEvent_BulletImpactCue(std::int32_t entityType, std::uint32_t m
     case 2:
     case 4:
     case 16:
-    case 24: return 0x300028;
+    case 24:
+        return 0x300028;
     case 5:
     case 6:
     case 21:
-    case 25: return 0x300016;
+    case 25:
+        return 0x300016;
     case 7:
-    case 8: return 0x300018;
+    case 8:
+        return 0x300018;
     case 9:
     case 10:
     case 11:
-    case 18: return 0x300017;
+    case 18:
+        return 0x300017;
     case 12:
-    case 23: return 0x300015;
+    case 23:
+        return 0x300015;
     case 13:
     case 15:
-    case 17: return 0x300027;
-    default: return 0x300014;
+    case 17:
+        return 0x300027;
+    default:
+        return 0x300014;
     }
 }
 

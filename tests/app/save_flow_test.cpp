@@ -3,6 +3,8 @@
 #include "app/save_flow.h"
 #include "core/heap.h"
 #include "game/save_data_thread.h"
+#include "game/save_files.h"
+#include "support/temp_folder.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -20,6 +22,12 @@ std::vector<std::string>& SaveFlowLog()
 }
 
 std::int32_t g_operationResult = 0;
+
+void SaveFlowTest_WaitForThread()
+{
+    for (int i = 0; i < 5000 && !(SaveData_IsDone() && SaveData_GetRequest() == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 // A file operation of the thread: logs its code, answers g_operationResult and ends the chain.
 template <std::int32_t Code>
@@ -76,14 +84,14 @@ protected:
     void TearDown() override
     {
         SaveData_StopThread();
-        SaveData_SetOperations(SaveDataOperations{});
-        SaveFlow_SetGameHooks(SaveFlowGameHooks{});
+        SaveData_SetOperations(SaveFile_Operations());
+        SaveFlow_SetGameHooks(SaveFlow_DefaultGameHooks());
         SaveFlow_Get() = SaveFlowState{};
         Mem_ShutdownHeaps();
     }
     static void WaitForThread()
     {
-        for (int i = 0; i < 2000 && !(SaveData_IsIdle() && SaveData_Control().request.load() == 0); ++i)
+        for (int i = 0; i < 2000 && !(SaveData_IsDone() && SaveData_Control().request.load() == 0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Frames until the flow ends (at most 2000, 1 ms apart); the number of polls that saw it running.
@@ -140,6 +148,36 @@ TEST_F(SaveFlowTest, NothingBeginsWhileSavingIsDisabledOrTheGameStateCannotBuild
     EXPECT_EQ(App_SaveBegin(kSaveFlowWritePlay, 0), 1);
     EXPECT_EQ(App_PollSaveData(), kSaveFlowIdle);
     EXPECT_TRUE(SaveFlowLog().empty());
+}
+
+// The program's own hooks and file operations: on a fresh folder the check finds no save data and
+// the first system save makes every file.
+TEST(SaveFlowFiles, TheFirstSystemSaveOfAFreshFolderMakesEveryFile)
+{
+    TempWorkFolder folder;
+    ASSERT_EQ(Mem_InitHeaps(), S_OK);
+    SaveFlow_SetGameHooks(SaveFlow_DefaultGameHooks());
+    SaveFlow_Get() = SaveFlowState{};
+    ASSERT_EQ(SaveData_StartThread(), S_OK);
+    SaveFlowTest_WaitForThread();
+    SaveData_PostCreate();
+    SaveFlowTest_WaitForThread();
+    EXPECT_EQ(SaveData_GetState(), 2);
+    SaveFlow_SetEnabled(true);
+    ASSERT_EQ(App_SaveBegin(kSaveFlowWriteSystem, -1), 0);
+    for (int i = 0; i < 5000 && App_PollSaveData() != kSaveFlowIdle; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(SaveData_GetState(), 3);
+    EXPECT_EQ(folder.Read("savedata/sysdata.cfg").size(), kSystemSaveBlockSize);
+    EXPECT_EQ(folder.Read("savedata/playdata07.pp").size(), kSaveWorkBufferSize);
+    EXPECT_EQ(App_SaveBegin(kSaveFlowWriteSystem, -1), 1) << "nothing changed: nothing to write";
+    ASSERT_EQ(App_SaveBegin(kSaveFlowReadSystem, 0), 0);
+    for (int i = 0; i < 5000 && App_PollSaveData() != kSaveFlowIdle; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(SaveData_GetResult(), 0);
+    SaveData_StopThread();
+    SaveFlow_Get() = SaveFlowState{};
+    Mem_ShutdownHeaps();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/input/input_manager.h"
 #include "platform/input/input_user.h"
 #include "render/debug_text.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -87,6 +88,8 @@ protected:
         ASSERT_EQ(scene->checkState, 0) << "the check ends without save file operations";
     }
     static void Thread_SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+    TempWorkFolder folder_; // the check makes "savedata" in the working folder
 };
 
 constexpr std::uint32_t kDown = 1u << 29;

@@ -1,6 +1,7 @@
 // The save-data access thread: start and stop, the request chains it runs itself, and requests whose
 // file operation this program does not have.
 #include "game/save_data_thread.h"
+#include "game/save_files.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ bool WaitIdle()
 {
     for (int i = 0; i < 20000; ++i)
     {
-        if (SaveData_IsIdle())
+        if (SaveData_IsDone())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -35,7 +36,7 @@ protected:
     void TearDown() override
     {
         SaveData_StopThread();
-        SaveData_SetOperations({});
+        SaveData_SetOperations(SaveFile_Operations());
     }
 };
 
@@ -76,6 +77,7 @@ TEST_F(SaveDataThreadTest, RunsTheChainsOfItsOwnRequests)
 
 TEST_F(SaveDataThreadTest, FileRequestsFollowTheirOperationOrFailWithoutOne)
 {
+    SaveData_SetOperations({});
     ASSERT_EQ(SaveData_StartThread(), S_OK);
     ASSERT_TRUE(WaitIdle());
     SaveData_Post(kSaveRequestReadSystem);

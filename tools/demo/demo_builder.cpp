@@ -31,9 +31,9 @@
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
 #include "projection_shader_archive.h"
-#include "ui_demo_content.h"
 #include "sound_data_writer.h"
 #include "sound_writer.h"
+#include "ui_demo_content.h"
 
 #include <cerrno>
 #include <climits>
@@ -347,6 +347,10 @@ bool WriteMotionArchive(const fs::path& root)
     {
         std::fprintf(stderr, "halvane-demo: cannot write motion.par\n");
         return false;
+    }
+    return true;
+}
+
 // The sound content the boot waits for: the effect bank "sound/se.par" with the demo's cue sheets,
 // the stream and AIX kit archives and the sound definitions "sound/sounddef.bin".
 bool WriteSoundContent(const fs::path& root)

@@ -1,0 +1,376 @@
+#include "game/play_save_block.h"
+
+#include "core/crc32.h"
+#include "core/diagnostics.h"
+#include "core/heap.h"
+#include "core/name_key.h"
+#include "game/game_state.h"
+#include "game/layout_state_store.h"
+#include "game/play_records_service.h"
+#include "game/save_data_thread.h"
+#include "game/score_board.h"
+#include "stage/entity_layout_request.h"
+#include "stage/save_stream.h"
+
+#include <cstring>
+
+namespace play_save_block_cpp
+{
+
+constexpr std::uint32_t kSequenceName = 24;
+constexpr std::uint32_t kSequenceNumber = 88;
+constexpr std::uint32_t kGameInfo = 132;
+constexpr std::uint32_t kInfoPresent = 2181;
+constexpr std::uint32_t kCredits = 2364;
+constexpr std::uint32_t kSectionTime = 2368;
+constexpr std::uint32_t kTimeLimit = 2372;
+constexpr std::uint32_t kTimeElapsed = 2376;
+constexpr std::uint32_t kPlayerFloats = 2380; // ten floats: position, yaw, six Status floats
+constexpr std::uint32_t kStatusWord = 2420;
+constexpr std::uint32_t kStatusHalf = 2424;
+constexpr std::uint32_t kEquipBytes = 2426;
+constexpr std::uint32_t kTrustBlock = 2428;
+constexpr std::uint32_t kWeaponSlots = 2940;
+constexpr std::uint32_t kStatusByteA = 2954;
+constexpr std::uint32_t kStatusByteB = 2986;
+constexpr std::uint32_t kWeaponStats = 2988;
+constexpr std::uint32_t kFlowWord = 3244;
+constexpr std::uint32_t kPartyPairs = 3260;
+constexpr std::uint32_t kSnapshots = 3340;
+constexpr std::uint32_t kLayoutNameSize = 32;
+constexpr std::uint32_t kChunkEnd = 0xFFFFFFFFu;
+
+PlayBlockFlow g_flow{};
+
+std::uint32_t Word(const std::uint8_t* block, std::uint32_t offset)
+{
+    std::uint32_t value;
+    std::memcpy(&value, block + offset, sizeof value);
+    return value;
+}
+
+void PutWord(std::uint8_t* block, std::uint32_t offset, std::uint32_t value)
+{
+    std::memcpy(block + offset, &value, sizeof value);
+}
+
+// The player's class state (key 0) from the block.
+void WritePlayerStatus(SaveStream* stream, void* owner)
+{
+    const auto* block = static_cast<const std::uint8_t*>(owner);
+    for (std::uint32_t i = 0; i < 10; ++i)
+        SaveStream_WriteWord(stream, Word(block, kPlayerFloats + i * 4));
+    for (std::uint32_t slot = 0; slot < kClassWeaponSlots; ++slot)
+        SaveStream_WriteWord(stream, Word(block, kWeaponSlots + slot * 8));
+    SaveStream_WriteWord(stream, Word(block, kStatusWord));
+    SaveStream_WriteWord(stream, block[kStatusByteA]);
+    SaveStream_WriteWord(stream, block[kStatusByteB]);
+    std::uint16_t half;
+    std::memcpy(&half, block + kStatusHalf, sizeof half);
+    SaveStream_WriteWord(stream, half);
+}
+
+void WriteScoreStream(SaveStream* stream, void* owner)
+{
+    SaveStream_WriteWord(stream, Word(static_cast<const std::uint8_t*>(owner), kCredits));
+}
+
+void WriteGameStateStream(SaveStream* stream, void* owner)
+{
+    const auto* block = static_cast<const std::uint8_t*>(owner);
+    for (std::uint32_t pair = 0; pair < kPartyEntryCount + kGuestCount; ++pair)
+        SaveStream_WriteWord(stream, Word(block, kPartyPairs + pair * 8));
+    SaveStream_WriteWord(stream, Word(block, kTimeLimit));
+    SaveStream_WriteWord(stream, Word(block, kTimeElapsed));
+}
+
+void WriteBytesAsWords(SaveStream* stream, const std::uint8_t* bytes, std::uint32_t count)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        SaveStream_WriteWord(stream, bytes[i]);
+}
+
+void WriteInventoryDataStream(SaveStream* stream, void* owner)
+{
+    WriteBytesAsWords(stream, static_cast<const std::uint8_t*>(owner) + kWeaponStats, kWeaponStatsSize);
+}
+
+void WritePlayRecordStream(SaveStream* stream, void* owner)
+{
+    const auto* block = static_cast<const std::uint8_t*>(owner);
+    WriteBytesAsWords(stream, block + kTrustBlock, kTrustBlockSize);
+    SaveStream_WriteWord(stream, Word(block, kSectionTime));
+}
+
+// The layout records from the fixed part's end, never past `total` nor past the store.
+void ReadLayoutRecords(GameState* state, const std::uint8_t* block, std::uint32_t total)
+{
+    std::uint32_t at = kPlayBlockFixedSize;
+    while (total - at >= kLayoutNameSize)
+    {
+        char name[kNameKeyLength + 1] = {};
+        std::memcpy(name, block + at, kNameKeyLength);
+        at += kLayoutNameSize;
+        NameKey key;
+        NameKey_FromString(name, &key);
+        if (name[0] == 0)
+            return; // the all-zero name ends the records
+        LayoutStateRecord* record = LayoutState_AddRecord(state, key, state->stateCursor);
+        if (record == nullptr)
+            return;
+        std::uint32_t stored = 0;
+        for (;;)
+        {
+            if (total - at < 4)
+                return;
+            const std::uint32_t chunkKey = Word(block, at);
+            at += 4;
+            if (chunkKey == kChunkEnd)
+                break;
+            if (total - at < 4)
+                return;
+            const std::uint32_t size = Word(block, at);
+            at += 4;
+            if (size > total - at || size > LayoutState_Free(state))
+            {
+                Diag_Print("play block: a layout chunk of %u bytes passes the block or the store\n", size);
+                return;
+            }
+            std::memcpy(state->stateCursor, block + at, size);
+            if (!PlaySave_AddSection(&record->chunks, chunkKey, stored, size))
+                return;
+            state->stateCursor += size;
+            stored += size;
+            at += size;
+        }
+        record->size = stored;
+    }
+}
+
+void ReadPlayerClassState(GameState* state, const std::uint8_t* block)
+{
+    state->stateCursor =
+        ClassState_Begin(state, 0, &WritePlayerStatus, const_cast<std::uint8_t*>(block), state->stateCursor);
+    if (ClassState_Find(state, 0) == nullptr)
+        return;
+    state->stateCursor = ClassState_AddEquip(state->stateCursor, state, 0, block[kEquipBytes], block[kEquipBytes + 1]);
+    for (int slot = 0; slot < kClassWeaponSlots; ++slot)
+    {
+        const std::uint32_t at = kWeaponSlots + static_cast<std::uint32_t>(slot) * 8;
+        if (Word(block, at) == 0)
+            continue;
+        std::uint16_t counts[2];
+        std::memcpy(counts, block + at + 4, sizeof counts);
+        state->stateCursor = ClassState_AddWeapon(state->stateCursor, state, 0, slot, counts[0], counts[1]);
+    }
+}
+
+void ReportDamaged()
+{
+    SaveDataControl& control = SaveData_Control();
+    control.result.store(kSaveResultDamaged);
+    const std::int32_t slot = control.currentSlot.load();
+    if (slot >= 0 && slot < kSaveSlotCount)
+        control.statusFlags.fetch_or(1u << (28 - slot));
+}
+
+std::uint32_t SnapshotRowOf(const char* name, std::uint32_t sequenceNumber)
+{
+    (void)name;
+    (void)sequenceNumber;
+    return ~0u; // no act table yet: the snapshots stay as they are
+}
+
+} // namespace play_save_block_cpp
+
+PlayBlockFlow& PlayBlock_Flow()
+{
+    return play_save_block_cpp::g_flow;
+}
+
+std::uint32_t GameState_CheckPlayBlock(const std::uint8_t* block, std::uint32_t size)
+{
+    using play_save_block_cpp::Word;
+    if (block == nullptr || size < kPlayBlockFixedSize)
+        return 0;
+    const std::uint32_t total = Word(block, 16);
+    if (Word(block, 0) != kPlayBlockMagic || Word(block, 4) != kPlayBlockFixedSize || total < kPlayBlockFixedSize ||
+        total > kPlayBlockMaxSize || total > size || Word(block, 12) < kPlayBlockOldestVersion)
+        return 0;
+    return Word(block, 8) == Crc32(block + 16, total - 16) ? total : 0;
+}
+
+void PlayBlock_Seal(std::uint8_t* block)
+{
+    std::uint32_t total = play_save_block_cpp::Word(block, 16);
+    if (total < 16 || total > kPlayBlockMaxSize)
+        total = kPlayBlockFixedSize;
+    play_save_block_cpp::PutWord(block, 8, Crc32(block + 16, total - 16));
+}
+
+HRESULT GameState_ReadPlayBlock(GameState* state, std::int32_t withLayouts)
+{
+    using namespace play_save_block_cpp;
+    if (__atomic_exchange_n(&state->readBusy, 1u, __ATOMIC_ACQ_REL) != 0)
+        return 1;
+    ScopedHeap entity(kHeapEntity);
+    LayoutState_ResetAll(state);
+    const std::uint8_t* block = state->saveBlockIn;
+    const std::uint32_t total = GameState_CheckPlayBlock(block, kPlayBlockMaxSize);
+    if (total == 0)
+    {
+        Diag_Print("play block: the slot's data failed its check\n");
+        ReportDamaged();
+        __atomic_store_n(&state->readBusy, 0u, __ATOMIC_RELEASE);
+        return E_FAIL;
+    }
+    PlayBlockFlow& flow = g_flow;
+    std::memset(flow.sequenceName, 0, sizeof flow.sequenceName);
+    std::memcpy(flow.sequenceName, block + kSequenceName,
+                strnlen(reinterpret_cast<const char*>(block + kSequenceName), 63));
+    state->stateVersion = Word(block, 12);
+    flow.sequenceNumber = Word(block, kSequenceNumber);
+    RecursiveLock_Acquire(&state->flagLock);
+    std::memcpy(state->flagBackup, block + kGameInfo, sizeof state->flagBackup);
+    RecursiveLock_Release(&state->flagLock);
+    flow.playMode[0] = block[20];
+    flow.derivedWord = block[20] == 0 && block[21] != 0 ? 1 : 0;
+    if (block[21] != 0)
+        flow.threeStateWord = 2;
+    else if (block[20] != 0 && flow.threeStateWord == 2)
+        flow.threeStateWord = 1;
+    std::memcpy(state->checkpointState, block + kSnapshots, kCheckpointStateSize);
+
+    if (withLayouts != 0 && total > kPlayBlockFixedSize)
+        ReadLayoutRecords(state, block, total);
+    ReadPlayerClassState(state, block);
+    flow.flowWord = Word(block, kFlowWord);
+
+    state->stateCursor =
+        SingletonState_AddStream(state, kServiceSlotScoreBoard, &WriteScoreStream, block, state->stateCursor);
+    state->stateCursor =
+        SingletonState_AddStream(state, kServiceSlotGameState, &WriteGameStateStream, block, state->stateCursor);
+    state->stateCursor = SingletonState_AddStream(state, 29, &WriteInventoryDataStream, block, state->stateCursor);
+    state->stateCursor =
+        SingletonState_AddStream(state, kServiceSlotPlayRecords, &WritePlayRecordStream, block, state->stateCursor);
+    __atomic_store_n(&state->readBusy, 0u, __ATOMIC_RELEASE);
+    return S_OK;
+}
+
+std::uint32_t GameState_WritePlayBlock(GameState* state, const LayoutGroup* group)
+{
+    using namespace play_save_block_cpp;
+    ScopedHeap entity(kHeapEntity);
+    std::uint8_t* block = state->saveBlockOut;
+    state->stateVersion = kStateVersionWritten;
+    std::memset(block, 0, kPlayBlockMaxSize);
+    PutWord(block, 0, kPlayBlockMagic);
+    PutWord(block, 4, kPlayBlockFixedSize);
+    PutWord(block, 12, kStateVersionWritten);
+    std::memcpy(block + kSequenceName, g_flow.sequenceName, strnlen(g_flow.sequenceName, 63));
+    PutWord(block, kSequenceNumber, g_flow.sequenceNumber);
+    if (ScoreBoard* board = ScoreBoard_Get(); board != nullptr)
+        PutWord(block, kCredits, static_cast<std::uint32_t>(board->credits));
+    RecursiveLock_Acquire(&state->flagLock);
+    std::memcpy(block + kGameInfo, state->flagBackup, sizeof state->flagBackup);
+    RecursiveLock_Release(&state->flagLock);
+    block[20] = g_flow.playMode[0];
+    block[21] = g_flow.playMode[1];
+
+    std::uint32_t end = kPlayBlockFixedSize;
+    if (group != nullptr)
+    {
+        for (std::uint32_t i = 0; i < group->count; ++i)
+        {
+            const EntityLayoutRequest* request = group->requests[i];
+            if (request == nullptr || !request->Succeeded() || !LayoutState_CaptureLayout(state, request))
+                continue;
+            LayoutStateRecord* record = LayoutState_FindRecord(state, request->key);
+            const char* slash = std::strrchr(request->path, '/');
+            const char* name = slash != nullptr ? slash + 1 : request->path;
+            std::uint32_t need = kLayoutNameSize + 4 + 4;
+            for (RBTreeLinks* at = RBTree_First(&record->chunks.tree); at != RBTree_End(&record->chunks.tree);
+                 at = RBTree_Successor(at))
+                need += 8 + reinterpret_cast<const SaveSectionEntry*>(at)->size;
+            if (need + kLayoutNameSize > kPlayBlockMaxSize - end)
+            {
+                Diag_Print("play block: the states of %s do not fit the block; left out\n", request->path);
+                continue;
+            }
+            std::memcpy(block + end, name, strnlen(name, kLayoutNameSize - 1));
+            end += kLayoutNameSize;
+            for (RBTreeLinks* at = RBTree_First(&record->chunks.tree); at != RBTree_End(&record->chunks.tree);
+                 at = RBTree_Successor(at))
+            {
+                const auto* chunk = reinterpret_cast<const SaveSectionEntry*>(at);
+                PutWord(block, end, chunk->key);
+                PutWord(block, end + 4, chunk->size);
+                std::memcpy(block + end + 8, record->chunks.blockBase + chunk->offset, chunk->size);
+                end += 8 + chunk->size;
+            }
+            PutWord(block, end, kChunkEnd);
+            end += 4;
+        }
+        end += kLayoutNameSize; // the zero name that ends the records
+    }
+    for (const int index : kStoredSingletons)
+        state->stateCursor = SingletonState_Capture(state, index, state->stateCursor);
+    block[kInfoPresent] = 1;
+    if (PlayRecords* record = PlayRecord_Get(); record != nullptr)
+    {
+        std::memcpy(block + kWeaponStats, record->weaponStats, kWeaponStatsSize);
+        std::memcpy(block + kTrustBlock, record->trustBlock, kTrustBlockSize);
+        std::memcpy(block + kSectionTime, &record->sectionTime, 4);
+    }
+    PutWord(block, kFlowWord, g_flow.flowWord);
+    std::memcpy(block + kTimeLimit, &state->limit, 4);
+    std::memcpy(block + kTimeElapsed, &state->elapsed, 4);
+    const std::uint32_t row = SnapshotRowOf(g_flow.sequenceName, g_flow.sequenceNumber + 1);
+    if (row < static_cast<std::uint32_t>(kChapterSnapshotCount))
+        std::memcpy(state->checkpointState + row * kChapterSnapshotSize, block + kGameInfo, kChapterSnapshotSize);
+    std::memcpy(block + kSnapshots, state->checkpointState, kCheckpointStateSize);
+    PutWord(block, 16, end);
+    PlayBlock_Seal(block);
+    return end;
+}
+
+void GameState_CaptureCheckpoint(GameState* state)
+{
+    using namespace play_save_block_cpp;
+    std::uint8_t* block = state->saveBlockOut;
+    state->stateVersion = kStateVersionWritten;
+    for (int i = 0; i < kPartyEntryCount; ++i)
+    {
+        PutWord(block, kPartyPairs + static_cast<std::uint32_t>(i) * 8, state->party[i].characterId);
+        PutWord(block, kPartyPairs + static_cast<std::uint32_t>(i) * 8 + 4,
+                static_cast<std::uint32_t>(state->party[i].slot));
+    }
+    for (int i = 0; i < kGuestCount; ++i)
+    {
+        const std::uint32_t at = kPartyPairs + static_cast<std::uint32_t>(kPartyEntryCount + i) * 8;
+        PutWord(block, at, state->guests[i].characterId);
+        PutWord(block, at + 4, static_cast<std::uint32_t>(state->guests[i].slot));
+    }
+    if (PlayRecords* record = PlayRecord_Get(); record != nullptr)
+        PlayRecord_StampSummary(record, g_flow.sequenceName, g_flow.sequenceNumber, 0);
+    std::memcpy(block + kSnapshots, state->checkpointState, kCheckpointStateSize);
+    PlayBlock_Seal(block);
+}
+
+bool GameState_HasChapterSnapshot(const GameState* state, std::int32_t row)
+{
+    return row >= 0 && row < kChapterSnapshotCount &&
+           state->checkpointState[static_cast<std::uint32_t>(row) * kChapterSnapshotSize + 2049] != 0;
+}
+
+std::uint8_t* GameState_GetCheckpointState(GameState* state)
+{
+    return state->checkpointState;
+}
+
+void GameState_ClearPlayBlocks(GameState* state)
+{
+    std::memset(state->checkpointState, 0, kCheckpointStateSize);
+    std::memset(state->saveBlockOut, 0, kPlayBlockMaxSize);
+    std::memset(state->saveBlockIn, 0, kPlayBlockMaxSize);
+}
