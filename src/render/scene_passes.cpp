@@ -361,8 +361,8 @@ void ScreenLighting_Pass()
     Vec4 vertex = ScreenLighting_VertexConstant(View_Record(0));
     ShaderConstant_UploadVertex(224, &vertex, 1);
 
-    const std::int32_t vs = g_hooks.lightingVertexShader != nullptr ? g_hooks.lightingVertexShader()
-                                                                      : kBuiltinVsScreenTriangle;
+    const std::int32_t vs =
+        g_hooks.lightingVertexShader != nullptr ? g_hooks.lightingVertexShader() : kBuiltinVsScreenTriangle;
     const std::int32_t ps =
         g_hooks.lightingPixelShader != nullptr ? g_hooks.lightingPixelShader() : kBuiltinPsCopy << 16;
     if (vs != -1)
