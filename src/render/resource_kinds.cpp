@@ -180,9 +180,8 @@ HRESULT TextureResource_Bind(const char* name, TextureResource* object, const ch
         NameKey_FromString(name, &key);
     else
         NameKey_FromBaseName(path, &key);
-    const std::uint32_t nameGroup = group >= 0 && static_cast<std::uint32_t>(group) < kTextureNameGroups
-                                        ? static_cast<std::uint32_t>(group)
-                                        : 0u;
+    const std::uint32_t nameGroup =
+        group >= 0 && static_cast<std::uint32_t>(group) < kTextureNameGroups ? static_cast<std::uint32_t>(group) : 0u;
     const std::int32_t existing = Texture_FindByNameAddRef(key, nameGroup);
     if (existing >= 0)
     {
@@ -311,8 +310,7 @@ HRESULT ModelResource_Bind(ModelResource* object, const char* path, const char* 
     }
     FileRequest* request = resource_kinds_cpp::FindOrCreate(
         [&](ResourceLoader* loader) { return ResourceLoader_FindModelRequest(&object->key, loader); },
-        [&]() -> FileRequest*
-        { return ModelRequest_Create(path, textureFolder, commonTextureFolder, flags); });
+        [&]() -> FileRequest* { return ModelRequest_Create(path, textureFolder, commonTextureFolder, flags); });
     object->request = request != nullptr ? request->AsModel() : nullptr;
     if (object->request == nullptr)
     {

@@ -51,7 +51,8 @@ TEST_F(TextureResourceTest, ATextureInTheTableBindsReadyAndGoesInTheThirdRegistr
     const ResourceReadyCallback callback{&RecordReady, 1, 2};
     TextureResource* texture = ModelResource_RequestTexture(manager, "ui/icon.dds", &callback);
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(g_readyRefs, (std::vector<std::int32_t>{2})) << "called back inside the factory, with one extra reference";
+    EXPECT_EQ(g_readyRefs, (std::vector<std::int32_t>{2}))
+        << "called back inside the factory, with one extra reference";
     EXPECT_EQ(texture->flags & kResourceReady, kResourceReady);
     EXPECT_EQ(texture->texture, slot);
     EXPECT_EQ(texture->listIndex, kResourceSettled);

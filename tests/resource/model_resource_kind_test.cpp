@@ -6,8 +6,8 @@
 #include "loader_test_support.h"
 #include "render/resource_kinds.h"
 #include "resource/keyed_request.h"
-#include "resource/request_pipeline.h"
 #include "resource/model_resource_manager.h"
+#include "resource/request_pipeline.h"
 
 namespace
 {
