@@ -262,8 +262,8 @@ int FitWarp(ShadowView* view, float cosine)
     const Vec4 lv = LightInCamera(view);
     const Vec4 u1 = Vec4_Normalize3({-lv.y, lv.x, 0.0f, 0.0f});
     const Vec4 u2 = Vec4_Cross3(lv, u1);
-    const Mat44 b = Rows({u1.x, lv.x, u2.x, 0.0f}, {u1.y, lv.y, u2.y, 0.0f}, {u1.z, lv.z, u2.z, 0.0f},
-                         {0.0f, 0.0f, 0.0f, 1.0f});
+    const Mat44 b =
+        Rows({u1.x, lv.x, u2.x, 0.0f}, {u1.y, lv.y, u2.y, 0.0f}, {u1.z, lv.z, u2.z, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f});
     // b.-c. The casters' corners in B.
     Bounds mapped;
     std::uint32_t n = 0;
@@ -308,8 +308,8 @@ int FitWarp(ShadowView* view, float cosine)
                          {-eye.x, -eye.y, -eye.z, 1.0f});
     const Mat44 w = Rows({1.0f / mx, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f / my, 0.0f, 0.0f},
                          {0.0f, 0.0f, 1.0f / (np - farZ), -1.0f}, {0.0f, 0.0f, np / (np - farZ), 0.0f});
-    const Mat44 q = Rows({1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f, 0.0f}, {0.0f, 2.0f, 0.0f, 0.0f},
-                         {0.0f, -1.0f, 0.5f, 1.0f});
+    const Mat44 q =
+        Rows({1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f, 0.0f}, {0.0f, 2.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.5f, 1.0f});
     Mat44 m = Product(Product(Product(b, t), w), q);
     // j. Stretch the receivers over x and y in [-1, 1].
     const Bounds r = ProjectedCornerBounds(view->receivers, m);
@@ -342,7 +342,7 @@ HRESULT VolumeArena_Init()
     if (arena.entries == nullptr)
     {
         arena.entries = static_cast<VolumeEntry*>(
-            ::operator new(kVolumeArenaCapacity * sizeof(VolumeEntry), std::align_val_t{128}, std::nothrow));
+            ::operator new (kVolumeArenaCapacity * sizeof(VolumeEntry), std::align_val_t{128}, std::nothrow));
         if (arena.entries == nullptr)
             return E_OUTOFMEMORY;
     }
@@ -353,7 +353,7 @@ HRESULT VolumeArena_Init()
 void VolumeArena_Free()
 {
     VolumeArena& arena = shadow_view_cpp::g_arena;
-    ::operator delete(arena.entries, std::align_val_t{128});
+    ::operator delete (arena.entries, std::align_val_t{128});
     arena.entries = nullptr;
     VolumeArena_Reset();
 }
@@ -403,7 +403,7 @@ VolumeEntry* VolumeArena_PushBackOrientedBox(Vec4 centre, Vec4 halfExtents, Quat
 
 ShadowView* ShadowView_Create()
 {
-    void* block = ::operator new(sizeof(ShadowView), std::align_val_t{128}, std::nothrow);
+    void* block = ::operator new (sizeof(ShadowView), std::align_val_t{128}, std::nothrow);
     if (block == nullptr)
         return nullptr;
     auto* view = new (block) ShadowView;
@@ -417,7 +417,7 @@ void ShadowView_Destroy(ShadowView* view)
         return;
     ShadowView_FreeLists(view);
     view->~ShadowView();
-    ::operator delete(view, std::align_val_t{128});
+    ::operator delete (view, std::align_val_t{128});
 }
 
 void ShadowView_Init(ShadowView* view)

@@ -3,8 +3,8 @@
 #include "core/quat.h"
 #include "render/shadow_view.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
