@@ -26,6 +26,8 @@ constexpr const char* kNames[2] = {"debugfont0", "debugfont1"};
 constexpr std::uint32_t kGroupFlagCreating = 1u << 25;
 constexpr std::uint32_t kGroupFlagOther = 1u << 24;
 constexpr std::int32_t kMaxQuads = 8192;
+// The built-in "debug_font" vertex shader: position, colour, one texture set, the 2D projection.
+constexpr std::int32_t kDebugFontVertexShader = 8197;
 
 struct GlyphVertex
 {
@@ -131,9 +133,14 @@ bool DebugFont_Ready()
 void DebugFont_Release()
 {
     using debug_font_cpp::g_state;
-    for (std::int32_t& slot : g_state.slots)
+    for (int index = 0; index < 2; ++index)
     {
-        if (slot >= 0)
+        std::int32_t& slot = g_state.slots[index];
+        // Only while the slot still holds the font: the table may have been emptied without us.
+        NameKey key;
+        NameKey_FromString(debug_font_cpp::kNames[index], &key);
+        if (slot >= 0 && TextureSlot_Record(slot) != nullptr &&
+            TextureNameRegistry_Find(key, 0) == TextureSlot_Record(slot))
             TextureSlot_ReleaseFull(slot);
         slot = -1;
     }
@@ -195,7 +202,7 @@ std::int32_t DebugFont_DrawQueued()
     RenderState_SetBlock(1, 1);
     Stage_BindSlot(0, g_state.slots[g_state.current]);
     Device_UseVertexFormat(kVertexFormat2D);
-    Device_SelectShaders(kBuiltinPsTextureColour << 16, kBuiltinVs2D);
+    Device_SelectShaders(kBuiltinPsTextureColour << 16, debug_font_cpp::kDebugFontVertexShader);
     // In runs the user-pointer draw takes at once.
     constexpr std::int32_t kRun = 1024;
     for (std::int32_t first = 0; first < count; first += kRun)

@@ -8,8 +8,11 @@
 #include "render/texture_record.h"
 #include "render/texture_table.h"
 #include "resource/content_requests.h"
+#include "resource/handoff_requests.h"
 #include "resource/keyed_request.h"
 #include "resource/resource_loader.h"
+
+#include <new>
 
 namespace resource_kinds_cpp
 {
@@ -144,7 +147,219 @@ T* RegisterOrDrop(ModelResourceManager* manager, T* object, HRESULT bound)
     return object;
 }
 
+AnimationBindingOps g_bindingOps;
+constexpr int kBindingBuckets = 256;
+AnimationBindingRecord* g_bindingBuckets[kBindingBuckets] = {};
+std::int32_t g_bindingRecords = 0;
+RecursiveLock g_bindingLock;
+
+bool ModelReady(const ResourceObject* model)
+{
+    return (model->flags & kResourceReady) != 0;
+}
+
+bool ModelFailed(const ResourceObject* model)
+{
+    return (model->flags & kResourceFailed) != 0;
+}
+
+// Binds the parsed animation to the ready model; the object is ready with the record's animation.
+void BindAnimation(AnimationResource* object)
+{
+    const auto* model = static_cast<const ModelResource*>(object->model);
+    AnimationBindingRecord* record = AnimationBinding_Acquire(object->request->animation, object->request->key, model);
+    if (record == nullptr)
+    {
+        object->flags |= kResourceFailed;
+        return;
+    }
+    object->binding = record;
+    object->animation = record->bound;
+    if ((object->flags & kResourceFailed) == 0)
+        object->flags |= kResourceReady;
+}
+
+void AnimationPoll(void* data, std::uint32_t, std::uint64_t)
+{
+    auto* object = static_cast<AnimationResource*>(data);
+    {
+        RecursiveLockGuard guard(ObjectLock());
+        if (object->request == nullptr || (object->flags & kResourceDestroyScheduled) != 0)
+            return;
+        const std::uint32_t requestFlags = object->request->Flags();
+        if ((requestFlags & kRequestFailed) != 0 || ModelFailed(object->model))
+        {
+            Diag_Print("resource: animation %s could not be bound\n", object->request->path);
+            object->flags |= kResourceFailed;
+        }
+        else if ((requestFlags & kRequestDoneMask) == kRequestParsed && ModelReady(object->model))
+        {
+            BindAnimation(object);
+        }
+        else
+        {
+            return;
+        }
+    }
+    TaskList_FreeAll(&object->tasks);
+}
+
 } // namespace resource_kinds_cpp
+
+// ---- animations ----
+
+void AnimationResource_SetBindingOps(const AnimationBindingOps& ops)
+{
+    resource_kinds_cpp::g_bindingOps = ops;
+}
+
+void AnimationBinding_ResetLock()
+{
+    RecursiveLock_Reset(&resource_kinds_cpp::g_bindingLock);
+}
+
+AnimationBindingRecord* AnimationBinding_Acquire(void* animationData, const NameKey& animationKey,
+                                                 const ModelResource* model)
+{
+    using namespace resource_kinds_cpp;
+    RecursiveLockGuard guard(&g_bindingLock);
+    AnimationBindingRecord*& head = g_bindingBuckets[animationKey.sum & (kBindingBuckets - 1)];
+    for (AnimationBindingRecord* r = head; r != nullptr; r = r->next)
+        if (NameKey_Equal(r->animationKey, animationKey) && NameKey_Equal(r->modelKey, model->key))
+        {
+            r->count += 1;
+            return r;
+        }
+    void* bound = animationData;
+    if (g_bindingOps.bind != nullptr)
+    {
+        bound = g_bindingOps.bind(animationData, model->model);
+        if (bound == nullptr)
+            return nullptr;
+    }
+    ScopedHeap scope(kHeapResource);
+    void* block = Mem_AllocInHeap(16, sizeof(AnimationBindingRecord), kHeapResource);
+    if (block == nullptr)
+    {
+        if (g_bindingOps.bind != nullptr && g_bindingOps.release != nullptr)
+            g_bindingOps.release(bound);
+        return nullptr;
+    }
+    auto* record = new (block) AnimationBindingRecord;
+    record->count = 1;
+    record->bound = bound;
+    record->animationKey = animationKey;
+    record->modelKey = model->key;
+    record->next = head;
+    if (head != nullptr)
+        head->prev = record;
+    head = record;
+    g_bindingRecords += 1;
+    return record;
+}
+
+void AnimationBinding_Release(AnimationBindingRecord* record)
+{
+    using namespace resource_kinds_cpp;
+    if (record == nullptr)
+        return;
+    RecursiveLockGuard guard(&g_bindingLock);
+    if (--record->count > 0)
+        return;
+    AnimationBindingRecord*& head = g_bindingBuckets[record->animationKey.sum & (kBindingBuckets - 1)];
+    if (record->prev != nullptr)
+        record->prev->next = record->next;
+    else
+        head = record->next;
+    if (record->next != nullptr)
+        record->next->prev = record->prev;
+    if (g_bindingOps.bind != nullptr && g_bindingOps.release != nullptr)
+        g_bindingOps.release(record->bound);
+    record->~AnimationBindingRecord();
+    Mem_Free(record);
+    g_bindingRecords -= 1;
+}
+
+std::int32_t AnimationBinding_LiveRecords()
+{
+    return resource_kinds_cpp::g_bindingRecords;
+}
+
+AnimationResource::AnimationResource()
+{
+    type = kResourceTypeAnimation;
+}
+
+AnimationResource::~AnimationResource()
+{
+    if (model != nullptr)
+        ResourceObject_Release(model);
+    model = nullptr;
+    if (request != nullptr)
+        ResourceLoader_Release(request);
+    request = nullptr;
+    AnimationBinding_Release(binding);
+    binding = nullptr;
+}
+
+HRESULT AnimationResource_Bind(ResourceObject* modelObject, AnimationResource* object, const char* path,
+                               std::uint32_t flags, const ResourceReadyCallback* callback)
+{
+    (void)flags;
+    resource_kinds_cpp::CopyCallback(object, callback);
+    if (modelObject == nullptr || modelObject->type != kResourceTypeModel || path == nullptr)
+        return E_FAIL;
+    ResourceObject_AddRef(modelObject);
+    object->model = modelObject;
+    const auto* model = static_cast<const ModelResource*>(modelObject);
+    NameKey key;
+    NameKey_FromBaseName(path, &key);
+    {
+        RecursiveLockGuard guard(&resource_kinds_cpp::g_bindingLock);
+        AnimationBindingRecord* head =
+            resource_kinds_cpp::g_bindingBuckets[key.sum & (resource_kinds_cpp::kBindingBuckets - 1)];
+        for (AnimationBindingRecord* r = head; r != nullptr; r = r->next)
+            if (NameKey_Equal(r->animationKey, key) && NameKey_Equal(r->modelKey, model->key))
+            {
+                r->count += 1;
+                object->binding = r;
+                object->animation = r->bound;
+                object->flags |= kResourceReady;
+                return 1;
+            }
+    }
+    FileRequest* request = resource_kinds_cpp::FindOrCreate(
+        [&](ResourceLoader* loader) { return ResourceLoader_FindAnimationRequest(&key, loader); },
+        [&]() -> FileRequest* { return AnimationRequest_Create(path, kHeapCurrentAtCreation); });
+    object->request = dynamic_cast<AnimationRequest*>(request);
+    if (object->request == nullptr)
+    {
+        if (request != nullptr)
+            ResourceLoader_Release(request);
+        return E_FAIL;
+    }
+    if ((object->request->Flags() & kRequestDoneMask) == kRequestParsed && resource_kinds_cpp::ModelReady(modelObject))
+    {
+        RecursiveLockGuard guard(resource_kinds_cpp::ObjectLock());
+        resource_kinds_cpp::BindAnimation(object);
+        return 0;
+    }
+    if (!resource_kinds_cpp::AddPoll(object, &resource_kinds_cpp::AnimationPoll))
+        return E_FAIL;
+    return 0;
+}
+
+AnimationResource* ModelResource_RequestAnimation(ModelResourceManager* manager, ResourceObject* modelObject,
+                                                  const char* path, std::uint32_t flags,
+                                                  const ResourceReadyCallback* callback)
+{
+    ScopedHeap scope(kHeapResource);
+    auto* object = new AnimationResource;
+    if (object == nullptr)
+        return nullptr;
+    return resource_kinds_cpp::RegisterOrDrop(manager, object,
+                                              AnimationResource_Bind(modelObject, object, path, flags, callback));
+}
 
 // ---- textures ----
 

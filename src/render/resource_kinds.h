@@ -24,11 +24,13 @@
 
 #include <cstdint>
 
+class AnimationRequest;
 class FileRequest;
 class ModelRequest;
 
 inline constexpr std::uint16_t kResourceTypeModel = 1;
 inline constexpr std::uint16_t kResourceTypeTexture = 2;
+inline constexpr std::uint16_t kResourceTypeAnimation = 5;
 inline constexpr std::uint8_t kTextureKeepSetting = 255;
 
 class TextureResource final : public ResourceObject
@@ -59,6 +61,47 @@ public:
     NameKey key{};
 };
 
+// One animation file bound to one model's skeleton, shared by every animation object of that pair.
+struct AnimationBindingRecord
+{
+    std::int32_t count = 0;
+    void* bound = nullptr;
+    AnimationBindingRecord* prev = nullptr;
+    AnimationBindingRecord* next = nullptr;
+    NameKey animationKey{};
+    NameKey modelKey{};
+};
+
+class AnimationResource final : public ResourceObject
+{
+public:
+    AnimationResource();
+    // Drops the model reference, the request and the binding record.
+    ~AnimationResource() override;
+
+    void* animation = nullptr; // the binding's bound animation, for direct use
+    AnimationBindingRecord* binding = nullptr;
+    AnimationRequest* request = nullptr;
+    ResourceObject* model = nullptr; // a model object (counted)
+};
+
+// The animation layer's side of a binding: the animation data bound to a model's skeleton (null when
+// it cannot be bound), and its release. Without them the bound animation is the loaded data itself.
+struct AnimationBindingOps
+{
+    void* (*bind)(void* animationData, void* renderModel) = nullptr;
+    void (*release)(void* bound) = nullptr;
+};
+void AnimationResource_SetBindingOps(const AnimationBindingOps& ops);
+// The binding table: 256 buckets by the animation key's sum, under its own lock. Acquire finds the
+// record of the pair (count + 1) or makes one (count 1); Release drops one count, the record at 0.
+AnimationBindingRecord* AnimationBinding_Acquire(void* animationData, const NameKey& animationKey,
+                                                 const ModelResource* model);
+void AnimationBinding_Release(AnimationBindingRecord* record);
+std::int32_t AnimationBinding_LiveRecords();
+// Resets the table's lock (the registry's initialisation does it too).
+void AnimationBinding_ResetLock();
+
 // The model table's side: its lookup by key (one more reference; `built` tells whether the model is
 // ready for drawing), its counting, and its two releases.
 struct ModelResourceRenderOps
@@ -77,6 +120,11 @@ HRESULT TextureResource_Bind(const char* name, TextureResource* object, const ch
 HRESULT ModelResource_Bind(ModelResource* object, const char* path, const char* textureFolder,
                            const char* commonTextureFolder, std::uint32_t flags, const ResourceReadyCallback* callback);
 
+// The model object (a ModelResource) is held by the animation object; 0 (a poll waits, or ready when the
+// binding existed or could be made at once), E_FAIL for a model of another kind or no request.
+HRESULT AnimationResource_Bind(ResourceObject* modelObject, AnimationResource* object, const char* path,
+                               std::uint32_t flags, const ResourceReadyCallback* callback);
+
 // The factories: heap RESOURCE current, construct, bind, register; the new object with one reference
 // for the caller, or null (no memory, or no request).
 TextureResource* ModelResource_RequestTexture(ModelResourceManager* manager, const char* path,
@@ -87,6 +135,10 @@ TextureResource* ModelResource_RequestNamedTexture(ModelResourceManager* manager
 ModelResource* ModelResource_RequestModel(ModelResourceManager* manager, const char* path, const char* textureFolder,
                                           const char* commonTextureFolder, std::uint32_t flags,
                                           const ResourceReadyCallback* callback = nullptr);
+
+AnimationResource* ModelResource_RequestAnimation(ModelResourceManager* manager, ResourceObject* modelObject,
+                                                  const char* path, std::uint32_t flags,
+                                                  const ResourceReadyCallback* callback = nullptr);
 
 // A texture object's sampler settings: clamp addressing, and linear magnification and minification
 // with point mip selection (stored for later when the texture is not there yet).

@@ -8,6 +8,7 @@
 #include "resource/keyed_request.h"
 #include "resource/model_resource_manager.h"
 #include "resource/request_pipeline.h"
+#include "resource/resource_holder.h"
 
 namespace
 {
@@ -197,6 +198,123 @@ TEST_F(ModelResourceKindTest, ALoadingObjectDroppedByItsOwnerIsDiscardedAtOnce)
     g_table.steps = {2};
     RunUntilIdle();
     EXPECT_EQ(g_table.refs, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ModelResourceKindTest, AHolderIsReadyWithItsRequestsImageOrFailedWithoutIt)
+{
+    WriteFile("stage/a01/a01.rbb", Pattern(300, 5));
+    const ResourceReadyCallback callback{&CountReady, 0, 0};
+    ResourceHolder* held =
+        ResourceHolder_Create(manager_, FileRequest_CreateAndEnqueue("stage/a01/a01.rbb", kHeapGlobal, 0), &callback);
+    ResourceHolder* missing =
+        ResourceHolder_Create(manager_, FileRequest_CreateAndEnqueue("stage/a01/none.rbb", kHeapGlobal, 0), &callback);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(ResourceHolder_Create(manager_, nullptr, &callback), nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    RunObjectPhases();
+    RunObjectPhases();
+    EXPECT_EQ(held->flags & kResourceReady, kResourceReady);
+    ASSERT_NE(held->request, nullptr);
+    EXPECT_EQ(held->request->size, 300u);
+    EXPECT_NE(missing->flags & kResourceFailed, 0u);
+    EXPECT_EQ(missing->request, nullptr);
+    EXPECT_EQ(g_readyCalls, 1);
+
+    // A request parsed already makes a holder ready at once, called back inside the factory.
+    FileRequest* again = held->request;
+    ResourceLoader_AddRef(again);
+    ResourceHolder* second = ResourceHolder_Create(manager_, again, &callback);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(g_readyCalls, 2);
+    EXPECT_EQ(second->listIndex, kResourceSettled);
+
+    for (ResourceHolder* h : {held, missing, second})
+        ResourceObject_Release(h);
+    EXPECT_EQ(manager_->lists[kResourceSettled].count, 0u) << "no delay: gone at the release";
+    EXPECT_EQ(manager_->lists[kResourceReleasePending].count, 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+int g_animationData = 0;
+void* CreateAnimation(const void*, std::uint32_t)
+{
+    return &g_animationData;
+}
+void ReleaseAnimation(void*) {}
+
+TEST_F(ModelResourceKindTest, TwoAnimationsOfOneFileOnOneModelShareABinding)
+{
+    ResourceServiceHooks hooks;
+    hooks.animationCreate = &CreateAnimation;
+    hooks.animationRelease = &ReleaseAnimation;
+    ResourceServices_Set(hooks);
+    WriteFile("chara/pl.gmd", Pattern(800, 6));
+    WriteFile("motion/pl_walk.gmt", Pattern(400, 7));
+    ModelResource* model = ModelResource_RequestModel(manager_, "chara/pl.gmd", nullptr, nullptr, 0);
+    ASSERT_NE(model, nullptr);
+    // Asked for before the model is ready: the polls wait for it.
+    AnimationResource* walk = ModelResource_RequestAnimation(manager_, model, "motion/pl_walk.gmt", 0);
+    AnimationResource* again = ModelResource_RequestAnimation(manager_, model, "other/PL_WALK.gmt", 0);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(walk->request, again->request);
+    EXPECT_EQ(model->refCount, 3) << "each animation holds the model";
+    g_table.steps = {3};
+    ASSERT_TRUE(RunUntilIdle());
+    RunObjectPhases();
+    RunObjectPhases();
+    ASSERT_EQ(model->flags & kResourceReady, kResourceReady);
+    ASSERT_EQ(walk->flags & kResourceReady, kResourceReady);
+    ASSERT_EQ(again->flags & kResourceReady, kResourceReady);
+    EXPECT_EQ(walk->binding, again->binding);
+    EXPECT_EQ(walk->binding->count, 2);
+    EXPECT_EQ(walk->animation, &g_animationData);
+    EXPECT_EQ(AnimationBinding_LiveRecords(), 1);
+
+    // A third one asked for now finds the binding at once.
+    AnimationResource* late = ModelResource_RequestAnimation(manager_, model, "motion/pl_walk.gmt", 0);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->flags & kResourceReady, kResourceReady);
+    EXPECT_EQ(late->binding, walk->binding);
+
+    // A model of another kind is refused.
+    AnimationResource* wrong = ModelResource_RequestAnimation(manager_, walk, "motion/pl_walk.gmt", 0);
+    EXPECT_EQ(wrong, nullptr);
+
+    ResourceObject_Release(walk);
+    ResourceObject_Release(late);
+    EXPECT_EQ(AnimationBinding_LiveRecords(), 1) << "the other keeps the record";
+    ResourceObject_Release(again);
+    EXPECT_EQ(AnimationBinding_LiveRecords(), 0);
+    EXPECT_EQ(model->refCount, 1);
+    ResourceObject_Release(model);
+}
+
+TEST_F(ModelResourceKindTest, AnAnimationOfAFailedModelFails)
+{
+    WriteFile("motion/pl_run.gmt", Pattern(400, 8));
+    ModelResource* model = ModelResource_RequestModel(manager_, "missing/none.gmd", nullptr, nullptr, 0);
+    ASSERT_NE(model, nullptr);
+    AnimationResource* run = ModelResource_RequestAnimation(manager_, model, "motion/pl_run.gmt", 0);
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    RunObjectPhases();
+    RunObjectPhases();
+    EXPECT_NE(model->flags & kResourceFailed, 0u);
+    EXPECT_NE(run->flags & kResourceFailed, 0u);
+    EXPECT_EQ(run->binding, nullptr);
+    ResourceObject_Release(run);
+    ResourceObject_Release(model);
 }
 
 } // namespace
