@@ -14,6 +14,7 @@
 #include "render/texture_record.h"
 #include "render/texture_table.h"
 #include "render/user_draw.h"
+#include "render/vertex_decl.h"
 #include "render/vertex_format.h"
 
 #include <cfloat>
