@@ -18,6 +18,7 @@
 #include "render/module_effects.h"
 #include "render/occlusion_buffer.h"
 #include "render/render_targets.h"
+#include "render/scene_passes.h"
 #include "render/screen_passes.h"
 #include "render/shader_effect.h"
 #include "render/shader_module.h"
@@ -167,9 +168,8 @@ void RenderPasses_Install(const RenderPassHooks& hooks)
         composite.particleTarget = &StageBuckets_ParticleTarget;
         composite.secondaryImage = &StageBuckets_SecondaryImage;
     }
-    DrawBuckets_SetPasses(kBucketParticleBlend, &StageBuckets_ParticleBlendBegin, nullptr);
-    DrawBuckets_SetPasses(kBucketParticleAlways, nullptr, &StageBuckets_ParticleAlwaysEnd);
-    DrawBuckets_SetPasses(kBucket2dEffect, &StageBuckets_TwoDEffectBegin, &StageBuckets_TwoDEffectEnd);
+    // Every other bucket's begin and end: the shadow maps, the scene, particles, velocity, 2D effects.
+    ScenePasses_Install(g_hooks.scene);
     DrawBuckets_SetPasses(kBucketComposite, &CompositeBucket_Begin, &CompositeBucket_End);
     DrawBuckets_SetPasses(kBucket2d, &TwoDBucket_Begin, &TwoDBucket_End);
     DrawBuckets_SetPasses(kBucketDisplay, &DisplayBucket_Begin, nullptr);

@@ -10,13 +10,13 @@
 //   hooks.currentSceneId = &App_CurrentSceneId;
 //   RenderPasses_Install(hooks);                           // before the frame renderer starts
 //
-// Buckets whose passes belong to renderers this program does not have yet (shadow maps, the scene
-// passes, particles, velocity, ...) keep empty begin and end operations.
+// The other buckets' passes are installed with them (render/scene_passes.h).
 // Thread contract: install on the main thread before the first frame; the passes run on the main
 // thread inside the phase-38 submission.
 #pragma once
 
 #include "core/result.h"
+#include "render/scene_passes.h"
 
 #include <cstdint>
 
@@ -41,6 +41,8 @@ struct RenderPassHooks
     // The layout system's background blur: true when it exists and its blur is on, with the strength.
     bool (*layoutBlur)(float* strength) = nullptr;
     CompositeServices composite;
+    // The scene buckets' optional services (render/scene_passes.h).
+    ScenePassHooks scene;
 };
 
 // Sets the bucket passes, the submission hooks and the frame renderer's hooks.

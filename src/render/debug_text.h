@@ -6,8 +6,8 @@
 //   DebugText_Flush(1280.0f, 720.0f);                 // the frame's lines, then an empty queue
 //
 // Lines are cut at 511 characters; at most 256 lines wait per frame (later ones are dropped). While
-// debug text is disabled nothing is queued. The device stand-in has no glyph font yet: the flush
-// hands each line to the drawer installed with DebugText_SetDrawer, or only empties the queue.
+// debug text is disabled nothing is queued. The flush hands each line to the drawer installed with
+// DebugText_SetDrawer (the render layer's debug fonts, render/debug_font.h), or only empties the queue.
 // Thread contract: main thread.
 #pragma once
 

@@ -67,6 +67,12 @@ void Poll(void* data, std::uint32_t, std::uint64_t)
 
 } // namespace collision_resource
 
+CollisionResource::CollisionResource()
+{
+    type = kResourceTypeCollisionFile;
+    flags = 2u << kResourceDelayShift;
+}
+
 void CollisionResource::FreeContent(bool immediate)
 {
     (void)immediate;

@@ -21,9 +21,13 @@
 class CollisionMeshRequest;
 struct CollisionMeshShape;
 
+inline constexpr std::uint16_t kResourceTypeCollisionFile = 3;
+
 class CollisionResource final : public ResourceObject
 {
 public:
+    // Type 3; a released ready object waits two registry frames before its content goes.
+    CollisionResource();
     // Lets the request go (and with it the mesh, unless others hold either).
     void FreeContent(bool immediate) override;
 

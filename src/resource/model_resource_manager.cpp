@@ -103,19 +103,24 @@ void ModelRegistry_TickReleases(ModelResourceManager* manager)
     }
 }
 
+// Moves loading objects that became ready or failed to the settled list, calling back the ready ones
+// (outside the lock, with one extra reference). A callback may release anything, this object included:
+// an object whose last reference went with ours is left where its final release put it (pending,
+// destroyed, or waiting for its phase-39 job), and the walk starts over as the links around it may
+// have changed.
 void ModelRegistry_SettleLoading(ModelResourceManager* manager)
 {
     ResourceObjectList& loading = manager->lists[kResourceLoading];
     for (ResourceObject* object = loading.first; object != nullptr;)
     {
         ResourceObject* next = object->next;
-        if ((object->flags & (kResourceReady | kResourceFailed)) == 0)
+        if ((object->flags & (kResourceReady | kResourceFailed)) == 0 ||
+            (object->flags & kResourceDestroyScheduled) != 0)
         {
             object = next;
             continue;
         }
-        const bool callBack = (object->flags & kResourceReady) != 0 &&
-                              (object->flags & (kResourceDestroyScheduled | kResourceDetaching)) == 0 &&
+        const bool callBack = (object->flags & kResourceReady) != 0 && (object->flags & kResourceDetaching) == 0 &&
                               object->ready.function != nullptr;
         if (callBack)
         {
@@ -123,9 +128,21 @@ void ModelRegistry_SettleLoading(ModelResourceManager* manager)
             RecursiveLock_Release(&manager->lock);
             object->ready.function(object, object->ready.first, object->ready.second);
             RecursiveLock_Acquire(&manager->lock);
-            ResourceObject_Release(object);
+            if (object->refCount == 1)
+            {
+                ResourceObject_Release(object);
+                object = loading.first;
+                continue;
+            }
+            --object->refCount;
             // The callback may have changed the list around the object: read the link again.
             next = object->next;
+            if (object->listIndex != kResourceLoading)
+            {
+                // A release inside the callback queued or moved it (e.g. a discard of a shared owner).
+                object = loading.first;
+                continue;
+            }
         }
         ModelRegistry_ListMoveTo(manager, object, kResourceSettled);
         object = next;
@@ -312,7 +329,15 @@ void ModelResourceManager_Register(ModelResourceManager* manager, ResourceObject
         {
             ResourceObject_AddRef(object);
             object->ready.function(object, object->ready.first, object->ready.second);
-            ResourceObject_Release(object);
+            RecursiveLockGuard guard(&manager->lock);
+            if (object->refCount == 1)
+            {
+                // The callback dropped the caller's reference: ours is the last, and its release
+                // decides where the object goes (nowhere we may move it afterwards).
+                ResourceObject_Release(object);
+                return;
+            }
+            --object->refCount;
         }
         RecursiveLockGuard guard(&manager->lock);
         ModelRegistry_ListMoveTo(manager, object, kResourceSettled);

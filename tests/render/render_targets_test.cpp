@@ -2,6 +2,8 @@
 #include "render/lifecycle_test_support.h"
 #include "render/render_targets.h"
 
+#include <vector>
+
 namespace rendertest
 {
 namespace
@@ -77,7 +79,7 @@ TEST_F(RenderTargetsTest, EveryTargetExistsWithTheSizesOfTheWidth)
         for (std::int32_t slot = kTargetFirst; slot <= kTargetLast; ++slot)
             EXPECT_EQ(TextureSlot_Record(slot), nullptr) << "slot " << slot;
     }
-    EXPECT_EQ(TextureRecord_LiveCount(), 26) << "only the default textures are left";
+    EXPECT_EQ(TextureRecord_LiveCount(), 28) << "only the default textures and the two debug fonts are left";
 }
 
 TEST_F(RenderTargetsTest, AFailureReleasesEverythingMadeSoFar)
@@ -90,10 +92,16 @@ TEST_F(RenderTargetsTest, AFailureReleasesEverythingMadeSoFar)
     EXPECT_EQ(TextureRecord_LiveCount(), records);
     // With every slot above the targets taken, the pool's depth target finds no slot: the creation
     // stops half-way, after slots 82..86 and 64..81 were made.
+    // (The debug fonts already hold the highest slots: only the free ones are taken and given back.)
+    std::vector<std::int32_t> taken;
     for (std::int32_t slot = kTargetLast + 1; slot <= kTextureSlotMax; ++slot)
-        ASSERT_TRUE(TextureTable_MarkSlot(slot));
+        if (!TextureTable_SlotUsed(slot))
+        {
+            ASSERT_TRUE(TextureTable_MarkSlot(slot));
+            taken.push_back(slot);
+        }
     EXPECT_EQ(RenderTargets_CreateWith({1280, 512, 0}), E_FAIL);
-    for (std::int32_t slot = kTargetLast + 1; slot <= kTextureSlotMax; ++slot)
+    for (std::int32_t slot : taken)
         TextureTable_FreeSlot(slot);
     for (std::int32_t slot = kTargetFirst; slot <= kTargetLast; ++slot)
         EXPECT_EQ(TextureSlot_Record(slot), nullptr) << "slot " << slot;

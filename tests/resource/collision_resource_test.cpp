@@ -148,6 +148,9 @@ TEST_F(CollisionResourceTest, ObjectsShareTheRequestAndTheLastReleaseLetsTheMesh
     EXPECT_EQ(ResourceObject_Release(b), 0);
     ASSERT_TRUE(RunUntilIdle());
     RunFrame();
+    EXPECT_NE(CollisionHandle_Resolve(handle), nullptr) << "the first registry frame after the release keeps it";
+    RunFrame();
+    ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(CollisionHandle_Resolve(handle), nullptr);
     EXPECT_EQ(CollisionHandleTable_Registered(), shapesBefore);
     EXPECT_EQ(LiveResourceBlocks(), blocksBefore) << "objects and request are freed";

@@ -151,3 +151,51 @@ TEST_F(ModelResourceManagerTest, TheRegistrysEndRunsDownReleasesAndHandsTheIndex
 }
 
 } // namespace
+
+namespace
+{
+
+// A callback that lets go of the owner's reference (the one the factory returned).
+void ReleaseOwnerOnReady(ResourceObject* object, std::uintptr_t, std::uintptr_t)
+{
+    Events().push_back(static_cast<TestObject*>(object)->name + " ready");
+    ResourceObject_Release(object);
+}
+
+// Settling must leave an object where its callback's release put it: on the release-pending list
+// with its delay, or freed (a use after free under the sanitizers otherwise).
+TEST_F(ModelResourceManagerTest, SettlingLeavesAnObjectItsCallbackReleased)
+{
+    auto* delayed = new TestObject("delayed", 3);
+    delayed->ready = {&ReleaseOwnerOnReady, 0, 0};
+    auto* immediate = new TestObject("immediate", 0);
+    immediate->ready = {&ReleaseOwnerOnReady, 0, 0};
+    auto* kept = new TestObject("kept", 3);
+    kept->ready = {&OnReady, 1, 2};
+    for (ResourceObject* o : {static_cast<ResourceObject*>(delayed), static_cast<ResourceObject*>(immediate),
+                              static_cast<ResourceObject*>(kept)})
+    {
+        ModelResourceManager_Register(manager, o);
+        o->flags |= kResourceReady;
+    }
+    ModelResourceManager_Update(manager);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"delayed ready", "immediate ready", "immediate freed deferred",
+                                                  "immediate deleted", "kept ready 1 2 refs 2"}));
+    EXPECT_EQ(delayed->listIndex, kResourceReleasePending);
+    EXPECT_EQ(kept->listIndex, kResourceSettled);
+    EXPECT_EQ(manager->lists[kResourceLoading].count, 0u);
+    EXPECT_EQ(manager->lists[kResourceSettled].count, 1u);
+    EXPECT_EQ(manager->lists[kResourceReleasePending].count, 1u);
+
+    // The same at registration: a ready object whose callback drops it is not put on a list.
+    Events().clear();
+    auto* early = new TestObject("early", 0);
+    early->flags |= kResourceReady;
+    early->ready = {&ReleaseOwnerOnReady, 0, 0};
+    ModelResourceManager_Register(manager, early);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"early ready", "early freed deferred", "early deleted"}));
+    EXPECT_EQ(manager->lists[kResourceSettled].count, 1u);
+    ResourceObject_Release(kept);
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include "platform/platform_allocator.h"
 #include "render/builtin_shaders.h"
 #include "render/cmd_packets.h"
+#include "render/debug_font.h"
 #include "render/device/device.h"
 #include "render/device/device_reset.h"
 #include "render/device/graphics_lock.h"
@@ -288,7 +289,10 @@ HRESULT Device_Initialize(const DeviceStartParams* params)
     CreateDefaultTexture(kCubicFilterSlot, nullptr, 0, 0x800, 32, cubic);
     CreateDefaultTexture(kErrorWhiteSlot, "error_white", 0, 0, 1, &kDefaultTexturePixels[0]);
     TextureTable_NextFreeHint = 26;
-    // 11. The built-in shaders. (The debug fonts are not carried by this program.)
+    // 11. The debug fonts (the second one current when it exists) and the built-in shaders.
+    DebugFont_Init(params->debugFont);
+    if (params->debugFont != 0)
+        DebugFont_Select(1);
     Shaders_LoadBuiltIn();
     // 12. Default shader constants.
     DefaultShaderConstants();
@@ -324,7 +328,8 @@ void Device_FrameUpdate()
 {
     if (Device_Get() == nullptr)
         return;
-    // The queued debug text has no fonts to be drawn with in this program; nothing is queued.
+    // The debug text flushed this frame, over everything else.
+    DebugFont_DrawQueued();
     Device_EndScene();
     Device_Present();
     if (g_life.quadIndices != nullptr)
@@ -360,7 +365,8 @@ void Device_Shutdown()
             VertexStageBoundId[stage] = -1;
         }
     }
-    // 5. The default textures, then whatever else is still in the table.
+    // 5. The debug fonts, the default textures, then whatever else is still in the table.
+    DebugFont_Release();
     if (TextureRecord* white = TextureSlot_Record(0))
         white->stageBindingId = 0;
     for (std::int32_t slot = 0; slot < TextureTable_NextFreeHint && slot < kTextureSlotCount; ++slot)

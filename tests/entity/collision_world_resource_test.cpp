@@ -1,0 +1,138 @@
+// Collision objects from files that enter collision sets: ready only once the set queue has taken
+// them in; released while still going in, they wait for the adds, then leave; a load without a
+// collision object ends failed without touching the sets.
+#include "core/memory_heap.h"
+#include "core/workers.h"
+#include "entity/collision_set_manager.h"
+#include "entity/collision_world_resource.h"
+#include "gctd_writer.h"
+#include "resource/loader_test_support.h"
+
+using namespace rtest;
+
+namespace
+{
+
+class CollisionWorldResourceTest : public LoaderTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!Mem_HeapsReady())
+        {
+            ASSERT_EQ(Mem_InitHeaps(), S_OK);
+        }
+        Workers_OverrideProcessorCount(2);
+        ASSERT_EQ(Workers_Start(), S_OK);
+        bound_ = Mem_ContextIndex() < 0 && Mem_BindThread() == S_OK;
+        LoaderTest::SetUp();
+        manager_ = ModelResourceManager_Create();
+        ASSERT_NE(manager_, nullptr);
+        ASSERT_EQ(CollisionSetManager_Create(), 0);
+        sets_ = CollisionSetManager_Get();
+        Phases_Reset();
+    }
+    void TearDown() override
+    {
+        delete manager_;
+        CollisionSetManager_Release();
+        LoaderTest::TearDown();
+        if (bound_)
+            Mem_UnbindThread();
+        Workers_Stop();
+        Workers_OverrideProcessorCount(0);
+    }
+
+    static std::vector<std::uint8_t> Floor()
+    {
+        GctdMesh m;
+        m.primitives.push_back(GctdMesh_Quad({-1, 0, 1}, {1, 0, 1}, {1, 0, -1}, {-1, 0, -1}, 3, 0x400));
+        return GctdWriter_Build(m, GctdWriteOptions{});
+    }
+    // Phase 38 of one frame: the objects' polls, the registry's task and the set queue's task; then the
+    // set queue once more for what the polls queued after it.
+    void RunFrame(bool applyQueue = true)
+    {
+        ResourceLoader_Update(loader_, 0);
+        Phases_Reset();
+        Phases_RunDraw();
+        Phases_RunSerial(kPhaseCleanup);
+        if (applyQueue)
+            CollisionSetManager_Apply(sets_, 0);
+    }
+
+    ModelResourceManager* manager_ = nullptr;
+    CollisionSetManager* sets_ = nullptr;
+    bool bound_ = false;
+};
+
+TEST_F(CollisionWorldResourceTest, AnObjectInTwoSetsIsReadyAfterTheQueueTookItIn)
+{
+    WriteFile("reactor_models/r01.gct", Floor());
+    const std::uint32_t worlds[] = {0, 1};
+    CollisionWorldResource* object = CollisionWorldResource_Load(manager_, "reactor_models/r01.gct", 2, worlds);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    RunFrame(false); // the poll queues the adds
+    EXPECT_EQ(object->state, kCollisionWorldAdding);
+    EXPECT_EQ(object->flags & kResourceReady, 0u);
+    CollisionSetManager_Apply(sets_, 0); // (the manager's own phase-38 task may have applied it already)
+    RunFrame();
+    EXPECT_EQ(object->state, kCollisionWorldIn);
+    EXPECT_EQ(object->flags & kResourceReady, kResourceReady);
+    EXPECT_NE(CollisionSetManager_Tree(sets_, 0), nullptr);
+
+    // The last release queues the removes; once applied, the delay of two registry frames runs.
+    ResourceObject_Release(object);
+    EXPECT_EQ(object->state, kCollisionWorldRemoving);
+    EXPECT_EQ(manager_->lists[kResourceReleasePending].count, 0u) << "not before it has left its sets";
+    for (int i = 0; i < 4; ++i)
+        RunFrame();
+    EXPECT_EQ(manager_->lists[kResourceReleasePending].count, 0u);
+    EXPECT_EQ(manager_->lists[kResourceSettled].count, 0u);
+    EXPECT_EQ(manager_->lists[kResourceLoading].count, 0u);
+}
+
+TEST_F(CollisionWorldResourceTest, ReleasedWhileGoingInItWaitsForTheAddsThenLeaves)
+{
+    WriteFile("reactor_models/r02.gct", Floor());
+    const std::uint32_t worlds[] = {1};
+    CollisionWorldResource* object = CollisionWorldResource_Load(manager_, "reactor_models/r02.gct", 1, worlds);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    RunFrame(false);
+    ASSERT_EQ(object->state, kCollisionWorldAdding);
+    ResourceObject_Release(object);
+    EXPECT_NE(object->flags & kResourceDetaching, 0u);
+    EXPECT_EQ(object->state, kCollisionWorldAdding) << "the add is still on its way";
+    CollisionSetManager_Apply(sets_, 0);
+    RunFrame(false); // the add is done: the remove goes out
+    EXPECT_EQ(object->state, kCollisionWorldRemoving);
+    for (int i = 0; i < 4; ++i)
+        RunFrame();
+    EXPECT_EQ(manager_->lists[kResourceReleasePending].count, 0u);
+    EXPECT_EQ(manager_->lists[kResourceLoading].count + manager_->lists[kResourceSettled].count, 0u);
+}
+
+TEST_F(CollisionWorldResourceTest, ALoadWithoutACollisionObjectFailsAndNeverEntersTheSets)
+{
+    WriteFile("short.gct", std::vector<std::uint8_t>(16, 0));
+    const std::uint32_t worlds[] = {0};
+    for (const char* path : {"missing.gct", "short.gct"})
+    {
+        CollisionWorldResource* object = CollisionWorldResource_Load(manager_, path, 1, worlds);
+        ASSERT_NE(object, nullptr) << path;
+        ASSERT_TRUE(RunUntilIdle());
+        RunFrame();
+        RunFrame();
+        EXPECT_NE(object->flags & kResourceFailed, 0u) << path;
+        EXPECT_EQ(object->flags & kResourceReady, 0u) << path;
+        EXPECT_EQ(object->worldCount, 0u) << path;
+        EXPECT_EQ(sets_->requestCount.load(), 0) << path;
+        EXPECT_EQ(ResourceObject_Release(object), 0);
+        EXPECT_EQ(manager_->lists[kResourceSettled].count, 0u) << "failed: destroyed at once";
+    }
+    EXPECT_EQ(CollisionWorldResource_Load(manager_, "x.gct", 5, worlds), nullptr) << "four worlds at most";
+}
+
+} // namespace
