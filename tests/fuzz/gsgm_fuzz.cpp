@@ -1,8 +1,10 @@
 // Fuzz target: GSGM model images. The input is the image (an exact-size 16-byte aligned copy); an
-// image the fix-up accepts is walked the way the model builder reads it: every record of every
-// section, every name and index reference, and every vertex stream converted to the upload layout.
+// image the fix-up accepts is walked section by section (every record, name and index reference, every
+// vertex stream converted to the upload layout) and built into a render model in layout-only mode.
 #include "core/diagnostics.h"
+#include "core/heap.h"
 #include "render/model/gsgm.h"
+#include "render/model/render_model.h"
 #include "render/model/vertex_data.h"
 #include "render/vertex_format.h"
 
@@ -83,7 +85,8 @@ void Walk(const GsgmHeader* m)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > 0x1000000)
+    static const bool ready = SUCCEEDED(Mem_InitHeaps());
+    if (size > 0x1000000 || !ready)
         return 0;
     DiagSink previous = Diag_SetSink(&Quiet);
     const auto bytes = static_cast<std::uint32_t>(size);
@@ -93,7 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Gsgm_Fixup(image, bytes) == 0)
     {
         Walk(reinterpret_cast<const GsgmHeader*>(image));
-        Sink(static_cast<std::uint32_t>(Gsgm_Fixup(image, bytes))); // already fixed up: 1, untouched
+        // Layout only: every record and the bounds from the vertices, no device.
+        RenderModel* model = RenderModel_Create(image, bytes, nullptr, 0x80 | 0x40 | 0x20, -1, 0);
+        if (model != nullptr)
+        {
+            Sink(static_cast<std::uint32_t>(RenderModel_FindNode(model, NameKey_Make("root"))) + model->indexCount);
+            RenderResource_ReleaseObject(model);
+        }
     }
     ::operator delete[](image, std::align_val_t{16});
     Diag_SetSink(previous);

@@ -3,6 +3,7 @@
 #include "render/model/vertex_data.h"
 #include "render/vertex_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -104,7 +105,27 @@ std::vector<std::uint8_t> GsgmWriter_Build(const GsgmModel& model, const GsgmWri
     w::Put32(image, 252, model.flags);
 
     auto count = [](const auto& v) { return static_cast<std::uint32_t>(v.size()); };
-    const std::uint32_t nodes = w::AddSection(image, 48, 52, model.nodes, count(model.nodes));
+    // The node-name table is searched by key: sorted, with the nodes' name slots following their names.
+    std::vector<NameKey> nodeKeys = w::Keys(model.nodeNames);
+    std::vector<std::uint32_t> order(nodeKeys.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return NameKey_Less(nodeKeys[a], nodeKeys[b]); });
+    std::vector<std::uint32_t> slotOf(order.size());
+    std::vector<NameKey> sortedKeys(order.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+    {
+        slotOf[order[i]] = i;
+        sortedKeys[i] = nodeKeys[order[i]];
+    }
+    std::vector<GsgmNode> nodeRecords = model.nodes;
+    for (GsgmNode& n : nodeRecords)
+    {
+        if (n.words[6] < slotOf.size())
+            n.words[6] = slotOf[n.words[6]];
+    }
+    const std::uint32_t nodes = w::AddSection(image, 48, 52, nodeRecords, count(nodeRecords));
     const std::uint32_t meshes = w::AddSection(image, 56, 60, model.meshes, count(model.meshes));
     const std::uint32_t groups = w::AddSection(image, 64, 68, model.groups, count(model.groups));
     const std::uint32_t materials = w::AddSection(image, 72, 76, model.materials, count(model.materials));
@@ -115,7 +136,7 @@ std::vector<std::uint8_t> GsgmWriter_Build(const GsgmModel& model, const GsgmWri
     const std::uint32_t textures =
         w::AddSection(image, 112, 116, w::Keys(model.textureNames), count(model.textureNames));
     const std::uint32_t effects = w::AddSection(image, 120, 124, w::Keys(model.effectNames), count(model.effectNames));
-    const std::uint32_t nodeNames = w::AddSection(image, 128, 132, w::Keys(model.nodeNames), count(model.nodeNames));
+    const std::uint32_t nodeNames = w::AddSection(image, 128, 132, sortedKeys, count(sortedKeys));
     const std::uint32_t indices = w::AddSection(image, 136, 140, model.indices, count(model.indices));
     const std::uint32_t meshNames = w::AddSection(image, 144, 148, model.meshNameData, 2 * count(model.meshNameData));
     w::AddSection(image, 152, 156, model.bonePalettes, count(model.bonePalettes));
@@ -247,7 +268,7 @@ GsgmNode RootNode()
 GsgmMaterial Material(std::uint32_t index, std::uint32_t texture)
 {
     GsgmMaterial m{};
-    m.word0 = index;
+    m.id = index;
     m.effect = 0;
     m.textureCount = 1;
     m.textures[0] = texture;
@@ -265,6 +286,7 @@ GsgmModel GsgmModel_Triangle()
     model.nodeNames = {"root"};
     model.meshes.push_back(GsgmMesh{});
     model.materials.push_back(w::Material(0, 0));
+    model.materials[0].groupCount = 1;
     model.colours.push_back(GsgmColour{0x3C00, 0x3C00, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u}});
     model.textureNames = {"white"};
     model.effectNames = {"h_o1x"};
@@ -434,10 +456,17 @@ bool GsgmModel_FromObj(const std::string& text, GsgmModel* model, std::string* e
     {
         out.materials.push_back(w::Material(m, m));
         out.colours.push_back(GsgmColour{0x3C00, 0x3C00, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF000000u}});
-        out.materials.back().word4 = m;
+        out.materials.back().colourIndex = m;
     }
+    // A material draws one contiguous run of groups.
+    std::stable_sort(batches.begin(), batches.end(),
+                     [](const Batch& a, const Batch& b) { return a.material < b.material; });
     for (const Batch& b : batches)
     {
+        GsgmMaterial& owner = out.materials[b.material];
+        if (owner.groupCount == 0)
+            owner.firstGroup = static_cast<std::uint32_t>(out.groups.size());
+        ++owner.groupCount;
         GsgmGroup group{};
         group.mesh = b.mesh;
         group.material = b.material;

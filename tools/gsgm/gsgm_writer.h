@@ -5,7 +5,8 @@
 //   GsgmModel model = GsgmModel_Triangle();             // or GsgmModel_FromObj(text, &model, &error)
 //   std::vector<std::uint8_t> bytes = GsgmWriter_Build(model, {.bigEndian = true, .version = 0x30000});
 //
-// Records are given as the game reads them after its fix-up (host order, offsets as indexes); the
+// Records are given as the game reads them after its fix-up (host order, offsets as indexes; node
+// names in any order: the writer sorts them by key and renumbers the nodes' name slots); the
 // writer places every section 16-byte aligned behind the header, stores offsets from the image start
 // and, for a big-endian image, swaps every field the way such files store it (vertex data by its
 // format code). Sections a version does not have are not written.

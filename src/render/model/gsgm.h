@@ -62,11 +62,11 @@ inline constexpr std::uint32_t kGsgmMaterialTexturesMax = 24;
 
 struct GsgmMaterial
 {
-    std::uint32_t word0;
-    std::uint32_t word4;
+    std::uint32_t id;
+    std::uint32_t colourIndex;
     std::uint32_t effect; // into the effect name table
-    std::uint32_t word12;
-    std::uint32_t word16;
+    std::uint32_t firstGroup;
+    std::uint32_t groupCount;
     std::uint32_t textureCount;
     std::uint32_t flags;                              // bits 16-17: the shading mode
     std::uint8_t bytes28[4];                          // four single bytes in either byte order
