@@ -35,16 +35,27 @@ void Swap16(std::uint8_t* at)
     std::swap(at[0], at[1]);
 }
 
+// Plain shifts rather than byte moves, so the compiler can swap many words at once.
 void Swap32s(std::uint8_t* at, std::uint64_t words)
 {
     for (std::uint64_t i = 0; i < words; ++i)
-        Swap32(at + 4 * i);
+    {
+        std::uint32_t w;
+        std::memcpy(&w, at + 4 * i, 4);
+        w = (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
+        std::memcpy(at + 4 * i, &w, 4);
+    }
 }
 
 void Swap16s(std::uint8_t* at, std::uint64_t halves)
 {
     for (std::uint64_t i = 0; i < halves; ++i)
-        Swap16(at + 2 * i);
+    {
+        std::uint16_t h;
+        std::memcpy(&h, at + 2 * i, 2);
+        h = static_cast<std::uint16_t>((h >> 8) | (h << 8));
+        std::memcpy(at + 2 * i, &h, 2);
+    }
 }
 
 // The image read in file order: words come out in host order whatever the file's.

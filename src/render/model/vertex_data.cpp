@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace vertex_data_cpp
 {
@@ -216,18 +217,8 @@ void Encode(std::uint8_t* at, std::uint32_t type, int attribute, const Register&
     }
 }
 
-void Swap32(std::uint8_t* at)
-{
-    std::uint32_t w;
-    std::memcpy(&w, at, 4);
-    w = __builtin_bswap32(w);
-    std::memcpy(at, &w, 4);
-}
-
-void Swap16(std::uint8_t* at)
-{
-    std::swap(at[0], at[1]);
-}
+// Words in one row of swap masks: a vertex is at most 64 words.
+constexpr std::uint32_t kSwapRowMax = 256;
 
 } // namespace vertex_data_cpp
 
@@ -242,31 +233,89 @@ std::uint32_t VertexData_ByteSwap(std::uint32_t mode, void* data, std::uint64_t 
         return 0;
     if (mode == 4)
         return vertexCount;
-    auto* vertex = static_cast<std::uint8_t*>(data);
-    for (std::uint32_t v = 0; v < vertexCount; ++v, vertex += stride)
+    // Every element is a whole number of 32-bit words, so one vertex is a row of words, each either
+    // swapped whole (floats), swapped by halves (half floats) or kept (bytes). A row of masks repeated
+    // over a block of vertices lets the loop run without branches.
+    const std::uint32_t words = stride / 4;
+    std::uint32_t whole[vertex_data_cpp::kSwapRowMax];
+    std::uint32_t halves[vertex_data_cpp::kSwapRowMax];
+    std::uint32_t kept[vertex_data_cpp::kSwapRowMax];
+    // Four vertices or more per block: the row is a whole number of 16-byte lanes.
+    const std::uint32_t perBlock = std::max<std::uint32_t>(4, vertex_data_cpp::kSwapRowMax / 2 / words / 4 * 4);
+    const std::uint32_t row = perBlock * words;
+    for (std::uint32_t j = 0; j < words; ++j)
     {
-        for (int i = 0; i < count; ++i)
+        whole[j] = halves[j] = 0;
+        kept[j] = ~0u;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        const std::uint32_t type = elements[i].type & 0xFFFF;
+        const bool isHalf = type == D3DDECLTYPE_FLOAT16_2 || type == D3DDECLTYPE_FLOAT16_4;
+        const bool isFloat = type <= D3DDECLTYPE_FLOAT4;
+        if (!isHalf && !isFloat)
+            continue; // byte types are the same in either order
+        for (std::uint32_t j = elements[i].offset / 4; j < (elements[i].offset + D3DDeclTypeSize(type)) / 4; ++j)
         {
-            std::uint8_t* at = vertex + elements[i].offset;
-            const std::uint32_t type = elements[i].type & 0xFFFF;
-            switch (type)
-            {
-            case D3DDECLTYPE_FLOAT1:
-            case D3DDECLTYPE_FLOAT2:
-            case D3DDECLTYPE_FLOAT3:
-            case D3DDECLTYPE_FLOAT4:
-                for (std::uint32_t k = 0; k < vertex_data_cpp::ComponentCount(type); ++k)
-                    vertex_data_cpp::Swap32(at + 4 * k);
-                break;
-            case D3DDECLTYPE_FLOAT16_2:
-            case D3DDECLTYPE_FLOAT16_4:
-                for (std::uint32_t k = 0; k < vertex_data_cpp::ComponentCount(type); ++k)
-                    vertex_data_cpp::Swap16(at + 2 * k);
-                break;
-            default: // byte types are the same in either order
-                break;
-            }
+            whole[j] = isFloat ? ~0u : 0u;
+            halves[j] = isHalf ? ~0u : 0u;
+            kept[j] = 0;
         }
+    }
+    for (std::uint32_t j = words; j < row; ++j)
+    {
+        whole[j] = whole[j % words];
+        halves[j] = halves[j % words];
+        kept[j] = kept[j % words];
+    }
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    const std::size_t total = std::size_t{vertexCount} * words;
+    std::size_t done = 0;
+    // Whole rows four words at a time (SSE2 is part of every x86-64 processor); layouts of floats only
+    // need no masks.
+    const bool allWhole = std::all_of(whole, whole + words, [](std::uint32_t m) { return m != 0; });
+    if (allWhole)
+    {
+        const __m128i byteMask = _mm_set1_epi32(0xFF00);
+        for (; total - done >= 4; done += 4)
+        {
+            auto* at = reinterpret_cast<__m128i*>(bytes + done * 4);
+            const __m128i w = _mm_loadu_si128(at);
+            _mm_storeu_si128(at, _mm_or_si128(_mm_or_si128(_mm_srli_epi32(w, 24), _mm_slli_epi32(w, 24)),
+                                              _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 8), byteMask),
+                                                           _mm_slli_epi32(_mm_and_si128(w, byteMask), 8))));
+        }
+    }
+    for (; !allWhole && total - done >= row; done += row)
+    {
+        std::uint8_t* block = bytes + done * 4;
+        for (std::uint32_t j = 0; j < row; j += 4)
+        {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 4 * j));
+            const __m128i byteMask = _mm_set1_epi32(0xFF00);
+            const __m128i swapped = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(w, 24), _mm_slli_epi32(w, 24)),
+                                                 _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 8), byteMask),
+                                                              _mm_slli_epi32(_mm_and_si128(w, byteMask), 8)));
+            const __m128i halvesSwapped = _mm_or_si128(_mm_srli_epi16(w, 8), _mm_slli_epi16(w, 8));
+            const __m128i result = _mm_or_si128(
+                _mm_or_si128(
+                    _mm_and_si128(swapped, _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole + j))),
+                    _mm_and_si128(halvesSwapped, _mm_loadu_si128(reinterpret_cast<const __m128i*>(halves + j)))),
+                _mm_and_si128(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kept + j))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 4 * j), result);
+        }
+    }
+    // The last vertices, word by word.
+    std::uint8_t* block = bytes + done * 4;
+    for (std::size_t j = 0; j < total - done; ++j)
+    {
+        std::uint32_t w;
+        std::memcpy(&w, block + 4 * j, 4);
+        const std::uint32_t swapped = __builtin_bswap32(w);
+        const std::uint32_t halvesSwapped = ((w >> 8) & 0x00FF00FFu) | ((w << 8) & 0xFF00FF00u);
+        const std::size_t k = (done + j) % words;
+        w = (swapped & whole[k]) | (halvesSwapped & halves[k]) | (w & kept[k]);
+        std::memcpy(block + 4 * j, &w, 4);
     }
     return vertexCount;
 }

@@ -122,4 +122,23 @@ TEST(VertexDataByteSwap, SwapsFloatsAndHalvesButNotBytes)
     EXPECT_EQ(data, original) << "swapping twice restores";
 }
 
+TEST(VertexDataByteSwap, LongStreamsSwapLikeSingleVertices)
+{
+    // Long streams take the wide path; one vertex at a time takes the word-by-word one.
+    for (const char* layout : {"GSP3NsBhVTX1", "GSP3NVTX2", "GSP4hW4nINsDVTX1"})
+    {
+        const std::uint64_t code = Code(layout);
+        const std::uint32_t stride = VertexFormat_Stride(code);
+        const std::uint32_t count = 157;
+        std::vector<std::uint8_t> data(std::size_t{count} * stride);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<std::uint8_t>(i * 31 + 7);
+        std::vector<std::uint8_t> expected = data;
+        for (std::uint32_t v = 0; v < count; ++v)
+            VertexData_ByteSwap(1, expected.data() + std::size_t{v} * stride, code, 1);
+        ASSERT_EQ(VertexData_ByteSwap(1, data.data(), code, count), count);
+        EXPECT_EQ(data, expected) << layout;
+    }
+}
+
 } // namespace
