@@ -8,6 +8,7 @@
 #include "render/gpu_index_buffer.h"
 #include "render/model/gpu_buffer.h"
 #include "render/model/gsgm.h"
+#include "render/model/model_table.h"
 #include "render/model/vertex_data.h"
 #include "render/name_table_cache.h"
 #include "render/vertex_format.h"
@@ -177,6 +178,7 @@ void FreeResources(RenderModel* model)
 
 void Destroy(RenderModel* model)
 {
+    ModelTable_Forget(model);
     FreeResources(model);
     model->~RenderModel();
     PlatformAllocator_Get()->FreeAligned(model);
@@ -479,6 +481,7 @@ RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* tex
     auto* base = static_cast<std::uint8_t*>(block);
     auto at = [&](std::size_t offset) { return offset == 0 ? nullptr : base + offset; };
     model->refCount = 1;
+    model->tableSlot = -1;
     model->flags = flags;
     model->value = value;
     model->group = group;

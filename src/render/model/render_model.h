@@ -152,6 +152,8 @@ struct RenderModel
 
     GpuIndexBuffer* indexBuffer;
     std::uint32_t indexCount;
+    std::int32_t tableSlot;  // in the model table, -1 when not registered
+    std::uint32_t tableKind; // the key kind it was registered under
     Vec4 boxMin, boxMax, sphere;
 };
 
