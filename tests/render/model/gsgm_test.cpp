@@ -13,17 +13,17 @@ namespace
 {
 
 // A 16-byte aligned copy of an image, as the loader hands it over.
-class Image
+class GsgmTestImage
 {
 public:
-    explicit Image(const std::vector<std::uint8_t>& bytes) : size_(static_cast<std::uint32_t>(bytes.size()))
+    explicit GsgmTestImage(const std::vector<std::uint8_t>& bytes) : size_(static_cast<std::uint32_t>(bytes.size()))
     {
         data_ = static_cast<std::uint8_t*>(::operator new[](bytes.size() + 16, std::align_val_t{16}));
         std::memcpy(data_, bytes.data(), bytes.size());
     }
-    ~Image() { ::operator delete[](data_, std::align_val_t{16}); }
-    Image(const Image&) = delete;
-    Image& operator=(const Image&) = delete;
+    ~GsgmTestImage() { ::operator delete[](data_, std::align_val_t{16}); }
+    GsgmTestImage(const GsgmTestImage&) = delete;
+    GsgmTestImage& operator=(const GsgmTestImage&) = delete;
 
     std::uint8_t* data() { return data_; }
     std::uint32_t size() const { return size_; }
@@ -36,12 +36,12 @@ private:
     std::uint32_t size_;
 };
 
-void Quiet(const char*) {}
+void GsgmTestQuiet(const char*) {}
 
 class GsgmFixupTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { previous_ = Diag_SetSink(&Quiet); }
+    void SetUp() override { previous_ = Diag_SetSink(&GsgmTestQuiet); }
     void TearDown() override { Diag_SetSink(previous_); }
     DiagSink previous_ = nullptr;
 };
@@ -93,7 +93,7 @@ TEST_F(GsgmFixupTest, BigEndianImageEndsIdenticalToItsLittleEndianTwin)
     ASSERT_FALSE(le.empty());
     ASSERT_EQ(le.size(), be.size());
     ASSERT_NE(le, be);
-    Image a(le), b(be);
+    GsgmTestImage a(le), b(be);
     // The big-endian file stores the second vertex's x (1.0f) most significant byte first.
     const std::uint32_t block = le[104] | le[105] << 8 | le[106] << 16 | static_cast<std::uint32_t>(le[107]) << 24;
     EXPECT_EQ(be[block + 32], 0x3F);
@@ -140,7 +140,7 @@ TEST_F(GsgmFixupTest, BigEndianImageEndsIdenticalToItsLittleEndianTwin)
 
 TEST_F(GsgmFixupTest, SecondFixupAndBadMagicLeaveTheImageAlone)
 {
-    Image image(GsgmWriter_Build(FullModel(), {.bigEndian = true}));
+    GsgmTestImage image(GsgmWriter_Build(FullModel(), {.bigEndian = true}));
     ASSERT_EQ(image.Fixup(), 0);
     const std::vector<std::uint8_t> fixed = image.Bytes();
     EXPECT_EQ(image.Fixup(), 1);
@@ -148,7 +148,7 @@ TEST_F(GsgmFixupTest, SecondFixupAndBadMagicLeaveTheImageAlone)
 
     std::vector<std::uint8_t> bad = GsgmWriter_Build(FullModel(), {});
     bad[3] = 'X';
-    Image wrong(bad);
+    GsgmTestImage wrong(bad);
     EXPECT_EQ(wrong.Fixup(), E_FAIL);
     EXPECT_EQ(wrong.Bytes(), bad);
 }
@@ -156,7 +156,7 @@ TEST_F(GsgmFixupTest, SecondFixupAndBadMagicLeaveTheImageAlone)
 TEST_F(GsgmFixupTest, LittleEndianWalkModeChangesOnlyPointersAndMarker)
 {
     const std::vector<std::uint8_t> bytes = GsgmWriter_Build(FullModel(), {.vertexMode = 4});
-    Image image(bytes);
+    GsgmTestImage image(bytes);
     ASSERT_EQ(image.Fixup(), 0);
     const std::vector<std::uint8_t> after = image.Bytes();
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -188,7 +188,7 @@ TEST_F(GsgmFixupTest, OldVersionsGetShadingModesAndGroupIndices)
     model.groups[0].firstIndex = 0;
     for (bool bigEndian : {false, true})
     {
-        Image image(GsgmWriter_Build(model, {.bigEndian = bigEndian, .version = 0x2FFFF}));
+        GsgmTestImage image(GsgmWriter_Build(model, {.bigEndian = bigEndian, .version = 0x2FFFF}));
         ASSERT_EQ(image.Fixup(), 0);
         const GsgmHeader* m = image.model();
         EXPECT_EQ(m->materials[0].flags, 0x20001u);
@@ -198,7 +198,7 @@ TEST_F(GsgmFixupTest, OldVersionsGetShadingModesAndGroupIndices)
         EXPECT_EQ(m->groups[0].firstIndex, 5u);
         EXPECT_EQ(Gsgm_SectionH(m), nullptr);
     }
-    Image current(GsgmWriter_Build(model, {.version = 0x30007}));
+    GsgmTestImage current(GsgmWriter_Build(model, {.version = 0x30007}));
     ASSERT_EQ(current.Fixup(), 0);
     EXPECT_EQ(current.model()->materials[0].flags, 0x1u);
     EXPECT_EQ(current.model()->groups[0].firstIndex, 0u);
@@ -226,7 +226,7 @@ TEST_F(GsgmFixupTest, ColourRecordsAreUpgradedByVersion)
         GsgmModel model = GsgmModel_Triangle();
         model.colours[0].colours[2] = c.word;
         model.flags = c.flags;
-        Image image(GsgmWriter_Build(model, {.bigEndian = true, .version = c.version}));
+        GsgmTestImage image(GsgmWriter_Build(model, {.bigEndian = true, .version = c.version}));
         ASSERT_EQ(image.Fixup(), 0);
         EXPECT_EQ(image.model()->colours[0].colours[2], c.expected) << std::hex << c.version << " " << c.word;
     }
@@ -275,12 +275,12 @@ TEST_F(GsgmFixupTest, DamagedImagesAreRefusedUnchanged)
     {
         std::vector<std::uint8_t> bytes = GsgmWriter_Build(model, {.version = c.version});
         std::memcpy(bytes.data() + c.at, &c.value, 4);
-        Image image(bytes);
+        GsgmTestImage image(bytes);
         EXPECT_EQ(image.Fixup(), E_FAIL) << c.what;
         EXPECT_EQ(image.Bytes(), bytes) << c.what;
     }
     std::vector<std::uint8_t> shortImage(good.begin(), good.begin() + 200);
-    Image truncated(shortImage);
+    GsgmTestImage truncated(shortImage);
     EXPECT_EQ(truncated.Fixup(), E_FAIL);
     EXPECT_EQ(Gsgm_Fixup(nullptr, 0), E_FAIL);
 }
@@ -298,7 +298,7 @@ TEST_F(GsgmFixupTest, RenderTextureMaterialsAreFoundByTheirTextureNames)
     shortName.textureCount = 1;
     shortName.textures[0] = 2;
     model.materials = {plain, target, outside, shortName};
-    Image image(GsgmWriter_Build(model, {.bigEndian = true}));
+    GsgmTestImage image(GsgmWriter_Build(model, {.bigEndian = true}));
     ASSERT_EQ(image.Fixup(), 0);
     EXPECT_EQ(Material_UsesRenderTexture(image.model(), 0), 0);
     EXPECT_EQ(Material_UsesRenderTexture(image.model(), 1), 1);

@@ -16,7 +16,7 @@
 namespace
 {
 
-void Silent(const char*) {}
+void ModelTableSilent(const char*) {}
 
 struct TableImage
 {
@@ -32,7 +32,7 @@ struct TableImage
     std::uint32_t size;
 };
 
-std::vector<std::uint8_t> Named(const std::string& name, bool bigEndian = false)
+std::vector<std::uint8_t> ModelTableNamed(const std::string& name, bool bigEndian = false)
 {
     GsgmModel model = GsgmModel_Triangle();
     model.name = name;
@@ -45,22 +45,22 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(Mem_InitHeaps()));
-        previous_ = Diag_SetSink(&Silent);
+        previous_ = Diag_SetSink(&ModelTableSilent);
     }
     void TearDown() override { Diag_SetSink(previous_); }
     DiagSink previous_ = nullptr;
 };
 
-constexpr std::uint32_t kLayout = kRenderModelLayoutOnly;
+constexpr std::uint32_t kTableLayoutOnly = kRenderModelLayoutOnly;
 
 TEST_F(ModelTableTest, OneImageRegisteredTwiceSharesItsSlot)
 {
     const std::int32_t before = ModelTable_Count();
-    TableImage first(Named("pda_button", true));
-    TableImage twin(Named("pda_button", true));
-    const std::int32_t slot = ModelTable_Register(-1, first.data, first.size, nullptr, kLayout, 0);
+    TableImage first(ModelTableNamed("pda_button", true));
+    TableImage twin(ModelTableNamed("pda_button", true));
+    const std::int32_t slot = ModelTable_Register(-1, first.data, first.size, nullptr, kTableLayoutOnly, 0);
     ASSERT_GE(slot, 0);
-    EXPECT_EQ(ModelTable_Register(-1, twin.data, twin.size, nullptr, kLayout, 0), slot) << "found by its key";
+    EXPECT_EQ(ModelTable_Register(-1, twin.data, twin.size, nullptr, kTableLayoutOnly, 0), slot) << "found by its key";
     RenderModel* model = ModelTable_GetAddRef(slot);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->refCount, 3);
@@ -78,10 +78,10 @@ TEST_F(ModelTableTest, OneImageRegisteredTwiceSharesItsSlot)
     EXPECT_EQ(ModelTable_GetAddRef(-1), nullptr);
     EXPECT_EQ(ModelTable_ReleaseIndex(-1), 0);
     EXPECT_EQ(ModelTable_AddRefIndex(slot), 0);
-    std::vector<std::uint8_t> other = Named("other");
+    std::vector<std::uint8_t> other = ModelTableNamed("other");
     other[0] = 'X';
     TableImage wrong(other);
-    EXPECT_EQ(ModelTable_Register(-1, wrong.data, wrong.size, nullptr, kLayout, 0), -1);
+    EXPECT_EQ(ModelTable_Register(-1, wrong.data, wrong.size, nullptr, kTableLayoutOnly, 0), -1);
 }
 
 TEST_F(ModelTableTest, FullTableRefusesWithoutBuilding)
@@ -90,21 +90,21 @@ TEST_F(ModelTableTest, FullTableRefusesWithoutBuilding)
     std::vector<std::int32_t> slots;
     for (std::int32_t i = 0; i < kModelTableSlots; ++i)
     {
-        images.push_back(std::make_unique<TableImage>(Named("m" + std::to_string(i))));
+        images.push_back(std::make_unique<TableImage>(ModelTableNamed("m" + std::to_string(i))));
         const std::int32_t slot =
-            ModelTable_Register(-1, images.back()->data, images.back()->size, nullptr, kLayout, 0);
+            ModelTable_Register(-1, images.back()->data, images.back()->size, nullptr, kTableLayoutOnly, 0);
         ASSERT_GE(slot, 0) << i;
         slots.push_back(slot);
     }
     EXPECT_EQ(slots.front(), kModelTableSlots - 1) << "the highest free slot first";
     const std::int32_t live = RenderModel_LiveCount();
-    TableImage extra(Named("one_more"));
-    EXPECT_EQ(ModelTable_Register(-1, extra.data, extra.size, nullptr, kLayout, 0), -1);
-    EXPECT_EQ(ModelTable_Register(5, extra.data, extra.size, nullptr, kLayout, 0), -1) << "a taken slot";
+    TableImage extra(ModelTableNamed("one_more"));
+    EXPECT_EQ(ModelTable_Register(-1, extra.data, extra.size, nullptr, kTableLayoutOnly, 0), -1);
+    EXPECT_EQ(ModelTable_Register(5, extra.data, extra.size, nullptr, kTableLayoutOnly, 0), -1) << "a taken slot";
     EXPECT_EQ(RenderModel_LiveCount(), live);
     for (std::int32_t slot : slots)
         EXPECT_EQ(ModelTable_ReleaseIndex(slot), 0);
-    EXPECT_EQ(ModelTable_Register(5, extra.data, extra.size, nullptr, kLayout, 0), 5);
+    EXPECT_EQ(ModelTable_Register(5, extra.data, extra.size, nullptr, kTableLayoutOnly, 0), 5);
     EXPECT_EQ(ModelTable_ReleaseIndex(5), 0);
 }
 

@@ -37,7 +37,7 @@ struct ModelImage
     std::uint32_t size;
 };
 
-void QuietSink(const char*) {}
+void RenderModelQuiet(const char*) {}
 
 // One stream of float3 positions (plus a float3 normal and a texture set); groups given by their
 // list and strip forms.
@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(Mem_InitHeaps()));
-        previous_ = Diag_SetSink(&QuietSink);
+        previous_ = Diag_SetSink(&RenderModelQuiet);
     }
     void TearDown() override { Diag_SetSink(previous_); }
     DiagSink previous_ = nullptr;

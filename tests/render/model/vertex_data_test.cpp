@@ -10,7 +10,7 @@
 namespace
 {
 
-std::uint64_t Code(const char* name)
+std::uint64_t VertexTestCode(const char* name)
 {
     std::uint64_t codes[2] = {};
     EXPECT_EQ(VertexFormat_ParseName(name, codes, 2), 1) << name;
@@ -18,7 +18,7 @@ std::uint64_t Code(const char* name)
 }
 
 template <typename T>
-T At(const std::vector<std::uint8_t>& bytes, std::size_t offset)
+T VertexTestAt(const std::vector<std::uint8_t>& bytes, std::size_t offset)
 {
     T v;
     std::memcpy(&v, bytes.data() + offset, sizeof v);
@@ -29,27 +29,27 @@ TEST(VertexDataConvert, MissingComponentsAndAttributesComeFromTheDefaults)
 {
     // float3 position -> half4 position + float3 normal + bytes diffuse.
     const float source[2][3] = {{1.0f, -2.0f, 0.5f}, {0.0f, 4.0f, -0.25f}};
-    const std::uint64_t to = Code("GSP4hNDVTX0");
+    const std::uint64_t to = VertexTestCode("GSP4hNDVTX0");
     std::vector<std::uint8_t> out(2 * VertexFormat_Stride(to), 0xCD);
     ASSERT_EQ(VertexFormat_Stride(to), 8u + 12u + 4u);
-    ASSERT_TRUE(VertexData_Convert(out.data(), to, source, Code("GSP3VTX0"), 2));
+    ASSERT_TRUE(VertexData_Convert(out.data(), to, source, VertexTestCode("GSP3VTX0"), 2));
     for (int v = 0; v < 2; ++v)
     {
         const std::size_t base = static_cast<std::size_t>(v) * 24;
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(At<std::uint16_t>(out, base + 2 * k), FloatToHalf(source[v][k]));
-        EXPECT_EQ(At<std::uint16_t>(out, base + 6), 0x3C00) << "w defaults to 1";
-        EXPECT_EQ(At<float>(out, base + 8), 0.0f);
-        EXPECT_EQ(At<float>(out, base + 12), 1.0f) << "normal defaults to (0, 1, 0)";
-        EXPECT_EQ(At<float>(out, base + 16), 0.0f);
-        EXPECT_EQ(At<std::uint32_t>(out, base + 20), 0xFFFFFFFFu) << "diffuse defaults to white";
+            EXPECT_EQ(VertexTestAt<std::uint16_t>(out, base + 2 * k), FloatToHalf(source[v][k]));
+        EXPECT_EQ(VertexTestAt<std::uint16_t>(out, base + 6), 0x3C00) << "w defaults to 1";
+        EXPECT_EQ(VertexTestAt<float>(out, base + 8), 0.0f);
+        EXPECT_EQ(VertexTestAt<float>(out, base + 12), 1.0f) << "normal defaults to (0, 1, 0)";
+        EXPECT_EQ(VertexTestAt<float>(out, base + 16), 0.0f);
+        EXPECT_EQ(VertexTestAt<std::uint32_t>(out, base + 20), 0xFFFFFFFFu) << "diffuse defaults to white";
     }
 }
 
 TEST(VertexDataConvert, PackedNormalsReadAsSignedAndWriteBackUnchanged)
 {
-    const std::uint64_t packed = Code("GSP0NsVTX0");
-    const std::uint64_t floats = Code("GSP0NVTX0");
+    const std::uint64_t packed = VertexTestCode("GSP0NsVTX0");
+    const std::uint64_t floats = VertexTestCode("GSP0NVTX0");
     const std::uint8_t bytes[4] = {0xFF, 0x7F, 0x00, 0x40};
     float normal[3] = {};
     ASSERT_TRUE(VertexData_Convert(normal, floats, bytes, packed, 1));
@@ -68,10 +68,10 @@ TEST(VertexDataConvert, ColoursPackAndUnpackByComponent)
 {
     const float colour[4] = {1.0f, 0.5f, 2.0f, -1.0f}; // clamped to the byte range
     std::uint32_t packed = 0;
-    ASSERT_TRUE(VertexData_Convert(&packed, Code("GSP0DVTX0"), colour, Code("GSP0DfVTX0"), 1));
+    ASSERT_TRUE(VertexData_Convert(&packed, VertexTestCode("GSP0DVTX0"), colour, VertexTestCode("GSP0DfVTX0"), 1));
     EXPECT_EQ(packed, 0x00FF80FFu);
     float back[4] = {};
-    ASSERT_TRUE(VertexData_Convert(back, Code("GSP0DfVTX0"), &packed, Code("GSP0DVTX0"), 1));
+    ASSERT_TRUE(VertexData_Convert(back, VertexTestCode("GSP0DfVTX0"), &packed, VertexTestCode("GSP0DVTX0"), 1));
     EXPECT_FLOAT_EQ(back[0], 1.0f);
     EXPECT_FLOAT_EQ(back[1], 128.0f / 255.0f);
     EXPECT_FLOAT_EQ(back[3], 0.0f);
@@ -79,7 +79,7 @@ TEST(VertexDataConvert, ColoursPackAndUnpackByComponent)
 
 TEST(VertexDataConvert, EqualCodesCopyAndInvalidCodesWriteNothing)
 {
-    const std::uint64_t code = Code("GSP3NDVTX1");
+    const std::uint64_t code = VertexTestCode("GSP3NDVTX1");
     std::vector<std::uint8_t> in(3 * VertexFormat_Stride(code));
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] = static_cast<std::uint8_t>(i * 7 + 1);
@@ -97,7 +97,7 @@ TEST(VertexDataConvert, EqualCodesCopyAndInvalidCodesWriteNothing)
 TEST(VertexDataByteSwap, SwapsFloatsAndHalvesButNotBytes)
 {
     // float3 position, packed-byte normal, half4 binormal, float2 texture set.
-    const std::uint64_t code = Code("GSP3NsBhVTX1");
+    const std::uint64_t code = VertexTestCode("GSP3NsBhVTX1");
     ASSERT_EQ(VertexFormat_Stride(code), 12u + 4u + 8u + 8u);
     std::vector<std::uint8_t> data(2 * 32);
     for (std::size_t i = 0; i < data.size(); ++i)
@@ -127,7 +127,7 @@ TEST(VertexDataByteSwap, LongStreamsSwapLikeSingleVertices)
     // Long streams take the wide path; one vertex at a time takes the word-by-word one.
     for (const char* layout : {"GSP3NsBhVTX1", "GSP3NVTX2", "GSP4hW4nINsDVTX1"})
     {
-        const std::uint64_t code = Code(layout);
+        const std::uint64_t code = VertexTestCode(layout);
         const std::uint32_t stride = VertexFormat_Stride(code);
         const std::uint32_t count = 157;
         std::vector<std::uint8_t> data(std::size_t{count} * stride);
