@@ -3,7 +3,9 @@
 #include "core/crc32.h"
 #include "core/diagnostics.h"
 #include "core/half_float.h"
+#include "platform/mount_tree.h"
 #include "platform/platform_allocator.h"
+#include "render/builtin_shaders.h"
 #include "render/device/graphics_lock.h"
 #include "render/gpu_index_buffer.h"
 #include "render/model/gpu_buffer.h"
@@ -11,12 +13,16 @@
 #include "render/model/model_table.h"
 #include "render/model/vertex_data.h"
 #include "render/name_table_cache.h"
+#include "render/shader_effect.h"
+#include "render/texture_record.h"
+#include "render/texture_table.h"
 #include "render/vertex_format.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -154,6 +160,18 @@ std::vector<float> Positions(const GsgmHeader* m, const GsgmVertexStream& s)
 
 void FreeResources(RenderModel* model)
 {
+    for (std::uint32_t i = 0; model->effectIds != nullptr && i < model->effectCount; ++i)
+    {
+        if (model->effectIds[i] >= 0)
+            Effect_Release(model->effectIds[i]);
+        model->effectIds[i] = -1;
+    }
+    for (std::uint32_t i = 0; model->textureIds != nullptr && i < model->textureCount; ++i)
+    {
+        if (model->textureIds[i] >= 0)
+            RenderResource_Release(model->textureIds[i]);
+        model->textureIds[i] = -1;
+    }
     if (model->vertexBuffers != nullptr)
     {
         for (std::uint32_t i = 0; i < model->vertexBufferCount; ++i)
@@ -199,6 +217,104 @@ bool BuildVertexBuffers(RenderModel* model, const GsgmHeader* m)
         model->gpuMemory += (model->vertexBuffers[i]->vertexCount * model->vertexBuffers[i]->stride + 4095u) & ~4095u;
     }
     return true;
+}
+
+// The name of a key as text (the key holds at most 30 bytes, not always terminated).
+void KeyText(const NameKey& key, char (&text)[kNameKeyLength + 1])
+{
+    std::memcpy(text, key.name, kNameKeyLength);
+    text[kNameKeyLength] = '\0';
+}
+
+// Every effect name bound to an effect with one reference: found by name, loaded from the shader
+// folder, or for the "h_" family the "h_o1x" effect; any other missing effect fails the build.
+bool BindEffects(RenderModel* model, const GsgmHeader* m)
+{
+    for (std::uint32_t i = 0; i < m->effectCount; ++i)
+    {
+        const NameKey& key = m->effectNames[i];
+        std::int32_t id = Effect_FindByKey(key);
+        if (id >= 0)
+            Effect_AddRef(id);
+        if (id < 0)
+        {
+            char name[kNameKeyLength + 1];
+            KeyText(key, name);
+            char path[260];
+            if (ShaderDir_Format(path, sizeof path, "%s.fxo", name) != nullptr)
+                id = Effect_LoadFile(path);
+            if (id >= 0)
+                Effect_Register(id, name);
+        }
+        if (id < 0 && key.name[0] == 'h' && key.name[1] == '_')
+        {
+            static constexpr NameKey kFallback = NameKey_Make("h_o1x");
+            const EffectNode* fallback = Effect_FindBySignature(reinterpret_cast<const std::uint8_t*>(&kFallback));
+            id = fallback != nullptr ? fallback->id : Effect_FindByKey(kFallback);
+            if (id >= 0)
+                Effect_AddRef(id);
+        }
+        if (id < 0)
+        {
+            char name[kNameKeyLength + 1];
+            KeyText(key, name);
+            Diag_Print("render model: effect \"%s\" cannot be found or loaded\n", name);
+            return false;
+        }
+        model->effectIds[i] = id;
+    }
+    return true;
+}
+
+constexpr std::int32_t kTextureWhite = 3;
+constexpr std::int32_t kTextureErrorWhite = 25;
+
+std::int32_t Fallback(std::int32_t slot)
+{
+    TextureSlot_AddRef(slot);
+    return slot;
+}
+
+// Every texture name bound to a texture with one reference; missing textures never fail the build.
+void BindTextures(RenderModel* model, const GsgmHeader* m, const char* folder)
+{
+    for (std::uint32_t i = 0; i < m->textureCount; ++i)
+    {
+        const NameKey& key = m->textureNames[i];
+        if ((model->flags & 0x8) != 0)
+        {
+            model->textureIds[i] = Fallback(kTextureWhite);
+            continue;
+        }
+        const std::int32_t found = Texture_FindByName(key, model->group);
+        if (found > 0)
+        {
+            TextureSlot_AddRef(found);
+            model->textureIds[i] = found;
+            continue;
+        }
+        if (found == 0)
+        {
+            model->textureIds[i] = Fallback(kTextureWhite);
+            continue;
+        }
+        char name[kNameKeyLength + 1];
+        KeyText(key, name);
+        char path[520];
+        std::snprintf(path, sizeof path, "%s%s.dds", folder != nullptr ? folder : "", name);
+        if ((model->flags & 0x10) != 0)
+        {
+            DeviceId device{};
+            std::int32_t file = -1;
+            if (FileSystem_Resolve(path, &device, &file) != 0)
+            {
+                model->textureIds[i] = Fallback(kTextureErrorWhite);
+                continue;
+            }
+        }
+        const std::int32_t loaded = TextureSlot_CreateFromFileByName(path, model->group);
+        model->textureIds[i] = loaded >= 0 ? loaded : Fallback(kTextureWhite);
+    }
 }
 
 bool BuildGroups(RenderModel* model, const GsgmHeader* m)
@@ -438,7 +554,6 @@ RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* tex
                                 std::int32_t value, std::uint32_t group)
 {
     namespace rm = render_model_cpp;
-    (void)textureFolder; // textures are bound by name through the texture table
     if (FAILED(Gsgm_Fixup(image, size)))
         return nullptr;
     const auto* m = static_cast<const GsgmHeader*>(image);
@@ -529,6 +644,12 @@ RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* tex
 
     const bool layoutOnly = (flags & kRenderModelLayoutOnly) != 0;
     bool ok = rm::BuildVertexBuffers(model, m);
+    if (ok && !layoutOnly)
+    {
+        ok = rm::BindEffects(model, m);
+        if (ok)
+            rm::BindTextures(model, m, textureFolder);
+    }
     if (ok && !layoutOnly && m->bonePaletteBytes != 0)
         std::memcpy(model->bonePalettes, m->bonePalettes.Get(), m->bonePaletteBytes);
     ok = ok && rm::BuildGroups(model, m) && rm::BuildIndexBuffer(model, m);

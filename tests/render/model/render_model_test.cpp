@@ -7,9 +7,11 @@
 #include "render/model/gpu_buffer.h"
 #include "render/model/render_model.h"
 #include "render/model/vertex_data.h"
+#include "render/shader_effect.h"
 #include "render/user_draw.h"
 #include "render/vertex_decl.h"
 #include "render/vertex_format.h"
+#include "shader_blob_writer.h"
 
 #include <cmath>
 #include <cstring>
@@ -147,10 +149,47 @@ protected:
         Device_SetVertexFormat(VertexDecl_Shared(kVertexFormat2D));
         Device_SelectShaders(8192 << 16, 8192);
         Device_SetRenderTarget(0, 0);
+        // The effect every model of the tests names, and the fallback of the "h_" family.
+        const std::vector<std::uint8_t> blob = ShaderBlob_NamedEffect("h_o1x", "GSP3NVTX1");
+        effect = Effect_FromBlob(blob.data(), blob.size());
+        ASSERT_GE(effect, 0);
+        Effect_Register(effect, "h_o1x");
         D3D9Host_ResetCounters(device);
         D3D9Host_SetCallLog(device, true);
+        previous = Diag_SetSink(&RenderModelQuiet);
     }
+    void TearDown() override
+    {
+        Diag_SetSink(previous);
+        Effect_Release(effect);
+        LifecycleTest::TearDown();
+    }
+    std::int32_t effect = -1;
+    DiagSink previous = nullptr;
 };
+
+TEST_F(RenderModelDeviceTest, EffectsFallBackWithinTheirFamilyAndTexturesToWhite)
+{
+    GsgmModel model = GsgmModel_Triangle();
+    model.effectNames = {"h_missing"};
+    model.textureNames = {"no_such_texture"};
+    ModelImage image(GsgmWriter_Build(model, {}));
+    RenderModel* built = image.Create(0);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->effectIds[0], effect) << "the h_ family falls back to h_o1x";
+    EXPECT_EQ(built->textureIds[0], 3) << "a texture that cannot be read binds the white default";
+    RenderResource_ReleaseObject(built);
+
+    ModelImage flagged(GsgmWriter_Build(model, {}));
+    built = flagged.Create(0x10);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->textureIds[0], 25) << "an absent file binds error_white under flag 0x10";
+    RenderResource_ReleaseObject(built);
+
+    model.effectNames = {"s_missing"};
+    ModelImage other(GsgmWriter_Build(model, {}));
+    EXPECT_EQ(other.Create(0), nullptr) << "no fallback outside the h_ family";
+}
 
 TEST_F(RenderModelDeviceTest, DefaultShaderPairFollowsTheNormalAndTheMaterialMode)
 {
