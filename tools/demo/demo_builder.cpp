@@ -22,6 +22,7 @@
 #include "demo_lua.h"
 #include "demo_tables.h"
 #include "gflb_writer.h"
+#include "gsgm_writer.h"
 #include "host/registry/registry.h"
 #include "motion_demo.h"
 #include "motion_samples.h"
@@ -405,6 +406,53 @@ bool WriteSoundContent(const fs::path& root)
     return true;
 }
 
+// The install scene's six models, big-endian as the authored files are: small boxes of the sizes of
+// the floor, the hand-held terminal, its monitor, the hand, the button and the front monitor.
+bool WriteInstallModels(const fs::path& root)
+{
+    struct Shape
+    {
+        const char* file;
+        float x, y, z;
+        const char* texture;
+    };
+    static constexpr Shape kShapes[] = {
+        {"o_mit_yuka_pda", 2.0f, 0.02f, 2.0f, "yuka"},      {"PCPH90000_sai_sp_pda", 0.12f, 0.2f, 0.03f, "pda"},
+        {"pda_moni_01", 0.1f, 0.08f, 0.005f, "pda_moni"},   {"c_aman_brann_hand", 0.05f, 0.1f, 0.03f, "hand"},
+        {"pda_button", 0.01f, 0.01f, 0.005f, "pda_button"}, {"temae_moni", 0.4f, 0.3f, 0.02f, "temae_moni"},
+    };
+    std::error_code ec;
+    fs::create_directories(root / "gamedata_install", ec);
+    for (const Shape& shape : kShapes)
+    {
+        std::string obj;
+        for (int corner = 0; corner < 8; ++corner)
+            obj += "v " + std::to_string((corner & 1) != 0 ? shape.x : -shape.x) + " " +
+                   std::to_string((corner & 2) != 0 ? shape.y : -shape.y) + " " +
+                   std::to_string((corner & 4) != 0 ? shape.z : -shape.z) + "\n";
+        obj += "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl " + std::string(shape.texture) + "\n";
+        // The six faces, counter-clockwise seen from outside.
+        obj += "f 1/1 3/4 4/3 2/2\nf 5/1 6/2 8/3 7/4\nf 1/1 2/2 6/3 5/4\n"
+               "f 3/1 7/2 8/3 4/4\nf 1/1 5/2 7/3 3/4\nf 2/1 4/2 8/3 6/4\n";
+        GsgmModel model;
+        model.name = shape.file;
+        std::string error;
+        std::vector<std::uint8_t> image;
+        if (GsgmModel_FromObj(obj, &model, &error))
+            image = GsgmWriter_Build(model, GsgmWriteOptions{.bigEndian = true, .version = 0x3000A}, &error);
+        const fs::path path = root / "gamedata_install" / (std::string(shape.file) + ".gmd");
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        if (image.empty() || !out)
+        {
+            std::fprintf(stderr, "halvane-demo: cannot write %s: %s\n", path.c_str(),
+                         error.empty() ? "write failed" : error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // The global flag table the game state loads at start: a few flags of the demo, big-endian as the
 // authored files are.
 bool WriteGlobalFlags(const fs::path& root)
@@ -543,6 +591,7 @@ int Run(int argc, char** argv)
         !WriteProjectionShaders(root) || !WriteParticleShaders(root) || !WriteParameterTables(root) ||
         !WriteCharacterArchive(root) || !WriteLogoMovies(root) || !WriteGlobalFlags(root) ||
         !WriteMotionArchive(root) || !DemoLua_Write(root) || !UiDemo_Write(root) || !WriteSoundContent(root) ||
+        !WriteInstallModels(root) ||
         (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());

@@ -1,0 +1,174 @@
+// Render models: one block built from a fixed-up GSGM image, holding the node records, meshes,
+// primitive groups, material records and colour records, the GPU vertex and index buffers, the
+// node-name table and the bounds. Reference counted; the last release frees the GPU objects.
+//
+//   RenderModel* model = RenderModel_Create(image, size, "gamedata_install/", 0, -1, 0);
+//   RenderModel_DrawGroups(model);                // geometry of every material's groups
+//   RenderResource_ReleaseObject(model);
+//
+// Build flags: 0x2 list indices only; 0x400 padded strips; 0x4 list indices and one merged vertex
+// buffer (single-stream models); 0x20/0x40 per-group bounds (0x40 from the vertices); 0x80 lay out
+// only (no device call); 0x100 no node-name table; 0x200 no node transforms; 0x8000 one copy of the
+// colour records; bits 24-31 extra 128-byte user blocks behind the header.
+// Thread contract: built on one thread (the mesh loader's); reference counts change under the
+// graphics lock; drawing on the device thread.
+#pragma once
+
+#include "core/name_key.h"
+#include "core/result.h"
+#include "core/vec4.h"
+
+#include <cstdint>
+
+struct GpuBuffer;
+struct GpuIndexBuffer;
+struct GsgmColour;
+struct NameTableNode;
+
+inline constexpr std::uint32_t kRenderModelListOnly = 0x2;
+inline constexpr std::uint32_t kRenderModelMergeStreams = 0x4;
+inline constexpr std::uint32_t kRenderModelGroupBounds = 0x20;
+inline constexpr std::uint32_t kRenderModelVertexBounds = 0x40;
+inline constexpr std::uint32_t kRenderModelLayoutOnly = 0x80;
+inline constexpr std::uint32_t kRenderModelNoNodeNames = 0x100;
+inline constexpr std::uint32_t kRenderModelNoNodeTransforms = 0x200;
+inline constexpr std::uint32_t kRenderModelPaddedStrips = 0x400;
+inline constexpr std::uint32_t kRenderModelOneColourCopy = 0x8000;
+
+// Default shader pairs, by the first stream's normal and the first material's mode (flags bits 16-17).
+inline constexpr std::uint32_t kShaderPairPackedNormal = 0x2000200F;
+inline constexpr std::uint32_t kShaderPairPackedNormalMode1 = 0x20002010;
+inline constexpr std::uint32_t kShaderPairPackedNormalMode2 = 0x20002011;
+inline constexpr std::uint32_t kShaderPairDefault = 0x2007200A;
+inline constexpr std::uint32_t kShaderPairDefaultMode1 = 0x2007200B;
+
+struct alignas(16) RenderModelNode
+{
+    std::int16_t id;
+    std::int16_t parent;
+    std::int16_t firstChild;
+    std::int16_t nextSibling;
+    std::uint16_t level;
+    std::uint16_t flags; // low 10 bits: running skinned-node index; bits 10-11: stack operation
+    std::uint32_t kind;  // 2: skinned
+    Vec4 translation;
+    Vec4 rotation;
+    Vec4 scale;
+};
+static_assert(sizeof(RenderModelNode) == 64, "node records are 64 bytes");
+
+struct alignas(16) RenderModelMesh
+{
+    std::uint32_t id;
+    std::uint32_t node;
+    std::uint32_t nameOffset; // into the mesh name data
+    std::uint32_t reserved;
+    Vec4 sphere; // centre and radius
+    Vec4 boxMin;
+    Vec4 boxMax;
+};
+
+struct RenderModelGroup
+{
+    std::uint16_t index;
+    std::uint16_t material;
+    std::uint16_t stream;
+    std::uint16_t mesh;
+    std::int32_t baseVertex;
+    std::uint32_t indexStart;     // in the model's index buffer
+    std::uint32_t indexCountForm; // bits 0-23 index count, bits 24-31: 1 strip, 0 list
+    std::uint32_t paletteOffset;  // into the bone palette copy; 0xFFFFFFFF: none
+    std::uint32_t reserved[2];
+};
+static_assert(sizeof(RenderModelGroup) == 32, "group records are 32 bytes");
+
+inline std::uint32_t RenderModelGroup_IndexCount(const RenderModelGroup& g)
+{
+    return g.indexCountForm & 0xFFFFFF;
+}
+inline bool RenderModelGroup_IsStrip(const RenderModelGroup& g)
+{
+    return (g.indexCountForm >> 24) != 0;
+}
+
+struct alignas(16) RenderModelMaterial
+{
+    std::uint16_t id;
+    std::uint16_t effectSlot;
+    std::uint16_t colourIndex;
+    std::uint16_t firstGroup;
+    std::uint16_t groupCount;
+    std::uint16_t textureCount;
+    std::uint32_t flags;
+    std::uint32_t alphaReference;
+    std::uint8_t shaderKind;
+    std::uint8_t secondByte;
+    std::uint16_t textureSlots[8]; // 0x7FFF and above: none
+    std::uint8_t reserved[2];
+    Vec4 constants[8];
+};
+
+struct alignas(16) GroupBounds
+{
+    Vec4 boxMin;
+    Vec4 boxMax;
+    Vec4 sphere;
+};
+
+struct RenderModel
+{
+    std::int32_t refCount;
+    std::uint32_t flags;   // the build flags
+    std::int32_t value;    // the caller's value
+    std::uint32_t group;   // texture group
+    std::uint32_t version; // of the image
+    std::uint32_t totalSize;
+    std::uint32_t gpuMemory; // each buffer rounded up to 4096
+    std::uint32_t defaultShaderPair;
+    NameKey name;
+
+    std::uint16_t nodeCount, boneCount, meshCount, materialCount, colourCount, textureCount, groupCount,
+        vertexBufferCount, effectCount, skinnedNodeCount, levelCount, nodeNameCount;
+
+    GsgmColour* colours; // one or two copies
+    RenderModelMaterial* materials;
+    RenderModelMesh* meshes;
+    RenderModelNode* nodes;
+    Vec4* nodeTransforms; // two per node, or null
+    RenderModelGroup* groups;
+    GroupBounds* groupBounds; // flag 0x20 / 0x40, or null
+    std::int32_t* effectIds;  // per effect name; -1 unbound
+    std::int32_t* textureIds; // per texture name; -1 unbound
+    GpuBuffer** vertexBuffers;
+    std::uint8_t* nodeFlags;
+    std::uint16_t* levels;
+    std::uint8_t* bonePalettes;
+    std::uint32_t bonePaletteBytes;
+    std::uint16_t* meshNameData;
+    std::uint32_t meshNameBytes;
+    std::uint16_t* nodeIndexTable; // node index per name slot, or null
+    NameTableNode* nodeNames;      // interned sorted keys, or null
+    std::uint32_t nodeIndexCrc;
+
+    GpuIndexBuffer* indexBuffer;
+    std::uint32_t indexCount;
+    std::int32_t tableSlot;  // in the model table, -1 when not registered
+    std::uint32_t tableKind; // the key kind it was registered under
+    Vec4 boxMin, boxMax, sphere;
+};
+
+// Fixes the image up when needed and builds the model; null on a bad image or a failed step (a
+// diagnostic names it; nothing stays allocated). The image must stay alive while the call runs only.
+RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* textureFolder, std::uint32_t flags,
+                                std::int32_t value, std::uint32_t group);
+std::int32_t RenderModel_AddRef(RenderModel* model);
+// Drops one reference; at 0 frees the GPU objects and the block. The remaining count.
+std::int32_t RenderResource_ReleaseObject(RenderModel* model);
+std::int32_t RenderModel_LiveCount();
+
+// The node index of a name, -1 when the model has no node-name table or lacks the name.
+std::int32_t RenderModel_FindNode(const RenderModel* model, const NameKey& key);
+
+// Geometry of every material's groups, in material order (states and shaders as they are bound).
+HRESULT RenderModel_DrawGroups(RenderModel* model);
+HRESULT Material_DrawGroups(RenderModel* model, std::uint32_t material);
