@@ -68,6 +68,17 @@ void MotionRecord_GetTracks(const MotionRecord* record, std::uint32_t first, std
     }
     const std::uint16_t flags = record->flags;
     const std::uint32_t tracks = record->trackCount;
+    const std::uint32_t j = first % kTrackBlockSize;
+    constexpr std::uint16_t kBlocked = kMotionFlagTableCompact | kMotionFlagTableBlocked;
+    if ((flags & kBlocked) == kBlocked && first < tracks && count <= tracks - first && count <= kTrackBlockSize - j)
+    {
+        // The tracks of a bone share one block: its head is read once for all of them.
+        const std::uint16_t* head = table->words() + first / kTrackBlockSize * kTrackBlockWords;
+        const std::uint64_t units = static_cast<std::uint64_t>(head[0]) << 16 | head[1];
+        for (std::uint32_t i = 0; i < count; ++i)
+            out[i] = ViewAt(table, table->base + 2 * (units + (j + i != 0 ? head[1 + j + i] : 0u)));
+        return;
+    }
     for (std::uint32_t i = 0; i < count; ++i)
         out[i] = TrackOf(table, flags, tracks, first + i);
 }
