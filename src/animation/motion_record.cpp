@@ -7,7 +7,7 @@
 namespace motion_record
 {
 
-MotionTrackView ViewAt(const MotionTrackTable* table, std::uint64_t offset)
+__attribute__((always_inline)) inline MotionTrackView ViewAt(const MotionTrackTable* table, std::uint64_t offset)
 {
     if (offset >= table->imageSize)
         return MotionTrackView{nullptr, 0};
@@ -23,17 +23,20 @@ MotionTrackTable* NewTable(std::size_t payloadBytes)
 
 using namespace motion_record;
 
-MotionTrackView MotionRecord_GetTrack(std::uint32_t index, const MotionRecord* record)
+namespace motion_record
 {
-    const MotionTrackTable* table = record != nullptr ? record->trackTable : nullptr;
-    if (table == nullptr || record->trackCount == 0)
-        return MotionTrackView{nullptr, 0};
-    if ((record->flags & kMotionFlagTableCompact) == 0)
-        return ViewAt(table, table->offsets()[index < record->trackCount ? index : 0]);
-    if (index >= record->trackCount)
+
+// One track's view from a record that has a table and tracks. Inlined into both look-ups: a pose
+// reads four neighbouring tracks per bone, and a call per track cost as much as decoding it.
+__attribute__((always_inline)) inline MotionTrackView TrackOf(const MotionTrackTable* table, std::uint16_t flags,
+                                                              std::uint32_t count, std::uint32_t index)
+{
+    if ((flags & kMotionFlagTableCompact) == 0)
+        return ViewAt(table, table->offsets()[index < count ? index : 0]);
+    if (index >= count)
         return MotionTrackView{nullptr, 0};
     const std::uint16_t* w = table->words();
-    if ((record->flags & kMotionFlagTableBlocked) == 0)
+    if ((flags & kMotionFlagTableBlocked) == 0)
         return ViewAt(table, table->base + 2ull * w[index]);
     const std::uint32_t block = index / kTrackBlockSize;
     const std::uint32_t j = index % kTrackBlockSize;
@@ -44,10 +47,40 @@ MotionTrackView MotionRecord_GetTrack(std::uint32_t index, const MotionRecord* r
     return ViewAt(table, table->base + 2 * units);
 }
 
+} // namespace motion_record
+
+MotionTrackView MotionRecord_GetTrack(std::uint32_t index, const MotionRecord* record)
+{
+    const MotionTrackTable* table = record != nullptr ? record->trackTable : nullptr;
+    if (table == nullptr || record->trackCount == 0)
+        return MotionTrackView{nullptr, 0};
+    return TrackOf(table, record->flags, record->trackCount, index);
+}
+
 void MotionRecord_GetTracks(const MotionRecord* record, std::uint32_t first, std::uint32_t count, MotionTrackView* out)
 {
+    const MotionTrackTable* table = record != nullptr ? record->trackTable : nullptr;
+    if (table == nullptr || record->trackCount == 0)
+    {
+        for (std::uint32_t i = 0; i < count; ++i)
+            out[i] = MotionTrackView{nullptr, 0};
+        return;
+    }
+    const std::uint16_t flags = record->flags;
+    const std::uint32_t tracks = record->trackCount;
+    const std::uint32_t j = first % kTrackBlockSize;
+    constexpr std::uint16_t kBlocked = kMotionFlagTableCompact | kMotionFlagTableBlocked;
+    if ((flags & kBlocked) == kBlocked && first < tracks && count <= tracks - first && count <= kTrackBlockSize - j)
+    {
+        // The tracks of a bone share one block: its head is read once for all of them.
+        const std::uint16_t* head = table->words() + first / kTrackBlockSize * kTrackBlockWords;
+        const std::uint64_t units = static_cast<std::uint64_t>(head[0]) << 16 | head[1];
+        for (std::uint32_t i = 0; i < count; ++i)
+            out[i] = ViewAt(table, table->base + 2 * (units + (j + i != 0 ? head[1 + j + i] : 0u)));
+        return;
+    }
     for (std::uint32_t i = 0; i < count; ++i)
-        out[i] = MotionRecord_GetTrack(first + i, record);
+        out[i] = TrackOf(table, flags, tracks, first + i);
 }
 
 bool MotionRecord_AllocTrackTable(MotionRecord* record, const std::uint8_t* image, std::uint32_t imageSize,

@@ -16,20 +16,20 @@ constexpr float k2Pow14Inv = 1.0f / 16384.0f;
 constexpr float k2Pow8Inv = 1.0f / 256.0f;
 
 // The two quantised forms: 8-bit samples with offset unit 2^-14, 16-bit samples with offset unit 1/32.
-float Value8(std::int8_t q, std::int16_t offset, std::uint16_t scale)
+__attribute__((always_inline)) inline float Value8(std::int8_t q, std::int16_t offset, std::uint16_t scale)
 {
     return (static_cast<float>(scale) * k2Pow14Inv) * static_cast<float>(q) * k2Pow8Inv +
            static_cast<float>(offset) * k2Pow14Inv;
 }
 
-float Value16(std::int16_t q, std::int16_t offset, std::uint16_t scale)
+__attribute__((always_inline)) inline float Value16(std::int16_t q, std::int16_t offset, std::uint16_t scale)
 {
     // A broken track with scale 0 gives the offset alone rather than an infinity.
     const float sample = scale != 0 ? static_cast<float>(q) / static_cast<float>(scale) : 0.0f;
     return sample + static_cast<float>(offset) / 32.0f;
 }
 
-float Mix(float a, float b, float t)
+__attribute__((always_inline)) inline float Mix(float a, float b, float t)
 {
     return a + t * (b - a);
 }

@@ -32,7 +32,7 @@ void Drop(CmdList* list)
 }
 
 // The declaration a flush uses: the explicit one, else the requested shader-table entry's.
-VertexDecl* FlushDecl(CmdList* list)
+inline VertexDecl* FlushDecl(CmdList* list)
 {
     if (list->declExplicit != nullptr)
         return list->declExplicit;
@@ -107,8 +107,10 @@ void PushBones(std::uint32_t count, CmdList* list, const float* palette, const s
     std::memset(list->worldCache, 0xFF, 2 * sizeof(float));
 }
 
-void* CarveUserDraw(CmdList* list, const RenderPacketKind* kind, std::uint32_t vertexCount, std::uint32_t stride,
-                    std::uint32_t indexCount)
+// Inlined into each user draw: the flush stays a call, the carve and header stores do not.
+__attribute__((always_inline)) inline void* CarveUserDraw(CmdList* list, const RenderPacketKind* kind,
+                                                          std::uint32_t vertexCount, std::uint32_t stride,
+                                                          std::uint32_t indexCount)
 {
     CmdList_Flush(list);
     const std::uint32_t indexBytes = RoundUp16(indexCount * 2);
@@ -179,7 +181,7 @@ inline void* CarveFrom(CmdList* list, FramePacketBufferId region, std::uint32_t 
     return p;
 }
 
-std::int32_t LastIndex(const CmdList* list)
+inline std::int32_t LastIndex(const CmdList* list)
 {
     return list->dropped ? -1 : static_cast<std::int32_t>(list->packetCount) - 1;
 }
@@ -277,17 +279,6 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
     list->viewRequested[0] = list->viewRequested[1] = f;
     list->maskB |= 0x3F1u;
     list->valueB &= ~0x3F1u;
-}
-
-void CmdList_RequestTexture(CmdList* list, std::uint32_t stage, std::uint16_t handle)
-{
-    if (stage >= kCmdListStages)
-        return;
-    list->textureRequested[stage] = handle;
-    if (handle != list->textureEmitted[stage])
-        list->dirtyStages |= 1u << stage;
-    else
-        list->dirtyStages &= ~(1u << stage);
 }
 
 void CmdList_RequestOptions(CmdList* list, std::uint32_t maskA, std::uint32_t valueA, std::uint32_t maskB,

@@ -134,8 +134,18 @@ void CmdList_PushState(CmdList* list);
 // ---- state requests (plain writes; nothing emitted until the next draw) ----
 
 // Stage `stage`'s texture handle (a texture-table slot, 0xFFFF none); its dirty bit follows whether it
-// differs from the emitted one.
-void CmdList_RequestTexture(CmdList* list, std::uint32_t stage, std::uint16_t handle);
+// differs from the emitted one. Inline: drawing code requests textures for every draw.
+inline void CmdList_RequestTexture(CmdList* list, std::uint32_t stage, std::uint16_t handle)
+{
+    if (stage >= kCmdListStages)
+        return;
+    list->textureRequested[stage] = handle;
+    if (handle != list->textureEmitted[stage])
+        list->dirtyStages |= 1u << stage;
+    else
+        list->dirtyStages &= ~(1u << stage);
+}
+
 // Option bits forced on the device before the next draw: word A vertex booleans b0..b15, word B pixel
 // booleans b0..b11.
 void CmdList_RequestOptions(CmdList* list, std::uint32_t maskA, std::uint32_t valueA, std::uint32_t maskB,

@@ -180,7 +180,8 @@ inline void* CmdList_CarvePacket(CmdList* list, std::uint32_t size, const Render
 {
     const std::uint32_t rounded = (size + 15u) & ~15u;
     std::uint8_t* p = list->packetCursor;
-    if (list->dropped || list->packetCount >= kCmdListMaxPackets || p == nullptr ||
+    // No chunk yet means a null cursor and end: no room, so the size test covers it.
+    if (list->dropped || list->packetCount >= kCmdListMaxPackets ||
         static_cast<std::size_t>(list->packetEnd - p) < rounded)
         return CmdList_CarvePacketSlow(list, size, kind);
     list->packetCursor = p + rounded;

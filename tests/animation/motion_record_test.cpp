@@ -32,6 +32,20 @@ protected:
             EXPECT_EQ(v.data, base + offsets[i]) << i;
             EXPECT_EQ(v.size, image.size() - offsets[i]) << i;
         }
+        // A bone's run of four agrees with the single look-ups from every start: inside a block,
+        // across a block boundary and past the last track.
+        const auto count = static_cast<std::uint32_t>(offsets.size());
+        for (std::uint32_t first = 0; first < count + 2; ++first)
+        {
+            MotionTrackView run[4];
+            MotionRecord_GetTracks(&record, first, 4, run);
+            for (std::uint32_t i = 0; i < 4; ++i)
+            {
+                const MotionTrackView one = MotionRecord_GetTrack(first + i, &record);
+                EXPECT_EQ(run[i].data, one.data) << first << "+" << i;
+                EXPECT_EQ(run[i].size, one.size) << first << "+" << i;
+            }
+        }
     }
 
     std::vector<std::uint8_t> image;
