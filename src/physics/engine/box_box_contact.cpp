@@ -32,7 +32,7 @@ bool Finite(const Vec4* box)
 }
 
 // Whether x lies within the face (normal index f) of the box, boundary included.
-bool InsideFace(Vec4 x, const Vec4* box, int face)
+bool InsideFace(const Vec4& x, const Vec4* box, int face)
 {
     Vec4 m = Vec4_Sub(x, Xyz(box[0]));
     int skip = face / 2;
@@ -49,7 +49,8 @@ bool InsideFace(Vec4 x, const Vec4* box, int face)
 
 // The crossing of the segment Q -> Q + p with the plane of face j of the box, when it enters it and
 // lies inside the face.
-bool CrossFace(Vec4 q, Vec4 p, const Vec4* box, const Vec4* normals, const Vec4* corners, int face, Vec4* out)
+bool CrossFace(const Vec4& q, const Vec4& p, const Vec4* box, const Vec4* normals, const Vec4* corners, int face,
+               Vec4* out)
 {
     Vec4 m = normals[face];
     float s = Vec4_Dot3(p, m);
@@ -99,7 +100,9 @@ struct Run
 };
 
 // Closest points of the lines through two segments, when both parameters lie strictly inside (0, 1).
-bool EdgeClosest(Vec4 a0, Vec4 a1, Vec4 b0, Vec4 b1, Vec4* pa, Vec4* pb, float* d2)
+// Called for every face edge of every crossing edge: the vectors come by reference (by value they
+// travel split over two registers and through the stack), and a parameter outside ends the call at once.
+bool EdgeClosest(const Vec4& a0, const Vec4& a1, const Vec4& b0, const Vec4& b1, Vec4* pa, Vec4* pb, float* d2)
 {
     Vec4 d1 = Vec4_Sub(a1, a0), dd = Vec4_Sub(b1, b0), r = Vec4_Sub(a0, b0);
     float a = Vec4_Dot3(d1, d1), e = Vec4_Dot3(dd, dd), b = Vec4_Dot3(d1, dd);
@@ -108,8 +111,10 @@ bool EdgeClosest(Vec4 a0, Vec4 a1, Vec4 b0, Vec4 b1, Vec4* pa, Vec4* pb, float* 
         return false;
     float denom = a * e - b * b;
     float s = denom <= kContactTiny ? 0.5f : (b * f - c * e) / denom;
+    if (!(s > 0.0f && s < 1.0f))
+        return false;
     float t = (b * s + f) / e;
-    if (!(s > 0.0f && s < 1.0f && t > 0.0f && t < 1.0f))
+    if (!(t > 0.0f && t < 1.0f))
         return false;
     *pa = Vec4_Add(a0, Vec4_Scale(d1, s));
     *pb = Vec4_Add(b0, Vec4_Scale(dd, t));
