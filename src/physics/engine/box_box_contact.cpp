@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <emmintrin.h>
 #include <initializer_list>
 
 namespace box_box_contact
@@ -20,15 +21,14 @@ Vec4 Xyz(Vec4 v)
     return Vec4{v.x, v.y, v.z, 0.0f};
 }
 
+// Every lane of the six rows finite: x x 0 is 0 for a finite x and NaN for an infinite or NaN one.
 bool Finite(const Vec4* box)
 {
+    const __m128 zero = _mm_setzero_ps();
+    __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (int i = 0; i < 6; ++i)
-    {
-        if (!std::isfinite(box[i].x) || !std::isfinite(box[i].y) || !std::isfinite(box[i].z) ||
-            !std::isfinite(box[i].w))
-            return false;
-    }
-    return true;
+        all = _mm_and_ps(all, _mm_cmpeq_ps(_mm_mul_ps(_mm_loadu_ps(&box[i].x), zero), zero));
+    return _mm_movemask_ps(all) == 0xF;
 }
 
 // Whether x lies within the face (normal index f) of the box, boundary included.
