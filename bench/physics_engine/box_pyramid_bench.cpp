@@ -3,7 +3,8 @@
 // the boxes and the ground) against Bullet's btDiscreteDynamicsWorld with btSequentialImpulseConstraint-
 // Solver. Same sizes, masses, combined friction (0.6), restitution 0, gravity and per-step damping; our
 // sub-steps per frame equal Bullet's solver iterations, raised together from 3 until both pyramids stand
-// (the top box within 0.1 of its start height after the 300 frames). The check runs before timing; when
+// (the top box within 0.1 of its start height after the 300 frames). An island whose boxes have all
+// fallen asleep is skipped, as the world's island step skips it. The check runs before timing; when
 // no count up to 20 lets both stand, the run stops with an error and prints no ratio.
 #include "core/heap.h"
 #include "core/program_ids.h"
@@ -87,10 +88,25 @@ struct Ours
         }
         PhysicsSubWorld_AddBody(ground->body, sub);
     }
+    // As the frame's island step does: an island whose members all sleep (the ground is static, and
+    // there is no stage collision that could have moved) is left asleep without a solve, as Bullet
+    // leaves a deactivated island.
+    bool AllAsleep() const
+    {
+        for (const PhysicsBodyProxy* b : boxes)
+        {
+            if ((b->body->flags & kBodyAsleep) == 0)
+                return false;
+        }
+        return true;
+    }
     void Run(int subSteps)
     {
         for (int f = 0; f < kFrames; ++f)
-            PhysicsSubWorld_Solve(&world->subWorlds[0], kStep, subSteps, 1, false);
+        {
+            if (!AllAsleep())
+                PhysicsSubWorld_Solve(&world->subWorlds[0], kStep, subSteps, 1, false);
+        }
     }
     float TopHeight() const { return static_cast<const RigidBody*>(boxes.back()->body)->position.y; }
 };

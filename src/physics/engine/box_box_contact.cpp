@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <emmintrin.h>
 #include <initializer_list>
 
 namespace box_box_contact
@@ -20,19 +21,18 @@ Vec4 Xyz(Vec4 v)
     return Vec4{v.x, v.y, v.z, 0.0f};
 }
 
+// Every lane of the six rows finite: x x 0 is 0 for a finite x and NaN for an infinite or NaN one.
 bool Finite(const Vec4* box)
 {
+    const __m128 zero = _mm_setzero_ps();
+    __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (int i = 0; i < 6; ++i)
-    {
-        if (!std::isfinite(box[i].x) || !std::isfinite(box[i].y) || !std::isfinite(box[i].z) ||
-            !std::isfinite(box[i].w))
-            return false;
-    }
-    return true;
+        all = _mm_and_ps(all, _mm_cmpeq_ps(_mm_mul_ps(_mm_loadu_ps(&box[i].x), zero), zero));
+    return _mm_movemask_ps(all) == 0xF;
 }
 
 // Whether x lies within the face (normal index f) of the box, boundary included.
-bool InsideFace(Vec4 x, const Vec4* box, int face)
+bool InsideFace(const Vec4& x, const Vec4* box, int face)
 {
     Vec4 m = Vec4_Sub(x, Xyz(box[0]));
     int skip = face / 2;
@@ -49,7 +49,8 @@ bool InsideFace(Vec4 x, const Vec4* box, int face)
 
 // The crossing of the segment Q -> Q + p with the plane of face j of the box, when it enters it and
 // lies inside the face.
-bool CrossFace(Vec4 q, Vec4 p, const Vec4* box, const Vec4* normals, const Vec4* corners, int face, Vec4* out)
+bool CrossFace(const Vec4& q, const Vec4& p, const Vec4* box, const Vec4* normals, const Vec4* corners, int face,
+               Vec4* out)
 {
     Vec4 m = normals[face];
     float s = Vec4_Dot3(p, m);
@@ -99,7 +100,9 @@ struct Run
 };
 
 // Closest points of the lines through two segments, when both parameters lie strictly inside (0, 1).
-bool EdgeClosest(Vec4 a0, Vec4 a1, Vec4 b0, Vec4 b1, Vec4* pa, Vec4* pb, float* d2)
+// Called for every face edge of every crossing edge: the vectors come by reference (by value they
+// travel split over two registers and through the stack), and a parameter outside ends the call at once.
+bool EdgeClosest(const Vec4& a0, const Vec4& a1, const Vec4& b0, const Vec4& b1, Vec4* pa, Vec4* pb, float* d2)
 {
     Vec4 d1 = Vec4_Sub(a1, a0), dd = Vec4_Sub(b1, b0), r = Vec4_Sub(a0, b0);
     float a = Vec4_Dot3(d1, d1), e = Vec4_Dot3(dd, dd), b = Vec4_Dot3(d1, dd);
@@ -108,8 +111,10 @@ bool EdgeClosest(Vec4 a0, Vec4 a1, Vec4 b0, Vec4 b1, Vec4* pa, Vec4* pb, float* 
         return false;
     float denom = a * e - b * b;
     float s = denom <= kContactTiny ? 0.5f : (b * f - c * e) / denom;
+    if (!(s > 0.0f && s < 1.0f))
+        return false;
     float t = (b * s + f) / e;
-    if (!(s > 0.0f && s < 1.0f && t > 0.0f && t < 1.0f))
+    if (!(t > 0.0f && t < 1.0f))
         return false;
     *pa = Vec4_Add(a0, Vec4_Scale(d1, s));
     *pb = Vec4_Add(b0, Vec4_Scale(dd, t));

@@ -20,13 +20,15 @@ namespace contact_helpers
 constexpr float kCornerSigns[8][3] = {{-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},
                                       {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}};
 
-Vec4 Axis(const Vec4* box, int i)
+// The two helpers sit in the inner loops of every box routine; made as calls, their Vec4 results
+// travel through the stack, which costs more than the arithmetic.
+[[gnu::always_inline]] inline Vec4 Axis(const Vec4* box, int i)
 {
     const float h = i == 0 ? box[4].x : (i == 1 ? box[4].y : box[4].z);
     return Vec4_Scale(box[1 + i], h);
 }
 
-float Lane(Vec4 v, int i)
+[[gnu::always_inline]] inline float Lane(const Vec4& v, int i)
 {
     return i == 0 ? v.x : (i == 1 ? v.y : v.z);
 }

@@ -127,13 +127,15 @@ float ShareFactor(const Side& s, float p)
     return std::fmin(p / s.rigid->minHalfSize, 1.0f);
 }
 
+// A rigid side is not marked pushed here: a sleeping box under an awake one would then be integrated
+// (gravity included) while its own ground contacts are not generated, sink, and wake the whole stack
+// again. Its velocity still takes the contact impulse, and a real shove wakes it by speed.
 void AddCorrection(Side& s, Vec4 force, Vec4 correction)
 {
     if (s.rigid)
     {
         s.rigid->linearForce = Vec4_Add(s.rigid->linearForce, Xyz(force));
         s.rigid->positionCorrection = Vec4_Add(s.rigid->positionCorrection, Xyz(correction));
-        s.rigid->flags |= kBodyPushed;
     }
     else
     {

@@ -140,6 +140,43 @@ TEST_F(IslandSolverTest, TenRowBoxPyramidStandsForSixHundredFrames)
     }
 }
 
+// A resting stack falls asleep as one and stays standing and asleep: a box that falls asleep under an
+// awake neighbour is not integrated by that neighbour's contacts (it would sink into the ground it no
+// longer tests and wake the whole stack again).
+TEST_F(IslandSolverTest, TenRowBoxPyramidFallsAsleepAndStaysStanding)
+{
+    PhysicsBodyProxy* ground = StaticBox(Vec4{0, -0.5f, 0, 0}, Vec4{20, 0.5f, 20, 0});
+    std::vector<PhysicsBodyProxy*> boxes = Pyramid(this, 10, 0.0f, 0.01f, &IslandSolverTest::Rigid);
+    std::vector<PhysicsBodyProxy*> all = boxes;
+    all.push_back(ground);
+    Fill(all);
+    std::vector<Vec4> starts;
+    for (PhysicsBodyProxy* b : boxes)
+        starts.push_back(BodyOf(b)->position);
+    auto asleep = [&]
+    {
+        int n = 0;
+        for (PhysicsBodyProxy* b : boxes)
+            n += (b->body->flags & kBodyAsleep) != 0;
+        return n;
+    };
+    int frame = 0;
+    for (; frame < 400 && asleep() != static_cast<int>(boxes.size()); ++frame)
+        PhysicsSubWorld_Solve(sub, 1.0f / 60.0f, 3, 1, true);
+    EXPECT_LT(frame, 400) << asleep() << " of " << boxes.size() << " asleep";
+    // Solved on (as an island with an awake neighbour would be), the stack neither wakes nor creeps.
+    for (int more = 0; more < 120; ++more)
+        PhysicsSubWorld_Solve(sub, 1.0f / 60.0f, 3, 1, true);
+    EXPECT_EQ(asleep(), static_cast<int>(boxes.size()));
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+    {
+        Vec4 p = BodyOf(boxes[i])->position;
+        EXPECT_NEAR(p.x, starts[i].x, 0.1f) << i;
+        EXPECT_NEAR(p.y, starts[i].y, 0.1f) << i;
+        EXPECT_LT(std::fabs(p.z), 0.1f) << i;
+    }
+}
+
 } // namespace
 
 namespace
