@@ -591,8 +591,7 @@ int Run(int argc, char** argv)
         !WriteProjectionShaders(root) || !WriteParticleShaders(root) || !WriteParameterTables(root) ||
         !WriteCharacterArchive(root) || !WriteLogoMovies(root) || !WriteGlobalFlags(root) ||
         !WriteMotionArchive(root) || !DemoLua_Write(root) || !UiDemo_Write(root) || !WriteSoundContent(root) ||
-        !WriteInstallModels(root) ||
-        (options.locale != nullptr && !WriteLocale(options.locale)))
+        !WriteInstallModels(root) || (options.locale != nullptr && !WriteLocale(options.locale)))
         return 1;
     std::printf("halvane-demo: content in %s\n", root.c_str());
     return 0;
