@@ -159,7 +159,7 @@ constexpr SllzGroupLayouts MakeSllzGroupLayouts()
         else
             setSlot(kSllzSlots - 1, offset + 1, offset + 2, false);
         g.bytes = static_cast<std::uint8_t>(offset + (lastIsReference ? 3 : 2));
-        g.tabled = 1;
+        g.tabled = flag != 0 ? 1 : 0; // whole literal groups have faster paths of their own
     }
     return t;
 }
@@ -467,13 +467,28 @@ nextItem:
                 goto bad;
             continue;
         }
-        const SllzGroupLayout& layout = kSllzGroupLayouts.byFlag[flag];
-        if (layout.tabled != 0 && out - outStart >= static_cast<std::ptrdiff_t>(kSllzWindow) &&
-            SllzTabledGroup(layout, in, out))
+        const SllzGroupLayout* layout = &kSllzGroupLayouts.byFlag[flag];
+        if (layout->tabled != 0 && out - outStart >= static_cast<std::ptrdiff_t>(kSllzWindow))
         {
-            flag = in[layout.flagOffset];
-            in += layout.bytes;
-            continue;
+            // Tabled groups one after another while they last; the outer loop sorts out the rest.
+            bool walk = false;
+            for (;;)
+            {
+                if (!SllzTabledGroup(*layout, in, out))
+                {
+                    walk = true;
+                    break;
+                }
+                flag = in[layout->flagOffset];
+                in += layout->bytes;
+                if (inEnd - in < kGroupInputMargin || outEnd - out < kGroupOutputMargin)
+                    break;
+                layout = &kSllzGroupLayouts.byFlag[flag];
+                if (layout->tabled == 0)
+                    break;
+            }
+            if (!walk)
+                continue;
         }
         {
             // Items 1 to 7 as runs of literals between references: each run moves as one 8-byte
