@@ -171,6 +171,9 @@ constexpr SllzGroupLayouts kSllzGroupLayouts = MakeSllzGroupLayouts();
 // (closer than 16 bytes, where the 16-byte copy would read what it writes, or longer than 16); the
 // output written so far is then to be redone. A slot without a reference copies from wherever its
 // bytes point, inside the window, and advances by nothing.
+// Instantiated without slot 2 too: most groups have at most two references among items 1 to 7, and
+// choosing between the two forms costs less than the empty slot's work.
+template <bool kThirdReference>
 inline bool SllzTabledGroup(const SllzGroupLayout& g, const std::uint8_t* in, std::uint8_t*& outRef)
 {
     std::uint8_t* out = outRef;
@@ -178,6 +181,8 @@ inline bool SllzTabledGroup(const SllzGroupLayout& g, const std::uint8_t* in, st
     std::uint32_t distances = 0; // OR of the slots' distance - 16: bit 31 for one under 16
     for (int s = 0; s < kSllzSlots; ++s)
     {
+        if (s == 2 && !kThirdReference)
+            continue;
         std::memcpy(out, in + g.literalOffset[s], 8);
         out += g.literals[s];
         if (s == kSllzSlots - 2)
@@ -474,7 +479,8 @@ nextItem:
             bool walk = false;
             for (;;)
             {
-                if (!SllzTabledGroup(*layout, in, out))
+                if (!(layout->referenceMask[2] != 0 ? SllzTabledGroup<true>(*layout, in, out)
+                                                    : SllzTabledGroup<false>(*layout, in, out)))
                 {
                     walk = true;
                     break;
