@@ -86,6 +86,126 @@ inline bool GroupRef(const std::uint8_t*& in, std::uint8_t*& out, const std::uin
     return true;
 }
 
+// Mixed flag groups through a table of their layouts. A flag byte fixes where every item of its group
+// sits in the input (a literal takes one byte, a reference two, the next flag byte comes before item
+// 8), so a group with at most three references among items 1 to 7 is described by five slots:
+// slots 0 to 2 are each a run of literals (one 8-byte copy) and a reference, or nothing; slot 3 holds
+// the literals after the last reference of items 1 to 7; slot 4 is item 8. Every slot does the same
+// work whatever the flag, so the data steer no branch (the item-by-item walk of a mixed group is
+// mispredicted about once a group); a group with a reference that a 16-byte copy cannot take goes to
+// that walk instead.
+constexpr int kSllzSlots = 5;
+
+struct alignas(32) SllzGroupLayout
+{
+    std::uint8_t literalOffset[kSllzSlots];   // input offset of the slot's literals
+    std::uint8_t literals[kSllzSlots];        // their count
+    std::uint8_t referenceOffset[kSllzSlots]; // input offset of the bytes after them
+    std::int8_t referenceMask[kSllzSlots];    // -1 when those bytes are a reference, else 0
+    std::uint8_t flagOffset;                  // the next flag byte
+    std::uint8_t bytes;                       // input bytes of the whole group
+    std::uint8_t tabled;                      // 0: too many references for the slots
+};
+
+struct SllzGroupLayouts
+{
+    SllzGroupLayout byFlag[256];
+};
+
+constexpr SllzGroupLayouts MakeSllzGroupLayouts()
+{
+    SllzGroupLayouts t{};
+    for (int flag = 0; flag < 256; ++flag)
+    {
+        SllzGroupLayout& g = t.byFlag[flag];
+        int slot = 0;
+        int offset = 0;
+        int runStart = 0;
+        bool fits = true;
+        const auto setSlot = [&g](int s, int start, int end, bool reference)
+        {
+            g.literalOffset[s] = static_cast<std::uint8_t>(start);
+            g.literals[s] = static_cast<std::uint8_t>(end - start);
+            g.referenceOffset[s] = static_cast<std::uint8_t>(end);
+            g.referenceMask[s] = static_cast<std::int8_t>(reference ? -1 : 0);
+        };
+        for (int item = 0; item < 7; ++item)
+        {
+            if ((flag & (0x80 >> item)) == 0)
+            {
+                ++offset;
+                continue;
+            }
+            if (slot == kSllzSlots - 2)
+            {
+                fits = false;
+                break;
+            }
+            setSlot(slot++, runStart, offset, true);
+            offset += 2;
+            runStart = offset;
+        }
+        if (!fits)
+            continue;
+        // Slots without a reference of their own produce nothing; the trailing literals of items 1
+        // to 7 take slot 3, which never has a reference.
+        for (; slot < kSllzSlots - 2; ++slot)
+            setSlot(slot, runStart, runStart, false);
+        setSlot(kSllzSlots - 2, runStart, offset, false);
+        g.flagOffset = static_cast<std::uint8_t>(offset);
+        const bool lastIsReference = (flag & 1) != 0;
+        if (lastIsReference)
+            setSlot(kSllzSlots - 1, offset + 1, offset + 1, true);
+        else
+            setSlot(kSllzSlots - 1, offset + 1, offset + 2, false);
+        g.bytes = static_cast<std::uint8_t>(offset + (lastIsReference ? 3 : 2));
+        g.tabled = flag != 0 ? 1 : 0; // whole literal groups have faster paths of their own
+    }
+    return t;
+}
+
+constexpr SllzGroupLayouts kSllzGroupLayouts = MakeSllzGroupLayouts();
+
+// One tabled group while both group margins hold and a whole window has been produced (so no
+// distance reaches before the output): returns false when a reference needs the item-by-item path
+// (closer than 16 bytes, where the 16-byte copy would read what it writes, or longer than 16); the
+// output written so far is then to be redone. A slot without a reference copies from wherever its
+// bytes point, inside the window, and advances by nothing.
+// Instantiated without slot 2 too: most groups have at most two references among items 1 to 7, and
+// choosing between the two forms costs less than the empty slot's work.
+template <bool kThirdReference>
+inline bool SllzTabledGroup(const SllzGroupLayout& g, const std::uint8_t* in, std::uint8_t*& outRef)
+{
+    std::uint8_t* out = outRef;
+    std::uint32_t lengths = 0;   // OR of the slots' lengths: bit 4 for one above 16
+    std::uint32_t distances = 0; // OR of the slots' distance - 16: bit 31 for one under 16
+    for (int s = 0; s < kSllzSlots; ++s)
+    {
+        if (s == 2 && !kThirdReference)
+            continue;
+        std::memcpy(out, in + g.literalOffset[s], 8);
+        out += g.literals[s];
+        if (s == kSllzSlots - 2)
+            continue;        // literals only
+        std::uint16_t bytes; // b0 | b1 << 8: length - 3 in bits 0-3, distance - 1 in bits 4-15
+        std::memcpy(&bytes, in + g.referenceOffset[s], 2);
+        const std::uint32_t item = bytes;
+        const auto mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(g.referenceMask[s]));
+        const std::uint32_t distanceLess1 = item >> 4;
+        std::uint8_t chunk[16];
+        std::memcpy(chunk, out - distanceLess1 - 1, 16);
+        std::memcpy(out, chunk, 16);
+        const std::uint32_t length = ((item & 15u) + 3u) & mask;
+        lengths |= length;
+        distances |= (distanceLess1 - 15u) & mask;
+        out += length;
+    }
+    if (((lengths & 16u) | (distances >> 31)) != 0)
+        return false;
+    outRef = out;
+    return true;
+}
+
 // Runs of whole literal groups (incompressible data). A group of eight literals is laid out as seven
 // literals, the next group's flag byte and the eighth literal, so output byte i of a run comes from
 // input byte i + i / 8, or one further for the eighth byte of a group. With `flag` zero at the start
@@ -351,6 +471,30 @@ nextItem:
             if (!GroupRef(in, out, outStart))
                 goto bad;
             continue;
+        }
+        const SllzGroupLayout* layout = &kSllzGroupLayouts.byFlag[flag];
+        if (layout->tabled != 0 && out - outStart >= static_cast<std::ptrdiff_t>(kSllzWindow))
+        {
+            // Tabled groups one after another while they last; the outer loop sorts out the rest.
+            bool walk = false;
+            for (;;)
+            {
+                if (!(layout->referenceMask[2] != 0 ? SllzTabledGroup<true>(*layout, in, out)
+                                                    : SllzTabledGroup<false>(*layout, in, out)))
+                {
+                    walk = true;
+                    break;
+                }
+                flag = in[layout->flagOffset];
+                in += layout->bytes;
+                if (inEnd - in < kGroupInputMargin || outEnd - out < kGroupOutputMargin)
+                    break;
+                layout = &kSllzGroupLayouts.byFlag[flag];
+                if (layout->tabled == 0)
+                    break;
+            }
+            if (!walk)
+                continue;
         }
         {
             // Items 1 to 7 as runs of literals between references: each run moves as one 8-byte

@@ -3,6 +3,7 @@
 #include "platform/sllz.h"
 #include "sllz_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -176,6 +177,87 @@ TEST(SllzRoundTrip, LiteralRunsOfEveryLengthAroundTheWideSteps)
         ASSERT_EQ(Sllz_DecodeBlock(block.data(), block.size(), whole.data(), whole.size()),
                   static_cast<std::int32_t>(n));
         ASSERT_EQ(whole, data) << n << " bytes";
+    }
+}
+
+// A random stream of every kind of flag group (any mix of literals and references, distances from 1
+// to the whole window, lengths 3 to 18) long past the first window, decoded item by item here and by
+// the decoder whole and in chunks. The tabled mixed-group path must match, and hand the groups it
+// cannot copy 16 bytes at a time (close or long references) to the item path.
+TEST(SllzRoundTrip, RandomMixedGroupsMatchAnItemByItemDecode)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<std::uint8_t> stream;
+    std::vector<std::uint8_t> expected;
+    const std::size_t rawSize = 60000;
+    while (expected.size() < rawSize)
+    {
+        // Flags from every density; the encoding's byte order (item 8 after the next flag) is
+        // simplest to write as a plain bit stream first.
+        const std::uint32_t density = next() % 9;
+        for (int bit = 0; bit < 8 && expected.size() < rawSize; ++bit)
+        {
+            const bool reference = !expected.empty() && next() % 8 < density;
+            if (!reference)
+            {
+                stream.push_back(0);
+                const auto literal = static_cast<std::uint8_t>(next());
+                stream.push_back(literal);
+                expected.push_back(literal);
+                continue;
+            }
+            const std::uint32_t window = static_cast<std::uint32_t>(std::min<std::size_t>(expected.size(), 4096));
+            std::uint32_t distance = next() % 4 == 0 ? 1 + next() % 20 : 1 + next() % window;
+            distance = std::min(distance, window);
+            const std::uint32_t length = 3 + next() % 16;
+            stream.push_back(1);
+            stream.push_back(static_cast<std::uint8_t>((length - 3) | ((distance - 1) & 15) << 4));
+            stream.push_back(static_cast<std::uint8_t>((distance - 1) >> 4));
+            for (std::uint32_t i = 0; i < length && expected.size() < rawSize; ++i)
+                expected.push_back(expected[expected.size() - distance]);
+        }
+    }
+    // Repack: tagged items -> flag bytes, each next flag byte written once the eighth bit is taken.
+    std::vector<std::uint8_t> packed;
+    std::size_t flagAt = 0;
+    int bits = 0;
+    for (std::size_t at = 0; at < stream.size();)
+    {
+        if (bits == 0)
+        {
+            flagAt = packed.size();
+            packed.push_back(0);
+            bits = 8;
+        }
+        const bool reference = stream[at] != 0;
+        if (reference)
+            packed[flagAt] = static_cast<std::uint8_t>(packed[flagAt] | 1u << (bits - 1));
+        --bits;
+        if (bits == 0)
+        {
+            flagAt = packed.size();
+            packed.push_back(0);
+            bits = 8;
+        }
+        packed.insert(packed.end(), stream.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                      stream.begin() + static_cast<std::ptrdiff_t>(at + (reference ? 3 : 2)));
+        at += reference ? 3 : 2;
+    }
+    const std::vector<std::uint8_t> block = Block(packed, static_cast<std::uint32_t>(rawSize));
+    std::vector<std::uint8_t> whole(rawSize);
+    ASSERT_EQ(Sllz_DecodeBlock(block.data(), block.size(), whole.data(), whole.size()),
+              static_cast<std::int32_t>(rawSize));
+    EXPECT_EQ(whole, expected);
+    for (std::size_t chunk : {std::size_t{5}, std::size_t{333}})
+    {
+        std::vector<std::uint8_t> chunked(rawSize, 0xEE);
+        EXPECT_EQ(DecodeChunked(block, chunk, &chunked), 0) << "chunk " << chunk;
+        EXPECT_EQ(chunked, expected) << "chunk " << chunk;
     }
 }
 
