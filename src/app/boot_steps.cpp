@@ -36,6 +36,28 @@ namespace boot_steps_cpp
 
 // The game state reaches the services below it through its links: the ones that exist are
 // handed over before it is made.
+// The sound manager asks whether the sequence manager exists and holds a movie (voices go quiet
+// under a movie); the sequence manager comes later in the boot, so the links ask at each update.
+bool SequenceExists()
+{
+    return SequenceManager_Get() != nullptr;
+}
+
+bool SequenceHoldsMovie()
+{
+    const SequenceManager* sequence = SequenceManager_Get();
+    return sequence != nullptr && sequence->moviePlayer != nullptr;
+}
+
+std::int32_t SoundManagerWithLinks()
+{
+    SoundWorldLinks links = SoundManager_WorldLinks();
+    links.sequenceExists = &SequenceExists;
+    links.sequenceHoldsMovie = &SequenceHoldsMovie;
+    SoundManager_SetWorldLinks(links);
+    return BootStep_SoundManager();
+}
+
 std::int32_t GameStateWithLinks()
 {
     GameStateLinks links;
@@ -55,7 +77,7 @@ constexpr BootStepRow kRows[kBootStepCount] = {
     {2, 1, "double-buffered object pools", &BootStep_ObjectPools, nullptr},
     {3, 2, "model resource manager", &BootStep_ModelResourceManager, &BootServices_DescribeModels},
     {4, 3, "resource loader", &BootStep_ResourceLoader, &BootServices_DescribeLoader},
-    {5, 4, "sound manager", &BootStep_SoundManager, nullptr},
+    {5, 4, "sound manager", &boot_steps_cpp::SoundManagerWithLinks, nullptr},
     {6, 5, "particle manager", &BootStep_ParticleManager, nullptr},
     {7, 6, "play records and achievements", &BootStep_PlayRecords, nullptr},
     {8, 7, "string table", &BootStep_StringTable, nullptr},
