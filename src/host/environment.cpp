@@ -11,10 +11,12 @@ namespace environment_cpp
 // DirectInput codes of F1..F12.
 constexpr int kFunctionKeyDik[12] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x57, 0x58};
 
-// "F<n>@<frame>" items separated by commas; false on anything else.
+// "F<n>@<frame>" items separated by commas, or nothing at all; false on anything else.
 bool ParsePresses(const char* text, std::vector<HostKeyPress>* out)
 {
     const char* at = text;
+    if (*at == '\0')
+        return true; // set but empty: no presses
     for (;;)
     {
         if (*at != 'F')

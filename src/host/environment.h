@@ -18,7 +18,7 @@ int Host_FrameLimit();
 bool Host_Unpaced();
 
 // HALVANE_PRESS="F9@800,F10@900": keys the headless machine presses at the end of the given frames
-// and lets go two frames later (F1 to F12). Empty when unset or invalid.
+// and lets go two frames later (F1 to F12). Empty when unset, empty or invalid.
 struct HostKeyPress
 {
     int frame; // 1 and up

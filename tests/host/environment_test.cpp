@@ -61,7 +61,10 @@ TEST(KeyPresses, ReadsFunctionKeysAtFramesAndRefusesAnythingElse)
     EXPECT_EQ(presses[2].frame, 1);
     EXPECT_EQ(presses[2].dik, 0x58);
     EXPECT_EQ(Host_SettingsProblem(), "");
-    for (const char* text : {"", "F9", "F9@", "F13@5", "F0@5", "F9@0", "F9@-4", "F9@5,", "G9@5", "F9@5;F10@6", " F9@5"})
+    setenv("HALVANE_PRESS", "", 1);
+    EXPECT_TRUE(Host_KeyPresses().empty());
+    EXPECT_EQ(Host_SettingsProblem(), "") << "set but empty: no presses";
+    for (const char* text : {"F9", "F9@", "F13@5", "F0@5", "F9@0", "F9@-4", "F9@5,", "G9@5", "F9@5;F10@6", " F9@5"})
     {
         setenv("HALVANE_PRESS", text, 1);
         EXPECT_TRUE(Host_KeyPresses().empty()) << text;
