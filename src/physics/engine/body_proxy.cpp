@@ -97,6 +97,23 @@ bool BodyProxy_ForgetPlatform(PhysicsObject* object, const void* const* platform
 
 void BodyProxy_Noop(PhysicsObject*) {}
 
+HRESULT BodyProxy_SetRigidState(PhysicsObject* object, Vec4 position, Quat orientation, Vec4 linear, Vec4 angular)
+{
+    auto* body = static_cast<RigidBody*>(static_cast<PhysicsBodyProxy*>(object)->body);
+    if (body->flags & kBodyNoShape)
+        return CO_E_NOTINITIALIZED;
+    RigidBody_ResetState(body, position, linear, angular, orientation);
+    body->bodyClass->updateShape(body);
+    return S_OK;
+}
+
+void BodyProxy_ShapeBoxBounds(const PhysicsObject* object, Vec4* centre, Vec4* half)
+{
+    const auto* body = static_cast<const RigidBody*>(static_cast<const PhysicsBodyProxy*>(object)->body);
+    *centre = body->shape[1];
+    *half = body->shape[2];
+}
+
 namespace body_proxy
 {
 
