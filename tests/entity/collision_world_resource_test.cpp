@@ -6,28 +6,21 @@
 #include "entity/collision_set_manager.h"
 #include "entity/collision_world_resource.h"
 #include "gctd_writer.h"
-#include "resource/loader_test_support.h"
+#include "resource/resource_object_test_support.h"
 
 using namespace rtest;
 
 namespace
 {
 
-class CollisionWorldResourceTest : public LoaderTest
+class CollisionWorldResourceTest : public ResourceObjectTest
 {
 protected:
     void SetUp() override
     {
-        if (!Mem_HeapsReady())
-        {
-            ASSERT_EQ(Mem_InitHeaps(), S_OK);
-        }
-        Workers_OverrideProcessorCount(2);
-        ASSERT_EQ(Workers_Start(), S_OK);
-        bound_ = Mem_ContextIndex() < 0 && Mem_BindThread() == S_OK;
-        LoaderTest::SetUp();
-        manager_ = ModelResourceManager_Create();
-        ASSERT_NE(manager_, nullptr);
+        ResourceObjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(CollisionSetManager_Create(), 0);
         sets_ = CollisionSetManager_Get();
         Phases_Reset();
@@ -35,12 +28,9 @@ protected:
     void TearDown() override
     {
         delete manager_;
+        manager_ = nullptr;
         CollisionSetManager_Release();
-        LoaderTest::TearDown();
-        if (bound_)
-            Mem_UnbindThread();
-        Workers_Stop();
-        Workers_OverrideProcessorCount(0);
+        ResourceObjectTest::TearDown();
     }
 
     static std::vector<std::uint8_t> Floor()
@@ -61,9 +51,7 @@ protected:
             CollisionSetManager_Apply(sets_, 0);
     }
 
-    ModelResourceManager* manager_ = nullptr;
     CollisionSetManager* sets_ = nullptr;
-    bool bound_ = false;
 };
 
 TEST_F(CollisionWorldResourceTest, AnObjectInTwoSetsIsReadyAfterTheQueueTookItIn)

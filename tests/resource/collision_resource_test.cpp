@@ -5,45 +5,20 @@
 #include "core/memory_heap.h"
 #include "core/workers.h"
 #include "gctd_writer.h"
-#include "loader_test_support.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/collision/collision_mesh_shape.h"
 #include "resource/collision_mesh_request.h"
 #include "resource/collision_resource.h"
+#include "resource_object_test_support.h"
 
 using namespace rtest;
 
 namespace
 {
 
-class CollisionResourceTest : public LoaderTest
+class CollisionResourceTest : public ResourceObjectTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Mem_HeapsReady())
-        {
-            ASSERT_EQ(Mem_InitHeaps(), S_OK);
-        }
-        // The workers own the phase job arrays; they start before the loader registers its tasks.
-        Workers_OverrideProcessorCount(2);
-        ASSERT_EQ(Workers_Start(), S_OK);
-        bound_ = Mem_ContextIndex() < 0 && Mem_BindThread() == S_OK;
-        LoaderTest::SetUp();
-        manager_ = ModelResourceManager_Create();
-        ASSERT_NE(manager_, nullptr);
-        Phases_Reset();
-    }
-    void TearDown() override
-    {
-        delete manager_;
-        LoaderTest::TearDown();
-        if (bound_)
-            Mem_UnbindThread();
-        Workers_Stop();
-        Workers_OverrideProcessorCount(0);
-    }
-
     static std::vector<std::uint8_t> Floor()
     {
         GctdMesh m;
@@ -70,9 +45,6 @@ protected:
         Mem_FlushThreadCache();
         return Heap_Stats(Mem_Heap(kHeapResource)).liveBlocks;
     }
-
-    ModelResourceManager* manager_ = nullptr;
-    bool bound_ = false;
 };
 
 TEST_F(CollisionResourceTest, ThePollHandsOverTheMeshOnceParsedAndALaterLoadGetsItAtOnce)
