@@ -5,7 +5,7 @@
 #include "core/workers.h"
 #include "entity/collision_set_manager.h"
 #include "entity/collision_world_resource.h"
-#include "gctd_writer.h"
+#include "resource/collision_test_support.h"
 #include "resource/resource_object_test_support.h"
 
 using namespace rtest;
@@ -33,12 +33,6 @@ protected:
         ResourceObjectTest::TearDown();
     }
 
-    static std::vector<std::uint8_t> Floor()
-    {
-        GctdMesh m;
-        m.primitives.push_back(GctdMesh_Quad({-1, 0, 1}, {1, 0, 1}, {1, 0, -1}, {-1, 0, -1}, 3, 0x400));
-        return GctdWriter_Build(m, GctdWriteOptions{});
-    }
     // Phase 38 of one frame: the objects' polls, the registry's task and the set queue's task; then the
     // set queue once more for what the polls queued after it.
     void RunFrame(bool applyQueue = true)
@@ -56,7 +50,7 @@ protected:
 
 TEST_F(CollisionWorldResourceTest, AnObjectInTwoSetsIsReadyAfterTheQueueTookItIn)
 {
-    WriteFile("reactor_models/r01.gct", Floor());
+    WriteFile("reactor_models/r01.gct", CollisionTest_FloorImage());
     const std::uint32_t worlds[] = {0, 1};
     CollisionWorldResource* object = CollisionWorldResource_Load(manager_, "reactor_models/r01.gct", 2, worlds);
     ASSERT_NE(object, nullptr);
@@ -83,7 +77,7 @@ TEST_F(CollisionWorldResourceTest, AnObjectInTwoSetsIsReadyAfterTheQueueTookItIn
 
 TEST_F(CollisionWorldResourceTest, ReleasedWhileGoingInItWaitsForTheAddsThenLeaves)
 {
-    WriteFile("reactor_models/r02.gct", Floor());
+    WriteFile("reactor_models/r02.gct", CollisionTest_FloorImage());
     const std::uint32_t worlds[] = {1};
     CollisionWorldResource* object = CollisionWorldResource_Load(manager_, "reactor_models/r02.gct", 1, worlds);
     ASSERT_NE(object, nullptr);
