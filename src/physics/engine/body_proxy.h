@@ -114,3 +114,7 @@ void BodyProxy_ShapeBoxBounds(const PhysicsObject* object, Vec4* centre, Vec4* h
 // Constructs the proxy head in front of its body (identity rotation, flags 0).
 void BodyProxy_Construct(PhysicsBodyProxy* proxy, const PhysicsObjectClass* objectClass, std::int32_t kind,
                          PhysicsElement* body);
+// The end of every kind's creation, after its setup returned `setUp`: the body placed at the origin at
+// rest through the class's setState and owned by the proxy; false, with the proxy destroyed, when the
+// setup or the placing failed.
+bool BodyProxy_PlaceCreated(PhysicsBodyProxy* proxy, HRESULT setUp);

@@ -293,15 +293,8 @@ PhysicsBodyProxy* HullBody_Create(const BodyCreateRecord* desc)
                                 static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(desc->sizeC) & 0x7FFFFFFFu),
                                 offset, desc->material);
     }
-    const Vec4 zero{0.0f, 0.0f, 0.0f, 0.0f};
-    if (SUCCEEDED(hr))
-        hr = BodyProxy_SetRigidState(&p->proxy, zero, Quat{0.0f, 0.0f, 0.0f, 1.0f}, zero, zero);
-    if (FAILED(hr))
-    {
-        BodyProxy_Destroy(&p->proxy);
+    if (!BodyProxy_PlaceCreated(&p->proxy, hr))
         return nullptr;
-    }
-    p->body.owner = &p->proxy;
     BodyProxy_SyncTransform(&p->proxy);
     return &p->proxy;
 }

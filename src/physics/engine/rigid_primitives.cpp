@@ -395,15 +395,8 @@ PhysicsBodyProxy* PrimitiveBody_Create(const BodyCreateRecord* desc)
     default:
         break;
     }
-    const Vec4 zero{0.0f, 0.0f, 0.0f, 0.0f};
-    if (SUCCEEDED(hr))
-        hr = BodyProxy_SetRigidState(&p->proxy, zero, Quat{0.0f, 0.0f, 0.0f, 1.0f}, zero, zero);
-    if (FAILED(hr))
-    {
-        BodyProxy_Destroy(&p->proxy);
+    if (!BodyProxy_PlaceCreated(&p->proxy, hr))
         return nullptr;
-    }
-    p->body.owner = &p->proxy;
     BodyProxy_SyncTransform(&p->proxy);
     return &p->proxy;
 }
