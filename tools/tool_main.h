@@ -8,12 +8,17 @@
 // Thread contract: main thread.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 inline int ToolMain_Run(const char* tool, int (*body)(int, char**), int argc, char** argv)
 {
@@ -42,4 +47,49 @@ inline int ToolMain_Run(const char* tool, int (*body)(int, char**), int argc, ch
 inline bool ToolMain_IsHelp(const char* argument)
 {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
+// The whole file at `path` into *out; false when it cannot be opened or read.
+inline bool ToolMain_ReadFile(const char* path, std::vector<std::uint8_t>* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// `bytes` as the whole file at `path`; false when it cannot be written.
+inline bool ToolMain_WriteFile(const char* path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The "[--big-endian] [--version V]" options of the image writers' build commands, from argv[first] on.
+// Returns 0 when they read, 1 for a version that is not a 32-bit number (*error says which) and 2 for
+// anything else, matching the tools' exit codes.
+inline int ToolMain_ReadImageOptions(int argc, char** argv, int first, bool* bigEndian, std::uint32_t* version,
+                                     std::string* error)
+{
+    for (int i = first; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--big-endian") == 0)
+            *bigEndian = true;
+        else if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc)
+        {
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(argv[++i], &end, 0);
+            if (*end != '\0' || v > 0xFFFFFFFFul)
+            {
+                *error = std::string("not a version: ") + argv[i];
+                return 1;
+            }
+            *version = static_cast<std::uint32_t>(v);
+        }
+        else
+            return 2;
+    }
+    return 0;
 }

@@ -1,4 +1,5 @@
-// What the motion benchmarks share: heaps and decoder tables once, and a motion set with a bank.
+// What the motion benchmarks share: heaps and decoder tables once, a motion set with a bank, and the
+// key search of the reference samplers.
 #pragma once
 
 #include "animation/motion_loading.h"
@@ -6,6 +7,10 @@
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "motion_samples.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
 
 namespace motionbench
 {
@@ -36,6 +41,25 @@ inline MotionSet* SharedSet()
         return s;
     }();
     return set;
+}
+
+// The key pair around a frame and the weight between them (the last key held after the end).
+inline std::size_t Segment(const std::vector<float>& frames, float x, float* t)
+{
+    const auto it = std::upper_bound(frames.begin(), frames.end(), x);
+    if (it == frames.begin())
+    {
+        *t = 0.0f;
+        return 0;
+    }
+    const std::size_t i = static_cast<std::size_t>(it - frames.begin()) - 1;
+    if (i + 1 >= frames.size())
+    {
+        *t = 0.0f;
+        return frames.size() - 1;
+    }
+    *t = (x - frames[i]) / (frames[i + 1] - frames[i]);
+    return i;
 }
 
 } // namespace motionbench

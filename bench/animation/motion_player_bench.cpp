@@ -283,36 +283,18 @@ GlmMotion DecodeOnce(std::uint32_t id)
     return out;
 }
 
-inline std::size_t Segment(const std::vector<float>& frames, float x, float* t)
-{
-    const auto it = std::upper_bound(frames.begin(), frames.end(), x);
-    if (it == frames.begin())
-    {
-        *t = 0.0f;
-        return 0;
-    }
-    const std::size_t i = static_cast<std::size_t>(it - frames.begin()) - 1;
-    if (i + 1 >= frames.size())
-    {
-        *t = 0.0f;
-        return frames.size() - 1;
-    }
-    *t = (x - frames[i]) / (frames[i + 1] - frames[i]);
-    return i;
-}
-
 // Every track searches its own key frames, as stored tracks keep their own keys.
 void GlmSample(const GlmBone& bone, float x, glm::vec3* t, glm::quat* q)
 {
     for (int a = 0; a < 3; ++a)
     {
         float w;
-        const std::size_t i = Segment(bone.axis[a].frames, x, &w);
+        const std::size_t i = motionbench::Segment(bone.axis[a].frames, x, &w);
         const std::size_t j = std::min(i + 1, bone.axis[a].frames.size() - 1);
         (*t)[a] = glm::mix(bone.axis[a].values[i], bone.axis[a].values[j], w);
     }
     float w;
-    const std::size_t i = Segment(bone.rotationFrames, x, &w);
+    const std::size_t i = motionbench::Segment(bone.rotationFrames, x, &w);
     const std::size_t j = std::min(i + 1, bone.rotationFrames.size() - 1);
     *q = glm::slerp(bone.rotations[i], bone.rotations[j], w);
 }

@@ -75,25 +75,6 @@ const std::vector<GlmBone>& GlmKeys()
     return bones;
 }
 
-// The key pair around a frame and the weight between them (the last key held after the end).
-inline std::size_t Segment(const std::vector<float>& frames, float x, float* t)
-{
-    const auto it = std::upper_bound(frames.begin(), frames.end(), x);
-    if (it == frames.begin())
-    {
-        *t = 0.0f;
-        return 0;
-    }
-    const std::size_t i = static_cast<std::size_t>(it - frames.begin()) - 1;
-    if (i + 1 >= frames.size())
-    {
-        *t = 0.0f;
-        return frames.size() - 1;
-    }
-    *t = (x - frames[i]) / (frames[i + 1] - frames[i]);
-    return i;
-}
-
 void GlmPose(const std::vector<GlmBone>& bones, float x, glm::vec3* translations, glm::quat* rotations)
 {
     for (int b = 0; b < kBones; ++b)
@@ -102,12 +83,12 @@ void GlmPose(const std::vector<GlmBone>& bones, float x, glm::vec3* translations
         for (int a = 0; a < 3; ++a)
         {
             float t;
-            const std::size_t i = Segment(bone.axis[a].frames, x, &t);
+            const std::size_t i = motionbench::Segment(bone.axis[a].frames, x, &t);
             const std::size_t j = std::min(i + 1, bone.axis[a].values.size() - 1);
             translations[b][a] = glm::mix(bone.axis[a].values[i], bone.axis[a].values[j], t);
         }
         float t;
-        const std::size_t i = Segment(bone.rotationFrames, x, &t);
+        const std::size_t i = motionbench::Segment(bone.rotationFrames, x, &t);
         const std::size_t j = std::min(i + 1, bone.rotations.size() - 1);
         rotations[b] = glm::slerp(bone.rotations[i], bone.rotations[j], t);
     }

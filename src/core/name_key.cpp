@@ -50,28 +50,7 @@ void NameKey_FromString(const char* text, NameKey* out)
         sum += name_key_cpp::SumBytes(bytes);
     }
     // The rest exactly as NameKey_Make does it.
-    while (i < static_cast<std::size_t>(kNameKeyLength))
-    {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0)
-            break;
-        if (c >= 0x80)
-        {
-            const auto trail = static_cast<unsigned char>(text[i + 1]);
-            if (i == static_cast<std::size_t>(kNameKeyLength - 1) || trail == 0)
-                break;
-            key.name[i] = static_cast<char>(c);
-            key.name[i + 1] = static_cast<char>(trail);
-            sum += c + trail;
-            i += 2;
-            continue;
-        }
-        const unsigned char folded = (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-        key.name[i] = static_cast<char>(folded);
-        sum += folded;
-        ++i;
-    }
-    key.sum = static_cast<std::uint16_t>(sum);
+    NameKey_StoreRest(text, static_cast<int>(i), sum, key);
 }
 
 bool NameKey_Less(const NameKey& a, const NameKey& b)

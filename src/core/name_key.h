@@ -22,13 +22,11 @@ static_assert(sizeof(NameKey) == 32, "NameKey is stored in 32-byte table entries
 
 inline constexpr int kNameKeyLength = 30;
 
-// The key of a literal, usable in constant initialisation: program-wide keys of fixed names are
-// built by the compiler, so no reader ever sees them unbuilt and no lookup rebuilds them.
-constexpr NameKey NameKey_Make(const char* text)
+// Stores the name bytes from text[i] on in `key`, whose first i bytes (adding up to `sum`) are already
+// in, and then the sum: the byte-by-byte rule of every key, which NameKey_FromString finishes with
+// after its faster start.
+constexpr void NameKey_StoreRest(const char* text, int i, unsigned sum, NameKey& key)
 {
-    NameKey key{0, {}};
-    unsigned sum = 0;
-    int i = 0;
     while (i < kNameKeyLength)
     {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -53,6 +51,14 @@ constexpr NameKey NameKey_Make(const char* text)
         ++i;
     }
     key.sum = static_cast<std::uint16_t>(sum);
+}
+
+// The key of a literal, usable in constant initialisation: program-wide keys of fixed names are
+// built by the compiler, so no reader ever sees them unbuilt and no lookup rebuilds them.
+constexpr NameKey NameKey_Make(const char* text)
+{
+    NameKey key{0, {}};
+    NameKey_StoreRest(text, 0, 0, key);
     return key;
 }
 

@@ -7,6 +7,7 @@
 #include "game/game_state.h"
 #include "game/layout_state_store.h"
 #include "game/play_records_service.h"
+#include "game/save_block_words.h"
 #include "game/save_data_thread.h"
 #include "game/score_board.h"
 #include "stage/entity_layout_request.h"
@@ -42,27 +43,15 @@ constexpr std::uint32_t kChunkEnd = 0xFFFFFFFFu;
 
 PlayBlockFlow g_flow{};
 
-std::uint32_t Word(const std::uint8_t* block, std::uint32_t offset)
-{
-    std::uint32_t value;
-    std::memcpy(&value, block + offset, sizeof value);
-    return value;
-}
-
-void PutWord(std::uint8_t* block, std::uint32_t offset, std::uint32_t value)
-{
-    std::memcpy(block + offset, &value, sizeof value);
-}
-
 // The player's class state (key 0) from the block.
 void WritePlayerStatus(SaveStream* stream, void* owner)
 {
     const auto* block = static_cast<const std::uint8_t*>(owner);
     for (std::uint32_t i = 0; i < 10; ++i)
-        SaveStream_WriteWord(stream, Word(block, kPlayerFloats + i * 4));
+        SaveStream_WriteWord(stream, SaveBlock_Word(block, kPlayerFloats + i * 4));
     for (std::uint32_t slot = 0; slot < kClassWeaponSlots; ++slot)
-        SaveStream_WriteWord(stream, Word(block, kWeaponSlots + slot * 8));
-    SaveStream_WriteWord(stream, Word(block, kStatusWord));
+        SaveStream_WriteWord(stream, SaveBlock_Word(block, kWeaponSlots + slot * 8));
+    SaveStream_WriteWord(stream, SaveBlock_Word(block, kStatusWord));
     SaveStream_WriteWord(stream, block[kStatusByteA]);
     SaveStream_WriteWord(stream, block[kStatusByteB]);
     std::uint16_t half;
@@ -72,16 +61,16 @@ void WritePlayerStatus(SaveStream* stream, void* owner)
 
 void WriteScoreStream(SaveStream* stream, void* owner)
 {
-    SaveStream_WriteWord(stream, Word(static_cast<const std::uint8_t*>(owner), kCredits));
+    SaveStream_WriteWord(stream, SaveBlock_Word(static_cast<const std::uint8_t*>(owner), kCredits));
 }
 
 void WriteGameStateStream(SaveStream* stream, void* owner)
 {
     const auto* block = static_cast<const std::uint8_t*>(owner);
     for (std::uint32_t pair = 0; pair < kPartyEntryCount + kGuestCount; ++pair)
-        SaveStream_WriteWord(stream, Word(block, kPartyPairs + pair * 8));
-    SaveStream_WriteWord(stream, Word(block, kTimeLimit));
-    SaveStream_WriteWord(stream, Word(block, kTimeElapsed));
+        SaveStream_WriteWord(stream, SaveBlock_Word(block, kPartyPairs + pair * 8));
+    SaveStream_WriteWord(stream, SaveBlock_Word(block, kTimeLimit));
+    SaveStream_WriteWord(stream, SaveBlock_Word(block, kTimeElapsed));
 }
 
 void WriteBytesAsWords(SaveStream* stream, const std::uint8_t* bytes, std::uint32_t count)
@@ -99,7 +88,7 @@ void WritePlayRecordStream(SaveStream* stream, void* owner)
 {
     const auto* block = static_cast<const std::uint8_t*>(owner);
     WriteBytesAsWords(stream, block + kTrustBlock, kTrustBlockSize);
-    SaveStream_WriteWord(stream, Word(block, kSectionTime));
+    SaveStream_WriteWord(stream, SaveBlock_Word(block, kSectionTime));
 }
 
 // The layout records from the fixed part's end, never past `total` nor past the store.
@@ -123,13 +112,13 @@ void ReadLayoutRecords(GameState* state, const std::uint8_t* block, std::uint32_
         {
             if (total - at < 4)
                 return;
-            const std::uint32_t chunkKey = Word(block, at);
+            const std::uint32_t chunkKey = SaveBlock_Word(block, at);
             at += 4;
             if (chunkKey == kChunkEnd)
                 break;
             if (total - at < 4)
                 return;
-            const std::uint32_t size = Word(block, at);
+            const std::uint32_t size = SaveBlock_Word(block, at);
             at += 4;
             if (size > total - at || size > LayoutState_Free(state))
             {
@@ -157,7 +146,7 @@ void ReadPlayerClassState(GameState* state, const std::uint8_t* block)
     for (int slot = 0; slot < kClassWeaponSlots; ++slot)
     {
         const std::uint32_t at = kWeaponSlots + static_cast<std::uint32_t>(slot) * 8;
-        if (Word(block, at) == 0)
+        if (SaveBlock_Word(block, at) == 0)
             continue;
         std::uint16_t counts[2];
         std::memcpy(counts, block + at + 4, sizeof counts);
@@ -190,22 +179,22 @@ PlayBlockFlow& PlayBlock_Flow()
 
 std::uint32_t GameState_CheckPlayBlock(const std::uint8_t* block, std::uint32_t size)
 {
-    using play_save_block_cpp::Word;
     if (block == nullptr || size < kPlayBlockFixedSize)
         return 0;
-    const std::uint32_t total = Word(block, 16);
-    if (Word(block, 0) != kPlayBlockMagic || Word(block, 4) != kPlayBlockFixedSize || total < kPlayBlockFixedSize ||
-        total > kPlayBlockMaxSize || total > size || Word(block, 12) < kPlayBlockOldestVersion)
+    const std::uint32_t total = SaveBlock_Word(block, 16);
+    if (SaveBlock_Word(block, 0) != kPlayBlockMagic || SaveBlock_Word(block, 4) != kPlayBlockFixedSize ||
+        total < kPlayBlockFixedSize || total > kPlayBlockMaxSize || total > size ||
+        SaveBlock_Word(block, 12) < kPlayBlockOldestVersion)
         return 0;
-    return Word(block, 8) == Crc32(block + 16, total - 16) ? total : 0;
+    return SaveBlock_Word(block, 8) == Crc32(block + 16, total - 16) ? total : 0;
 }
 
 void PlayBlock_Seal(std::uint8_t* block)
 {
-    std::uint32_t total = play_save_block_cpp::Word(block, 16);
+    std::uint32_t total = SaveBlock_Word(block, 16);
     if (total < 16 || total > kPlayBlockMaxSize)
         total = kPlayBlockFixedSize;
-    play_save_block_cpp::PutWord(block, 8, Crc32(block + 16, total - 16));
+    SaveBlock_PutWord(block, 8, Crc32(block + 16, total - 16));
 }
 
 HRESULT GameState_ReadPlayBlock(GameState* state, std::int32_t withLayouts)
@@ -228,8 +217,8 @@ HRESULT GameState_ReadPlayBlock(GameState* state, std::int32_t withLayouts)
     std::memset(flow.sequenceName, 0, sizeof flow.sequenceName);
     std::memcpy(flow.sequenceName, block + kSequenceName,
                 strnlen(reinterpret_cast<const char*>(block + kSequenceName), 63));
-    state->stateVersion = Word(block, 12);
-    flow.sequenceNumber = Word(block, kSequenceNumber);
+    state->stateVersion = SaveBlock_Word(block, 12);
+    flow.sequenceNumber = SaveBlock_Word(block, kSequenceNumber);
     RecursiveLock_Acquire(&state->flagLock);
     std::memcpy(state->flagBackup, block + kGameInfo, sizeof state->flagBackup);
     RecursiveLock_Release(&state->flagLock);
@@ -244,7 +233,7 @@ HRESULT GameState_ReadPlayBlock(GameState* state, std::int32_t withLayouts)
     if (withLayouts != 0 && total > kPlayBlockFixedSize)
         ReadLayoutRecords(state, block, total);
     ReadPlayerClassState(state, block);
-    flow.flowWord = Word(block, kFlowWord);
+    flow.flowWord = SaveBlock_Word(block, kFlowWord);
 
     state->stateCursor =
         SingletonState_AddStream(state, kServiceSlotScoreBoard, &WriteScoreStream, block, state->stateCursor);
@@ -264,13 +253,13 @@ std::uint32_t GameState_WritePlayBlock(GameState* state, const LayoutGroup* grou
     std::uint8_t* block = state->saveBlockOut;
     state->stateVersion = kStateVersionWritten;
     std::memset(block, 0, kPlayBlockMaxSize);
-    PutWord(block, 0, kPlayBlockMagic);
-    PutWord(block, 4, kPlayBlockFixedSize);
-    PutWord(block, 12, kStateVersionWritten);
+    SaveBlock_PutWord(block, 0, kPlayBlockMagic);
+    SaveBlock_PutWord(block, 4, kPlayBlockFixedSize);
+    SaveBlock_PutWord(block, 12, kStateVersionWritten);
     std::memcpy(block + kSequenceName, g_flow.sequenceName, strnlen(g_flow.sequenceName, 63));
-    PutWord(block, kSequenceNumber, g_flow.sequenceNumber);
+    SaveBlock_PutWord(block, kSequenceNumber, g_flow.sequenceNumber);
     if (ScoreBoard* board = ScoreBoard_Get(); board != nullptr)
-        PutWord(block, kCredits, static_cast<std::uint32_t>(board->credits));
+        SaveBlock_PutWord(block, kCredits, static_cast<std::uint32_t>(board->credits));
     RecursiveLock_Acquire(&state->flagLock);
     std::memcpy(block + kGameInfo, state->flagBackup, sizeof state->flagBackup);
     RecursiveLock_Release(&state->flagLock);
@@ -303,12 +292,12 @@ std::uint32_t GameState_WritePlayBlock(GameState* state, const LayoutGroup* grou
                  at = RBTree_Successor(at))
             {
                 const auto* chunk = reinterpret_cast<const SaveSectionEntry*>(at);
-                PutWord(block, end, chunk->key);
-                PutWord(block, end + 4, chunk->size);
+                SaveBlock_PutWord(block, end, chunk->key);
+                SaveBlock_PutWord(block, end + 4, chunk->size);
                 std::memcpy(block + end + 8, record->chunks.blockBase + chunk->offset, chunk->size);
                 end += 8 + chunk->size;
             }
-            PutWord(block, end, kChunkEnd);
+            SaveBlock_PutWord(block, end, kChunkEnd);
             end += 4;
         }
         end += kLayoutNameSize; // the zero name that ends the records
@@ -322,14 +311,14 @@ std::uint32_t GameState_WritePlayBlock(GameState* state, const LayoutGroup* grou
         std::memcpy(block + kTrustBlock, record->trustBlock, kTrustBlockSize);
         std::memcpy(block + kSectionTime, &record->sectionTime, 4);
     }
-    PutWord(block, kFlowWord, g_flow.flowWord);
+    SaveBlock_PutWord(block, kFlowWord, g_flow.flowWord);
     std::memcpy(block + kTimeLimit, &state->limit, 4);
     std::memcpy(block + kTimeElapsed, &state->elapsed, 4);
     const std::uint32_t row = SnapshotRowOf(g_flow.sequenceName, g_flow.sequenceNumber + 1);
     if (row < static_cast<std::uint32_t>(kChapterSnapshotCount))
         std::memcpy(state->checkpointState + row * kChapterSnapshotSize, block + kGameInfo, kChapterSnapshotSize);
     std::memcpy(block + kSnapshots, state->checkpointState, kCheckpointStateSize);
-    PutWord(block, 16, end);
+    SaveBlock_PutWord(block, 16, end);
     PlayBlock_Seal(block);
     return end;
 }
@@ -341,15 +330,15 @@ void GameState_CaptureCheckpoint(GameState* state)
     state->stateVersion = kStateVersionWritten;
     for (int i = 0; i < kPartyEntryCount; ++i)
     {
-        PutWord(block, kPartyPairs + static_cast<std::uint32_t>(i) * 8, state->party[i].characterId);
-        PutWord(block, kPartyPairs + static_cast<std::uint32_t>(i) * 8 + 4,
-                static_cast<std::uint32_t>(state->party[i].slot));
+        SaveBlock_PutWord(block, kPartyPairs + static_cast<std::uint32_t>(i) * 8, state->party[i].characterId);
+        SaveBlock_PutWord(block, kPartyPairs + static_cast<std::uint32_t>(i) * 8 + 4,
+                          static_cast<std::uint32_t>(state->party[i].slot));
     }
     for (int i = 0; i < kGuestCount; ++i)
     {
         const std::uint32_t at = kPartyPairs + static_cast<std::uint32_t>(kPartyEntryCount + i) * 8;
-        PutWord(block, at, state->guests[i].characterId);
-        PutWord(block, at + 4, static_cast<std::uint32_t>(state->guests[i].slot));
+        SaveBlock_PutWord(block, at, state->guests[i].characterId);
+        SaveBlock_PutWord(block, at + 4, static_cast<std::uint32_t>(state->guests[i].slot));
     }
     if (PlayRecords* record = PlayRecord_Get(); record != nullptr)
         PlayRecord_StampSummary(record, g_flow.sequenceName, g_flow.sequenceNumber, 0);

@@ -101,6 +101,17 @@ void ForgetUnwrittenEntry(std::int32_t slot)
     SaveData_UnlockSystemBlock();
 }
 
+// The system file into `block` (kSystemSaveBlockSize bytes), zeros when there is no path for it; the
+// block's check says whether what came is usable.
+void ReadSystemFile(std::uint8_t* block)
+{
+    char path[260];
+    if (SaveFile_SystemPath(path))
+        ReadInto(path, block, kSystemSaveBlockSize);
+    else
+        std::memset(block, 0, kSystemSaveBlockSize);
+}
+
 } // namespace save_files_cpp
 
 bool SaveFile_FolderPath(char* out)
@@ -139,12 +150,8 @@ void SaveFile_Check(SaveDataControl* c)
 
 void SaveFile_Scan(SaveDataControl* c)
 {
-    char path[260];
     auto* block = static_cast<std::uint8_t*>(c->workBuffer);
-    if (SaveFile_SystemPath(path))
-        save_files_cpp::ReadInto(path, block, kSystemSaveBlockSize);
-    else
-        std::memset(block, 0, kSystemSaveBlockSize);
+    save_files_cpp::ReadSystemFile(block);
     if (SaveData_CheckSystemBlock(block))
     {
         const std::uint8_t* newest = nullptr;
@@ -175,12 +182,8 @@ void SaveFile_Scan(SaveDataControl* c)
 
 void SaveFile_ReadSystem(SaveDataControl* c)
 {
-    char path[260];
     auto* block = static_cast<std::uint8_t*>(c->workBuffer);
-    if (SaveFile_SystemPath(path))
-        save_files_cpp::ReadInto(path, block, kSystemSaveBlockSize);
-    else
-        std::memset(block, 0, kSystemSaveBlockSize);
+    save_files_cpp::ReadSystemFile(block);
     // A damaged file never replaces the block in memory: its slot directory is the live one.
     if (SaveData_CheckSystemBlock(block))
     {

@@ -5,6 +5,7 @@
 #include "game/game_options.h"
 #include "game/launcher_config.h"
 #include "game/play_records_service.h"
+#include "game/save_block_words.h"
 #include "game/save_data_thread.h"
 
 #include <algorithm>
@@ -26,18 +27,6 @@ constexpr std::uint32_t kNetStatsOffset = 5304;
 constexpr std::uint32_t kHintOffset = 6840;
 
 std::uint32_t g_validNameWords = 0;
-
-std::uint32_t Word(const std::uint8_t* block, std::uint32_t offset)
-{
-    std::uint32_t value;
-    std::memcpy(&value, block + offset, sizeof value);
-    return value;
-}
-
-void PutWord(std::uint8_t* block, std::uint32_t offset, std::uint32_t value)
-{
-    std::memcpy(block + offset, &value, sizeof value);
-}
 
 std::uint8_t AtMost(std::uint8_t value, std::uint8_t limit)
 {
@@ -110,9 +99,9 @@ std::int32_t Build(bool playSave)
     SaveDataControl& control = SaveData_Control();
     static std::uint8_t image[kSystemSaveBlockSize];
     std::memset(image, 0, sizeof image);
-    PutWord(image, 0, kSystemBlockMagic);
-    PutWord(image, 4, kSystemSaveBlockSize);
-    PutWord(image, 12, kSystemBlockVersion);
+    SaveBlock_PutWord(image, 0, kSystemBlockMagic);
+    SaveBlock_PutWord(image, 4, kSystemSaveBlockSize);
+    SaveBlock_PutWord(image, 12, kSystemBlockVersion);
     WriteOptions(image);
 
     std::uint8_t* stored = SaveData_LockSystemBlock();
@@ -131,16 +120,16 @@ std::int32_t Build(bool playSave)
                 std::memcpy(image + kSlotDirectoryOffset + static_cast<std::uint32_t>(slot) * kSlotRecordSize,
                             record->summary, kSlotRecordSize);
         }
-        PutWord(image, kClearedOffset, record->clearedSections);
-        PutWord(image, kHighestOffset, static_cast<std::uint32_t>(record->highestSection));
+        SaveBlock_PutWord(image, kClearedOffset, record->clearedSections);
+        SaveBlock_PutWord(image, kHighestOffset, static_cast<std::uint32_t>(record->highestSection));
         std::memcpy(image + kVoiceTablesOffset, record->voiceTables, kVoiceTablesSize);
-        PutWord(image, kWeaponMaskOffset, record->weaponMask);
-        PutWord(image, kEnemyDataOffset, record->enemyDataMask);
+        SaveBlock_PutWord(image, kWeaponMaskOffset, record->weaponMask);
+        SaveBlock_PutWord(image, kEnemyDataOffset, record->enemyDataMask);
         std::memcpy(image + kNetStatsOffset, record->netStats, kNetStatsSize);
         SaveData_NetStatsPromote(image + kNetStatsOffset);
         image[kHintOffset] = static_cast<std::uint8_t>(record->hintFlags);
     }
-    PutWord(image, kNameWordsOffset, g_validNameWords);
+    SaveBlock_PutWord(image, kNameWordsOffset, g_validNameWords);
 
     if (control.state.load() >= 3 &&
         std::memcmp(image + kCheckedFrom, stored + kCheckedFrom, kSystemSaveBlockSize - kCheckedFrom) == 0)
@@ -158,14 +147,14 @@ std::int32_t Build(bool playSave)
 
 bool SaveData_CheckSystemBlock(const std::uint8_t* block)
 {
-    using system_save_block_cpp::Word;
-    return Word(block, 0) == kSystemBlockMagic && Word(block, 4) == kSystemSaveBlockSize &&
-           Word(block, 8) == Crc32(block + 16, kSystemSaveBlockSize - 16) && Word(block, 12) == kSystemBlockVersion;
+    return SaveBlock_Word(block, 0) == kSystemBlockMagic && SaveBlock_Word(block, 4) == kSystemSaveBlockSize &&
+           SaveBlock_Word(block, 8) == Crc32(block + 16, kSystemSaveBlockSize - 16) &&
+           SaveBlock_Word(block, 12) == kSystemBlockVersion;
 }
 
 void SystemBlock_Seal(std::uint8_t* block)
 {
-    system_save_block_cpp::PutWord(block, 8, Crc32(block + 16, kSystemSaveBlockSize - 16));
+    SaveBlock_PutWord(block, 8, Crc32(block + 16, kSystemSaveBlockSize - 16));
 }
 
 std::int32_t SaveData_BuildSystemBlock()
@@ -228,7 +217,7 @@ void SaveData_NetStatsPromote(std::uint8_t* netStats)
     default:
         return;
     }
-    if ((system_save_block_cpp::Word(netStats, offset) & (1u << bit)) == 0)
+    if ((SaveBlock_Word(netStats, offset) & (1u << bit)) == 0)
         return;
     for (const std::uint32_t at : {740u, 748u, 756u})
     {
@@ -254,15 +243,15 @@ HRESULT SaveData_ApplySystemBlock()
     {
         PlayRecord_RestoreProgress(record, block + kProgressOffset);
         std::memcpy(record->bestTimes, block + kBestTimesOffset, sizeof record->bestTimes);
-        record->clearedSections = Word(block, kClearedOffset);
-        record->highestSection = static_cast<std::int32_t>(Word(block, kHighestOffset));
+        record->clearedSections = SaveBlock_Word(block, kClearedOffset);
+        record->highestSection = static_cast<std::int32_t>(SaveBlock_Word(block, kHighestOffset));
         std::memcpy(record->netStats, block + kNetStatsOffset, kNetStatsSize);
         std::memcpy(record->voiceTables, block + kVoiceTablesOffset, kVoiceTablesSize);
-        record->weaponMask = Word(block, kWeaponMaskOffset);
-        record->enemyDataMask = Word(block, kEnemyDataOffset);
+        record->weaponMask = SaveBlock_Word(block, kWeaponMaskOffset);
+        record->enemyDataMask = SaveBlock_Word(block, kEnemyDataOffset);
         record->hintFlags = block[kHintOffset];
     }
-    g_validNameWords = Word(block, kNameWordsOffset);
+    g_validNameWords = SaveBlock_Word(block, kNameWordsOffset);
     ApplyUserConfiguration();
     control.result.store(0);
     SaveData_UnlockSystemBlock();

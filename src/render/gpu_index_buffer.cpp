@@ -6,6 +6,7 @@
 #include "render/device/device.h"
 #include "render/device/device_object_list.h"
 #include "render/device/graphics_lock.h"
+#include "render/gpu_buffer_lock.h"
 
 #include <atomic>
 #include <cstring>
@@ -88,31 +89,12 @@ std::uint16_t* GpuIndexBuffer_Lock(GpuIndexBuffer* buffer, std::int32_t flags)
 {
     if (buffer == nullptr || buffer->wrapper == nullptr || buffer->wrapper->buffer == nullptr)
         return nullptr;
-    if (buffer->lockDepth > 0)
-    {
-        ++buffer->lockDepth;
-        return buffer->lockPointer;
-    }
-    buffer->lockFlags = flags == -1 ? buffer->defaultLockFlags : static_cast<std::uint32_t>(flags);
-    void* data = nullptr;
-    if (FAILED(buffer->wrapper->buffer->Lock(0, 0, &data, buffer->lockFlags)) || data == nullptr)
-        return nullptr;
-    buffer->lockPointer = static_cast<std::uint16_t*>(data);
-    buffer->lockDepth = 1;
-    return buffer->lockPointer;
+    return GpuBufferLock_Enter(buffer, flags == -1 ? buffer->defaultLockFlags : static_cast<std::uint32_t>(flags));
 }
 
 std::uint32_t GpuIndexBuffer_Unlock(GpuIndexBuffer* buffer)
 {
-    if (buffer == nullptr || buffer->lockDepth == 0)
-        return 0;
-    if (--buffer->lockDepth == 0)
-    {
-        if (buffer->wrapper != nullptr && buffer->wrapper->buffer != nullptr)
-            buffer->wrapper->buffer->Unlock();
-        buffer->lockPointer = nullptr;
-    }
-    return buffer->lockDepth;
+    return GpuBufferLock_Leave(buffer);
 }
 
 HRESULT GpuIndexBuffer_Write(GpuIndexBuffer* buffer, const std::uint16_t* source, std::uint32_t count,

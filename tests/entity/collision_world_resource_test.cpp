@@ -5,29 +5,22 @@
 #include "core/workers.h"
 #include "entity/collision_set_manager.h"
 #include "entity/collision_world_resource.h"
-#include "gctd_writer.h"
-#include "resource/loader_test_support.h"
+#include "resource/collision_test_support.h"
+#include "resource/resource_object_test_support.h"
 
 using namespace rtest;
 
 namespace
 {
 
-class CollisionWorldResourceTest : public LoaderTest
+class CollisionWorldResourceTest : public ResourceObjectTest
 {
 protected:
     void SetUp() override
     {
-        if (!Mem_HeapsReady())
-        {
-            ASSERT_EQ(Mem_InitHeaps(), S_OK);
-        }
-        Workers_OverrideProcessorCount(2);
-        ASSERT_EQ(Workers_Start(), S_OK);
-        bound_ = Mem_ContextIndex() < 0 && Mem_BindThread() == S_OK;
-        LoaderTest::SetUp();
-        manager_ = ModelResourceManager_Create();
-        ASSERT_NE(manager_, nullptr);
+        ResourceObjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(CollisionSetManager_Create(), 0);
         sets_ = CollisionSetManager_Get();
         Phases_Reset();
@@ -35,20 +28,11 @@ protected:
     void TearDown() override
     {
         delete manager_;
+        manager_ = nullptr;
         CollisionSetManager_Release();
-        LoaderTest::TearDown();
-        if (bound_)
-            Mem_UnbindThread();
-        Workers_Stop();
-        Workers_OverrideProcessorCount(0);
+        ResourceObjectTest::TearDown();
     }
 
-    static std::vector<std::uint8_t> Floor()
-    {
-        GctdMesh m;
-        m.primitives.push_back(GctdMesh_Quad({-1, 0, 1}, {1, 0, 1}, {1, 0, -1}, {-1, 0, -1}, 3, 0x400));
-        return GctdWriter_Build(m, GctdWriteOptions{});
-    }
     // Phase 38 of one frame: the objects' polls, the registry's task and the set queue's task; then the
     // set queue once more for what the polls queued after it.
     void RunFrame(bool applyQueue = true)
@@ -61,14 +45,12 @@ protected:
             CollisionSetManager_Apply(sets_, 0);
     }
 
-    ModelResourceManager* manager_ = nullptr;
     CollisionSetManager* sets_ = nullptr;
-    bool bound_ = false;
 };
 
 TEST_F(CollisionWorldResourceTest, AnObjectInTwoSetsIsReadyAfterTheQueueTookItIn)
 {
-    WriteFile("reactor_models/r01.gct", Floor());
+    WriteFile("reactor_models/r01.gct", CollisionTest_FloorImage());
     const std::uint32_t worlds[] = {0, 1};
     CollisionWorldResource* object = CollisionWorldResource_Load(manager_, "reactor_models/r01.gct", 2, worlds);
     ASSERT_NE(object, nullptr);
@@ -95,7 +77,7 @@ TEST_F(CollisionWorldResourceTest, AnObjectInTwoSetsIsReadyAfterTheQueueTookItIn
 
 TEST_F(CollisionWorldResourceTest, ReleasedWhileGoingInItWaitsForTheAddsThenLeaves)
 {
-    WriteFile("reactor_models/r02.gct", Floor());
+    WriteFile("reactor_models/r02.gct", CollisionTest_FloorImage());
     const std::uint32_t worlds[] = {1};
     CollisionWorldResource* object = CollisionWorldResource_Load(manager_, "reactor_models/r02.gct", 1, worlds);
     ASSERT_NE(object, nullptr);

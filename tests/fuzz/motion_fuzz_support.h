@@ -13,6 +13,7 @@
 #include "animation/motion_set.h"
 #include "animation/motion_track_queries.h"
 #include "animation/pattern_track_set.h"
+#include "animation/test_skeleton.h"
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "motion_samples.h"
@@ -117,64 +118,26 @@ inline float SampleResident(MotionSet* set)
 }
 
 // A model skeleton named as the sample banks name their bones, a node without a bone and the throat,
-// for the player pass.
-class FuzzSkeleton
+// for the player pass: a chain, each node 0.1 above its parent.
+inline const motiontest::TestSkeleton& FuzzSkeleton()
 {
-public:
-    FuzzSkeleton()
-    {
-        const char* names[] = {"bone_0", "bone_1", "bone_2", "bone_3", "bone_4", "bone_5", "extra", "_throat_c_n"};
-        constexpr std::size_t n = sizeof names / sizeof names[0];
-        nodes_.resize(n);
-        rest_.resize(n);
-        binds_.resize(n);
-        std::vector<std::pair<NameKey, std::uint16_t>> keyed;
-        for (std::size_t i = 0; i < n; ++i)
+    static const motiontest::TestSkeleton skeleton(
+        []
         {
-            NameKey key;
-            NameKey_FromString(names[i], &key);
-            keyed.push_back({key, static_cast<std::uint16_t>(i)});
-        }
-        std::sort(keyed.begin(), keyed.end(),
-                  [](const auto& a, const auto& b) { return NameKey_Less(a.first, b.first); });
-        for (std::size_t k = 0; k < n; ++k)
-        {
-            keys_.push_back(keyed[k].first);
-            values_.push_back(keyed[k].second);
-            nodes_[keyed[k].second].nameIndex = static_cast<std::uint16_t>(k);
-        }
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            ModelSkeletonNode& node = nodes_[i];
-            node.parent = i == 0 ? 0xFFFF : static_cast<std::uint16_t>(i - 1);
-            node.firstChild = i + 1 < n ? static_cast<std::int16_t>(i + 1) : -1;
-            node.nextSibling = -1;
-            node.restTranslation = Vec4{0.0f, 0.1f, 0.0f, 0.0f};
-            node.restRotation = Quat{0.0f, 0.0f, 0.0f, 1.0f};
-            rest_[i].translation = node.restTranslation;
-            Mat44_SetIdentity(&binds_[i]);
-        }
-        table_ = NameKeyTable{static_cast<std::uint32_t>(n), keys_.data(), values_.data()};
-        skeleton_ = ModelSkeleton{
-            static_cast<std::uint32_t>(n), nodes_.data(), nullptr, rest_.data(), binds_.data(), &table_, 0};
-    }
-    const ModelSkeleton* get() const { return &skeleton_; }
-
-private:
-    std::vector<ModelSkeletonNode> nodes_;
-    std::vector<ModelSkeletonRestPose> rest_;
-    std::vector<Mat44> binds_;
-    std::vector<NameKey> keys_;
-    std::vector<std::uint16_t> values_;
-    NameKeyTable table_{};
-    ModelSkeleton skeleton_{};
-};
+            const char* names[] = {"bone_0", "bone_1", "bone_2", "bone_3", "bone_4", "bone_5", "extra", "_throat_c_n"};
+            std::vector<motiontest::TestSkeleton::Node> chain;
+            for (int i = 0; i < static_cast<int>(sizeof names / sizeof names[0]); ++i)
+                chain.push_back({names[i], i - 1, Vec4{0.0f, 0.1f, 0.0f, 0.0f}});
+            return chain;
+        }());
+    return skeleton;
+}
 
 // A player on the bank plays each motion: ticks with a cross-fade and a pair, places in the world,
 // runs the queries, track reads and blends. Nothing may read outside a table whatever the data says.
 inline float PlayerPass(MotionSet* set, std::int32_t bankIndex, const std::vector<std::uint32_t>& ids)
 {
-    static const FuzzSkeleton skeleton;
+    const motiontest::TestSkeleton& skeleton = FuzzSkeleton();
     MotionPlayer player;
     MotionPlayer_Construct(&player);
     float sum = 0.0f;

@@ -1,7 +1,7 @@
 // The collision file request through the loader: a .gct file becomes a fixed-up, mask-converted image
 // with its mesh shape; the same file is one request; the image outlives the request while the mesh is
 // held; short and foreign files fail with no shape.
-#include "gctd_writer.h"
+#include "collision_test_support.h"
 #include "loader_test_support.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/collision/collision_mesh_shape.h"
@@ -14,18 +14,11 @@ namespace
 
 class CollisionMeshRequestTest : public LoaderTest
 {
-protected:
-    static std::vector<std::uint8_t> Floor()
-    {
-        GctdMesh m;
-        m.primitives.push_back(GctdMesh_Quad({-1, 0, 1}, {1, 0, 1}, {1, 0, -1}, {-1, 0, -1}, 3, 0x400));
-        return GctdWriter_Build(m, GctdWriteOptions{});
-    }
 };
 
 TEST_F(CollisionMeshRequestTest, AFileBecomesAMeshThatOutlivesItsRequest)
 {
-    WriteFile("stage/a01/collision_l/a01_00.gct", Floor());
+    WriteFile("stage/a01/collision_l/a01_00.gct", CollisionTest_FloorImage());
     CollisionMeshRequest* r = CollisionMeshRequest_Create("stage/a01/collision_l/a01_00.gct");
     ASSERT_NE(r, nullptr);
     ASSERT_TRUE(RunUntilDone(r));
@@ -55,7 +48,7 @@ TEST_F(CollisionMeshRequestTest, AFileBecomesAMeshThatOutlivesItsRequest)
 TEST_F(CollisionMeshRequestTest, ShortAndForeignFilesFailWithoutAShape)
 {
     WriteFile("short.gct", std::vector<std::uint8_t>(200, 0));
-    std::vector<std::uint8_t> foreign = Floor();
+    std::vector<std::uint8_t> foreign = CollisionTest_FloorImage();
     foreign[0] = 'X';
     WriteFile("foreign.gct", foreign);
     const std::uint32_t before = CollisionHandleTable_Registered();

@@ -2,55 +2,23 @@
 // object's phase-38 poll, or handed over at once when its request was parsed before; files that are
 // missing or refused end as failed objects that leave nothing behind; the request, and with it the
 // mesh, lives while any object holds it.
+#include "collision_test_support.h"
 #include "core/memory_heap.h"
 #include "core/workers.h"
-#include "gctd_writer.h"
-#include "loader_test_support.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/collision/collision_mesh_shape.h"
 #include "resource/collision_mesh_request.h"
 #include "resource/collision_resource.h"
+#include "resource_object_test_support.h"
 
 using namespace rtest;
 
 namespace
 {
 
-class CollisionResourceTest : public LoaderTest
+class CollisionResourceTest : public ResourceObjectTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Mem_HeapsReady())
-        {
-            ASSERT_EQ(Mem_InitHeaps(), S_OK);
-        }
-        // The workers own the phase job arrays; they start before the loader registers its tasks.
-        Workers_OverrideProcessorCount(2);
-        ASSERT_EQ(Workers_Start(), S_OK);
-        bound_ = Mem_ContextIndex() < 0 && Mem_BindThread() == S_OK;
-        LoaderTest::SetUp();
-        manager_ = ModelResourceManager_Create();
-        ASSERT_NE(manager_, nullptr);
-        Phases_Reset();
-    }
-    void TearDown() override
-    {
-        delete manager_;
-        LoaderTest::TearDown();
-        if (bound_)
-            Mem_UnbindThread();
-        Workers_Stop();
-        Workers_OverrideProcessorCount(0);
-    }
-
-    static std::vector<std::uint8_t> Floor()
-    {
-        GctdMesh m;
-        m.primitives.push_back(GctdMesh_Quad({-1, 0, 1}, {1, 0, 1}, {1, 0, -1}, {-1, 0, -1}, 3, 0x400));
-        return GctdWriter_Build(m, GctdWriteOptions{});
-    }
-
     // One loader step and one frame of the phases the objects use (38, then the cleanup).
     void RunFrame()
     {
@@ -70,14 +38,11 @@ protected:
         Mem_FlushThreadCache();
         return Heap_Stats(Mem_Heap(kHeapResource)).liveBlocks;
     }
-
-    ModelResourceManager* manager_ = nullptr;
-    bool bound_ = false;
 };
 
 TEST_F(CollisionResourceTest, ThePollHandsOverTheMeshOnceParsedAndALaterLoadGetsItAtOnce)
 {
-    WriteFile("stage/a01/collision_l/a01_00.gct", Floor());
+    WriteFile("stage/a01/collision_l/a01_00.gct", CollisionTest_FloorImage());
     CollisionResource* first = CollisionResource_Load(manager_, "stage/a01/collision_l/a01_00.gct");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->request, nullptr);
@@ -119,7 +84,7 @@ TEST_F(CollisionResourceTest, ThePollHandsOverTheMeshOnceParsedAndALaterLoadGets
 
 TEST_F(CollisionResourceTest, ObjectsShareTheRequestAndTheLastReleaseLetsTheMeshGo)
 {
-    WriteFile("reactor_models/r01.gct", Floor());
+    WriteFile("reactor_models/r01.gct", CollisionTest_FloorImage());
     const std::uint32_t shapesBefore = CollisionHandleTable_Registered();
     const std::int32_t blocksBefore = LiveResourceBlocks();
 
@@ -159,7 +124,7 @@ TEST_F(CollisionResourceTest, ObjectsShareTheRequestAndTheLastReleaseLetsTheMesh
 TEST_F(CollisionResourceTest, MissingAndRefusedFilesEndAsFailedObjectsThatLeaveNothing)
 {
     WriteFile("short.gct", std::vector<std::uint8_t>(16, 0));
-    std::vector<std::uint8_t> foreign = Floor();
+    std::vector<std::uint8_t> foreign = CollisionTest_FloorImage();
     foreign[0] = 'X';
     WriteFile("foreign.gct", foreign);
     const std::uint32_t shapesBefore = CollisionHandleTable_Registered();
@@ -184,7 +149,7 @@ TEST_F(CollisionResourceTest, MissingAndRefusedFilesEndAsFailedObjectsThatLeaveN
 
 TEST_F(CollisionResourceTest, AnObjectDroppedWhileLoadingStopsPollingAndFreesItsRequest)
 {
-    WriteFile("reactor_models/r02.gct", Floor());
+    WriteFile("reactor_models/r02.gct", CollisionTest_FloorImage());
     const std::int32_t blocksBefore = LiveResourceBlocks();
     const int tasksBefore = TaskRegistry_FreeCount();
     CollisionResource* object = CollisionResource_Load(manager_, "reactor_models/r02.gct");

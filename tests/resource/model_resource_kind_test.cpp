@@ -3,12 +3,12 @@
 #include "core/frame_phase.h"
 #include "core/memory_heap.h"
 #include "core/workers.h"
-#include "loader_test_support.h"
 #include "render/resource_kinds.h"
 #include "resource/keyed_request.h"
 #include "resource/model_resource_manager.h"
 #include "resource/request_pipeline.h"
 #include "resource/resource_holder.h"
+#include "resource_object_test_support.h"
 
 namespace
 {
@@ -73,23 +73,14 @@ void CountReady(ResourceObject*, std::uintptr_t, std::uintptr_t)
     g_readyCalls += 1;
 }
 
-class ModelResourceKindTest : public LoaderTest
+class ModelResourceKindTest : public ResourceObjectTest
 {
 protected:
     void SetUp() override
     {
-        if (!Mem_HeapsReady())
-        {
-            ASSERT_EQ(Mem_InitHeaps(), S_OK);
-        }
-        // The workers own the phase job arrays; they start before the loader registers its tasks.
-        Workers_OverrideProcessorCount(2);
-        ASSERT_EQ(Workers_Start(), S_OK);
-        bound_ = Mem_ContextIndex() < 0 && Mem_BindThread() == S_OK;
-        LoaderTest::SetUp();
-        manager_ = ModelResourceManager_Create();
-        ASSERT_NE(manager_, nullptr);
-        Phases_Reset();
+        ResourceObjectTest::SetUp();
+        if (HasFatalFailure())
+            return;
         g_table = ModelTableDouble{};
         g_readyCalls = 0;
         ModelWorkerOps ops;
@@ -111,12 +102,7 @@ protected:
     void TearDown() override
     {
         ModelResource_SetRenderOps({});
-        delete manager_;
-        LoaderTest::TearDown();
-        if (bound_)
-            Mem_UnbindThread();
-        Workers_Stop();
-        Workers_OverrideProcessorCount(0);
+        ResourceObjectTest::TearDown();
     }
 
     // One frame of the phases the objects use: 38 (polls and the registry's task), then the cleanup.
@@ -126,9 +112,6 @@ protected:
         Phases_RunDraw();
         Phases_RunSerial(kPhaseCleanup);
     }
-
-    ModelResourceManager* manager_ = nullptr;
-    bool bound_ = false;
 };
 
 TEST_F(ModelResourceKindTest, TwoModelsOfOnePathShareOneRequestAndBecomeReadyTogether)

@@ -5,6 +5,7 @@
 //
 // The dump reads through the game's own fix-up and primitive builder, so what it prints is what the
 // game sees. A malformed input makes it print an error and exit with 1; wrong usage exits with 2.
+#include "../tool_main.h"
 #include "core/diagnostics.h"
 #include "gctd_writer.h"
 #include "physics/collision/collision_primitive.h"
@@ -36,48 +37,27 @@ int Fail(const std::string& message)
     return 1;
 }
 
-bool ReadFile(const char* path, std::vector<std::uint8_t>* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 int Build(int argc, char** argv)
 {
     if (argc < 4)
         return Usage();
     GctdWriteOptions options;
-    for (int i = 4; i < argc; ++i)
-    {
-        if (std::strcmp(argv[i], "--big-endian") == 0)
-            options.bigEndian = true;
-        else if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc)
-        {
-            char* end = nullptr;
-            const unsigned long v = std::strtoul(argv[++i], &end, 0);
-            if (*end != '\0' || v > 0xFFFFFFFFul)
-                return Fail(std::string("not a version: ") + argv[i]);
-            options.version = static_cast<std::uint32_t>(v);
-        }
-        else
-            return Usage();
-    }
+    std::string error;
+    const int read = ToolMain_ReadImageOptions(argc, argv, 4, &options.bigEndian, &options.version, &error);
+    if (read == 2)
+        return Usage();
+    if (read != 0)
+        return Fail(error);
     std::vector<std::uint8_t> text;
-    if (!ReadFile(argv[3], &text))
+    if (!ToolMain_ReadFile(argv[3], &text))
         return Fail(std::string("cannot read ") + argv[3]);
     GctdMesh mesh;
-    std::string error;
     if (!GctdMesh_FromObj(std::string(text.begin(), text.end()), &mesh, &error))
         return Fail(std::string(argv[3]) + ": " + error);
     const std::vector<std::uint8_t> image = GctdWriter_Build(mesh, options, &error);
     if (image.empty())
         return Fail(error);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out)
+    if (!ToolMain_WriteFile(argv[2], image))
         return Fail(std::string("cannot write ") + argv[2]);
     std::printf("%s: %zu primitives, %zu parts, %zu bytes\n", argv[2], mesh.primitives.size(), mesh.partNames.size(),
                 image.size());
@@ -94,7 +74,7 @@ int Dump(int argc, char** argv)
     if (argc != 3)
         return Usage();
     std::vector<std::uint8_t> file;
-    if (!ReadFile(argv[2], &file))
+    if (!ToolMain_ReadFile(argv[2], &file))
         return Fail(std::string("cannot read ") + argv[2]);
     if (file.size() > 0x7FFFFFFF)
         return Fail("file too large");

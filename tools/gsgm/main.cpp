@@ -35,52 +35,31 @@ int Fail(const std::string& message)
     return 1;
 }
 
-bool ReadFile(const char* path, std::vector<std::uint8_t>* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 int Build(int argc, char** argv)
 {
     if (argc < 4)
         return Usage();
     GsgmWriteOptions options;
-    for (int i = 4; i < argc; ++i)
-    {
-        if (std::strcmp(argv[i], "--big-endian") == 0)
-            options.bigEndian = true;
-        else if (std::strcmp(argv[i], "--version") == 0 && i + 1 < argc)
-        {
-            char* end = nullptr;
-            const unsigned long v = std::strtoul(argv[++i], &end, 0);
-            if (*end != '\0' || v > 0xFFFFFFFFul)
-                return Fail(std::string("not a version: ") + argv[i]);
-            options.version = static_cast<std::uint32_t>(v);
-        }
-        else
-            return Usage();
-    }
+    std::string error;
+    const int read = ToolMain_ReadImageOptions(argc, argv, 4, &options.bigEndian, &options.version, &error);
+    if (read == 2)
+        return Usage();
+    if (read != 0)
+        return Fail(error);
     std::vector<std::uint8_t> text;
-    if (!ReadFile(argv[3], &text))
+    if (!ToolMain_ReadFile(argv[3], &text))
         return Fail(std::string("cannot read ") + argv[3]);
     GsgmModel model;
     std::string name = argv[3];
     const std::size_t slash = name.find_last_of('/');
     name = name.substr(slash == std::string::npos ? 0 : slash + 1);
     model.name = name.substr(0, name.find('.'));
-    std::string error;
     if (!GsgmModel_FromObj(std::string(text.begin(), text.end()), &model, &error))
         return Fail(std::string(argv[3]) + ": " + error);
     const std::vector<std::uint8_t> image = GsgmWriter_Build(model, options, &error);
     if (image.empty())
         return Fail(error);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out)
+    if (!ToolMain_WriteFile(argv[2], image))
         return Fail(std::string("cannot write ") + argv[2]);
     return 0;
 }
@@ -95,7 +74,7 @@ int Dump(int argc, char** argv)
     if (argc != 3)
         return Usage();
     std::vector<std::uint8_t> bytes;
-    if (!ReadFile(argv[2], &bytes))
+    if (!ToolMain_ReadFile(argv[2], &bytes))
         return Fail(std::string("cannot read ") + argv[2]);
     if (bytes.size() > kFixUpImageMaxSize)
         return Fail("file too large");

@@ -1,10 +1,8 @@
 #include "particle_shader_archive.h"
 
 #include "render/particle_shader_set.h"
+#include "shader_archive_file.h"
 #include "shader_blob_writer.h"
-
-#include <filesystem>
-#include <fstream>
 
 std::vector<ParWriterFile> ParticleShaderArchive_Files()
 {
@@ -36,17 +34,5 @@ bool ParticleShaderArchive_Write(const std::string& path, std::string* error)
     std::vector<std::uint8_t> archive;
     if (!ParWriter_Build(ParticleShaderArchive_Files(), options, &archive, error))
         return false;
-    std::error_code ec;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
-    file.close();
-    if (!file)
-    {
-        *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return ShaderArchive_WriteFile(path, archive, error);
 }

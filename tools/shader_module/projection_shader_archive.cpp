@@ -1,10 +1,8 @@
 #include "projection_shader_archive.h"
 
 #include "render/projection_shader_set.h"
+#include "shader_archive_file.h"
 #include "shader_blob_writer.h"
-
-#include <filesystem>
-#include <fstream>
 
 namespace
 {
@@ -66,18 +64,5 @@ bool ProjectionShaderArchive_Write(const std::string& path, std::string* error)
     std::vector<std::uint8_t> archive;
     if (!ProjectionShaderArchive_Build(&archive, error))
         return false;
-    std::error_code ec;
-    const std::filesystem::path target(path);
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
-    file.close();
-    if (!file)
-    {
-        if (error != nullptr)
-            *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return ShaderArchive_WriteFile(path, archive, error);
 }

@@ -97,6 +97,38 @@ bool BodyProxy_ForgetPlatform(PhysicsObject* object, const void* const* platform
 
 void BodyProxy_Noop(PhysicsObject*) {}
 
+bool BodyProxy_PlaceCreated(PhysicsBodyProxy* proxy, HRESULT setUp)
+{
+    const Vec4 zero{0.0f, 0.0f, 0.0f, 0.0f};
+    HRESULT hr = setUp;
+    if (SUCCEEDED(hr))
+        hr = proxy->objectClass->setState(proxy, zero, Quat{0.0f, 0.0f, 0.0f, 1.0f}, zero, zero);
+    if (FAILED(hr))
+    {
+        BodyProxy_Destroy(proxy);
+        return false;
+    }
+    proxy->body->owner = proxy;
+    return true;
+}
+
+HRESULT BodyProxy_SetRigidState(PhysicsObject* object, Vec4 position, Quat orientation, Vec4 linear, Vec4 angular)
+{
+    auto* body = static_cast<RigidBody*>(static_cast<PhysicsBodyProxy*>(object)->body);
+    if (body->flags & kBodyNoShape)
+        return CO_E_NOTINITIALIZED;
+    RigidBody_ResetState(body, position, linear, angular, orientation);
+    body->bodyClass->updateShape(body);
+    return S_OK;
+}
+
+void BodyProxy_ShapeBoxBounds(const PhysicsObject* object, Vec4* centre, Vec4* half)
+{
+    const auto* body = static_cast<const RigidBody*>(static_cast<const PhysicsBodyProxy*>(object)->body);
+    *centre = body->shape[1];
+    *half = body->shape[2];
+}
+
 namespace body_proxy
 {
 

@@ -106,6 +106,15 @@ void BodyProxy_ClearSupport(PhysicsObject* object);
 bool BodyProxy_ForgetPlatform(PhysicsObject* object, const void* const* platforms, std::int32_t count);
 void BodyProxy_Destruct(PhysicsObject* object);
 void BodyProxy_Noop(PhysicsObject* object);
+// setState of the rigid kinds (primitives, hulls, compounds): placed at rest and awake and the shape
+// block updated; CO_E_NOTINITIALIZED while the body has no shape.
+HRESULT BodyProxy_SetRigidState(PhysicsObject* object, Vec4 position, Quat orientation, Vec4 linear, Vec4 angular);
+// bounds of hulls and compounds: the box their shape block keeps at [1] (centre) and [2] (half extents).
+void BodyProxy_ShapeBoxBounds(const PhysicsObject* object, Vec4* centre, Vec4* half);
 // Constructs the proxy head in front of its body (identity rotation, flags 0).
 void BodyProxy_Construct(PhysicsBodyProxy* proxy, const PhysicsObjectClass* objectClass, std::int32_t kind,
                          PhysicsElement* body);
+// The end of every kind's creation, after its setup returned `setUp`: the body placed at the origin at
+// rest through the class's setState and owned by the proxy; false, with the proxy destroyed, when the
+// setup or the placing failed.
+bool BodyProxy_PlaceCreated(PhysicsBodyProxy* proxy, HRESULT setUp);

@@ -193,16 +193,6 @@ CompoundBody* BodyOf(PhysicsObject* object)
     return static_cast<CompoundBody*>(static_cast<PhysicsBodyProxy*>(object)->body);
 }
 
-HRESULT SetState(PhysicsObject* object, Vec4 position, Quat orientation, Vec4 linear, Vec4 angular)
-{
-    CompoundBody* body = BodyOf(object);
-    if (body->flags & kBodyNoShape)
-        return CO_E_NOTINITIALIZED;
-    RigidBody_ResetState(body, position, linear, angular, orientation);
-    body->bodyClass->updateShape(body);
-    return S_OK;
-}
-
 HRESULT CopyBody(PhysicsObject* object, const PhysicsElement* source)
 {
     CompoundBody* target = BodyOf(object);
@@ -217,22 +207,9 @@ HRESULT CopyBody(PhysicsObject* object, const PhysicsElement* source)
     return S_OK;
 }
 
-void ProxyBounds(const PhysicsObject* object, Vec4* centre, Vec4* half)
-{
-    const CompoundBody* body = BodyOf(const_cast<PhysicsObject*>(object));
-    *centre = body->shape[1];
-    *half = body->shape[2];
-}
-
-const PhysicsObjectClass kProxyClass = {&BodyProxy_Release,
-                                        &BodyProxy_Destroy,
-                                        &BodyProxy_ClearSupport,
-                                        &BodyProxy_ForgetPlatform,
-                                        &BodyProxy_Destruct,
-                                        &BodyProxy_Noop,
-                                        &SetState,
-                                        &CopyBody,
-                                        &ProxyBounds};
+const PhysicsObjectClass kProxyClass = {&BodyProxy_Release,        &BodyProxy_Destroy,  &BodyProxy_ClearSupport,
+                                        &BodyProxy_ForgetPlatform, &BodyProxy_Destruct, &BodyProxy_Noop,
+                                        &BodyProxy_SetRigidState,  &CopyBody,           &BodyProxy_ShapeBoxBounds};
 
 struct alignas(16) CompoundProxy
 {
@@ -570,15 +547,8 @@ PhysicsBodyProxy* CompoundBody_Create(const BodyCreateRecord* desc)
     }
     if (SUCCEEDED(hr))
         hr = CompoundBody_Finish(&p->body);
-    const Vec4 zero{0.0f, 0.0f, 0.0f, 0.0f};
-    if (SUCCEEDED(hr))
-        hr = SetState(&p->proxy, zero, Quat{0.0f, 0.0f, 0.0f, 1.0f}, zero, zero);
-    if (FAILED(hr))
-    {
-        BodyProxy_Destroy(&p->proxy);
+    if (!BodyProxy_PlaceCreated(&p->proxy, hr))
         return nullptr;
-    }
-    p->body.owner = &p->proxy;
     BodyProxy_SyncTransform(&p->proxy);
     return &p->proxy;
 }

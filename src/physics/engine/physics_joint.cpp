@@ -383,6 +383,31 @@ void NoBounds(const PhysicsObject*, Vec4* centre, Vec4* half)
 const PhysicsObjectClass kJointObjectClass = {&BodyProxy_Release, &Destroy, &NoFrame,   &NoPlatform, &Destruct,
                                               &NoFrame,           &NoState, &CopyJoint, &NoBounds};
 
+// An angle limit of either side: kept below a half turn; a half turn or more frees the side (and it
+// stops adopting the other's limit).
+HRESULT SetAngleLimit(PhysicsJointRecord* r, float angle, float* limit, float* cosLimit, std::uint32_t limitFlag,
+                      std::uint32_t adoptFlag)
+{
+    HRESULT hr = CheckSetter(r, angle);
+    if (FAILED(hr))
+        return hr;
+    if (!(angle > 0.0f))
+        return E_INVALIDARG;
+    if (angle < kPi)
+    {
+        *limit = angle;
+        *cosLimit = std::cos(angle);
+        r->flags |= limitFlag;
+    }
+    else
+    {
+        *limit = kPi;
+        *cosLimit = -1.0f;
+        r->flags &= ~(limitFlag | adoptFlag);
+    }
+    return S_OK;
+}
+
 } // namespace physics_joint
 
 PhysicsJointParams PhysicsJointParams_Make(std::uint32_t type, std::uint32_t options)
@@ -475,46 +500,12 @@ HRESULT Joint_SetUp(PhysicsJointRecord* r, std::uint32_t type, PhysicsElement* b
 
 HRESULT PhysicsJoint_SetAngleLimitA(PhysicsJointRecord* r, float angle)
 {
-    HRESULT hr = physics_joint::CheckSetter(r, angle);
-    if (FAILED(hr))
-        return hr;
-    if (!(angle > 0.0f))
-        return E_INVALIDARG;
-    if (angle < physics_joint::kPi)
-    {
-        r->angleLimitA = angle;
-        r->cosLimitA = std::cos(angle);
-        r->flags |= kJointLimitA;
-    }
-    else
-    {
-        r->angleLimitA = physics_joint::kPi;
-        r->cosLimitA = -1.0f;
-        r->flags &= ~(kJointLimitA | kJointAdoptA);
-    }
-    return S_OK;
+    return physics_joint::SetAngleLimit(r, angle, &r->angleLimitA, &r->cosLimitA, kJointLimitA, kJointAdoptA);
 }
 
 HRESULT PhysicsJoint_SetAngleLimitB(PhysicsJointRecord* r, float angle)
 {
-    HRESULT hr = physics_joint::CheckSetter(r, angle);
-    if (FAILED(hr))
-        return hr;
-    if (!(angle > 0.0f))
-        return E_INVALIDARG;
-    if (angle < physics_joint::kPi)
-    {
-        r->angleLimitB = angle;
-        r->cosLimitB = std::cos(angle);
-        r->flags |= kJointLimitB;
-    }
-    else
-    {
-        r->angleLimitB = physics_joint::kPi;
-        r->cosLimitB = -1.0f;
-        r->flags &= ~(kJointLimitB | kJointAdoptB);
-    }
-    return S_OK;
+    return physics_joint::SetAngleLimit(r, angle, &r->angleLimitB, &r->cosLimitB, kJointLimitB, kJointAdoptB);
 }
 
 HRESULT PhysicsJoint_SetUpperBound(PhysicsJointRecord* r, float d)

@@ -498,14 +498,7 @@ PhysicsBodyProxy* PointMassBody_Create(const BodyCreateRecord* desc)
         hr = PointMassBody_SetCapsule(&p->body, desc->sizeA, desc->sizeB, desc->material);
     else
         hr = PointMassBody_SetBox(&p->body, Vec4{desc->sizeA, desc->sizeB, desc->sizeC, 0.0f}, desc->material);
-    const Vec4 zero{0.0f, 0.0f, 0.0f, 0.0f};
-    if (SUCCEEDED(hr))
-        hr = SetState(&p->proxy, zero, Quat{0.0f, 0.0f, 0.0f, 1.0f}, zero, zero);
-    if (FAILED(hr))
-    {
-        BodyProxy_Destroy(&p->proxy);
+    if (!BodyProxy_PlaceCreated(&p->proxy, hr))
         return nullptr;
-    }
-    p->body.owner = &p->proxy;
     return &p->proxy;
 }

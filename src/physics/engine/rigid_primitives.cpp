@@ -236,16 +236,6 @@ RigidBody* BodyOf(PhysicsObject* object)
     return static_cast<RigidBody*>(static_cast<PhysicsBodyProxy*>(object)->body);
 }
 
-HRESULT SetState(PhysicsObject* object, Vec4 position, Quat orientation, Vec4 linear, Vec4 angular)
-{
-    RigidBody* body = BodyOf(object);
-    if (body->flags & kBodyNoShape)
-        return CO_E_NOTINITIALIZED;
-    RigidBody_ResetState(body, position, linear, angular, orientation);
-    body->bodyClass->updateShape(body);
-    return S_OK;
-}
-
 HRESULT CopyBody(PhysicsObject* object, const PhysicsElement* source)
 {
     auto* proxy = static_cast<PhysicsBodyProxy*>(object);
@@ -263,15 +253,9 @@ void ProxyBounds(const PhysicsObject* object, Vec4* centre, Vec4* half)
     PrimitiveBody_GetBounds(BodyOf(const_cast<PhysicsObject*>(object)), centre, half);
 }
 
-const PhysicsObjectClass kProxyClass = {&BodyProxy_Release,
-                                        &BodyProxy_Destroy,
-                                        &BodyProxy_ClearSupport,
-                                        &BodyProxy_ForgetPlatform,
-                                        &BodyProxy_Destruct,
-                                        &BodyProxy_Noop,
-                                        &SetState,
-                                        &CopyBody,
-                                        &ProxyBounds};
+const PhysicsObjectClass kProxyClass = {&BodyProxy_Release,        &BodyProxy_Destroy,  &BodyProxy_ClearSupport,
+                                        &BodyProxy_ForgetPlatform, &BodyProxy_Destruct, &BodyProxy_Noop,
+                                        &BodyProxy_SetRigidState,  &CopyBody,           &ProxyBounds};
 
 const BodyClass* ClassOf(std::uint32_t kind)
 {
@@ -411,15 +395,8 @@ PhysicsBodyProxy* PrimitiveBody_Create(const BodyCreateRecord* desc)
     default:
         break;
     }
-    const Vec4 zero{0.0f, 0.0f, 0.0f, 0.0f};
-    if (SUCCEEDED(hr))
-        hr = rigid_primitives::SetState(&p->proxy, zero, Quat{0.0f, 0.0f, 0.0f, 1.0f}, zero, zero);
-    if (FAILED(hr))
-    {
-        BodyProxy_Destroy(&p->proxy);
+    if (!BodyProxy_PlaceCreated(&p->proxy, hr))
         return nullptr;
-    }
-    p->body.owner = &p->proxy;
     BodyProxy_SyncTransform(&p->proxy);
     return &p->proxy;
 }

@@ -7,6 +7,7 @@
 #include "render/device/device_lifecycle.h"
 #include "render/device/device_object_list.h"
 #include "render/device/graphics_lock.h"
+#include "render/gpu_buffer_lock.h"
 #include "render/gpu_index_buffer.h"
 #include "render/model/gsgm.h"
 #include "render/model/vertex_data.h"
@@ -181,31 +182,12 @@ std::uint8_t* GpuBuffer_Lock(GpuBuffer* buffer, std::int32_t flags)
 {
     if (buffer == nullptr || buffer->wrapper == nullptr || buffer->wrapper->buffer == nullptr)
         return nullptr;
-    if (buffer->lockDepth > 0)
-    {
-        ++buffer->lockDepth;
-        return buffer->lockPointer;
-    }
-    buffer->lockFlags = flags == -1 ? 0 : static_cast<std::uint32_t>(flags);
-    void* data = nullptr;
-    if (FAILED(buffer->wrapper->buffer->Lock(0, 0, &data, buffer->lockFlags)) || data == nullptr)
-        return nullptr;
-    buffer->lockPointer = static_cast<std::uint8_t*>(data);
-    buffer->lockDepth = 1;
-    return buffer->lockPointer;
+    return GpuBufferLock_Enter(buffer, flags == -1 ? 0 : static_cast<std::uint32_t>(flags));
 }
 
 std::uint32_t GpuBuffer_Unlock(GpuBuffer* buffer)
 {
-    if (buffer == nullptr || buffer->lockDepth == 0)
-        return 0;
-    if (--buffer->lockDepth == 0)
-    {
-        if (buffer->wrapper != nullptr && buffer->wrapper->buffer != nullptr)
-            buffer->wrapper->buffer->Unlock();
-        buffer->lockPointer = nullptr;
-    }
-    return buffer->lockDepth;
+    return GpuBufferLock_Leave(buffer);
 }
 
 HRESULT GpuBuffer_Upload(GpuBuffer* buffer, std::int32_t lockFlags, const void* source, std::uint64_t sourceCode,

@@ -3,6 +3,7 @@
 // pixel reads of the last presented frame, and golden-image comparison.
 #pragma once
 
+#include "d3d9_test_support.h"
 #include "host/d3d9/d3d9.h"
 #include "host/d3d9/d3dx9.h"
 #include "host/d3d9/gl_back_end.h"
@@ -20,21 +21,10 @@
 namespace d3d9gltest
 {
 
-// Any non-null value serves as a window: the device never looks inside it.
+// A square windowed back buffer of `size` pixels.
 inline D3DPRESENT_PARAMETERS Parameters(std::uint32_t size)
 {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = size;
-    pp.BackBufferHeight = size;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.hDeviceWindow = reinterpret_cast<HWND>(std::uintptr_t{0x1000});
-    pp.Windowed = 1;
-    pp.EnableAutoDepthStencil = 1;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return pp;
+    return d3d9test::WindowedParameters(size, size);
 }
 
 // A register of a shader-model 3.0 pixel program's input and the semantic it stands for. MojoShader's

@@ -1,6 +1,4 @@
-#include "core/service_table.h"
-#include "core/task_registry.h"
-#include "layout_writer.h"
+#include "layout_test_support.h"
 #include "ui/layout/layout_instance.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +9,15 @@ namespace
 
 // A layout of one element with patterns 5 (20 frames) and 9 (40 frames) and two sprite nodes,
 // attached to slot 0 of a manager without a loader.
-class LayoutInstanceTest : public testing::Test
+class LayoutInstanceTest : public LayoutManagerTestBase
 {
 protected:
     void SetUp() override
     {
-        TaskRegistry_Init();
-        ServiceTable_Forget();
-        manager = new SBLayoutManager;
-        ASSERT_EQ(SBLayout_Init(manager), S_OK);
-        LayoutSpec spec;
-        LayoutElementSpec& element = spec.parts.emplace_back().elements.emplace_back();
-        element.patterns = {{5, 20}, {9, 40}};
-        LayoutNodeSpec root = LayoutNode_Plain(1, 64, 32, 2);
-        root.children = {LayoutNode_Plain(2, 8, 8, 2)};
-        element.roots = {root};
-        image = LayoutWriter_Build(spec, true);
+        LayoutManagerTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        image = LayoutTest_TwoPatternImage(true);
         ASSERT_EQ(SBLayout_AttachSurb(image.data(), static_cast<std::uint32_t>(image.size()), manager, 0, "test"),
                   S_OK);
         part = UiResourceSet_GetPart(&manager->slots[0], 0);
@@ -36,7 +27,7 @@ protected:
     {
         for (LayoutInstance* i : made)
             LayoutInstance_Destroy(i);
-        delete manager;
+        LayoutManagerTestBase::TearDown();
     }
     LayoutInstance* Make()
     {
@@ -50,7 +41,6 @@ protected:
             LayoutInstance_Update(i, manager, dt, 0.0f, 0);
     }
 
-    SBLayoutManager* manager = nullptr;
     std::vector<std::uint8_t> image;
     LayoutPart* part = nullptr;
     std::vector<LayoutInstance*> made;

@@ -1,7 +1,5 @@
 #include "core/heap.h"
-#include "core/service_table.h"
-#include "core/task_registry.h"
-#include "layout_writer.h"
+#include "layout_test_support.h"
 #include "resource/file_request.h"
 #include "support/temp_folder.h"
 #include "ui/layout/layout_manager.h"
@@ -12,20 +10,10 @@
 namespace
 {
 
-// Without a resource loader every request fails at once: the slot states stay where the manager
-// put them, so counting and slot choice can be seen alone.
-class LayoutManagerTest : public testing::Test
+// Counting and slot choice, seen alone: without a loader the slot states stay where the manager put them.
+class LayoutManagerTest : public LayoutManagerTestBase
 {
 protected:
-    void SetUp() override
-    {
-        TaskRegistry_Init();
-        ServiceTable_Forget();
-        manager = new SBLayoutManager;
-        ASSERT_EQ(SBLayout_Init(manager), S_OK);
-    }
-    void TearDown() override { delete manager; }
-
     std::vector<std::uint8_t> Layout(std::uint16_t textures, bool bigEndian = true)
     {
         LayoutSpec spec;
@@ -39,8 +27,6 @@ protected:
         }
         return LayoutWriter_Build(spec, bigEndian);
     }
-
-    SBLayoutManager* manager = nullptr;
 };
 
 TEST_F(LayoutManagerTest, AKindIsLoadedOnceAndFreedByItsLastRelease)

@@ -1,6 +1,4 @@
-#include "core/service_table.h"
-#include "core/task_registry.h"
-#include "layout_writer.h"
+#include "../layout/layout_test_support.h"
 #include "support/diag_capture.h"
 #include "ui/objects/sb_obj.h"
 
@@ -11,29 +9,20 @@ namespace
 {
 
 // Patterns 5 (20 frames) and 9 (40 frames) of one element, attached to slot 0.
-class SBObjTest : public testing::Test
+class SBObjTest : public LayoutManagerTestBase
 {
 protected:
     void SetUp() override
     {
-        TaskRegistry_Init();
-        ServiceTable_Forget();
-        manager = new SBLayoutManager;
-        ASSERT_EQ(SBLayout_Init(manager), S_OK);
-        LayoutSpec spec;
-        LayoutElementSpec& element = spec.parts.emplace_back().elements.emplace_back();
-        element.patterns = {{5, 20}, {9, 40}};
-        LayoutNodeSpec root = LayoutNode_Plain(1, 64, 32, 2);
-        root.children = {LayoutNode_Plain(2, 8, 8, 2)};
-        element.roots = {root};
-        image = LayoutWriter_Build(spec, false);
+        LayoutManagerTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        image = LayoutTest_TwoPatternImage(false);
         ASSERT_EQ(SBLayout_AttachSurb(image.data(), static_cast<std::uint32_t>(image.size()), manager, 0, "t"), S_OK);
         part = UiResourceSet_GetPart(&manager->slots[0], 0);
     }
-    void TearDown() override { delete manager; }
     SBObj* Make() { return new SBObj(LayoutInstance_Create(manager, part, 0)); }
 
-    SBLayoutManager* manager = nullptr;
     std::vector<std::uint8_t> image;
     LayoutPart* part = nullptr;
 };
