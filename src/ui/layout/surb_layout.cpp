@@ -17,7 +17,7 @@ class Conversion
 {
 public:
     Conversion(std::byte* base, std::uint32_t size, bool swap)
-        : base_(base), size_(size), swap_(swap), claims_((size / 4 + 63) / 64, 0)
+        : base_(base), size_(size), swap_(swap), claims_(size / 4 / 64 + 1, 0)
     {
     }
 
@@ -106,20 +106,34 @@ inline bool Conversion::Claim(std::uint32_t at, std::uint32_t bytes, const char*
         return Fail(what, at), Fail("misaligned", at);
     if (!Fits(at, bytes))
         return Fail(what, at), Fail("past the end of the image", at);
-    std::uint32_t first = at / 4;
-    const std::uint32_t end = static_cast<std::uint32_t>((static_cast<std::uint64_t>(at) + bytes + 3) / 4);
+    if (bytes == 0)
+        return true;
+    // A head word, full middle words and a tail word: every word is tested before any is marked,
+    // without a per-word loop over partial masks (a node's claim spans two or three words).
+    const std::uint32_t first = at / 4;
+    const auto last = static_cast<std::uint32_t>((static_cast<std::uint64_t>(at) + bytes - 1) / 4);
+    const std::uint32_t firstWord = first / 64;
+    const std::uint32_t lastWord = last / 64;
+    const std::uint64_t head = ~0ull << (first % 64);
+    const std::uint64_t tail = ~0ull >> (63 - last % 64);
     std::uint64_t* words = claims_.data();
-    while (first < end)
+    if (firstWord == lastWord)
     {
-        const std::uint32_t bit = first % 64;
-        const std::uint32_t run = end - first < 64 - bit ? end - first : 64 - bit;
-        const std::uint64_t mask = (run == 64 ? ~0ull : ((1ull << run) - 1)) << bit;
-        std::uint64_t& word = words[first / 64];
-        if ((word & mask) != 0)
+        const std::uint64_t mask = head & tail;
+        if ((words[firstWord] & mask) != 0)
             return Fail(what, at), Fail("reached twice", at);
-        word |= mask;
-        first += run;
+        words[firstWord] |= mask;
+        return true;
     }
+    bool taken = (words[firstWord] & head) != 0 || (words[lastWord] & tail) != 0;
+    for (std::uint32_t w = firstWord + 1; w < lastWord; ++w)
+        taken |= words[w] != 0;
+    if (taken)
+        return Fail(what, at), Fail("reached twice", at);
+    words[firstWord] |= head;
+    for (std::uint32_t w = firstWord + 1; w < lastWord; ++w)
+        words[w] = ~0ull;
+    words[lastWord] |= tail;
     return true;
 }
 
