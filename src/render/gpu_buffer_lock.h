@@ -1,13 +1,17 @@
-// The nesting lock that vertex and index buffers share: only the outermost lock and the matching last
-// unlock reach the device buffer their wrapper holds; inner locks return the same pointer.
+// What vertex and index buffers share: the nesting lock (only the outermost lock and the matching last
+// unlock reach the device buffer their wrapper holds; inner locks return the same pointer) and the
+// counted release.
 //
 //   return GpuBufferLock_Enter(buffer, flags);   // after the kind's own checks of buffer and wrapper
 //   return GpuBufferLock_Leave(buffer);
+//   return GpuBuffer_UnrefWith(buffer, &GpuIndexBuffer_Release);
 //
 // Thread contract: the buffer's owner, as for the kinds' own lock functions.
 #pragma once
 
 #include "core/result.h"
+#include "platform/platform_allocator.h"
+#include "render/device/graphics_lock.h"
 
 #include <cstdint>
 
@@ -43,4 +47,24 @@ std::uint32_t GpuBufferLock_Leave(Buffer* buffer)
         buffer->lockPointer = nullptr;
     }
     return buffer->lockDepth;
+}
+
+// One reference less (under the graphics lock); the last releases the device buffer, destroys the
+// record and frees its block. Returns the references left (0 for null).
+template <class Buffer>
+std::int32_t GpuBuffer_UnrefWith(Buffer* buffer, void (*release)(Buffer*))
+{
+    if (buffer == nullptr)
+        return 0;
+    std::int32_t remaining = 0;
+    {
+        GraphicsLockScope lock;
+        remaining = --buffer->refCount;
+    }
+    if (remaining > 0)
+        return remaining;
+    release(buffer);
+    buffer->~Buffer();
+    PlatformAllocator_Get()->Free(buffer);
+    return 0;
 }

@@ -141,19 +141,7 @@ void GpuIndexBuffer_Release(GpuIndexBuffer* buffer)
 
 std::int32_t GpuIndexBuffer_Unref(GpuIndexBuffer* buffer)
 {
-    if (buffer == nullptr)
-        return 0;
-    std::int32_t remaining = 0;
-    {
-        GraphicsLockScope lock;
-        remaining = --buffer->refCount;
-    }
-    if (remaining > 0)
-        return remaining;
-    GpuIndexBuffer_Release(buffer);
-    buffer->~GpuIndexBuffer();
-    PlatformAllocator_Get()->Free(buffer);
-    return 0;
+    return GpuBuffer_UnrefWith(buffer, &GpuIndexBuffer_Release);
 }
 
 std::int32_t GpuIndexBuffer_LiveCount()

@@ -260,19 +260,7 @@ void GpuBuffer_Release(GpuBuffer* buffer)
 
 std::int32_t GpuBuffer_Unref(GpuBuffer* buffer)
 {
-    if (buffer == nullptr)
-        return 0;
-    std::int32_t remaining = 0;
-    {
-        GraphicsLockScope lock;
-        remaining = --buffer->refCount;
-    }
-    if (remaining > 0)
-        return remaining;
-    GpuBuffer_Release(buffer);
-    buffer->~GpuBuffer();
-    PlatformAllocator_Get()->Free(buffer);
-    return 0;
+    return GpuBuffer_UnrefWith(buffer, &GpuBuffer_Release);
 }
 
 std::int32_t GpuBuffer_LiveCount()
