@@ -12,6 +12,7 @@
 #include "core/vec4.h"
 #include "physics/engine/rigid_body.h"
 
+#include <cmath>
 #include <cstdint>
 
 inline constexpr float kLinearSlowSquared = 0.0324f;
@@ -47,6 +48,20 @@ void ShapeBlock_InitAxisAligned(Vec4* block, Vec4 centre, Vec4 halfExtents);
 // Per world axis: radius x sqrt(1 - a_i^2) + half length x |a_i|.
 Vec4 Cylinder_WorldHalfExtents(float radius, float halfLength, Vec4 axis);
 void RigidBody_CountContactPair(RigidBody* a, RigidBody* b);
+
+// x, y, z with w = 0; per-axis minimum and maximum of x, y, z (w = 0), as the bounds builders use them.
+inline Vec4 Vec3_Xyz(Vec4 v)
+{
+    return Vec4{v.x, v.y, v.z, 0.0f};
+}
+inline Vec4 Vec3_Min(Vec4 a, Vec4 b)
+{
+    return Vec4{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z), 0.0f};
+}
+inline Vec4 Vec3_Max(Vec4 a, Vec4 b)
+{
+    return Vec4{std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z), 0.0f};
+}
 
 Vec4 Vec3_RejectFrom(Vec4 a, Vec4 b);
 Vec4 Vec3_CrossNormalizedOr(Vec4 a, Vec4 b, Vec4 fallback);

@@ -18,18 +18,6 @@
 namespace compound_body
 {
 
-Vec4 Xyz(Vec4 v)
-{
-    return Vec4{v.x, v.y, v.z, 0.0f};
-}
-Vec4 Min(Vec4 a, Vec4 b)
-{
-    return Vec4{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z), 0.0f};
-}
-Vec4 Max(Vec4 a, Vec4 b)
-{
-    return Vec4{std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z), 0.0f};
-}
 bool SizeAbove(float s)
 {
     return s > 0.005f && std::isfinite(s);
@@ -62,18 +50,18 @@ void ChildBox(const CompoundChild* c, Vec4 p, Quat q, Vec4* lo, Vec4* hi)
         for (int i = 0; i < c->hull->vertexCount; ++i)
         {
             const Vec4& s = c->hull->sourceVertices[i];
-            Vec4 v = Vec4_Add(Vec4_Add(Vec4_Add(Xyz(p), Vec4_Scale(rows[0], s.x)), Vec4_Scale(rows[1], s.y)),
+            Vec4 v = Vec4_Add(Vec4_Add(Vec4_Add(Vec3_Xyz(p), Vec4_Scale(rows[0], s.x)), Vec4_Scale(rows[1], s.y)),
                               Vec4_Scale(rows[2], s.z));
-            l = Min(l, v);
-            u = Max(u, v);
+            l = Vec3_Min(l, v);
+            u = Vec3_Max(u, v);
         }
-        *lo = Min(*lo, l);
-        *hi = Max(*hi, u);
+        *lo = Vec3_Min(*lo, l);
+        *hi = Vec3_Max(*hi, u);
         return;
     }
     }
-    *lo = Min(*lo, Vec4_Sub(Xyz(p), h));
-    *hi = Max(*hi, Vec4_Add(Xyz(p), h));
+    *lo = Vec3_Min(*lo, Vec4_Sub(Vec3_Xyz(p), h));
+    *hi = Vec3_Max(*hi, Vec4_Add(Vec3_Xyz(p), h));
 }
 
 // The inertia of a child about its own reference point, in its own frame.
@@ -161,8 +149,8 @@ void Prepare(PhysicsElement* e, Vec4* measure, bool wake)
 void Extend(const PhysicsElement* e, Vec4* lo, Vec4* hi)
 {
     const auto* body = static_cast<const CompoundBody*>(e);
-    *lo = Min(*lo, Vec4_Sub(body->shape[1], body->shape[2]));
-    *hi = Max(*hi, Vec4_Add(body->shape[1], body->shape[2]));
+    *lo = Vec3_Min(*lo, Vec4_Sub(body->shape[1], body->shape[2]));
+    *hi = Vec3_Max(*hi, Vec4_Add(body->shape[1], body->shape[2]));
 }
 void Swept(PhysicsElement* e, Vec4* centre, Vec4* half)
 {
@@ -175,7 +163,7 @@ void Swept(PhysicsElement* e, Vec4* centre, Vec4* half)
     for (std::uint8_t i = 0; i < body->childCount; ++i)
     {
         const CompoundChild* c = body->children[i];
-        ChildBox(c, Vec4_Add(Xyz(p), Quat_RotateVector(c->offset, q)), Quat_Mul(q, c->localOrientation), &lo, &hi);
+        ChildBox(c, Vec4_Add(Vec3_Xyz(p), Quat_RotateVector(c->offset, q)), Quat_Mul(q, c->localOrientation), &lo, &hi);
     }
     *centre = Vec4_Scale(Vec4_Add(hi, lo), 0.5f);
     *half = Vec4_Scale(Vec4_Sub(hi, lo), 0.5f);
@@ -233,7 +221,7 @@ HRESULT SetUpChild(CompoundChild* c, const CompoundChildRecord& record)
             return E_INVALIDARG;
     }
     c->material = r.material;
-    c->offset = Xyz(record.offset);
+    c->offset = Vec3_Xyz(record.offset);
     c->localOrientation = Quat_Normalize(record.orientation);
     c->flags = kCompoundChildPending;
     switch (r.kind)
@@ -426,15 +414,15 @@ HRESULT CompoundBody_Finish(CompoundBody* body)
     Vec4 inertia[3] = {};
     for (std::uint8_t i = 0; i < n; ++i)
     {
-        c[i]->offset = Xyz(Vec4_Sub(c[i]->offset, com));
+        c[i]->offset = Vec3_Xyz(Vec4_Sub(c[i]->offset, com));
         ChildBox(c[i], c[i]->offset, c[i]->localOrientation, &lo, &hi);
         Vec4 own[3];
         ChildInertia(c[i], own);
         Inertia_AddRotatedShifted(inertia, own, c[i]->localOrientation, c[i]->offset, c[i]->material.mass);
         c[i]->flags = 0;
     }
-    Vec4 far = Max(Vec4{std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), 0.0f},
-                   Vec4{std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z), 0.0f});
+    Vec4 far = Vec3_Max(Vec4{std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), 0.0f},
+                        Vec4{std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z), 0.0f});
     body->boundingRadius = Vec4_Length3(far);
     if (RigidBody_StoreInverseInertia(body, inertia))
         body->flags |= kBodyFullInertia;
@@ -463,7 +451,7 @@ HRESULT CompoundBody_SetUpFromChildren(CompoundBody* body, CompoundChild* const*
 void CompoundBody_UpdateChildren(CompoundBody* body)
 {
     using namespace compound_body;
-    Vec4 p = Xyz(body->position);
+    Vec4 p = Vec3_Xyz(body->position);
     Quat q = (body->flags & kBodyRotating) ? body->orientation : Quat{0.0f, 0.0f, 0.0f, 1.0f};
     Vec4 lo{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 0.0f}, hi = Vec4_Scale(lo, -1.0f);
     for (std::uint8_t i = 0; i < body->childCount; ++i)

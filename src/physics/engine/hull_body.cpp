@@ -17,20 +17,6 @@
 namespace hull_body
 {
 
-Vec4 Xyz(Vec4 v)
-{
-    return Vec4{v.x, v.y, v.z, 0.0f};
-}
-
-Vec4 Min(Vec4 a, Vec4 b)
-{
-    return Vec4{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z), 0.0f};
-}
-Vec4 Max(Vec4 a, Vec4 b)
-{
-    return Vec4{std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z), 0.0f};
-}
-
 void StoreBox(HullBody* body)
 {
     body->shape[0] = Vec4{body->position.x, body->position.y, body->position.z, body->boundingRadius};
@@ -59,8 +45,8 @@ void Prepare(PhysicsElement* e, Vec4* measure, bool wake)
 void Extend(const PhysicsElement* e, Vec4* lo, Vec4* hi)
 {
     const auto* body = static_cast<const HullBody*>(e);
-    *lo = Min(*lo, Vec4_Sub(body->shape[1], body->shape[2]));
-    *hi = Max(*hi, Vec4_Add(body->shape[1], body->shape[2]));
+    *lo = Vec3_Min(*lo, Vec4_Sub(body->shape[1], body->shape[2]));
+    *hi = Vec3_Max(*hi, Vec4_Add(body->shape[1], body->shape[2]));
 }
 void Swept(PhysicsElement* e, Vec4* centre, Vec4* half)
 {
@@ -70,7 +56,7 @@ void Swept(PhysicsElement* e, Vec4* centre, Vec4* half)
     Quat savedOrientation = body->orientation;
     if (body->platform)
         Body_CarryWithPlatform(body, s.stepTime, Body_PlatformSpin(body));
-    Vec4 c = Vec4_Add(body->shape[1], Xyz(Vec4_Sub(body->position, savedPosition)));
+    Vec4 c = Vec4_Add(body->shape[1], Vec3_Xyz(Vec4_Sub(body->position, savedPosition)));
     Vec4 p;
     Quat q;
     RigidBody_Integrate2(body, &p, s.stepTime, s.halfStepTime, &q);
@@ -79,9 +65,9 @@ void Swept(PhysicsElement* e, Vec4* centre, Vec4* half)
     Vec4 lo = Vec4_Sub(c, body->shape[2]), hi = Vec4_Add(c, body->shape[2]);
     for (int i = 0; i < body->hull.vertexCount; ++i)
     {
-        Vec4 v = Vec4_Add(Xyz(p), Quat_RotateVector(Xyz(body->hull.sourceVertices[i]), q));
-        lo = Min(lo, v);
-        hi = Max(hi, v);
+        Vec4 v = Vec4_Add(Vec3_Xyz(p), Quat_RotateVector(Vec3_Xyz(body->hull.sourceVertices[i]), q));
+        lo = Vec3_Min(lo, v);
+        hi = Vec3_Max(hi, v);
     }
     *centre = Vec4_Scale(Vec4_Add(hi, lo), 0.5f);
     *half = Vec4_Scale(Vec4_Sub(hi, lo), 0.5f);
@@ -224,7 +210,7 @@ void ConvexHull_PlaceAt(ConvexHullData* hull, Vec4 position, Quat q)
     using namespace hull_body;
     Vec4 rows[3];
     Quat_ToRows(q, rows);
-    Vec4 p = Xyz(position);
+    Vec4 p = Vec3_Xyz(position);
     Vec4 lo{3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 0.0f}, hi = Vec4_Scale(lo, -1.0f);
     for (int i = 0; i < hull->vertexCount; ++i)
     {
@@ -233,8 +219,8 @@ void ConvexHull_PlaceAt(ConvexHullData* hull, Vec4 position, Quat q)
                           Vec4_Scale(rows[2], s.z));
         v.w = 0.0f;
         hull->vertices[i] = v;
-        lo = Min(lo, v);
-        hi = Max(hi, v);
+        lo = Vec3_Min(lo, v);
+        hi = Vec3_Max(hi, v);
     }
     hull->boxCentre = Vec4_Scale(Vec4_Add(lo, hi), 0.5f);
     hull->halfExtents = Vec4_Scale(Vec4_Sub(hi, lo), 0.5f);
