@@ -486,8 +486,9 @@ HRESULT CueSheetRequest::Parse(void* image, std::uint32_t size)
         Diag_Print("resource: no cue sheet object for \"%s\"\n", path);
         return E_FAIL;
     }
-    load(cueSheet, image, size);
-    return S_OK;
+    // A sheet the kit cannot read fails its request, so its users see the failure, not an empty sheet.
+    const HRESULT hr = load(cueSheet, image, size);
+    return FAILED(hr) ? hr : S_OK;
 }
 
 void CueSheetRequest::Destroy(std::uint32_t deleteFlag)

@@ -290,4 +290,29 @@ TEST_F(LoaderTest, CueSheetsTakeTheirImageFromTheSoundHeapAndAreUrgentUnlessTheS
     EXPECT_EQ(g_kit.releases, 2);
 }
 
+HRESULT KitRefuse(void* sheet, void*, std::uint32_t)
+{
+    static_cast<CueSheetKit*>(sheet)->loads += 1;
+    return E_FAIL;
+}
+
+TEST_F(LoaderTest, ACueSheetTheKitCannotReadFailsItsRequest)
+{
+    g_kit = CueSheetKit{};
+    ResourceServiceHooks hooks;
+    hooks.cueSheetCreate = &KitCreate;
+    hooks.cueSheetLoad = &KitRefuse;
+    hooks.cueSheetRelease = &KitRelease;
+    hooks.budgetState = &State;
+    ResourceServices_Set(hooks);
+    g_state = ResourceBudgetState{};
+    WriteFile("sound/se/damaged.csb", Pattern(64, 3));
+    CueSheetRequest* r = CueSheetRequest_Create("sound/se/damaged.csb");
+    ASSERT_TRUE(RunUntilDone(r));
+    EXPECT_FALSE(r->Succeeded());
+    EXPECT_EQ(g_kit.loads, 1);
+    ResourceLoader_Release(r);
+    EXPECT_EQ(g_kit.releases, 1) << "the kit's sheet goes back with its request";
+}
+
 } // namespace
