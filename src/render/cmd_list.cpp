@@ -29,6 +29,22 @@ inline constexpr std::uint32_t RoundUp16(std::uint32_t n)
 void Drop(CmdList* list)
 {
     list->dropped = true;
+    list->packetEnd = list->packetCursor; // every later carve takes the slow path, which refuses it
+}
+
+// The fast carve's limit (CmdList::packetEnd): packets are at least 16 bytes, so while the room below
+// it is at most 16 bytes per free entry of the packet array, a carve that fits cannot overrun the array.
+inline void LimitPacketEnd(CmdList* list)
+{
+    std::uint8_t* cursor = list->packetCursor;
+    if (list->dropped || cursor == nullptr)
+    {
+        list->packetEnd = cursor;
+        return;
+    }
+    const std::size_t free = static_cast<std::size_t>(kCmdListMaxPackets - list->packetCount) * 16;
+    const auto room = static_cast<std::size_t>(list->packetChunkEnd - cursor);
+    list->packetEnd = cursor + (room < free ? room : free);
 }
 
 // The declaration a flush uses: the explicit one, else the requested shader-table entry's.
@@ -44,7 +60,7 @@ inline VertexDecl* FlushDecl(CmdList* list)
     return list->declOfEntry;
 }
 
-void EmitWorld(CmdList* list, const float* rows)
+__attribute__((always_inline)) inline void EmitWorld(CmdList* list, const float* rows)
 {
     const __m128 r0 = _mm_loadu_ps(rows), r1 = _mm_loadu_ps(rows + 4), r2 = _mm_loadu_ps(rows + 8);
     float* cache = list->worldCache;
@@ -107,25 +123,6 @@ void PushBones(std::uint32_t count, CmdList* list, const float* palette, const s
     std::memset(list->worldCache, 0xFF, 2 * sizeof(float));
 }
 
-// Inlined into each user draw: the flush stays a call, the carve and header stores do not.
-__attribute__((always_inline)) inline void* CarveUserDraw(CmdList* list, const RenderPacketKind* kind,
-                                                          std::uint32_t vertexCount, std::uint32_t stride,
-                                                          std::uint32_t indexCount)
-{
-    CmdList_Flush(list);
-    const std::uint32_t indexBytes = RoundUp16(indexCount * 2);
-    const std::uint32_t size =
-        static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes + vertexCount * stride;
-    auto* p = static_cast<CmdPacket_UserDraw*>(CmdList_CarvePacket(list, size, kind));
-    if (p == nullptr)
-        return nullptr;
-    p->vertexCount = vertexCount;
-    p->stride = stride;
-    p->indexCount = indexCount;
-    p->indexBytes = indexBytes;
-    return p;
-}
-
 void Transpose(Mat44* out, const Mat44* m)
 {
     const float* f = &m->r[0].x;
@@ -147,12 +144,14 @@ void CheckChunks(CmdList* list)
         return;
     list->chunkGeneration = generation;
     list->chunkSize = kFirstChunk;
-    list->packetCursor = list->packetEnd = nullptr;
+    list->packetCursor = list->packetEnd = list->packetChunkEnd = nullptr;
     list->constantCursor = list->constantEnd = nullptr;
 }
 
+// A new chunk of a region for a carve of `rounded` bytes, which it returns; the bytes the list used
+// of the chunk it leaves join its carved count.
 __attribute__((noinline)) void* CarveChunk(CmdList* list, FramePacketBufferId region, std::uint32_t rounded,
-                                           std::uint8_t** cursor, std::uint8_t** end)
+                                           std::uint8_t** cursor, std::uint8_t** end, std::uint8_t** mark)
 {
     const std::uint32_t chunk = rounded > list->chunkSize ? rounded : list->chunkSize;
     auto* claimed =
@@ -160,24 +159,25 @@ __attribute__((noinline)) void* CarveChunk(CmdList* list, FramePacketBufferId re
                                                                               : FramePackets_Claim(region, chunk));
     if (claimed == nullptr)
         return nullptr;
+    if (*cursor != nullptr)
+        list->carvedBytes += static_cast<std::uint32_t>(*cursor - *mark);
+    *mark = claimed;
     *end = claimed + chunk;
     if (list->chunkSize < kLargestChunk)
         list->chunkSize *= 2;
     *cursor = claimed + rounded;
-    list->carvedBytes += rounded;
     return claimed;
 }
 
 // Bytes from the list's chunk of a region; a new chunk when it is used up. Chunks grow while a list
 // keeps recording, so short lists leave little unused.
 inline void* CarveFrom(CmdList* list, FramePacketBufferId region, std::uint32_t rounded, std::uint8_t** cursor,
-                       std::uint8_t** end)
+                       std::uint8_t** end, std::uint8_t** mark)
 {
     std::uint8_t* p = *cursor;
     if (p == nullptr || static_cast<std::size_t>(*end - p) < rounded)
-        return CarveChunk(list, region, rounded, cursor, end);
+        return CarveChunk(list, region, rounded, cursor, end, mark);
     *cursor = p + rounded;
-    list->carvedBytes += rounded;
     return p;
 }
 
@@ -206,8 +206,9 @@ void* CmdList_CarvePacketSlow(CmdList* list, std::uint32_t size, const RenderPac
         cmd_list_cpp::Drop(list);
         return nullptr;
     }
+    // The fast limit may have refused a carve the chunk still has room for: only its real end counts here.
     void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferA, cmd_list_cpp::RoundUp16(size), &list->packetCursor,
-                                      &list->packetEnd);
+                                      &list->packetChunkEnd, &list->packetMark);
     if (p == nullptr)
     {
         cmd_list_cpp::Drop(list);
@@ -216,6 +217,7 @@ void* CmdList_CarvePacketSlow(CmdList* list, std::uint32_t size, const RenderPac
     auto* packet = static_cast<RenderPacket*>(p);
     packet->kind = kind;
     list->packets[list->packetCount++] = packet;
+    cmd_list_cpp::LimitPacketEnd(list);
     return p;
 }
 
@@ -224,7 +226,7 @@ void* CmdList_CarveConstants(CmdList* list, std::uint32_t size)
     if (list->dropped)
         return nullptr;
     void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferB, cmd_list_cpp::RoundUp16(size), &list->constantCursor,
-                                      &list->constantEnd);
+                                      &list->constantEnd, &list->constantMark);
     if (p == nullptr)
         cmd_list_cpp::Drop(list);
     return p;
@@ -234,9 +236,11 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
 {
     list->bucket = bucket;
     list->dropped = false;
-    list->carvedBytes = 0;
     list->declEntry = 0xFFFFFFFFu; // the shader table may have changed since the list's last use
     cmd_list_cpp::CheckChunks(list);
+    list->carvedBytes = 0;
+    list->packetMark = list->packetCursor;
+    list->constantMark = list->constantCursor;
     std::memset(list->textureEmitted, 0xFF, sizeof list->textureEmitted);
     std::memset(list->textureRequested, 0xFF, sizeof list->textureRequested);
     list->shaderEmitted = cmd_list_cpp::kUnknown;
@@ -253,6 +257,7 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
     list->declExplicit = nullptr;
     list->maskA = list->maskB = 0;
     list->packetCount = 0;
+    cmd_list_cpp::LimitPacketEnd(list);
     list->uploadCount = 0;
     list->uploadFlags = 0;
     list->boneFlag = 0;
@@ -290,14 +295,187 @@ void CmdList_RequestOptions(CmdList* list, std::uint32_t maskA, std::uint32_t va
     list->valueB = (list->valueB & ~maskB) | (valueB & maskB);
 }
 
-void CmdList_Flush(CmdList* list)
+namespace cmd_list_cpp
 {
-    // 1. Bucket state.
-    if (list->bucketStateRequested[0] != list->bucketStateEmitted[0] ||
-        list->bucketStateRequested[1] != list->bucketStateEmitted[1])
+
+// The flush's steps, in emission order; a plan names the ones that emit a packet.
+enum FlushStep : std::uint32_t
+{
+    kStepBucket = 1u << 0,
+    kStepShader = 1u << 1,
+    kStepView = 1u << 2,
+    kStepLight = 1u << 3,
+    kStepProjector = 1u << 4,
+    kStepTextures = 1u << 5,
+    kStepUploads = 1u << 6,
+};
+
+struct FlushPlan
+{
+    std::uint32_t steps;
+    std::uint32_t bytes; // the state packets' rounded sizes together
+    VertexDecl* decl;
+};
+
+// Two adjacent 32-bit fields as one word, so a pair is compared in one step (as bits: the unknown
+// markers are NaN patterns).
+inline std::uint64_t PairBits(const void* pair)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, pair, sizeof bits);
+    return bits;
+}
+
+// The 16 stage bits counted without a call (no population-count instruction is assumed); one dirty
+// stage, the common case, needs no counting.
+inline std::uint32_t CountStages(std::uint32_t bits)
+{
+    std::uint32_t n = bits & 0xFFFF;
+    if ((n & (n - 1)) == 0)
+        return n != 0 ? 1 : 0;
+    n = n - ((n >> 1) & 0x5555);
+    n = (n & 0x3333) + ((n >> 2) & 0x3333);
+    n = (n + (n >> 4)) & 0x0F0F;
+    return (n + (n >> 8)) & 0x1F;
+}
+
+inline std::uint32_t TextureStagesSize(std::uint32_t stages)
+{
+    return static_cast<std::uint32_t>(offsetof(CmdPacket_TextureStages, pairs)) + stages * sizeof(CmdStagePair);
+}
+
+inline std::uint32_t UploadsSize(std::uint32_t uploads)
+{
+    return static_cast<std::uint32_t>(offsetof(CmdPacket_Uploads, entries)) + uploads * sizeof(CmdUpload);
+}
+
+// The declaration the shader step compares: an unchanged entry keeps the one emitted before.
+inline VertexDecl* PlannedDecl(CmdList* list)
+{
+    if (list->shaderRequested == list->shaderEmitted && list->declExplicit == nullptr && list->declEmitted != nullptr)
+        return list->declEmitted;
+    return FlushDecl(list);
+}
+
+inline bool ShaderChanged(const CmdList* list, const VertexDecl* decl)
+{
+    return list->shaderRequested != list->shaderEmitted || (list->maskA | list->maskB) != 0 ||
+           decl != list->declEmitted;
+}
+
+// Which state packets the next draw needs and their bytes; changes nothing but the declaration cache.
+FlushPlan PlanFlush(CmdList* list)
+{
+    FlushPlan plan{0, 0, PlannedDecl(list)};
+    const auto add = [&plan](std::uint32_t step, std::uint32_t size)
+    {
+        plan.steps |= step;
+        plan.bytes += RoundUp16(size);
+    };
+    if (PairBits(list->bucketStateRequested) != PairBits(list->bucketStateEmitted))
+        add(kStepBucket, sizeof(CmdPacket_BucketState));
+    if (ShaderChanged(list, plan.decl))
+        add(kStepShader, sizeof(CmdPacket_ShaderState));
+    if (PairBits(list->viewRequested) != PairBits(list->viewEmitted))
+        add(kStepView, sizeof(CmdPacket_ViewConstant));
+    if (list->lightRequested[0] != list->lightEmitted[0] || list->lightRequested[1] != list->lightEmitted[1])
+        add(kStepLight, sizeof(CmdPacket_LightPair));
+    if (PairBits(list->projectorRequested) != PairBits(list->projectorEmitted))
+        add(kStepProjector, sizeof(CmdPacket_ProjectorPair));
+    if (list->dirtyStages != 0)
+        add(kStepTextures, TextureStagesSize(CountStages(list->dirtyStages)));
+    if (list->uploadCount != 0)
+        add(kStepUploads, UploadsSize(list->uploadCount));
+    return plan;
+}
+
+// Carves a plan's packets from bytes already taken from the list's chunk: no test per packet.
+struct ReservedCarver
+{
+    std::uint8_t* at;
+    RenderPacket** slot;
+
+    void* Take(CmdList*, std::uint32_t size, const RenderPacketKind* kind)
+    {
+        std::uint8_t* p = at;
+        at += RoundUp16(size);
+        auto* packet = reinterpret_cast<RenderPacket*>(p);
+        packet->kind = kind;
+        *slot++ = packet;
+        return p;
+    }
+};
+
+// Carves packet by packet, each with its own limits: where the chunk is nearly used up or the list
+// nears a limit, the packets that still fit are recorded before the list is dropped.
+struct SingleCarver
+{
+    void* Take(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+    {
+        return CmdList_CarvePacket(list, size, kind);
+    }
+};
+
+// The two packets of most draws, written where a carver put them; the emitted values follow.
+inline void FillShaderState(CmdList* list, CmdPacket_ShaderState* p, VertexDecl* decl)
+{
+    if (p != nullptr)
+    {
+        p->shaderWord = list->shaderRequested;
+        p->valueA = static_cast<std::uint16_t>(list->valueA);
+        p->maskA = static_cast<std::uint16_t>(list->maskA);
+        p->valueB = static_cast<std::uint16_t>(list->valueB);
+        p->maskB = static_cast<std::uint16_t>(list->maskB);
+        p->decl = decl;
+    }
+    list->shaderEmitted = list->shaderRequested;
+    list->declEmitted = decl;
+    list->maskA = list->maskB = 0;
+}
+
+inline void FillTextureStages(CmdList* list, CmdPacket_TextureStages* p)
+{
+    const std::uint32_t dirty = list->dirtyStages;
+    std::uint32_t k = 0;
+    for (std::uint32_t bits = dirty; bits != 0; bits &= bits - 1)
+    {
+        const auto i = static_cast<std::uint32_t>(__builtin_ctz(bits));
+        const std::uint16_t handle = list->textureRequested[i];
+        list->textureEmitted[i] = handle;
+        if (p != nullptr)
+            p->pairs[k++] = CmdStagePair{handle, static_cast<std::uint16_t>(i)};
+    }
+    if (p != nullptr)
+        p->count = k;
+    list->dirtyStages = 0;
+}
+
+inline void FillUploads(CmdList* list, CmdPacket_Uploads* p)
+{
+    const std::uint32_t count = list->uploadCount;
+    if (p != nullptr)
+    {
+        p->count = static_cast<std::uint16_t>(count);
+        p->boneFlag = static_cast<std::uint16_t>(list->boneFlag);
+        p->flags = list->uploadFlags;
+        for (std::uint32_t i = 0; i < count; ++i)
+            p->entries[i] = list->uploads[i];
+    }
+    list->uploadCount = 0;
+    list->uploadFlags = 0;
+    list->boneFlag = 0;
+}
+
+// Emits a plan's packets in step order; every emitted value becomes the requested one, whether the
+// packet was carved or the list is dropped.
+template <typename Carver>
+void RunFlush(CmdList* list, const FlushPlan& plan, Carver& carver)
+{
+    const std::uint32_t steps = plan.steps;
+    if ((steps & kStepBucket) != 0)
     {
         if (auto* p = static_cast<CmdPacket_BucketState*>(
-                CmdList_CarvePacket(list, sizeof(CmdPacket_BucketState), &kCmdKind_BucketState)))
+                carver.Take(list, sizeof(CmdPacket_BucketState), &kCmdKind_BucketState)))
         {
             p->words[0] = list->bucketStateRequested[0];
             p->words[1] = list->bucketStateRequested[1];
@@ -305,33 +483,15 @@ void CmdList_Flush(CmdList* list)
         list->bucketStateEmitted[0] = list->bucketStateRequested[0];
         list->bucketStateEmitted[1] = list->bucketStateRequested[1];
     }
-    // 2. Shader state. The table's declaration of an unchanged entry is the one emitted before.
-    VertexDecl* decl =
-        list->shaderRequested == list->shaderEmitted && list->declExplicit == nullptr && list->declEmitted != nullptr
-            ? list->declEmitted
-            : cmd_list_cpp::FlushDecl(list);
-    if (list->shaderRequested != list->shaderEmitted || list->maskA != 0 || list->maskB != 0 ||
-        decl != list->declEmitted)
-    {
-        if (auto* p = static_cast<CmdPacket_ShaderState*>(
-                CmdList_CarvePacket(list, sizeof(CmdPacket_ShaderState), &kCmdKind_ShaderState)))
-        {
-            p->shaderWord = list->shaderRequested;
-            p->valueA = static_cast<std::uint16_t>(list->valueA);
-            p->maskA = static_cast<std::uint16_t>(list->maskA);
-            p->valueB = static_cast<std::uint16_t>(list->valueB);
-            p->maskB = static_cast<std::uint16_t>(list->maskB);
-            p->decl = decl;
-        }
-        list->shaderEmitted = list->shaderRequested;
-        list->declEmitted = decl;
-        list->maskA = list->maskB = 0;
-    }
-    // 3. View constant.
-    if (std::memcmp(list->viewRequested, list->viewEmitted, sizeof list->viewRequested) != 0)
+    if ((steps & kStepShader) != 0)
+        FillShaderState(list,
+                        static_cast<CmdPacket_ShaderState*>(
+                            carver.Take(list, sizeof(CmdPacket_ShaderState), &kCmdKind_ShaderState)),
+                        plan.decl);
+    if ((steps & kStepView) != 0)
     {
         if (auto* p = static_cast<CmdPacket_ViewConstant*>(
-                CmdList_CarvePacket(list, sizeof(CmdPacket_ViewConstant), &kCmdKind_ViewConstant)))
+                carver.Take(list, sizeof(CmdPacket_ViewConstant), &kCmdKind_ViewConstant)))
         {
             p->a = list->viewRequested[0];
             p->b = list->viewRequested[1];
@@ -339,11 +499,10 @@ void CmdList_Flush(CmdList* list)
         list->viewEmitted[0] = list->viewRequested[0];
         list->viewEmitted[1] = list->viewRequested[1];
     }
-    // 4. Light records.
-    if (list->lightRequested[0] != list->lightEmitted[0] || list->lightRequested[1] != list->lightEmitted[1])
+    if ((steps & kStepLight) != 0)
     {
-        if (auto* p = static_cast<CmdPacket_LightPair*>(
-                CmdList_CarvePacket(list, sizeof(CmdPacket_LightPair), &kCmdKind_LightPair)))
+        if (auto* p =
+                static_cast<CmdPacket_LightPair*>(carver.Take(list, sizeof(CmdPacket_LightPair), &kCmdKind_LightPair)))
         {
             for (int i = 0; i < 2; ++i)
             {
@@ -369,12 +528,10 @@ void CmdList_Flush(CmdList* list)
         list->lightEmitted[0] = list->lightRequested[0];
         list->lightEmitted[1] = list->lightRequested[1];
     }
-    // 5. Projector handles.
-    if (list->projectorRequested[0] != list->projectorEmitted[0] ||
-        list->projectorRequested[1] != list->projectorEmitted[1])
+    if ((steps & kStepProjector) != 0)
     {
         if (auto* p = static_cast<CmdPacket_ProjectorPair*>(
-                CmdList_CarvePacket(list, sizeof(CmdPacket_ProjectorPair), &kCmdKind_ProjectorPair)))
+                carver.Take(list, sizeof(CmdPacket_ProjectorPair), &kCmdKind_ProjectorPair)))
         {
             p->changeBits = (list->projectorRequested[0] != list->projectorEmitted[0] ? 0xFFFFu : 0u) |
                             (list->projectorRequested[1] != list->projectorEmitted[1] ? 0xFFFF0000u : 0u);
@@ -384,46 +541,98 @@ void CmdList_Flush(CmdList* list)
         list->projectorEmitted[0] = list->projectorRequested[0];
         list->projectorEmitted[1] = list->projectorRequested[1];
     }
-    // 6. Texture stages.
-    if (list->dirtyStages != 0)
+    if ((steps & kStepTextures) != 0)
+        FillTextureStages(list, static_cast<CmdPacket_TextureStages*>(carver.Take(
+                                    list, TextureStagesSize(CountStages(list->dirtyStages)), &kCmdKind_TextureStages)));
+    if ((steps & kStepUploads) != 0)
+        FillUploads(list, static_cast<CmdPacket_Uploads*>(
+                              carver.Take(list, UploadsSize(list->uploadCount), &kCmdKind_Uploads)));
+}
+
+// The flush and, with a kind, one packet after it, for any state: in one carve when the room below the
+// fast limit holds them all (the limit also keeps the packet array from overrunning, as every packet
+// takes at least 16 bytes), else packet by packet as far as they go.
+__attribute__((noinline)) void* FlushAndCarveAny(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+{
+    const FlushPlan plan = PlanFlush(list);
+    std::uint8_t* cursor = list->packetCursor;
+    const std::uint32_t bytes = plan.bytes + (kind != nullptr ? RoundUp16(size) : 0u);
+    if (static_cast<std::size_t>(list->packetEnd - cursor) < bytes)
     {
-        // The 16 stage bits counted without a call (no population-count instruction is assumed).
-        std::uint32_t n = list->dirtyStages & 0xFFFF;
-        n = n - ((n >> 1) & 0x5555);
-        n = (n & 0x3333) + ((n >> 2) & 0x3333);
-        n = (n + (n >> 4)) & 0x0F0F;
-        n = (n + (n >> 8)) & 0x1F;
-        const std::uint32_t size =
-            static_cast<std::uint32_t>(offsetof(CmdPacket_TextureStages, pairs)) + n * sizeof(CmdStagePair);
-        auto* p = static_cast<CmdPacket_TextureStages*>(CmdList_CarvePacket(list, size, &kCmdKind_TextureStages));
-        std::uint32_t k = 0;
-        for (std::uint32_t bits = list->dirtyStages; bits != 0; bits &= bits - 1)
-        {
-            const auto i = static_cast<std::uint32_t>(__builtin_ctz(bits));
-            list->textureEmitted[i] = list->textureRequested[i];
-            if (p != nullptr)
-                p->pairs[k++] = CmdStagePair{list->textureRequested[i], static_cast<std::uint16_t>(i)};
-        }
-        if (p != nullptr)
-            p->count = k;
-        list->dirtyStages = 0;
+        SingleCarver carver;
+        RunFlush(list, plan, carver);
+        return kind != nullptr ? CmdList_CarvePacket(list, size, kind) : nullptr;
     }
-    // 7. Uploads.
-    if (list->uploadCount != 0)
+    ReservedCarver carver{cursor, list->packets + list->packetCount};
+    RunFlush(list, plan, carver);
+    void* packet = kind != nullptr ? carver.Take(list, size, kind) : nullptr;
+    list->packetCursor = carver.at;
+    list->packetCount = static_cast<std::uint32_t>(carver.slot - list->packets);
+    return packet;
+}
+
+// The draws' own path. What drawing code changes between most draws is the shader and the textures,
+// so those two packets and the draw's are written here from one carve with everything in registers;
+// a draw that needs any other state packet (bucket state, view, lights, projectors, uploads), or more
+// room than the fast limit leaves, goes the general way. Inlined into each draw.
+__attribute__((always_inline)) inline void* FlushAndCarveDraw(CmdList* list, std::uint32_t size,
+                                                              const RenderPacketKind* kind)
+{
+    const std::uint64_t seldom = (PairBits(list->bucketStateRequested) ^ PairBits(list->bucketStateEmitted)) |
+                                 (PairBits(list->viewRequested) ^ PairBits(list->viewEmitted)) |
+                                 (PairBits(list->projectorRequested) ^ PairBits(list->projectorEmitted)) |
+                                 (reinterpret_cast<std::uintptr_t>(list->lightRequested[0]) ^
+                                  reinterpret_cast<std::uintptr_t>(list->lightEmitted[0])) |
+                                 (reinterpret_cast<std::uintptr_t>(list->lightRequested[1]) ^
+                                  reinterpret_cast<std::uintptr_t>(list->lightEmitted[1])) |
+                                 list->uploadCount;
+    if (seldom != 0) [[unlikely]]
+        return FlushAndCarveAny(list, size, kind);
+    VertexDecl* decl = PlannedDecl(list);
+    const bool shader = ShaderChanged(list, decl);
+    const std::uint32_t dirty = list->dirtyStages;
+    const std::uint32_t textureBytes = dirty != 0 ? RoundUp16(TextureStagesSize(CountStages(dirty))) : 0u;
+    constexpr std::uint32_t kShaderBytes = RoundUp16(sizeof(CmdPacket_ShaderState));
+    const std::uint32_t drawBytes = RoundUp16(size);
+    std::uint8_t* at = list->packetCursor;
+    if (static_cast<std::size_t>(list->packetEnd - at) < (shader ? kShaderBytes : 0u) + textureBytes + drawBytes)
+        [[unlikely]]
+        return FlushAndCarveAny(list, size, kind);
+    RenderPacket** slot = list->packets + list->packetCount;
+    if (shader)
     {
-        const std::uint32_t size =
-            static_cast<std::uint32_t>(offsetof(CmdPacket_Uploads, entries)) + list->uploadCount * sizeof(CmdUpload);
-        if (auto* p = static_cast<CmdPacket_Uploads*>(CmdList_CarvePacket(list, size, &kCmdKind_Uploads)))
-        {
-            p->count = static_cast<std::uint16_t>(list->uploadCount);
-            p->boneFlag = static_cast<std::uint16_t>(list->boneFlag);
-            p->flags = list->uploadFlags;
-            std::memcpy(p->entries, list->uploads, list->uploadCount * sizeof(CmdUpload));
-        }
-        list->uploadCount = 0;
-        list->uploadFlags = 0;
-        list->boneFlag = 0;
+        auto* p = reinterpret_cast<CmdPacket_ShaderState*>(at);
+        p->head.kind = &kCmdKind_ShaderState;
+        *slot++ = &p->head;
+        at += kShaderBytes;
+        FillShaderState(list, p, decl);
     }
+    if (dirty != 0)
+    {
+        auto* p = reinterpret_cast<CmdPacket_TextureStages*>(at);
+        p->head.kind = &kCmdKind_TextureStages;
+        *slot++ = &p->head;
+        at += textureBytes;
+        FillTextureStages(list, p);
+    }
+    auto* packet = reinterpret_cast<RenderPacket*>(at);
+    packet->kind = kind;
+    *slot++ = packet;
+    list->packetCursor = at + drawBytes;
+    list->packetCount = static_cast<std::uint32_t>(slot - list->packets);
+    return packet;
+}
+
+} // namespace cmd_list_cpp
+
+void CmdList_Flush(CmdList* list)
+{
+    cmd_list_cpp::FlushAndCarveAny(list, 0, nullptr);
+}
+
+void* CmdList_FlushAndCarve(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+{
+    return cmd_list_cpp::FlushAndCarveDraw(list, size, kind);
 }
 
 void CmdList_PushState(CmdList* list)
@@ -461,6 +670,10 @@ void CmdList_PushState(CmdList* list)
             cmd_list_cpp::g_dropped.fetch_add(1, std::memory_order_relaxed);
         }
     }
+    list->carvedBytes += static_cast<std::uint32_t>((list->packetCursor - list->packetMark) +
+                                                    (list->constantCursor - list->constantMark));
+    list->packetMark = list->packetCursor;
+    list->constantMark = list->constantCursor;
     list->packetCount = 0;
     list->uploadCount = 0;
     list->dropped = false;
@@ -615,10 +828,54 @@ void CmdList_PushBoneMatricesHigh(std::uint32_t count, CmdList* list, const floa
 
 namespace cmd_list_cpp
 {
+
+// Inlined into each user draw: the flush and the carve are one call, the header stores are not.
+__attribute__((always_inline)) inline void* CarveUserDraw(CmdList* list, const RenderPacketKind* kind,
+                                                          std::uint32_t vertexCount, std::uint32_t stride,
+                                                          std::uint32_t indexCount)
+{
+    const std::uint32_t indexBytes = RoundUp16(indexCount * 2);
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes + vertexCount * stride;
+    auto* p = static_cast<CmdPacket_UserDraw*>(FlushAndCarveDraw(list, size, kind));
+    if (p == nullptr)
+        return nullptr;
+    p->vertexCount = vertexCount;
+    p->stride = stride;
+    p->indexCount = indexCount;
+    p->indexBytes = indexBytes;
+    return p;
+}
+
+// Copies a draw's vertices or indices into its packet (16-byte aligned). Most draws carry a few
+// hundred bytes, where a library call costs more than the copy; longer data goes to memcpy.
+__attribute__((always_inline)) inline void CopyIntoPacket(std::uint8_t* destination, const void* source,
+                                                          std::uint32_t bytes)
+{
+    if (bytes > 512)
+    {
+        std::memcpy(destination, source, bytes);
+        return;
+    }
+    const auto* from = static_cast<const std::uint8_t*>(source);
+    std::uint32_t i = 0;
+    for (const std::uint32_t whole = bytes & ~15u; i < whole; i += 16)
+        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    // The rest by its bits, so a size known to be a multiple of 8 leaves one test.
+    for (std::uint32_t piece = 8; piece != 0; piece >>= 1)
+    {
+        if ((bytes & piece) != 0)
+        {
+            std::memcpy(destination + i, from + i, piece);
+            i += piece;
+        }
+    }
+}
+
 void DrawBuffer(CmdList* list, const RenderPacketKind* kind, std::initializer_list<std::uint32_t> args)
 {
-    CmdList_Flush(list);
-    if (auto* p = static_cast<CmdPacket_DrawBuffer*>(CmdList_CarvePacket(list, sizeof(CmdPacket_DrawBuffer), kind)))
+    if (auto* p = static_cast<CmdPacket_DrawBuffer*>(FlushAndCarveDraw(list, sizeof(CmdPacket_DrawBuffer), kind)))
     {
         std::uint32_t i = 0;
         for (std::uint32_t a : args)
@@ -660,8 +917,8 @@ void CmdList_DrawUserIndexedStrip(std::uint32_t vertexCount, CmdList* list, cons
         cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserIndexedStrip, vertexCount, 24, indexCount));
     if (p == nullptr)
         return;
-    std::memcpy(p->data, indices, indexCount * 2u);
-    std::memcpy(p->data + p->indexBytes, vertices, vertexCount * 24u);
+    cmd_list_cpp::CopyIntoPacket(p->data, indices, indexCount * 2u);
+    cmd_list_cpp::CopyIntoPacket(p->data + p->indexBytes, vertices, vertexCount * 24u);
 }
 
 void CmdList_DrawUserMesh(CmdList* list, const std::uint16_t* indices, const void* vertices)
@@ -692,7 +949,7 @@ std::int32_t CmdList_DrawUserLines(CmdList* list, const void* vertices, std::uin
     auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserLines, n, 16, 0));
     if (p == nullptr)
         return -1;
-    std::memcpy(p->data, vertices, n * 16u);
+    cmd_list_cpp::CopyIntoPacket(p->data, vertices, n * 16u);
     return cmd_list_cpp::LastIndex(list);
 }
 
@@ -703,7 +960,7 @@ std::int32_t CmdList_PushRawPacket(CmdList* list, const void* vertices, std::uin
     auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserQuad, 4, stride, 0));
     if (p == nullptr)
         return -1;
-    std::memcpy(p->data, vertices, 4u * stride);
+    cmd_list_cpp::CopyIntoPacket(p->data, vertices, 4u * stride);
     return cmd_list_cpp::LastIndex(list);
 }
 
@@ -722,7 +979,7 @@ std::int32_t CmdList_DrawUserTriangles(CmdList* list, const void* vertices, std:
     auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserTriangles, n, 24, 0));
     if (p == nullptr)
         return -1;
-    std::memcpy(p->data, vertices, n * 24u);
+    cmd_list_cpp::CopyIntoPacket(p->data, vertices, n * 24u);
     return cmd_list_cpp::LastIndex(list);
 }
 

@@ -95,10 +95,16 @@ struct CmdList
     std::uint32_t chunkGeneration; // the frame the chunks belong to
     std::uint32_t chunkSize;       // the next chunk's size: doubles from 512 bytes up to 16 KB
     std::uint8_t* packetCursor;
+    // The packet carve's fast limit: the chunk's end, or nearer so that every packet of at least 16
+    // bytes below it also fits the packet array, or the cursor itself once the list is dropped. One
+    // room test then stands for all three checks.
     std::uint8_t* packetEnd;
+    std::uint8_t* packetChunkEnd; // the chunk's real end
     std::uint8_t* constantCursor;
     std::uint8_t* constantEnd;
-    std::uint32_t carvedBytes; // packet and constant bytes since Begin
+    std::uint8_t* packetMark; // where the list's bytes in the current chunks begin
+    std::uint8_t* constantMark;
+    std::uint32_t carvedBytes; // packet and constant bytes of the list: complete after PushState
     std::uint32_t declEntry;   // the shader-table entry whose declaration is cached (-1 none)
     VertexDecl* declOfEntry;
     std::uint32_t groupWords[2];

@@ -176,21 +176,24 @@ void* CmdList_CarvePacketSlow(CmdList* list, std::uint32_t size, const RenderPac
 // Carves `size` bytes (rounded to 16) for the list from the packet region and appends the packet;
 // null when the list is past its packet limit or the region is full (the list is then dropped).
 // Inline: recording carves several packets per draw, nearly always from the list's current chunk.
+// The fast limit (CmdList::packetEnd) folds the dropped flag and the packet limit into the room test.
 inline void* CmdList_CarvePacket(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
 {
     const std::uint32_t rounded = (size + 15u) & ~15u;
     std::uint8_t* p = list->packetCursor;
     // No chunk yet means a null cursor and end: no room, so the size test covers it.
-    if (list->dropped || list->packetCount >= kCmdListMaxPackets ||
-        static_cast<std::size_t>(list->packetEnd - p) < rounded)
+    if (static_cast<std::size_t>(list->packetEnd - p) < rounded)
         return CmdList_CarvePacketSlow(list, size, kind);
     list->packetCursor = p + rounded;
-    list->carvedBytes += rounded;
     auto* packet = reinterpret_cast<RenderPacket*>(p);
     packet->kind = kind;
     list->packets[list->packetCount++] = packet;
     return p;
 }
+// The flush followed by one packet of `size` bytes and kind `kind` (not null), as a draw records
+// them: the state packets and the packet carved in one step where the chunk has room for all of
+// them; null as for CmdList_CarvePacket.
+void* CmdList_FlushAndCarve(CmdList* list, std::uint32_t size, const RenderPacketKind* kind);
 // Carves constant data from the constant region; null when it is full (the list is dropped).
 void* CmdList_CarveConstants(CmdList* list, std::uint32_t size);
 
