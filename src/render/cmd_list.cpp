@@ -983,6 +983,53 @@ std::int32_t CmdList_DrawUserTriangles(CmdList* list, const void* vertices, std:
     return cmd_list_cpp::LastIndex(list);
 }
 
+namespace cmd_list_cpp
+{
+
+// A shape packet of either family after the flush, then what the shape drawing leaves on the device.
+template <typename Packet>
+void DrawShape(CmdList* list, const RenderPacketKind* kind, const void* shape, const Mat44* transform,
+               std::uint32_t segments)
+{
+    if (shape == nullptr)
+        return;
+    if (auto* p = static_cast<Packet*>(FlushAndCarveDraw(list, sizeof(Packet), kind)))
+    {
+        p->colour = list->shapeA;
+        p->segments = segments;
+        p->shaded = list->shapeB;
+        if (transform != nullptr)
+            p->transform = *transform;
+        else
+            Mat44_SetIdentity(&p->transform);
+        std::memcpy(&p->shape, shape, sizeof p->shape);
+    }
+    list->shaderEmitted = list->shaderRequested = kCmdListShapeShaderWord;
+    // The primitives set their own declaration: the next shader step sends the table's again.
+    list->declEmitted = nullptr;
+    list->textureEmitted[0] = list->textureRequested[0] = 0;
+    list->dirtyStages &= ~1u;
+    list->shapeWords[0] = list->shapeWords[1] = 0;
+    std::memset(list->worldCache, 0xFF, 2 * sizeof(float));
+}
+
+} // namespace cmd_list_cpp
+
+void CmdList_DrawShape(CmdList* list, const void* shape)
+{
+    cmd_list_cpp::DrawShape<CmdPacket_DrawShape>(list, &kCmdKind_DrawShape, shape, nullptr, 8);
+}
+
+void CmdList_DrawShapeWithTransform(CmdList* list, const void* shape, const Mat44* transform)
+{
+    cmd_list_cpp::DrawShape<CmdPacket_DrawShapeN>(list, &kCmdKind_DrawShapeN, shape, transform, 8);
+}
+
+void CmdList_DrawShapeAt(CmdList* list, const void* shape)
+{
+    cmd_list_cpp::DrawShape<CmdPacket_DrawShapeN>(list, &kCmdKind_DrawShapeN, shape, nullptr, 3);
+}
+
 std::uint32_t CmdList_KeyDepth(float z)
 {
     float d = z * 16.0f + 32768.0f;

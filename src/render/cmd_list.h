@@ -41,6 +41,8 @@ inline constexpr std::uint16_t kCmdListNoTexture = 0xFFFF;
 inline constexpr std::uint32_t kShaderTableEntries = 8211;
 // Allocation flag bit 0: carve from the top of both regions.
 inline constexpr std::uint8_t kCmdListCarveTop = 1;
+// The shader word a debug shape leaves current.
+inline constexpr std::uint32_t kCmdListShapeShaderWord = 0x20002002;
 
 struct VertexDecl;
 
@@ -195,6 +197,17 @@ std::int32_t CmdList_DrawUserLines(CmdList* list, const void* vertices, std::uin
 std::int32_t CmdList_PushRawPacket(CmdList* list, const void* vertices, std::uint32_t stride);
 void CmdList_DrawUserStrip(CmdList* list, const void* vertices);
 std::int32_t CmdList_DrawUserTriangles(CmdList* list, const void* vertices, std::uint32_t n);
+
+// Debug shapes (render/debug_primitives.h), tessellated and drawn at execution in the colour of the
+// list's shape parameter A, shaded when parameter B is non-zero. Afterwards the list takes what the
+// shape drawing leaves on the device: shader word 0x20002002, stage 0's texture 0, the world
+// transform unknown.
+// A cylinder (48 bytes of shape data), 8 segments, no transform.
+void CmdList_DrawShape(CmdList* list, const void* shape);
+// A sphere (16 bytes: centre, radius in w), 8 segments, through `transform`.
+void CmdList_DrawShapeWithTransform(CmdList* list, const void* shape, const Mat44* transform);
+// A sphere, 3 segments, no transform.
+void CmdList_DrawShapeAt(CmdList* list, const void* shape);
 
 // ---- sort keys ----
 

@@ -1,6 +1,7 @@
 #include "render/cmd_packets.h"
 
 #include "host/d3d9/d3d9.h"
+#include "render/debug_primitives.h"
 #include "render/device/device.h"
 #include "render/device/direct_constants.h"
 #include "render/device/render_state_cache.h"
@@ -329,6 +330,31 @@ void ExecuteSetMainTarget(const RenderPacket*)
     Device_SetRenderTarget(kTargetOpaque, 0);
 }
 
+// What the list takes the shape drawing to leave on the device (CmdList_DrawShape), made true here:
+// the primitives draw with their own shaders, so the shader word and stage 0's texture are set after.
+void LeaveShapeState()
+{
+    Device_SelectShaderEntry(kCmdListShapeShaderWord & 0xFFFF);
+    RenderResource_Select(kCmdListShapeShaderWord);
+    Stage_BindSlot(0, 0);
+}
+
+void ExecuteDrawShape(const RenderPacket* p)
+{
+    const auto* s = As<CmdPacket_DrawShape>(p);
+    DebugDraw_SetColour(s->colour, s->shaded);
+    DebugDraw_Cylinder(&s->transform, &s->shape, s->segments);
+    LeaveShapeState();
+}
+
+void ExecuteDrawShapeN(const RenderPacket* p)
+{
+    const auto* s = As<CmdPacket_DrawShapeN>(p);
+    DebugDraw_SetColour(s->colour, s->shaded);
+    DebugDraw_Sphere(&s->transform, &s->shape, s->segments);
+    LeaveShapeState();
+}
+
 } // namespace cmd_packets_cpp
 
 const RenderPacketKind kCmdKind_Group{&cmd_packets_cpp::ExecuteGroup};
@@ -357,6 +383,8 @@ const RenderPacketKind kCmdKind_UserStrip{&cmd_packets_cpp::ExecuteUserStrip};
 const RenderPacketKind kCmdKind_UserTriangles{&cmd_packets_cpp::ExecuteUserTriangles};
 const RenderPacketKind kCmdKind_SetTarget{&cmd_packets_cpp::ExecuteSetTarget};
 const RenderPacketKind kCmdKind_SetMainTarget{&cmd_packets_cpp::ExecuteSetMainTarget};
+const RenderPacketKind kCmdKind_DrawShape{&cmd_packets_cpp::ExecuteDrawShape};
+const RenderPacketKind kCmdKind_DrawShapeN{&cmd_packets_cpp::ExecuteDrawShapeN};
 
 void CmdPackets_ForgetDeviceCaches()
 {

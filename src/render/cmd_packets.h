@@ -14,6 +14,7 @@
 #include "core/vec4.h"
 #include "platform/draw/frame_packets.h"
 #include "render/cmd_list.h"
+#include "render/debug_primitives.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -142,6 +143,28 @@ struct alignas(16) CmdPacket_SetTarget
     std::uint32_t clearFlag;
 };
 
+// Debug shapes: the colour word (parameter A), the segment value, the shading flag (parameter B), the
+// world transform, then the shape: a cylinder, or a sphere in the second family.
+struct alignas(16) CmdPacket_DrawShape
+{
+    RenderPacket head;
+    std::uint32_t colour;
+    std::uint32_t segments;
+    std::uint32_t shaded;
+    Mat44 transform;
+    DebugCylinder shape;
+};
+
+struct alignas(16) CmdPacket_DrawShapeN
+{
+    RenderPacket head;
+    std::uint32_t colour;
+    std::uint32_t segments;
+    std::uint32_t shaded;
+    Mat44 transform;
+    DebugSphere shape;
+};
+
 extern const RenderPacketKind kCmdKind_Group;
 extern const RenderPacketKind kCmdKind_BucketState;
 extern const RenderPacketKind kCmdKind_ShaderState;
@@ -169,6 +192,8 @@ extern const RenderPacketKind kCmdKind_UserTriangles;
 extern const RenderPacketKind kCmdKind_SpriteBatch;
 extern const RenderPacketKind kCmdKind_SetTarget;
 extern const RenderPacketKind kCmdKind_SetMainTarget;
+extern const RenderPacketKind kCmdKind_DrawShape;
+extern const RenderPacketKind kCmdKind_DrawShapeN;
 
 // The carve when the list's chunk is used up, the list is past its limit or dropped.
 void* CmdList_CarvePacketSlow(CmdList* list, std::uint32_t size, const RenderPacketKind* kind);

@@ -7,6 +7,7 @@
 #include "render/cmd_list.h"
 #include "render/cmd_packets.h"
 #include "render/cmd_sprites.h"
+#include "render/debug_primitives.h"
 #include "render/device/direct_constants.h"
 #include "render/lifecycle_test_support.h"
 #include "render/shader_blob.h"
@@ -363,6 +364,61 @@ TEST_F(CmdListDeviceTest, RenderResourceSelectAnswersSelectedCurrentOrNone)
     EXPECT_EQ(RenderResource_Select(static_cast<std::uint32_t>(kBuiltinPsCopy) << 16 | 0x1234), 1);
     EXPECT_EQ(RenderResource_Select(0xFFFF0000u), E_FAIL);
     EXPECT_EQ(RenderResource_Select(0xFFFF0000u), 1);
+}
+
+TEST_F(CmdListDeviceTest, ShapesDrawTheirTessellationAndLeaveTheStateTheListRecords)
+{
+    CmdList_Begin(list.get(), kOpaque, 0);
+    list->shapeA = 0xFF204060u;
+    list->shapeB = 1;
+    const float rows[12] = {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7};
+    CmdList_SetDrawState(list.get(), rows);
+    CmdList_RequestTexture(list.get(), 0, 9);
+    CmdList_RequestTexture(list.get(), 1, 9);
+    const DebugCylinder cylinder{{0, 0, 0, 1}, {0, 2, 0, 1}, 0.5f, {}};
+    CmdList_DrawShape(list.get(), &cylinder);
+    const auto* shape = reinterpret_cast<const CmdPacket_DrawShape*>(list->packets[list->packetCount - 1]);
+    ASSERT_EQ(shape->head.kind, &kCmdKind_DrawShape);
+    EXPECT_EQ(shape->colour, 0xFF204060u);
+    EXPECT_EQ(shape->shaded, 1u);
+    EXPECT_EQ(shape->segments, 8u);
+    EXPECT_EQ(shape->transform.r[3].w, 1.0f);
+    EXPECT_EQ(shape->shape.radius, 0.5f);
+    EXPECT_EQ(CountKind(*list, &kCmdKind_TextureStages), 1) << "the flush ran first";
+    EXPECT_EQ(list->shaderEmitted, kCmdListShapeShaderWord);
+    EXPECT_EQ(list->shaderRequested, kCmdListShapeShaderWord);
+    EXPECT_EQ(list->textureEmitted[0], 0u);
+    EXPECT_EQ(list->textureRequested[0], 0u);
+    EXPECT_EQ(list->textureEmitted[1], 9u);
+    EXPECT_EQ(list->dirtyStages, 0u);
+
+    CmdList_SetDrawState(list.get(), rows);
+    EXPECT_EQ(CountKind(*list, &kCmdKind_World), 2) << "the shape left the world transform unknown";
+    Mat44 m;
+    Mat44_SetIdentity(&m);
+    m.r[3] = {1, 2, 3, 1};
+    const DebugSphere sphere{0, 0, 0, 1};
+    CmdList_DrawShapeWithTransform(list.get(), &sphere, &m);
+    CmdList_DrawShapeAt(list.get(), &sphere);
+    const auto* at = reinterpret_cast<const CmdPacket_DrawShapeN*>(list->packets[list->packetCount - 1]);
+    ASSERT_EQ(at->head.kind, &kCmdKind_DrawShapeN);
+    EXPECT_EQ(at->segments, 3u);
+    CmdList_PushState(list.get());
+
+    Submit(kOpaque);
+    std::vector<std::uint32_t> triangles;
+    for (const D3D9LoggedCall& c : Log(D3D9Call_DrawPrimitiveUP))
+    {
+        EXPECT_EQ(c.a, static_cast<std::uint32_t>(D3DPT_TRIANGLELIST));
+        triangles.push_back(c.b);
+    }
+    // Cylinder of 8 segments, sphere of 8 (4 bands), sphere of 3 (2 bands).
+    EXPECT_EQ(triangles, (std::vector<std::uint32_t>{32, 48, 6}));
+    Vec4 colour{};
+    device->GetPixelShaderConstantF(33, &colour.x, 1);
+    EXPECT_GT(colour.x + colour.y + colour.z, 0.0f) << "the shape colour reached the material registers";
+    EXPECT_EQ(Device_SelectedShaderEntry(), kCmdListShapeShaderWord & 0xFFFF);
+    EXPECT_EQ(Device_SelectedResource(), kCmdListShapeShaderWord >> 16);
 }
 
 TEST(ShaderTextTest, InstructionCountsComeFromTheApproximateLine)
