@@ -436,6 +436,17 @@ inline void FillShaderState(CmdList* list, CmdPacket_ShaderState* p, VertexDecl*
 inline void FillTextureStages(CmdList* list, CmdPacket_TextureStages* p)
 {
     const std::uint32_t dirty = list->dirtyStages;
+    if (p != nullptr && (dirty & (dirty - 1)) == 0)
+    {
+        // One stage, as between most draws.
+        const auto i = static_cast<std::uint32_t>(__builtin_ctz(dirty));
+        const std::uint16_t handle = list->textureRequested[i];
+        list->textureEmitted[i] = handle;
+        p->pairs[0] = CmdStagePair{handle, static_cast<std::uint16_t>(i)};
+        p->count = 1;
+        list->dirtyStages = 0;
+        return;
+    }
     std::uint32_t k = 0;
     for (std::uint32_t bits = dirty; bits != 0; bits &= bits - 1)
     {
