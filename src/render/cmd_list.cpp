@@ -582,32 +582,24 @@ __attribute__((noinline)) void* FlushAndCarveAny(CmdList* list, std::uint32_t si
     return packet;
 }
 
-// The draws' own path. What drawing code changes between most draws is the shader and the textures,
-// so those two packets and the draw's are written here from one carve with everything in registers;
-// a draw that needs any other state packet (bucket state, view, lights, projectors, uploads), or more
-// room than the fast limit leaves, goes the general way. Inlined into each draw.
-__attribute__((always_inline)) inline void* FlushAndCarveDraw(CmdList* list, std::uint32_t size,
-                                                              const RenderPacketKind* kind)
+// The draws' own path: what drawing code changes between draws is the shader, the textures and now
+// and then the constants, so those packets and the draw's are written here from one carve with
+// everything in registers. Draws with uploads take their own copy of it, so that the common one keeps
+// its registers.
+template <bool kUploads>
+__attribute__((always_inline)) inline void* FlushAndCarveCommon(CmdList* list, std::uint32_t size,
+                                                                const RenderPacketKind* kind)
 {
-    const std::uint64_t seldom = (PairBits(list->bucketStateRequested) ^ PairBits(list->bucketStateEmitted)) |
-                                 (PairBits(list->viewRequested) ^ PairBits(list->viewEmitted)) |
-                                 (PairBits(list->projectorRequested) ^ PairBits(list->projectorEmitted)) |
-                                 (reinterpret_cast<std::uintptr_t>(list->lightRequested[0]) ^
-                                  reinterpret_cast<std::uintptr_t>(list->lightEmitted[0])) |
-                                 (reinterpret_cast<std::uintptr_t>(list->lightRequested[1]) ^
-                                  reinterpret_cast<std::uintptr_t>(list->lightEmitted[1])) |
-                                 list->uploadCount;
-    if (seldom != 0) [[unlikely]]
-        return FlushAndCarveAny(list, size, kind);
     VertexDecl* decl = PlannedDecl(list);
     const bool shader = ShaderChanged(list, decl);
     const std::uint32_t dirty = list->dirtyStages;
     const std::uint32_t textureBytes = dirty != 0 ? RoundUp16(TextureStagesSize(CountStages(dirty))) : 0u;
+    const std::uint32_t uploadBytes = kUploads ? RoundUp16(UploadsSize(list->uploadCount)) : 0u;
     constexpr std::uint32_t kShaderBytes = RoundUp16(sizeof(CmdPacket_ShaderState));
     const std::uint32_t drawBytes = RoundUp16(size);
     std::uint8_t* at = list->packetCursor;
-    if (static_cast<std::size_t>(list->packetEnd - at) < (shader ? kShaderBytes : 0u) + textureBytes + drawBytes)
-        [[unlikely]]
+    if (static_cast<std::size_t>(list->packetEnd - at) <
+        (shader ? kShaderBytes : 0u) + textureBytes + uploadBytes + drawBytes) [[unlikely]]
         return FlushAndCarveAny(list, size, kind);
     RenderPacket** slot = list->packets + list->packetCount;
     if (shader)
@@ -626,12 +618,46 @@ __attribute__((always_inline)) inline void* FlushAndCarveDraw(CmdList* list, std
         at += textureBytes;
         FillTextureStages(list, p);
     }
+    if constexpr (kUploads)
+    {
+        auto* p = reinterpret_cast<CmdPacket_Uploads*>(at);
+        p->head.kind = &kCmdKind_Uploads;
+        *slot++ = &p->head;
+        at += uploadBytes;
+        FillUploads(list, p);
+    }
     auto* packet = reinterpret_cast<RenderPacket*>(at);
     packet->kind = kind;
     *slot++ = packet;
     list->packetCursor = at + drawBytes;
     list->packetCount = static_cast<std::uint32_t>(slot - list->packets);
     return packet;
+}
+
+__attribute__((noinline)) void* FlushAndCarveWithUploads(CmdList* list, std::uint32_t size,
+                                                         const RenderPacketKind* kind)
+{
+    return FlushAndCarveCommon<true>(list, size, kind);
+}
+
+// A draw's flush and carve, inlined into each draw: a draw that needs a state packet beyond the
+// common ones (bucket state, view, lights, projectors), or more room than the fast limit leaves, goes
+// the general way.
+__attribute__((always_inline)) inline void* FlushAndCarveDraw(CmdList* list, std::uint32_t size,
+                                                              const RenderPacketKind* kind)
+{
+    const std::uint64_t seldom = (PairBits(list->bucketStateRequested) ^ PairBits(list->bucketStateEmitted)) |
+                                 (PairBits(list->viewRequested) ^ PairBits(list->viewEmitted)) |
+                                 (PairBits(list->projectorRequested) ^ PairBits(list->projectorEmitted)) |
+                                 (reinterpret_cast<std::uintptr_t>(list->lightRequested[0]) ^
+                                  reinterpret_cast<std::uintptr_t>(list->lightEmitted[0])) |
+                                 (reinterpret_cast<std::uintptr_t>(list->lightRequested[1]) ^
+                                  reinterpret_cast<std::uintptr_t>(list->lightEmitted[1]));
+    if (seldom != 0) [[unlikely]]
+        return FlushAndCarveAny(list, size, kind);
+    if (list->uploadCount != 0) [[unlikely]]
+        return FlushAndCarveWithUploads(list, size, kind);
+    return FlushAndCarveCommon<false>(list, size, kind);
 }
 
 } // namespace cmd_list_cpp
