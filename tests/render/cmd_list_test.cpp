@@ -248,6 +248,73 @@ TEST_F(CmdListRecordTest, ListsPastTheirLimitsAreDropped)
     EXPECT_LE(FramePackets_UsedBottom(kPacketBufferA), kFramePacketBufferASize);
 }
 
+TEST_F(CmdListRecordTest, ADrawsStatePacketsPrecedeItInStepOrderWithTheirValues)
+{
+    CmdList_Begin(list.get(), kOpaque, 0);
+    Triangle(); // the first draw's state
+    const std::uint32_t before = list->packetCount;
+    const Vec4 constants[2] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    CmdList_PushConstantsBank1(list.get(), 66, constants, 2);
+    CmdList_RequestTexture(list.get(), 5, 12);
+    CmdList_RequestTexture(list.get(), 2, 3);
+    list->shaderRequested = 0x20000000u | 8192;
+    CmdList_RequestOptions(list.get(), 0x20, 0x20, 0, 0);
+    Triangle();
+    const std::vector<const RenderPacketKind*> all = Kinds(*list);
+    const std::vector<const RenderPacketKind*> drawn(all.begin() + before, all.end());
+    EXPECT_EQ(drawn, (std::vector<const RenderPacketKind*>{&kCmdKind_ShaderState, &kCmdKind_TextureStages,
+                                                           &kCmdKind_Uploads, &kCmdKind_UserTriangles}));
+    const auto* shader = reinterpret_cast<const CmdPacket_ShaderState*>(list->packets[before]);
+    EXPECT_EQ(shader->shaderWord, 0x20000000u | 8192);
+    EXPECT_EQ(shader->maskA, 0x20u);
+    EXPECT_EQ(shader->valueA, 0x20u);
+    const auto* stages = reinterpret_cast<const CmdPacket_TextureStages*>(list->packets[before + 1]);
+    ASSERT_EQ(stages->count, 2u);
+    EXPECT_EQ(stages->pairs[0].stage, 2u) << "stages in increasing order";
+    EXPECT_EQ(stages->pairs[1].handle, 12u);
+    const auto* uploads = reinterpret_cast<const CmdPacket_Uploads*>(list->packets[before + 2]);
+    ASSERT_EQ(uploads->count, 1u);
+    EXPECT_EQ(uploads->flags, 2u);
+    EXPECT_EQ(uploads->entries[0].firstRegister, 2u);
+    EXPECT_EQ(uploads->entries[0].data[1].x, 5.0f);
+    const auto* draw = reinterpret_cast<const CmdPacket_UserDraw*>(list->packets[before + 3]);
+    EXPECT_EQ(draw->vertexCount, 3u);
+    EXPECT_EQ(draw->stride, 24u);
+    for (std::uint32_t i = before; i + 1 < list->packetCount; ++i)
+        EXPECT_LT(list->packets[i], list->packets[i + 1]);
+    EXPECT_EQ(list->dirtyStages, 0u);
+    EXPECT_EQ(list->uploadCount, 0u);
+    EXPECT_EQ(list->maskA, 0u);
+}
+
+TEST_F(CmdListRecordTest, ADrawThatCrossesThePacketLimitKeepsWhatFitsAndDropsTheList)
+{
+    CmdList_Begin(list.get(), kOpaque, 0);
+    Triangle();
+    while (list->packetCount < kCmdListMaxPackets - 2)
+        Triangle();
+    ASSERT_FALSE(list->dropped);
+    list->shaderRequested = 0x20000000u | 8193;
+    CmdList_RequestTexture(list.get(), 0, 4);
+    Triangle(); // shader, texture and draw packets: only two fit
+    EXPECT_TRUE(list->dropped);
+    EXPECT_EQ(list->packetCount, kCmdListMaxPackets);
+    EXPECT_EQ(list->packets[kCmdListMaxPackets - 1]->kind, &kCmdKind_TextureStages);
+    EXPECT_EQ(CmdList_DrawUserTriangles(list.get(), nullptr, 3), -1);
+    const Vertex24 v[3] = {};
+    EXPECT_EQ(CmdList_DrawUserTriangles(list.get(), v, 3), -1) << "a dropped list records nothing";
+    EXPECT_EQ(list->packetCount, kCmdListMaxPackets);
+    CmdList_PushState(list.get());
+    EXPECT_EQ(DrawBucket_State(kOpaque)->count.load(), 0);
+
+    // The same list begun again records and posts normally.
+    CmdList_Begin(list.get(), kOpaque, 0);
+    Triangle();
+    CmdList_PushState(list.get());
+    EXPECT_EQ(DrawBucket_State(kOpaque)->count.load(), 1);
+    EXPECT_GT(list->carvedBytes, 0u);
+}
+
 TEST_F(CmdListRecordTest, TopListsCarveFromTheRegionsEnd)
 {
     list->allocFlags = kCmdListCarveTop;
