@@ -32,8 +32,8 @@ inline constexpr std::uint32_t kInstanceEffectLimit = 8211;
 struct InstanceSet
 {
     std::int32_t refCount;
-    std::int32_t effectId; // ShaderPairHandle; its vertex shader is the instancing shader; -1 none
-    VertexDecl* decl;      // the vertex shader's two-stream declaration (referenced)
+    std::int32_t effectId;     // ShaderPairHandle; its vertex shader is the instancing shader; -1 none
+    VertexDecl* decl;          // the vertex shader's two-stream declaration (referenced)
     std::uint32_t quadFlag;    // nonzero: quads through the shared quad indices; 0x7FFFFFFF until set
     std::uint32_t vertexCount; // one instance's vertices
     GpuBuffer* geometry;       // stream 0 (referenced)

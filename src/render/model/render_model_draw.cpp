@@ -382,10 +382,10 @@ Mat44* RenderModel_ComputeNodeMatrices(RenderModel* model)
             stack[depth++] = current;
         // Translate in the current frame, then rotate in the translated frame.
         const Vec4 t = node.translation;
-        current.r[3] = Vec4{t.x * current.r[0].x + t.y * current.r[1].x + t.z * current.r[2].x + current.r[3].x,
-                            t.x * current.r[0].y + t.y * current.r[1].y + t.z * current.r[2].y + current.r[3].y,
-                            t.x * current.r[0].z + t.y * current.r[1].z + t.z * current.r[2].z + current.r[3].z,
-                            current.r[3].w};
+        current.r[3] =
+            Vec4{t.x * current.r[0].x + t.y * current.r[1].x + t.z * current.r[2].x + current.r[3].x,
+                 t.x * current.r[0].y + t.y * current.r[1].y + t.z * current.r[2].y + current.r[3].y,
+                 t.x * current.r[0].z + t.y * current.r[1].z + t.z * current.r[2].z + current.r[3].z, current.r[3].w};
         Mat44_RotateByQuat(&current, &current, node.rotation);
         rmd::g_palette[i] = current;
         if ((stackOp & rmd::kStackPop) != 0 && depth > 0)

@@ -45,8 +45,8 @@ void FillChannel(RenderModelMaterial& out, const std::uint16_t* v, std::uint32_t
         const float rws = rows != 0 ? rows : 1.0f;
         // A last frame before the first would leave no frame to step through: one frame then.
         const float count = last >= first ? static_cast<float>(last - first + 1) : 1.0f;
-        const float values[8] = {1.0f / cols, 1.0f / rws, count, static_cast<float>(first),
-                                 cols,        1.0f / cols, Float_FromHalf(v[4]), FLT_MAX};
+        const float values[8] = {1.0f / cols, 1.0f / rws,           count,  static_cast<float>(first), cols,
+                                 1.0f / cols, Float_FromHalf(v[4]), FLT_MAX};
         std::memcpy(c, values, sizeof values);
         return;
     }

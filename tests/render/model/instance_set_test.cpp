@@ -13,6 +13,7 @@
 #include "render/model/gpu_buffer.h"
 #include "render/model/instance_set.h"
 #include "render/shader_blob.h"
+#include "render/user_draw.h"
 #include "render/vertex_decl.h"
 #include "render/vertex_format.h"
 #include "shader_blob_writer.h"
@@ -119,10 +120,17 @@ TEST_F(InstanceSetTest, GeometryOutsideTheSharedIndexLimitsIsRefused)
         HRESULT expected;
     };
     const Case cases[] = {
-        {1, 4, quad, S_OK},          {1, 4096, big, S_OK},          {0, 36, quad, S_OK},
-        {0, 3072, big, S_OK},        {1, 4100, big, E_INVALIDARG},  {1, 6, quad, E_INVALIDARG},
-        {0, 3075, big, E_INVALIDARG}, {0, 4, quad, E_INVALIDARG},   {0, 0, quad, E_INVALIDARG},
-        {0, 39, quad, E_INVALIDARG} /* more than the geometry holds */, {1, 4, nullptr, E_INVALIDARG},
+        {1, 4, quad, S_OK},
+        {1, 4096, big, S_OK},
+        {0, 36, quad, S_OK},
+        {0, 3072, big, S_OK},
+        {1, 4100, big, E_INVALIDARG},
+        {1, 6, quad, E_INVALIDARG},
+        {0, 3075, big, E_INVALIDARG},
+        {0, 4, quad, E_INVALIDARG},
+        {0, 0, quad, E_INVALIDARG},
+        {0, 39, quad, E_INVALIDARG} /* more than the geometry holds */,
+        {1, 4, nullptr, E_INVALIDARG},
     };
     InstanceSet* set = InstanceSet_Create(effect);
     ASSERT_NE(set, nullptr);

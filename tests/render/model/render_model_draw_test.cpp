@@ -141,11 +141,11 @@ TEST_F(RenderModelDrawTest, ChannelsPulsesAndExtrasFollowTheirSections)
     mat.flags = 0x1 | 0x8 << 1 | 0x8 | 0x40 | 0x100; // channel 0 frames (1 x 1), 1 frames, 0 scroll, pulses
     mat.bytes28[2] = 32;
     std::uint16_t* g = model.sectionG[0].values;
-    g[0] = 1, g[1] = 1;                                  // channel 0: one cell
-    g[8] = 4, g[9] = 2, g[10] = 1, g[11] = 6;            // channel 1: 4 x 2 cells, frames 1..6
-    g[12] = FloatToHalf(2.0f);                           //            two frames a second
+    g[0] = 1, g[1] = 1;                                                   // channel 0: one cell
+    g[8] = 4, g[9] = 2, g[10] = 1, g[11] = 6;                             // channel 1: 4 x 2 cells, frames 1..6
+    g[12] = FloatToHalf(2.0f);                                            //            two frames a second
     SetHalves(g + 16, {0.5f, 1.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}); // channel 2: scroll with u wobble
-    SetHalves(g + 24, {2.0f, 1.0f, 0.25f, 0.0f});        // pulse A
+    SetHalves(g + 24, {2.0f, 1.0f, 0.25f, 0.0f});                         // pulse A
     SetHalves(model.sectionH[0].values, {0.0f, 1.0f, 0.5f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f});
     RenderModel* built = Build(model, 0x30000);
     ASSERT_NE(built, nullptr);
@@ -213,7 +213,7 @@ TEST_F(RenderModelDrawTest, BindingSetsShadersAlphaTestTexturesAndConstantsOnlyO
     GsgmModel model = Animated();
     model.materials[0].bytes28[0] = 100;
     model.materials[0].textures[8] = 0x3F800000; // constant vector 0 = (1, 0, 0, 0)
-    model.sectionG[0].words[0] = 0x40000000;      // vector 4 = (2, 0, 0, 0): non-neutral multipliers
+    model.sectionG[0].words[0] = 0x40000000;     // vector 4 = (2, 0, 0, 0): non-neutral multipliers
     RenderModel* built = Build(model, 0x30000);
     ASSERT_NE(built, nullptr);
     StartCallLog(device);
