@@ -128,8 +128,8 @@ void DebugDraw_Sphere(const Mat44* world, Vec4 sphere, std::uint32_t segments)
         {
             const float phi = dd::Angle(i, s);
             const float nx = r * std::cos(phi), nz = r * std::sin(phi);
-            dd::g_vertices[n++] = {sphere.x + sphere.w * nx, sphere.y + sphere.w * y, sphere.z + sphere.w * nz, nx, y,
-                                   nz};
+            dd::g_vertices[n++] = {
+                sphere.x + sphere.w * nx, sphere.y + sphere.w * y, sphere.z + sphere.w * nz, nx, y, nz};
         }
     }
     std::uint32_t k = 0;

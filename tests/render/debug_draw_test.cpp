@@ -42,10 +42,8 @@ TEST_F(DebugDrawTest, SegmentCountsAreClampedAndTheShapesDrawInOneCall)
         std::uint32_t triangles;
     };
     const Case cases[] = {
-        {true, 40, 16 * 8 * 2}, // 16 segments, 8 rings
-        {true, 6, 6 * 3 * 2},
-        {true, 0, 4 * 2 * 2},
-        {false, 40, 16 * 4}, // side quads and two caps
+        {true, 40, 16 * 8 * 2},                                            // 16 segments, 8 rings
+        {true, 6, 6 * 3 * 2},   {true, 0, 4 * 2 * 2}, {false, 40, 16 * 4}, // side quads and two caps
         {false, 1, 3 * 4},
     };
     Mat44 world;

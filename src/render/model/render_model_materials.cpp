@@ -82,7 +82,9 @@ void RenderModel_BuildMaterialAnimation(RenderModel* model, const GsgmHeader* m)
         std::memset(out.pulseB, 0, sizeof out.pulseB);
         if (m->version < rmm::kVersionMaterialFlags)
         {
-            out.flags &= 1u << 30; // only the colour-multiplier bit of the constants
+            // No flags of their own: the colour-multiplier bit of the constants and the shading mode
+            // the fix-up derived from the effect name (which chooses the default shader pair).
+            out.flags = (out.flags & 1u << 30) | (in.flags & 0x30000u);
             rmm::FromEffectName(out, m->effectNames[in.effect]);
             continue;
         }

@@ -116,8 +116,9 @@ TEST_F(RenderModelDrawTest, OlderImagesTakeAlphaTestAndShaderKindFromTheEffectNa
         const char* effect;
         std::uint32_t alpha;
         std::uint8_t kind;
+        std::uint32_t mode; // set by the fix-up from the name
     };
-    const Case cases[] = {{"s_bx", 64, 1}, {"r_ax", 0, 2}, {"t_mx", 0, 3}, {"h_o1x", 0, 0}};
+    const Case cases[] = {{"s_bx", 64, 1, 1}, {"r_ax", 0, 2, 0}, {"t_mx", 0, 3, 2}, {"h_o1x", 0, 0, 0}};
     for (const Case& c : cases)
     {
         GsgmModel model = GsgmModel_Triangle();
@@ -130,6 +131,8 @@ TEST_F(RenderModelDrawTest, OlderImagesTakeAlphaTestAndShaderKindFromTheEffectNa
         EXPECT_EQ(m.alphaReference, c.alpha) << c.effect;
         EXPECT_EQ(m.shaderKind, c.kind) << c.effect;
         EXPECT_EQ(m.flags & 0x3Fu, 0u) << "no channel flags before they existed";
+        EXPECT_EQ(m.flags >> 16 & 3, c.mode) << c.effect;
+        EXPECT_EQ(built->defaultShaderPair, c.mode == 1 ? kShaderPairDefaultMode1 : kShaderPairDefault) << c.effect;
         EXPECT_EQ(m.reservedWords[0], -1);
     }
 }
