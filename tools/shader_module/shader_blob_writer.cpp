@@ -229,7 +229,9 @@ std::vector<std::uint32_t> ShaderProgram_Build(const ShaderProgramSpec& spec)
         desc.constants.push_back(sampler);
     }
     desc.instructionSlots = InstructionCount(spec);
-    desc.code = Assemble(spec.vertex ? VertexAssembly(spec) : PixelAssembly(spec));
+    desc.code = Assemble(!spec.assembly.empty() ? spec.assembly
+                         : spec.vertex          ? VertexAssembly(spec)
+                                                : PixelAssembly(spec));
     // A comment block with the program's name, so that two programs with the same instructions
     // stay two programs (their blobs' signatures differ).
     const std::uint32_t words = static_cast<std::uint32_t>((spec.name.size() + 4) / 4);

@@ -1,6 +1,8 @@
 // Instance sets: effects with two-stream declarations only, geometry limits, the instanced draw's
 // stream frequencies and stream-1 binding, reference counting of everything a set holds, and the
 // instanced-draw packet of the command lists recorded and executed on the device.
+#include "host/d3d9/gl_back_end.h"
+#include "host/d3d9/png_file.h"
 #include "platform/draw/draw_buckets.h"
 #include "platform/draw/frame_packets.h"
 #include "platform/draw/view_records.h"
@@ -8,6 +10,7 @@
 #include "render/cmd_instanced.h"
 #include "render/cmd_list.h"
 #include "render/cmd_packets.h"
+#include "render/device/render_state_cache.h"
 #include "render/gpu_index_buffer.h"
 #include "render/lifecycle_test_support.h"
 #include "render/model/gpu_buffer.h"
@@ -275,6 +278,72 @@ TEST_F(InstancedPacketTest, RecordsTheSetsShaderThenDrawsAtExecution)
     EXPECT_EQ(Device_CurrentVertexFormat(), VertexShader_DeclOf(twoStreams));
     EXPECT_EQ(Device_SelectedShaderEntry(), static_cast<std::uint32_t>(twoStreams));
     InstanceSet_Release(set);
+}
+
+// ---- through the GL back end ----
+
+// Three instances of one small quad, each moved by its instance's offset from stream 1.
+TEST(InstanceSetPixelTest, EachInstanceDrawsTheQuadAtItsOwnOffset)
+{
+    ResetRenderState();
+    D3D9Host_SetBackEnd(D3D9BackEndKind::Headless);
+    ConfigureAdapter(kAdapterName, kAdapterDescription);
+    LauncherConfig_Get()->config.width = 1280;
+    LauncherConfig_Get()->config.height = 720;
+    const DeviceStartParams start = StartParams();
+    ASSERT_GE(Device_Initialize(&start), 0);
+    IDirect3DDevice9* device = Device_Get();
+    if (D3D9Host_DeviceBackEnd(device) != D3D9BackEndKind::Headless)
+    {
+        Device_Shutdown();
+        ResetRenderState();
+        GTEST_SKIP() << "no headless GL on this machine";
+    }
+    ShaderProgramSpec spec;
+    spec.name = "instancing_offset_test";
+    spec.vertex = true;
+    spec.layout = "GSP3VTX0GSP0VTX1";
+    spec.assembly = "vs_2_0\ndef c255, 0, 0, 0, 1\ndcl_position v0\ndcl_texcoord0 v1\n"
+                    "add r0.xy, v0.xy, v1.xy\nmov r0.z, v0.z\nmov r0.w, c255.w\nmov oPos, r0\nmov oD0, c255.w\n";
+    const std::vector<std::uint8_t> blob = ShaderBlob_Vertex(spec);
+    const std::int32_t vs = VertexShader_FromBlob(blob.data(), blob.size(), -1);
+    ASSERT_GE(vs, 0);
+    GpuBuffer* quad = GpuBuffer_Create(static_cast<std::uint32_t>(CodeOf("GSP3VTX0")), 0, 4);
+    GpuBuffer* offsets = GpuBuffer_Create(static_cast<std::uint32_t>(CodeOf("GSP0VTX1")), 0, 3);
+    const float corners[12] = {-0.1f, 0.1f, 0.5f, 0.1f, 0.1f, 0.5f, 0.1f, -0.1f, 0.5f, -0.1f, -0.1f, 0.5f};
+    const float moves[6] = {-0.5f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f};
+    ASSERT_EQ(GpuBuffer_Upload(quad, 0, corners, 0, 4, 0), S_OK);
+    ASSERT_EQ(GpuBuffer_Upload(offsets, 0, moves, 0, 3, 0), S_OK);
+    InstanceSet* set = InstanceSet_Create(kBuiltinPsColour << 16 | vs);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(InstanceSet_SetGeometry(set, 1, quad, 4), S_OK);
+    InstanceSet_SetInstanceData(set, offsets);
+
+    Device_SetRenderTarget(0, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    BucketStateApply_Cull(2);
+    BucketStateApply_Depth(0);
+    RenderResource_Select(static_cast<std::uint32_t>(kBuiltinPsColour) << 16);
+    InstanceSet_DrawGeometry(set, 3);
+    Device_EndScene();
+    Device_Present();
+    D3D9Picture frame;
+    ASSERT_TRUE(D3D9Host_ReadLastFrame(device, &frame));
+    EXPECT_EQ(D3D9Host_SkippedDraws(device), 0u);
+    const auto green = [&](std::uint32_t x, std::uint32_t y)
+    { return frame.rgba[(std::size_t{y} * frame.width + x) * 4 + 1]; };
+    EXPECT_EQ(green(320, 360), 255) << "the first instance, moved left";
+    EXPECT_EQ(green(640, 360), 255) << "the second, in place";
+    EXPECT_EQ(green(960, 360), 255) << "the third, moved right";
+    EXPECT_EQ(green(480, 360), 0) << "nothing between them";
+    EXPECT_EQ(green(640, 100), 0);
+
+    InstanceSet_Release(set);
+    GpuBuffer_Unref(quad);
+    GpuBuffer_Unref(offsets);
+    VertexShader_Release(vs);
+    Device_Shutdown();
+    ResetRenderState();
 }
 
 } // namespace
