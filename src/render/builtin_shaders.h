@@ -19,6 +19,7 @@ inline constexpr std::int32_t kBuiltinVs2D = 8192;              // float3 positi
 inline constexpr std::int32_t kBuiltinVsColour = 8193;          // float3 position, colour
 inline constexpr std::int32_t kBuiltinVsScreenUv2 = 8194;       // float3 position, two texture sets
 inline constexpr std::int32_t kBuiltinVsScreenColourUv2 = 8195; // float3 position, colour, two sets
+inline constexpr std::int32_t kBuiltinVsDebugShape = 8197;      // float3 position and normal, world space
 inline constexpr std::int32_t kBuiltinVsBlur = 8198;            // float3 position, one texture set
 inline constexpr std::int32_t kBuiltinVsScreenQuad = 8199;      // float3 position, one texture set
 inline constexpr std::int32_t kBuiltinVsDisplay = 8200;         // float3 position, one texture set
@@ -28,7 +29,7 @@ inline constexpr std::int32_t kBuiltinVsAa = 8210;              // float3 positi
 // Pixel shader slots (handles are slot << 16).
 inline constexpr std::int32_t kBuiltinPsTextureColour = 8192;
 inline constexpr std::int32_t kBuiltinPsColour = 8193;
-inline constexpr std::int32_t kBuiltinPsTexture = 8194;
+inline constexpr std::int32_t kBuiltinPsDebugShaded = 8194; // the second vertex colour
 inline constexpr std::int32_t kBuiltinPsStencilMark = 8195;
 inline constexpr std::int32_t kBuiltinPsTextureUv2 = 8196;
 inline constexpr std::int32_t kBuiltinPsTextureColourUv2 = 8197;

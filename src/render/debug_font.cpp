@@ -27,8 +27,8 @@ constexpr const char* kNames[2] = {"debugfont0", "debugfont1"};
 constexpr std::uint32_t kGroupFlagCreating = 1u << 25;
 constexpr std::uint32_t kGroupFlagOther = 1u << 24;
 constexpr std::int32_t kMaxQuads = 8192;
-// The built-in "debug_font" vertex shader: position, colour, one texture set, the 2D projection.
-constexpr std::int32_t kDebugFontVertexShader = 8197;
+// The built-in 2D vertex shader: position, colour, one texture set, the 2D projection.
+constexpr std::int32_t kDebugFontVertexShader = kBuiltinVs2D;
 
 struct GlyphVertex
 {

@@ -310,7 +310,7 @@ void CopyRotated(std::int32_t source, std::int32_t target, float u0, float v0, f
     ScreenPass_Sample(source, (angle & 0xFFFF) != 0 ? kFilterLinear : kFilterPoint);
     ScreenPass_BindStage(0, source);
     ScreenPass_UseProgram(0, kVertexFormatScreen, kBuiltinVsScreenQuad);
-    Device_SelectShaders(kBuiltinPsTexture << 16, kBuiltinVsScreenQuad);
+    Device_SelectShaders(kBuiltinPsCopy << 16, kBuiltinVsScreenQuad);
     const float radians = -static_cast<float>(angle & 0xFFFF) * kTurn;
     const float cs = std::cos(radians), sn = std::sin(radians);
     const float corners[4][2] = {{-0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}};

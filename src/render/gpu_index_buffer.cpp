@@ -176,7 +176,7 @@ void Device_ResetStreams()
             device->SetIndices(nullptr);
         g_binding.indices = nullptr;
     }
-    for (int s = 0; s < 2; ++s)
+    for (int s = 0; s < 3; ++s)
     {
         if (g_binding.stream[s] != nullptr)
         {

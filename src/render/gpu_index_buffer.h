@@ -63,17 +63,18 @@ std::int32_t GpuIndexBuffer_Unref(GpuIndexBuffer* buffer);
 void GpuIndexBuffer_Release(GpuIndexBuffer* buffer);
 std::int32_t GpuIndexBuffer_LiveCount();
 
-// The device's stream-0 and index binding record.
+// The device's stream and index binding record.
 struct DeviceStreamBinding
 {
-    const void* stream[2];   // the buffer object bound to streams 0 and 1 (null: none)
-    std::uint32_t rebind[2]; // non-zero forces the next draw to bind again
-    std::uint32_t stride;
-    GpuIndexBuffer* indices; // the index buffer last bound
+    const void* stream[3];            // the buffer object bound to streams 0, 1 and 2 (null: none)
+    std::uint32_t rebind[3];          // non-zero forces the next draw to bind again
+    std::uint32_t stride;             // of stream 0
+    std::uint32_t instanceStrides[2]; // of streams 1 and 2 (render/model/instance_set.h)
+    GpuIndexBuffer* indices;          // the index buffer last bound
     std::int32_t baseVertex;
 };
 DeviceStreamBinding& Device_StreamBinding();
 // Binds the index buffer when it differs from the bound one (null: none).
 void Device_BindIndexBuffer(GpuIndexBuffer* buffer);
-// Part of every frame reset: the index buffer and streams 0 and 1 unbound, their records cleared.
+// Part of every frame reset: the index buffer and streams 0, 1 and 2 unbound, their records cleared.
 void Device_ResetStreams();

@@ -175,6 +175,11 @@ std::uint32_t ModelDraw_Flags()
     return scene_passes_cpp::g_modelDrawFlags;
 }
 
+void ModelDraw_SetFlags(std::uint32_t set, std::uint32_t clear)
+{
+    scene_passes_cpp::g_modelDrawFlags = (scene_passes_cpp::g_modelDrawFlags & ~clear) | set;
+}
+
 void ScenePasses_SetRenderTextureScale(float scale)
 {
     scene_passes_cpp::g_renderTextureScale = scale;

@@ -68,6 +68,8 @@ void Samplers_SetForScene();
 
 // The flag word the model draw code reads (bit 3: a render-texture pass).
 std::uint32_t ModelDraw_Flags();
+// Sets and clears bits of that word (the material binding keeps bit 1 in step with its material).
+void ModelDraw_SetFlags(std::uint32_t set, std::uint32_t clear);
 // The render-texture scale of the main view (pixel constant 66 of the render-texture passes is 1/s).
 void ScenePasses_SetRenderTextureScale(float scale);
 

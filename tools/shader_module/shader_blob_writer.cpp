@@ -72,11 +72,28 @@ bool Contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
+// The debug shapes' program: position and normal through the world and view-projection matrices;
+// the material colour (c32) as the flat colour and, shaded by the world normal against a fixed light,
+// as the second colour.
+std::string ShapeAssembly(int material, int viewProjection, int world)
+{
+    char text[640];
+    std::snprintf(text, sizeof text,
+                  "vs_2_0\ndef c255, 0, 0, 0, 1\ndef c254, 0.3, 0.8, 0.5, 0.5\ndcl_position v0\ndcl_normal v1\n"
+                  "m4x4 r0, v0, c%d\nm4x4 oPos, r0, c%d\nm3x3 r1.xyz, v1, c%d\ndp3 r1.w, r1, c254\n"
+                  "max r1.w, r1.w, c255.x\nmad r1.w, r1.w, c254.w, c254.w\nmul r2.xyz, c%d, r1.w\n"
+                  "mov r2.w, c%d.w\nmov oD0, c%d\nmov oD1, r2\n",
+                  world, viewProjection, world, material, material, material);
+    return text;
+}
+
 // A vertex program for its layout: the position through the 2D projection (c = scale.xy,
 // offset.zw), the view-projection (and world) matrices, or as it comes; the colour (white without
 // one) and every texture set passed on.
 std::string VertexAssembly(const ShaderProgramSpec& spec)
 {
+    if (const int material = ConstantRegister(spec, "g_material"); material >= 0)
+        return ShapeAssembly(material, ConstantRegister(spec, "g_view_projection"), ConstantRegister(spec, "g_world"));
     const std::size_t vtx = spec.layout.find("VTX");
     const std::string prefix = spec.layout.substr(0, vtx == std::string::npos ? 0 : vtx);
     const bool colour = prefix.find('D', 2) != std::string::npos;
@@ -126,6 +143,9 @@ std::string VertexAssembly(const ShaderProgramSpec& spec)
 // colour for the colour and 2D programs; the vertex colour alone without samplers.
 std::string PixelAssembly(const ShaderProgramSpec& spec)
 {
+    // The shaded debug shapes: the second colour the vertex program shaded.
+    if (Contains(spec.name, "shaded"))
+        return "ps_2_0\ndcl v1\nmov oC0, v1\n";
     std::string a = "ps_2_0\ndcl v0\n";
     char line[64];
     for (std::uint32_t i = 0; i < spec.samplers; ++i)
@@ -209,7 +229,9 @@ std::vector<std::uint32_t> ShaderProgram_Build(const ShaderProgramSpec& spec)
         desc.constants.push_back(sampler);
     }
     desc.instructionSlots = InstructionCount(spec);
-    desc.code = Assemble(spec.vertex ? VertexAssembly(spec) : PixelAssembly(spec));
+    desc.code = Assemble(!spec.assembly.empty() ? spec.assembly
+                         : spec.vertex          ? VertexAssembly(spec)
+                                                : PixelAssembly(spec));
     // A comment block with the program's name, so that two programs with the same instructions
     // stay two programs (their blobs' signatures differ).
     const std::uint32_t words = static_cast<std::uint32_t>((spec.name.size() + 4) / 4);

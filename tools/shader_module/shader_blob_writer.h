@@ -35,6 +35,7 @@ struct ShaderProgramSpec
     std::string layout;                        // vertex programs: the vertex layout name ("GS...")
     std::vector<ShaderConstantSpec> constants; // float4 registers
     std::uint32_t samplers = 0;                // pixel programs: sampler count (s0..)
+    std::string assembly;                      // when set, the program's source instead of the generated one
 };
 
 inline constexpr std::uint32_t kShaderBlobVersion = 0x40000;

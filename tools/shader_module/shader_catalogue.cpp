@@ -44,7 +44,7 @@ const std::vector<ShaderProgramSpec>& ShaderCatalogue_BuiltinVertex()
         Vertex("screen_uv2", "GSVTX2", {{"g_projection2d", 66, 1}}),
         Vertex("screen_colour_uv2", "GSDVTX2", {{"g_projection2d", 66, 1}}),
         Vertex("debug_line", "GSDVTX0", {{"g_view_projection", 80, 4}}),
-        Vertex("debug_font", "GSDVTX1", {{"g_projection2d", 66, 1}}),
+        Vertex("debug_shape", "GSP3NVTX0", {{"g_material", 32, 3}, {"g_view_projection", 80, 4}, {"g_world", 104, 4}}),
         Vertex("blur", "GSVTX1", {{"g_projection2d", 66, 1}, {"g_step", 224, 1}}),
         Vertex("screen_quad", "GSVTX1", {{"g_projection2d", 66, 1}}),
         Vertex("display", "GSVTX1", {{"g_projection2d", 66, 1}}),
@@ -67,7 +67,7 @@ const std::vector<ShaderProgramSpec>& ShaderCatalogue_BuiltinPixel()
     static const std::vector<ShaderProgramSpec> kSpecs = {
         Pixel("texture_colour", 1),
         Pixel("colour", 0),
-        Pixel("texture", 1),
+        Pixel("debug_shaded", 0),
         Pixel("stencil_mark", 0),
         Pixel("texture_uv2", 2),
         Pixel("texture_colour_uv2", 2),

@@ -243,7 +243,7 @@ void GpuBuffer_Release(GpuBuffer* buffer)
     buffer->indexBuffer = nullptr;
     GpuIndexBuffer_Unref(indices);
     DeviceStreamBinding& binding = Device_StreamBinding();
-    for (int s = 0; s < 2; ++s)
+    for (int s = 0; s < 3; ++s)
     {
         if (binding.stream[s] == buffer)
             binding.stream[s] = nullptr;

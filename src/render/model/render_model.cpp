@@ -656,6 +656,7 @@ RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* tex
     if (ok && !layoutOnly)
     {
         rm::BuildMaterials(model, m);
+        RenderModel_BuildMaterialAnimation(model, m);
         for (std::uint32_t copy = 0; copy < colourCopies && m->colourCount != 0; ++copy)
         {
             GsgmColour* out = model->colours + copy * m->colourCount;

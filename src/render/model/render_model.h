@@ -23,6 +23,7 @@
 struct GpuBuffer;
 struct GpuIndexBuffer;
 struct GsgmColour;
+struct GsgmHeader;
 struct NameTableNode;
 
 inline constexpr std::uint32_t kRenderModelListOnly = 0x2;
@@ -106,6 +107,16 @@ struct alignas(16) RenderModelMaterial
     std::uint16_t textureSlots[8]; // 0x7FFF and above: none
     std::uint8_t reserved[2];
     Vec4 constants[8];
+    // Coordinate animation (render/model/render_model_draw.h), filled by RenderModel_BuildMaterialAnimation.
+    std::int32_t reservedWords[4]; // -1
+    std::uint32_t modeBits; // bit 2k / 2k+1: channel k wobbles in u / v; 0x40 pulse A, 0x80 pulse B, 0x100 extras
+    float depthOffset;
+    float extra[4];
+    // Per channel: scroll form {u speed, frequency, amplitude, phase, v speed, frequency, amplitude, phase}
+    // or frame form {1/columns, 1/rows, frame count, first frame, columns, 1/columns, frame rate, FLT_MAX}.
+    float channels[3][8];
+    float pulseA[4]; // amplitude, bias, frequency, phase
+    float pulseB[4];
 };
 
 struct alignas(16) GroupBounds
@@ -168,6 +179,10 @@ std::int32_t RenderModel_LiveCount();
 
 // The node index of a name, -1 when the model has no node-name table or lacks the name.
 std::int32_t RenderModel_FindNode(const RenderModel* model, const NameKey& key);
+
+// The version-dependent parts of the material records (names, coordinate channels, pulses, depth
+// offset, extra values) from the image's material, G and H sections; run by RenderModel_Create.
+void RenderModel_BuildMaterialAnimation(RenderModel* model, const GsgmHeader* image);
 
 // Geometry of every material's groups, in material order (states and shaders as they are bound).
 HRESULT RenderModel_DrawGroups(RenderModel* model);
