@@ -198,7 +198,7 @@ std::int32_t CmdList_PushRawPacket(CmdList* list, const void* vertices, std::uin
 void CmdList_DrawUserStrip(CmdList* list, const void* vertices);
 std::int32_t CmdList_DrawUserTriangles(CmdList* list, const void* vertices, std::uint32_t n);
 
-// Debug shapes (render/debug_primitives.h), tessellated and drawn at execution in the colour of the
+// Debug shapes (render/debug_draw.h), tessellated and drawn at execution in the colour of the
 // list's shape parameter A, shaded when parameter B is non-zero. Afterwards the list takes what the
 // shape drawing leaves on the device: shader word 0x20002002, stage 0's texture 0, the world
 // transform unknown.

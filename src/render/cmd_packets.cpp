@@ -1,7 +1,7 @@
 #include "render/cmd_packets.h"
 
 #include "host/d3d9/d3d9.h"
-#include "render/debug_primitives.h"
+#include "render/debug_draw.h"
 #include "render/device/device.h"
 #include "render/device/direct_constants.h"
 #include "render/device/render_state_cache.h"
@@ -343,7 +343,7 @@ void ExecuteDrawShape(const RenderPacket* p)
 {
     const auto* s = As<CmdPacket_DrawShape>(p);
     DebugDraw_SetColour(s->colour, s->shaded);
-    DebugDraw_Cylinder(&s->transform, &s->shape, s->segments);
+    DebugDraw_Cylinder(&s->transform, s->shape, s->segments);
     LeaveShapeState();
 }
 
@@ -351,7 +351,7 @@ void ExecuteDrawShapeN(const RenderPacket* p)
 {
     const auto* s = As<CmdPacket_DrawShapeN>(p);
     DebugDraw_SetColour(s->colour, s->shaded);
-    DebugDraw_Sphere(&s->transform, &s->shape, s->segments);
+    DebugDraw_Sphere(&s->transform, s->shape, s->segments);
     LeaveShapeState();
 }
 

@@ -14,7 +14,7 @@
 #include "core/vec4.h"
 #include "platform/draw/frame_packets.h"
 #include "render/cmd_list.h"
-#include "render/debug_primitives.h"
+#include "render/debug_draw.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -162,7 +162,7 @@ struct alignas(16) CmdPacket_DrawShapeN
     std::uint32_t segments;
     std::uint32_t shaded;
     Mat44 transform;
-    DebugSphere shape;
+    Vec4 shape; // centre x, y, z and the radius in w
 };
 
 extern const RenderPacketKind kCmdKind_Group;

@@ -7,7 +7,7 @@
 #include "render/cmd_list.h"
 #include "render/cmd_packets.h"
 #include "render/cmd_sprites.h"
-#include "render/debug_primitives.h"
+#include "render/debug_draw.h"
 #include "render/device/direct_constants.h"
 #include "render/lifecycle_test_support.h"
 #include "render/shader_blob.h"
@@ -442,7 +442,7 @@ TEST_F(CmdListDeviceTest, ShapesDrawTheirTessellationAndLeaveTheStateTheListReco
     CmdList_SetDrawState(list.get(), rows);
     CmdList_RequestTexture(list.get(), 0, 9);
     CmdList_RequestTexture(list.get(), 1, 9);
-    const DebugCylinder cylinder{{0, 0, 0, 1}, {0, 2, 0, 1}, 0.5f, {}};
+    const DebugCylinder cylinder{{0, 0, 0, 1}, {0, 2, 0, 1}, {0.5f, 0, 0, 0}};
     CmdList_DrawShape(list.get(), &cylinder);
     const auto* shape = reinterpret_cast<const CmdPacket_DrawShape*>(list->packets[list->packetCount - 1]);
     ASSERT_EQ(shape->head.kind, &kCmdKind_DrawShape);
@@ -450,7 +450,7 @@ TEST_F(CmdListDeviceTest, ShapesDrawTheirTessellationAndLeaveTheStateTheListReco
     EXPECT_EQ(shape->shaded, 1u);
     EXPECT_EQ(shape->segments, 8u);
     EXPECT_EQ(shape->transform.r[3].w, 1.0f);
-    EXPECT_EQ(shape->shape.radius, 0.5f);
+    EXPECT_EQ(shape->shape.radius.x, 0.5f);
     EXPECT_EQ(CountKind(*list, &kCmdKind_TextureStages), 1) << "the flush ran first";
     EXPECT_EQ(list->shaderEmitted, kCmdListShapeShaderWord);
     EXPECT_EQ(list->shaderRequested, kCmdListShapeShaderWord);
@@ -464,7 +464,7 @@ TEST_F(CmdListDeviceTest, ShapesDrawTheirTessellationAndLeaveTheStateTheListReco
     Mat44 m;
     Mat44_SetIdentity(&m);
     m.r[3] = {1, 2, 3, 1};
-    const DebugSphere sphere{0, 0, 0, 1};
+    const Vec4 sphere{0, 0, 0, 1};
     CmdList_DrawShapeWithTransform(list.get(), &sphere, &m);
     CmdList_DrawShapeAt(list.get(), &sphere);
     const auto* at = reinterpret_cast<const CmdPacket_DrawShapeN*>(list->packets[list->packetCount - 1]);
@@ -474,15 +474,15 @@ TEST_F(CmdListDeviceTest, ShapesDrawTheirTessellationAndLeaveTheStateTheListReco
 
     Submit(kOpaque);
     std::vector<std::uint32_t> triangles;
-    for (const D3D9LoggedCall& c : Log(D3D9Call_DrawPrimitiveUP))
+    for (const D3D9LoggedCall& c : Log(D3D9Call_DrawIndexedPrimitiveUP))
     {
         EXPECT_EQ(c.a, static_cast<std::uint32_t>(D3DPT_TRIANGLELIST));
         triangles.push_back(c.b);
     }
-    // Cylinder of 8 segments, sphere of 8 (4 bands), sphere of 3 (2 bands).
-    EXPECT_EQ(triangles, (std::vector<std::uint32_t>{32, 48, 6}));
+    // Cylinder of 8 segments (sides and caps), sphere of 8 (4 rings), sphere of 3 raised to 4 (2 rings).
+    EXPECT_EQ(triangles, (std::vector<std::uint32_t>{32, 64, 16}));
     Vec4 colour{};
-    device->GetPixelShaderConstantF(33, &colour.x, 1);
+    device->GetVertexShaderConstantF(32, &colour.x, 1);
     EXPECT_GT(colour.x + colour.y + colour.z, 0.0f) << "the shape colour reached the material registers";
     EXPECT_EQ(Device_SelectedShaderEntry(), kCmdListShapeShaderWord & 0xFFFF);
     EXPECT_EQ(Device_SelectedResource(), kCmdListShapeShaderWord >> 16);
