@@ -40,8 +40,8 @@ void ParamText_Key(const char* text, NameKey* out)
 
 void ParamMap_Reset(RBTreeHeader* map)
 {
-    if (map->links.parent != nullptr)
-        Tree_UnlinkAll(map, map->links.parent);
+    // The nodes live in arrays of the table that are freed, or written whole before they are linked
+    // again, right after: the tree goes with its header, no node is unlinked one by one.
     RBTree_Init(map);
 }
 

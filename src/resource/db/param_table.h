@@ -171,7 +171,7 @@ T* ParamArray_New(std::uint64_t count)
 // The key of a row's text; a null text keys as "".
 void ParamText_Key(const char* text, NameKey* out);
 
-// Unlinks every node of a map whose nodes the table owns (when it has any) and resets the header.
+// Empties a map whose nodes the table owns (in arrays it frees, or rewrites before linking them again).
 void ParamMap_Reset(RBTreeHeader* map);
 
 // An insert-equal into a map whose keys mostly come in order (tables are usually stored sorted): a key

@@ -85,8 +85,7 @@ TEST(ParamUnpackCompiled, EveryDemoTableGivesTheInterpretersRecords)
                 ParamRecords_SetInterpreted(true);
                 const Snapshot interpreted = ParseSlot(slot, image, work);
                 ParamRecords_SetInterpreted(false);
-                SCOPED_TRACE(file.path + (bigEndian ? " big-endian" : " little-endian") + " x" +
-                             std::to_string(times));
+                SCOPED_TRACE(file.path + (bigEndian ? " big-endian" : " little-endian") + " x" + std::to_string(times));
                 ASSERT_EQ(compiled.result, S_OK);
                 EXPECT_EQ(interpreted.result, S_OK);
                 EXPECT_EQ(compiled.count, interpreted.count);
