@@ -26,6 +26,28 @@ inline unsigned SumBytes(std::uint64_t bytes)
     return static_cast<unsigned>((pairs * 0x0001000100010001ull) >> 48);
 }
 
+// The `rest` bytes (1 to 7) at `at` in the low bytes of a word, the others zero; reads only them.
+inline std::uint64_t TailWord(const char* at, std::size_t rest)
+{
+    if (rest >= 4)
+    {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, at, 4);
+        std::memcpy(&high, at + rest - 4, 4);
+        return std::uint64_t{low} | std::uint64_t{high} << (8 * (rest - 4));
+    }
+    if (rest >= 2)
+    {
+        std::uint16_t low;
+        std::uint16_t high;
+        std::memcpy(&low, at, 2);
+        std::memcpy(&high, at + rest - 2, 2);
+        return std::uint64_t{low} | std::uint64_t{high} << (8 * (rest - 2));
+    }
+    return static_cast<unsigned char>(at[0]);
+}
+
 } // namespace name_key_cpp
 
 // NameKey_Make's result, with the plain ASCII start of the name taken eight bytes at a time: many keys
@@ -48,6 +70,21 @@ void NameKey_FromString(const char* text, NameKey* out)
         bytes = name_key_cpp::FoldAscii(bytes);
         std::memcpy(key.name + i, &bytes, 8);
         sum += name_key_cpp::SumBytes(bytes);
+    }
+    // A plain ASCII tail of one to seven bytes as one word too, read from inside the string only
+    // (two loads that may overlap, whose shared bytes are equal). Its bytes above the tail are zero,
+    // which is the key's padding, so the whole word is stored while it fits the name.
+    const std::size_t rest = length - i;
+    if (rest != 0 && rest < 8 && i + 8 <= kNameKeyLength)
+    {
+        const std::uint64_t bytes = name_key_cpp::TailWord(text + i, rest);
+        if ((bytes & name_key_cpp::kHighBits) == 0)
+        {
+            const std::uint64_t folded = name_key_cpp::FoldAscii(bytes);
+            std::memcpy(key.name + i, &folded, 8);
+            key.sum = static_cast<std::uint16_t>(sum + name_key_cpp::SumBytes(folded));
+            return;
+        }
     }
     // The rest exactly as NameKey_Make does it.
     NameKey_StoreRest(text, static_cast<int>(i), sum, key);

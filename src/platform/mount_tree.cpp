@@ -145,12 +145,17 @@ struct Resolution
     DeviceId id;
     std::int32_t file;
     std::uint32_t length;
+    std::uint32_t lastUse; // of the two ways of a set, the one used longer ago is replaced
     char path[kPathBufferSize];
 };
 
-constexpr std::uint32_t kResolutionSlots = 64;
-Resolution g_resolutions[kResolutionSlots];
+// Two ways per set: a boot queues some fifty table and archive paths at once, and one way per slot
+// had them push each other out between the queueing and the opening.
+constexpr std::uint32_t kResolutionSets = 128;
+constexpr std::uint32_t kResolutionWays = 2;
+Resolution g_resolutions[kResolutionSets * kResolutionWays];
 std::uint32_t g_generation = 1;
+std::uint32_t g_resolutionUse = 0;
 
 void ForgetResolutions()
 {
@@ -172,7 +177,7 @@ std::uint32_t SlotOf(const char* path, std::size_t length)
     }
     for (; i < length; ++i)
         hash = (hash ^ static_cast<unsigned char>(path[i])) * 0x100000001B3ull;
-    return static_cast<std::uint32_t>((hash ^ (hash >> 29)) % kResolutionSlots);
+    return static_cast<std::uint32_t>((hash ^ (hash >> 29)) % kResolutionSets);
 }
 
 } // namespace mount_tree_cpp
@@ -380,10 +385,21 @@ int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
     mount_tree_cpp::Resolution* cached = nullptr;
     if (length <= kPathMaxChars)
     {
-        cached = &mount_tree_cpp::g_resolutions[mount_tree_cpp::SlotOf(path, length)];
-        if (cached->generation != mount_tree_cpp::g_generation || cached->length != length ||
-            std::memcmp(cached->path, path, length) != 0)
+        mount_tree_cpp::Resolution* set =
+            &mount_tree_cpp::g_resolutions[mount_tree_cpp::SlotOf(path, length) * mount_tree_cpp::kResolutionWays];
+        const auto holds = [path, length](const mount_tree_cpp::Resolution& r)
         {
+            return r.generation == mount_tree_cpp::g_generation && r.length == length &&
+                   std::memcmp(r.path, path, length) == 0;
+        };
+        cached = holds(set[0]) ? &set[0] : holds(set[1]) ? &set[1] : nullptr;
+        if (cached == nullptr)
+        {
+            // An empty or stale way first, else the one used longer ago (the use count wraps).
+            const bool firstStale = set[0].generation != mount_tree_cpp::g_generation;
+            const bool secondStale = set[1].generation != mount_tree_cpp::g_generation;
+            const bool secondOlder = static_cast<std::int32_t>(set[1].lastUse - set[0].lastUse) < 0;
+            cached = !firstStale && (secondStale || secondOlder) ? &set[1] : &set[0];
             PathComponents parts;
             if (Path_SplitComponents(path, &parts) < 0)
             {
@@ -395,6 +411,7 @@ int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
             cached->length = static_cast<std::uint32_t>(length);
             std::memcpy(cached->path, path, length);
         }
+        cached->lastUse = ++mount_tree_cpp::g_resolutionUse;
     }
     else
     {

@@ -66,6 +66,15 @@ constexpr Decoder kDecoders[] = {
     &PackedTable_DecodeVariationMinus,
     &PackedTable_DecodeVariationTex,
 };
+// Row sizes of the decoders above, in the same order.
+constexpr std::size_t kRowBytes[] = {
+    sizeof(AttackCharaColiRow),  sizeof(AttackHumanColiRow), sizeof(AttackLockonRow), sizeof(AttackOidashiRow),
+    sizeof(AttackWeaponColiRow), sizeof(CharaEfcAssignRow),  sizeof(PairRow),         sizeof(KigouRow),
+    sizeof(PartsAssignRow),      sizeof(PartsAssignTexRow),  sizeof(MeshNodeRow),     sizeof(PersonRow),
+    sizeof(PartsMasterRow),      sizeof(PartsStatusRow),     sizeof(FormRow),         sizeof(VariationMinusRow),
+    sizeof(VariationTexRow),
+};
+static_assert(std::size(kRowBytes) == std::size(kDecoders), "one row size per decoder");
 constexpr int kTableSelectors = kParamDbSlotCount + 1;
 
 void Lookups(ParamTableRequest* table)
@@ -178,11 +187,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     else
     {
+        // The generated decoder, then the field-list interpreter over the same bytes at the same
+        // address: the same result and the same rows, byte for byte.
+        const int decoder = selector - kTableSelectors;
         PackedTable rows;
-        kDecoders[selector - kTableSelectors](image, bytes, &rows);
+        const HRESULT compiled = kDecoders[decoder](image, bytes, &rows);
+        const std::size_t rowBytes = std::size_t{rows.count} * kRowBytes[decoder];
+        auto* kept = static_cast<std::uint8_t*>(::operator new[](rowBytes == 0 ? 1 : rowBytes));
+        if (rows.records != nullptr)
+            std::memcpy(kept, rows.records, rowBytes);
+        const std::uint32_t keptCount = rows.count;
         for (std::uint32_t i = 0; i < rows.count; ++i)
             Sink(static_cast<const std::uint8_t*>(rows.records)[i]);
         PackedTable_Free(&rows);
+        if (bytes != 0)
+            std::memcpy(image, data + 1, bytes);
+        ParamRecords_SetInterpreted(true);
+        const HRESULT interpreted = kDecoders[decoder](image, bytes, &rows);
+        ParamRecords_SetInterpreted(false);
+        if (compiled != interpreted || rows.count != keptCount ||
+            (rows.records != nullptr && std::memcmp(kept, rows.records, rowBytes) != 0))
+            __builtin_trap();
+        PackedTable_Free(&rows);
+        ::operator delete[](kept);
     }
     ::operator delete[](image, std::align_val_t{16});
     Diag_SetSink(previous);

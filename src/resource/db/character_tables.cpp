@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "resource/db/param_unpack.h"
 
 #include <cstddef>
 
@@ -42,7 +43,7 @@ constexpr ParamFieldSpec kReacmata[] = {
 HRESULT CharacterParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/character_param.bin";
-    if (FAILED(ParseUnpacked(imageBytes, size, ParamLayout_Of(character_tables::kCharacter, sizeof(CharacterParam)),
+    if (FAILED(ParseUnpacked(imageBytes, size, ParamLayout_Compiled<CharacterParam, character_tables::kCharacter>(),
                              what)))
         return E_FAIL;
     return SUCCEEDED(BuildWordIndex(offsetof(CharacterParam, id))) ? S_OK : E_FAIL;
@@ -50,7 +51,7 @@ HRESULT CharacterParamDb::Parse(void* imageBytes, std::uint32_t size)
 
 HRESULT RobotParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    if (FAILED(ParseUnpacked(imageBytes, size, ParamLayout_Of(character_tables::kRobot, sizeof(RobotParam)),
+    if (FAILED(ParseUnpacked(imageBytes, size, ParamLayout_Compiled<RobotParam, character_tables::kRobot>(),
                              "db/robot_param.bin")))
         return E_FAIL;
     // Some readers reach a robot record by its kind as a position: say so when the order breaks that.
@@ -66,7 +67,7 @@ HRESULT RobotParamDb::Parse(void* imageBytes, std::uint32_t size)
 
 HRESULT HumanParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    if (FAILED(ParseUnpacked(imageBytes, size, ParamLayout_Of(character_tables::kHuman, sizeof(HumanParam)),
+    if (FAILED(ParseUnpacked(imageBytes, size, ParamLayout_Compiled<HumanParam, character_tables::kHuman>(),
                              "db/human_param.bin")))
         return E_FAIL;
     return SUCCEEDED(BuildWordIndex(offsetof(HumanParam, number), 2)) ? S_OK : E_FAIL;
@@ -74,13 +75,13 @@ HRESULT HumanParamDb::Parse(void* imageBytes, std::uint32_t size)
 
 HRESULT CharacterSubstituteDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseUnpacked(imageBytes, size, ParamLayout_Of(character_tables::kSubstitute, sizeof(CharacterSubstitute)),
+    return ParseUnpacked(imageBytes, size, ParamLayout_Compiled<CharacterSubstitute, character_tables::kSubstitute>(),
                          "db/character_substitute_master.bin");
 }
 
 HRESULT ReacmataMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseUnpacked(imageBytes, size, ParamLayout_Of(character_tables::kReacmata, sizeof(ReacmataRecord)),
+    return ParseUnpacked(imageBytes, size, ParamLayout_Compiled<ReacmataRecord, character_tables::kReacmata>(),
                          "db/reacmata_master.bin");
 }
 

@@ -3,6 +3,7 @@
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "core/shared_random.h"
+#include "resource/db/param_unpack.h"
 #include "resource/resource_services.h"
 
 #include <cstddef>
@@ -45,39 +46,40 @@ constexpr std::uint32_t kMaterialMask = 0x3FF;
 HRESULT MaterialEffectDb::Parse(void* imageBytes, std::uint32_t size)
 {
     return ParseUnpacked(imageBytes, size,
-                         ParamLayout_Of(effect_assign_tables::kMaterialEffect, sizeof(MaterialEffect)),
+                         ParamLayout_Compiled<MaterialEffect, effect_assign_tables::kMaterialEffect>(),
                          "db/material_effect.bin");
 }
 
 HRESULT MaterialEffectWpcatDb::Parse(void* imageBytes, std::uint32_t size)
 {
     return ParseUnpacked(imageBytes, size,
-                         ParamLayout_Of(effect_assign_tables::kMaterialEffectWpcat, sizeof(MaterialEffectWpcat)),
+                         ParamLayout_Compiled<MaterialEffectWpcat, effect_assign_tables::kMaterialEffectWpcat>(),
                          "db/material_effect_wpcat.bin");
 }
 
 HRESULT CharaSeAssignDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseUnpacked(imageBytes, size, ParamLayout_Of(effect_assign_tables::kCharaSe, sizeof(CharaSeAssign)),
+    return ParseUnpacked(imageBytes, size, ParamLayout_Compiled<CharaSeAssign, effect_assign_tables::kCharaSe>(),
                          "db/chara_se_assign_data.bin");
 }
 
 HRESULT ObjectSeWpcatDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseInPlace(imageBytes, size, sizeof(ObjectSeWpcat), effect_assign_tables::kObjectSeSwaps, 1,
+    return ParseInPlace(imageBytes, size, ParamInPlace_Compiled<ObjectSeWpcat, effect_assign_tables::kObjectSeSwaps>(),
                         "db/ObjectSEWpcat.bin");
 }
 
 HRESULT Fixed12Db::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseInPlace(imageBytes, size, sizeof(Fixed12Record), effect_assign_tables::kFixed12Swaps, 1, path);
+    return ParseInPlace(imageBytes, size, ParamInPlace_Compiled<Fixed12Record, effect_assign_tables::kFixed12Swaps>(),
+                        path);
 }
 
 HRESULT ObjectEffectWpcatDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/ObjectEffectWpcat.bin";
     if (FAILED(ParseUnpacked(imageBytes, size,
-                             ParamLayout_Of(effect_assign_tables::kObjectEffect, sizeof(ObjectEffectWpcat)), what)))
+                             ParamLayout_Compiled<ObjectEffectWpcat, effect_assign_tables::kObjectEffect>(), what)))
         return E_FAIL;
     if (count > 0xFFFF)
     {
@@ -113,7 +115,7 @@ HRESULT ObjectEffectWpcatDb::Parse(void* imageBytes, std::uint32_t size)
 
 HRESULT BlastBlurDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseUnpacked(imageBytes, size, ParamLayout_Of(effect_assign_tables::kBlastBlur, sizeof(BlastBlurParam)),
+    return ParseUnpacked(imageBytes, size, ParamLayout_Compiled<BlastBlurParam, effect_assign_tables::kBlastBlur>(),
                          "db/blast_blur_parameter.bin");
 }
 

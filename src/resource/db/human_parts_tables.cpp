@@ -178,7 +178,7 @@ HRESULT PersonMasterDb::Parse(void* imageBytes, std::uint32_t size)
             personNodes[personCount] = UIntMapNode{};
             personNodes[personCount].key = r.key;
             personNodes[personCount].value = &p;
-            UIntMap_InsertEqual(&personNodes[personCount], &map);
+            ParamMap_InsertEqualInOrder(&personNodes[personCount], &map, UIntMap_InsertEqual);
             ++personCount;
         }
         return S_OK;
@@ -274,7 +274,20 @@ HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
                 NameKeyMapNode& node = mapNodes[i];
                 ParamText_Key(row[i].name, &node.key);
                 node.value = &categories[i];
-                // Unique by name: the first row of a name wins.
+                // Unique by name: the first row of a name wins. Names in order (or repeating the
+                // largest) need no descent.
+                RBTreeLinks* last = map.links.right;
+                if (last != &map.links)
+                {
+                    const NameKey& largest = reinterpret_cast<const NameKeyMapNode*>(last)->key;
+                    if (NameKey_Equal(largest, node.key))
+                        continue;
+                    if (NameKey_Less(largest, node.key))
+                    {
+                        RBTree_LinkAt(&map, last, false, &node.links);
+                        continue;
+                    }
+                }
                 RBTreeSlot slot = RBTree_FindSlot(&map, &node,
                                                   [](const NameKeyMapNode& a, const NameKeyMapNode& b)
                                                   { return NameKey_Less(a.key, b.key); });

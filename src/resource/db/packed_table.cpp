@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "resource/db/param_unpack.h"
 
 #include <cstddef>
 #include <cstring>
@@ -151,7 +152,7 @@ HRESULT PackedTable_Decode(void* image, std::uint32_t size, const ParamLayout& l
 #define PACKED_MEMBER(Name, Row, fields, what)                                                                         \
     HRESULT PackedTable_Decode##Name(void* image, std::uint32_t size, PackedTable* table)                              \
     {                                                                                                                  \
-        return PackedTable_Decode(image, size, ParamLayout_Of(packed_table::fields, sizeof(Row)), table, what);        \
+        return PackedTable_Decode(image, size, ParamLayout_Compiled<Row, packed_table::fields>(), table, what);        \
     }
 
 PACKED_MEMBER(AttackCharaColi, AttackCharaColiRow, kAttackCharaColi, "db/attack_chara_coli.bin")

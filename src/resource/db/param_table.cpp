@@ -4,8 +4,10 @@
 #include "core/heap.h"
 #include "platform/path_key.h"
 #include "resource/bin_header.h"
+#include "resource/db/param_unpack.h"
 #include "resource/resource_loader.h"
 
+#include <atomic>
 #include <new>
 
 HRESULT ParamImage_Open(void* image, std::uint32_t size, const char* what, ParamImage* out)
@@ -38,8 +40,8 @@ void ParamText_Key(const char* text, NameKey* out)
 
 void ParamMap_Reset(RBTreeHeader* map)
 {
-    if (map->links.parent != nullptr)
-        Tree_UnlinkAll(map, map->links.parent);
+    // The nodes live in arrays of the table that are freed, or written whole before they are linked
+    // again, right after: the tree goes with its header, no node is unlinked one by one.
     RBTree_Init(map);
 }
 
@@ -222,25 +224,6 @@ inline void ZeroSmall(std::uint8_t* to, std::size_t n)
         std::memset(to, 0, n);
 }
 
-// The end of the string that starts at `at` (its NUL), or null when the image ends first.
-inline const std::uint8_t* StringEnd(const std::uint8_t* at, const std::uint8_t* end)
-{
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    for (; end - at >= 8; at += 8)
-    {
-        std::uint64_t word;
-        std::memcpy(&word, at, 8);
-        const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
-        if (zeros != 0)
-            return at + (__builtin_ctzll(zeros) >> 3);
-    }
-    for (; at < end; ++at)
-        if (*at == 0)
-            return at;
-    return nullptr;
-}
-
 // False when the layout does not fit a plan (too many fields, or a record too large to map).
 bool Compile(const ParamLayout& layout, bool swap, Plan* plan)
 {
@@ -391,7 +374,7 @@ bool UnpackByPlan(const ParamImage& image, const ParamLayout& layout, const Plan
             case StepKind::Text:
             case StepKind::SkipText:
             {
-                const std::uint8_t* nul = StringEnd(at, end);
+                const std::uint8_t* nul = ParamText_End(at, end);
                 if (nul == nullptr)
                 {
                     Diag_Print("%s: a string of record %u is not terminated inside the image\n", what, i);
@@ -417,8 +400,22 @@ past_image:
 
 } // namespace param_table_unpack
 
+namespace param_table_unpack
+{
+
+std::atomic<bool> g_interpreted{false};
+
+} // namespace param_table_unpack
+
+void ParamRecords_SetInterpreted(bool interpreted)
+{
+    param_table_unpack::g_interpreted.store(interpreted, std::memory_order_relaxed);
+}
+
 bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what)
 {
+    if (layout.unpack != nullptr && !param_table_unpack::g_interpreted.load(std::memory_order_relaxed))
+        return layout.unpack(image, out, what);
     param_table_unpack::Plan plan;
     if (image.count >= kParamUnpackPlanRecords && param_table_unpack::Compile(layout, image.bigEndian, &plan))
         return param_table_unpack::UnpackByPlan(image, layout, plan, out, what);
@@ -490,12 +487,13 @@ void ParamTableRequest::Destroy(std::uint32_t deleteFlag)
     FileRequest::Destroy(deleteFlag);
 }
 
-HRESULT ParamTableRequest::ParseInPlace(void* imageBytes, std::uint32_t size, std::uint32_t recordBytes,
-                                        const ParamSwap* swaps, std::uint32_t swapCount, const char* what)
+HRESULT ParamTableRequest::ParseInPlace(void* imageBytes, std::uint32_t size, const ParamInPlaceLayout& layout,
+                                        const char* what)
 {
     ParamImage table;
     if (FAILED(ParamImage_Open(imageBytes, size, what, &table)))
         return E_FAIL;
+    const std::uint32_t recordBytes = layout.recordSize;
     if (std::uint64_t{table.count} * recordBytes > size - kParamTableHeaderSize)
     {
         Diag_Print("%s: %u records of %u bytes do not fit the %u-byte image\n", what, table.count, recordBytes, size);
@@ -505,18 +503,23 @@ HRESULT ParamTableRequest::ParseInPlace(void* imageBytes, std::uint32_t size, st
     count = table.count;
     recordSize = recordBytes;
     records = table.bytes + kParamTableHeaderSize;
-    if (table.bigEndian)
+    if (!table.bigEndian)
+        return S_OK;
+    auto* record = static_cast<std::uint8_t*>(records);
+    if (layout.swapRecords != nullptr && !param_table_unpack::g_interpreted.load(std::memory_order_relaxed))
     {
-        auto* record = static_cast<std::uint8_t*>(records);
-        for (std::uint32_t i = 0; i < count; ++i, record += recordBytes)
-            for (std::uint32_t s = 0; s < swapCount; ++s)
-            {
-                if (swaps[s].size == 4)
-                    Bin_Swap32(record + swaps[s].offset, swaps[s].repeat);
-                else
-                    Bin_Swap16(record + swaps[s].offset, swaps[s].repeat);
-            }
+        layout.swapRecords(record, count);
+        return S_OK;
     }
+    for (std::uint32_t i = 0; i < count; ++i, record += recordBytes)
+        for (std::uint32_t s = 0; s < layout.swapCount; ++s)
+        {
+            const ParamSwap& swap = layout.swaps[s];
+            if (swap.size == 4)
+                Bin_Swap32(record + swap.offset, swap.repeat);
+            else
+                Bin_Swap16(record + swap.offset, swap.repeat);
+        }
     return S_OK;
 }
 

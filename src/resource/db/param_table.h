@@ -92,11 +92,15 @@ struct ParamFieldSpec
     std::uint16_t length; // Bytes and Skip: bytes; Words: words
 };
 
+// A table's own unpacker (param_unpack.h), generated from the same field list.
+using ParamUnpackFn = bool (*)(const ParamImage& image, void* out, const char* what);
+
 struct ParamLayout
 {
     const ParamFieldSpec* fields;
     std::uint32_t fieldCount;
-    std::uint32_t recordSize; // in-memory
+    std::uint32_t recordSize;       // in-memory
+    ParamUnpackFn unpack = nullptr; // null: the field list is interpreted
 };
 
 template <std::size_t N>
@@ -110,8 +114,12 @@ constexpr ParamLayout ParamLayout_Of(const ParamFieldSpec (&fields)[N], std::uin
 // string runs past the image. A table of kParamUnpackPlanRecords records or more has its layout
 // compiled first: fixed fields that follow each other in the file and in the record are copied as one,
 // and a run of fixed fields has one room check; a shorter one is read field by field.
+// A layout with its own unpacker (ParamLayout_Compiled) runs that instead, with the same result.
 inline constexpr std::uint32_t kParamUnpackPlanRecords = 8;
 bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what);
+// Makes every layout go through the field-list interpreter (true) or its own unpacker where it has one
+// (false, the default): the tests and the fuzz target compare the two on the same images.
+void ParamRecords_SetInterpreted(bool interpreted);
 
 // Swap list of an in-place record: `repeat` fields of `size` (2 or 4) bytes from `offset` on.
 struct ParamSwap
@@ -119,6 +127,17 @@ struct ParamSwap
     std::uint16_t offset;
     std::uint8_t size;
     std::uint8_t repeat;
+};
+
+// A fixed-size table used in place: its record size and swap list, and the swap code generated from
+// that list (param_unpack.h; null: the list is walked).
+using ParamSwapRecordsFn = void (*)(std::uint8_t* records, std::uint32_t count);
+struct ParamInPlaceLayout
+{
+    std::uint32_t recordSize;
+    const ParamSwap* swaps;
+    std::uint32_t swapCount;
+    ParamSwapRecordsFn swapRecords = nullptr;
 };
 
 // Count × size with the 32-bit overflow rule of the node and record arrays: an overflowing product
@@ -140,11 +159,33 @@ T* ParamArray_NewZeroed(std::uint64_t count)
     return static_cast<T*>(block);
 }
 
+// The same array not zeroed, for builders that write every member of every element.
+template <typename T>
+T* ParamArray_New(std::uint64_t count)
+{
+    if (count == 0 || count > 0xFFFFFFFFu)
+        return nullptr;
+    return static_cast<T*>(Mem_NewArray(ParamArray_Bytes(static_cast<std::uint32_t>(count), sizeof(T))));
+}
+
 // The key of a row's text; a null text keys as "".
 void ParamText_Key(const char* text, NameKey* out);
 
-// Unlinks every node of a map whose nodes the table owns (when it has any) and resets the header.
+// Empties a map whose nodes the table owns (in arrays it frees, or rewrites before linking them again).
 void ParamMap_Reset(RBTreeHeader* map);
+
+// An insert-equal into a map whose keys mostly come in order (tables are usually stored sorted): a key
+// not below the largest in the tree links straight after it, which is where the descent would put it
+// (after the nodes of an equal key); any other key takes `insert`.
+template <typename Node, typename Insert>
+void ParamMap_InsertEqualInOrder(Node* node, RBTreeHeader* map, Insert insert)
+{
+    RBTreeLinks* last = map->links.right;
+    if (last != &map->links && !(node->key < reinterpret_cast<const Node*>(last)->key))
+        RBTree_LinkAt(map, last, false, &node->links);
+    else
+        insert(node, map);
+}
 
 // Field-list entries from an in-memory record's members: one field, or a run of `n` (Words, Bytes).
 #define PARAM_FIELD(kind, Row, member)                                                                                 \
@@ -216,8 +257,7 @@ protected:
     virtual void ReleaseTable() {}
 
     // In place: records = image + 20 (count × size must fit), the swap list applied when big-endian.
-    HRESULT ParseInPlace(void* image, std::uint32_t size, std::uint32_t recordBytes, const ParamSwap* swaps,
-                         std::uint32_t swapCount, const char* what);
+    HRESULT ParseInPlace(void* image, std::uint32_t size, const ParamInPlaceLayout& layout, const char* what);
     // Unpacked: one owned array of count in-memory records.
     HRESULT ParseUnpacked(void* image, std::uint32_t size, const ParamLayout& layout, const char* what);
     // The index over the records (UIntMap_InsertEqual or ByteMap_InsertUnique), one node array.

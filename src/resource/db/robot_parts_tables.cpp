@@ -28,7 +28,7 @@ HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::
                 lists[groups].elements = &elements[i];
                 mapNodes[groups].key = row[i].variation;
                 mapNodes[groups].value = &lists[groups];
-                ComponentMap_InsertEqual(&mapNodes[groups], &map);
+                ParamMap_InsertEqualInOrder(&mapNodes[groups], &map, ComponentMap_InsertEqual);
                 ++groups;
             }
             lists[groups - 1].count += 1;
@@ -91,7 +91,7 @@ HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
                 values[i][1] = row[i].b;
                 mapNodes[i].key = row[i].a;
                 mapNodes[i].value = values[i];
-                ComponentMap_InsertEqual(&mapNodes[i], &map);
+                ParamMap_InsertEqualInOrder(&mapNodes[i], &map, ComponentMap_InsertEqual);
             }
         return result;
     };
@@ -227,7 +227,8 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const PartsStatusRow*>(rows.records);
-        parts = ParamArray_NewZeroed<RobotPartStatus>(rows.count);
+        // Every member of every part is written below, kind in range or not.
+        parts = ParamArray_New<RobotPartStatus>(rows.count);
         HRESULT result = rows.count != 0 && parts == nullptr ? E_OUTOFMEMORY : S_OK;
         if (SUCCEEDED(result))
         {

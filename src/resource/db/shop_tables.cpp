@@ -1,6 +1,7 @@
 #include "resource/db/shop_tables.h"
 
 #include "core/heap.h"
+#include "resource/db/param_unpack.h"
 #include "resource/resource_services.h"
 
 #include <cstddef>
@@ -29,47 +30,48 @@ constexpr std::uint32_t kShopMenuLists[] = {41, 42, 47};
 
 HRESULT SkillParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    if (FAILED(ParseInPlace(imageBytes, size, sizeof(SkillParam), shop_tables::kSkillSwaps,
-                            std::size(shop_tables::kSkillSwaps), "db/skill_parameter.bin")))
+    if (FAILED(ParseInPlace(imageBytes, size, ParamInPlace_Compiled<SkillParam, shop_tables::kSkillSwaps>(),
+                            "db/skill_parameter.bin")))
         return E_FAIL;
     return SUCCEEDED(BuildWordIndex(offsetof(SkillParam, skillId))) ? S_OK : E_FAIL;
 }
 
 HRESULT StageParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseUnpacked(imageBytes, size, ParamLayout_Of(shop_tables::kStage, sizeof(StageParam)),
+    return ParseUnpacked(imageBytes, size, ParamLayout_Compiled<StageParam, shop_tables::kStage>(),
                          "db/StageParam.bin");
 }
 
 HRESULT ShopParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    if (FAILED(ParseInPlace(imageBytes, size, sizeof(ShopParam), shop_tables::kShopSwaps,
-                            std::size(shop_tables::kShopSwaps), "db/shop_parameter.bin")))
+    if (FAILED(ParseInPlace(imageBytes, size, ParamInPlace_Compiled<ShopParam, shop_tables::kShopSwaps>(),
+                            "db/shop_parameter.bin")))
         return E_FAIL;
     return SUCCEEDED(BuildWordIndex(offsetof(ShopParam, itemId))) ? S_OK : E_FAIL;
 }
 
 HRESULT ShopPrizeDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseInPlace(imageBytes, size, sizeof(ShopPrize), shop_tables::kPrizeSwaps, 1,
+    return ParseInPlace(imageBytes, size, ParamInPlace_Compiled<ShopPrize, shop_tables::kPrizeSwaps>(),
                         "db/shop_prize_probability.bin");
 }
 
 HRESULT ExpPointNetgameDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseInPlace(imageBytes, size, sizeof(ExpPointNetgame), shop_tables::kExpNetgameSwaps, 2,
+    return ParseInPlace(imageBytes, size, ParamInPlace_Compiled<ExpPointNetgame, shop_tables::kExpNetgameSwaps>(),
                         "db/exp_point_netgame.bin");
 }
 
 HRESULT ExpPointChallengeDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseInPlace(imageBytes, size, sizeof(ExpPointChallenge), shop_tables::kExpChallengeSwaps, 2,
+    return ParseInPlace(imageBytes, size, ParamInPlace_Compiled<ExpPointChallenge, shop_tables::kExpChallengeSwaps>(),
                         "db/exp_point_challenge.bin");
 }
 
 HRESULT WeaponPointNetgameDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    if (FAILED(ParseInPlace(imageBytes, size, sizeof(WeaponPointNetgame), shop_tables::kWeaponPointSwaps, 1,
+    if (FAILED(ParseInPlace(imageBytes, size,
+                            ParamInPlace_Compiled<WeaponPointNetgame, shop_tables::kWeaponPointSwaps>(),
                             "db/weapon_point_netgame.bin")))
         return E_FAIL;
     return SUCCEEDED(BuildByteIndex(offsetof(WeaponPointNetgame, weaponKind))) ? S_OK : E_FAIL;
@@ -77,13 +79,14 @@ HRESULT WeaponPointNetgameDb::Parse(void* imageBytes, std::uint32_t size)
 
 HRESULT TutorialDataDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseInPlace(imageBytes, size, sizeof(TutorialData), shop_tables::kTutorialSwaps, 2, "db/tutorial_data.bin");
+    return ParseInPlace(imageBytes, size, ParamInPlace_Compiled<TutorialData, shop_tables::kTutorialSwaps>(),
+                        "db/tutorial_data.bin");
 }
 
 HRESULT NetgameLevelDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    if (FAILED(
-            ParseInPlace(imageBytes, size, sizeof(NetgameLevel), shop_tables::kLevelSwaps, 1, "db/netgame_level.bin")))
+    if (FAILED(ParseInPlace(imageBytes, size, ParamInPlace_Compiled<NetgameLevel, shop_tables::kLevelSwaps>(),
+                            "db/netgame_level.bin")))
         return E_FAIL;
     return SUCCEEDED(BuildByteIndex(offsetof(NetgameLevel, level))) ? S_OK : E_FAIL;
 }

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics.h"
 #include "core/heap.h"
+#include "resource/db/param_unpack.h"
 
 #include <cmath>
 #include <cstddef>
@@ -58,15 +59,18 @@ HRESULT UpgradableParamDb<Param, Upgrade>::AllocateRuntime(const char* what, con
 
 float WeaponParam_WidthToAngle(float width)
 {
-    return std::atan2(width * 0.5f, 1000.0f);
+    // Most spread widths of a table are unused (0): their angle is exactly the zero itself, sign and
+    // all, without the library call.
+    const float half = width * 0.5f;
+    return half == 0.0f ? half : std::atan2(half, 1000.0f);
 }
 
 HRESULT WeaponParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
     ScopedHeap scope(kHeapEntity);
     ReleaseTable();
-    if (FAILED(ParseInPlace(imageBytes, size, sizeof(WeaponParam), weapon_tables::kWeaponSwaps,
-                            std::size(weapon_tables::kWeaponSwaps), "db/WeaponParam.bin")))
+    if (FAILED(ParseInPlace(imageBytes, size, ParamInPlace_Compiled<WeaponParam, weapon_tables::kWeaponSwaps>(),
+                            "db/WeaponParam.bin")))
         return E_FAIL;
     auto* base = static_cast<WeaponParam*>(records);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -92,8 +96,8 @@ HRESULT WeaponParamDb::Parse(void* imageBytes, std::uint32_t size)
 HRESULT UpgradeParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
     ScopedHeap scope(kHeapEntity);
-    if (FAILED(ParseInPlace(imageBytes, size, sizeof(UpgradeParam), weapon_tables::kUpgradeSwaps,
-                            std::size(weapon_tables::kUpgradeSwaps), "db/UpgradeParam.bin")))
+    if (FAILED(ParseInPlace(imageBytes, size, ParamInPlace_Compiled<UpgradeParam, weapon_tables::kUpgradeSwaps>(),
+                            "db/UpgradeParam.bin")))
         return E_FAIL;
     auto* base = static_cast<UpgradeParam*>(records);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -109,8 +113,8 @@ HRESULT ForceParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
     ScopedHeap scope(kHeapEntity);
     ReleaseTable();
-    if (FAILED(ParseInPlace(imageBytes, size, sizeof(ForceParam), weapon_tables::kForceSwaps,
-                            std::size(weapon_tables::kForceSwaps), "db/ForceParam.bin")))
+    if (FAILED(ParseInPlace(imageBytes, size, ParamInPlace_Compiled<ForceParam, weapon_tables::kForceSwaps>(),
+                            "db/ForceParam.bin")))
         return E_FAIL;
     return AllocateRuntime("db/ForceParam.bin", "forces");
 }
@@ -118,8 +122,8 @@ HRESULT ForceParamDb::Parse(void* imageBytes, std::uint32_t size)
 HRESULT ForceUpgradeParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
     ScopedHeap scope(kHeapEntity);
-    return ParseInPlace(imageBytes, size, sizeof(ForceUpgradeParam), weapon_tables::kForceUpgradeSwaps,
-                        std::size(weapon_tables::kForceUpgradeSwaps), "db/ForceUpgradeParam.bin");
+    return ParseInPlace(imageBytes, size, ParamInPlace_Compiled<ForceUpgradeParam, weapon_tables::kForceUpgradeSwaps>(),
+                        "db/ForceUpgradeParam.bin");
 }
 
 WeaponParamDb* WeaponParamDb_Register()

@@ -1,0 +1,358 @@
+// Unpackers generated per record type: a table whose field list is a constant gets its own unpack
+// code, so each record is a short run of fixed-size loads and stores with one room check per run of
+// fixed fields, instead of a walk over the field list.
+//
+//   constexpr ParamFieldSpec kRows[] = {PARAM_FIELD(Word, Row, id), PARAM_FIELD(Text, Row, name)};
+//   ParseUnpacked(image, size, ParamLayout_Compiled<Row, kRows>(), "db/rows.bin");
+//
+// The layout still carries its field list: ParamRecords_Unpack runs the compiled code, and the
+// field-list interpreter stays the reference the tests and the fuzz target compare it with
+// (ParamRecords_SetInterpreted). Both give the same records and fail on the same images with the
+// same diagnostics.
+// Thread contract: pure functions of the image and the output array.
+#pragma once
+
+#include "core/diagnostics.h"
+#include "resource/db/param_table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The end of the string that starts at `at` (its NUL), or null when the image ends first; eight
+// bytes at a time while eight remain.
+inline const std::uint8_t* ParamText_End(const std::uint8_t* at, const std::uint8_t* end)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    for (; end - at >= 8; at += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        const std::uint64_t zeros = (word - kOnes) & ~word & kHighs;
+        if (zeros != 0)
+            return at + (__builtin_ctzll(zeros) >> 3);
+    }
+    for (; at < end; ++at)
+        if (*at == 0)
+            return at;
+    return nullptr;
+}
+
+namespace param_unpack
+{
+
+enum class Op : std::uint8_t
+{
+    Copy,    // `bytes` bytes unchanged
+    Swap16,  // one half, swapped
+    Swap32s, // bytes / 4 words, each swapped
+    Skip,    // `bytes` file bytes not kept
+    Text,    // pointer to the string, null when it starts with NUL
+    SkipText,
+};
+
+struct Step
+{
+    Op op;
+    std::uint32_t to;       // offset in the record
+    std::uint32_t bytes;    // file bytes (0 for the strings)
+    std::uint32_t runBytes; // at the first step of a run of fixed steps: the run's file bytes, else 0
+};
+
+template <std::size_t N, std::size_t RecordBytes>
+struct Plan
+{
+    Step steps[N];
+    std::size_t count = 0;
+    bool zeroFirst = false; // some record byte is written by no field
+};
+
+// The steps of a field list for one byte order: fixed fields that follow each other in the file and
+// in the record merge into one copy (or one run of swapped words), and the first step of each run of
+// fixed fields carries the run's bytes for its one room check.
+template <std::size_t N, std::size_t RecordBytes>
+constexpr Plan<N, RecordBytes> Compile(const ParamFieldSpec (&fields)[N], bool swap)
+{
+    Plan<N, RecordBytes> plan{};
+    bool written[RecordBytes] = {};
+    auto mark = [&written](std::uint32_t from, std::uint32_t bytes)
+    {
+        for (std::uint32_t b = from; b < from + bytes && b < RecordBytes; ++b)
+            written[b] = true;
+    };
+    std::size_t runStart = N;
+    for (const ParamFieldSpec& field : fields)
+    {
+        Step step{Op::Skip, field.offset, 0, 0};
+        switch (field.kind)
+        {
+        case ParamField::Byte:
+            step = {Op::Copy, field.offset, 1, 0};
+            break;
+        case ParamField::Half:
+            step = {swap ? Op::Swap16 : Op::Copy, field.offset, 2, 0};
+            break;
+        case ParamField::Word:
+            step = {swap ? Op::Swap32s : Op::Copy, field.offset, 4, 0};
+            break;
+        case ParamField::Words:
+            step = {swap ? Op::Swap32s : Op::Copy, field.offset, std::uint32_t{field.length} * 4, 0};
+            break;
+        case ParamField::Bytes:
+            step = {Op::Copy, field.offset, field.length, 0};
+            break;
+        case ParamField::Skip:
+            step = {Op::Skip, field.offset, field.length, 0};
+            break;
+        case ParamField::Text:
+            step = {Op::Text, field.offset, 0, 0};
+            break;
+        case ParamField::SkipText:
+            step = {Op::SkipText, field.offset, 0, 0};
+            break;
+        }
+        if (step.op == Op::Text)
+            mark(step.to, sizeof(const char*));
+        else if (step.op != Op::Skip && step.op != Op::SkipText)
+            mark(step.to, step.bytes);
+        if (step.op == Op::Text || step.op == Op::SkipText)
+        {
+            runStart = N;
+            plan.steps[plan.count++] = step;
+            continue;
+        }
+        if (step.bytes == 0)
+            continue;
+        if (runStart != N)
+        {
+            Step& last = plan.steps[plan.count - 1];
+            const bool joins = (last.op == step.op && (step.op == Op::Copy || step.op == Op::Swap32s) &&
+                                last.to + last.bytes == step.to) ||
+                               (last.op == Op::Skip && step.op == Op::Skip);
+            plan.steps[runStart].runBytes += step.bytes;
+            if (joins)
+            {
+                last.bytes += step.bytes;
+                continue;
+            }
+            plan.steps[plan.count++] = step;
+            continue;
+        }
+        runStart = plan.count;
+        step.runBytes = step.bytes;
+        plan.steps[plan.count++] = step;
+    }
+    for (bool byte : written)
+        plan.zeroFirst = plan.zeroFirst || !byte;
+    return plan;
+}
+
+enum class Failure : std::uint8_t
+{
+    None,
+    PastImage,
+    OpenText,
+};
+
+// The NUL bytes of the 64 bytes from `at` as bits (bit k: at[k] is 0); all 64 must be in the image.
+inline std::uint64_t ZeroMask64(const std::uint8_t* at)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+        const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        mask |= std::uint64_t{bits} << (16 * k);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k)
+        mask |= std::uint64_t{at[k] == 0} << k;
+    return mask;
+#endif
+}
+
+// Where a record's strings end: from one mask of the NUL bytes of the record's first 64 bytes when
+// it has several strings (each end is then a shift and a bit scan rather than a scan that waits on
+// the end of the string before it), else by the word-wise scan.
+struct TextEnds
+{
+    const std::uint8_t* base;
+    std::uint64_t zeros; // 0 when fewer than 64 bytes were left: every string is scanned
+
+    const std::uint8_t* Find(const std::uint8_t* at, const std::uint8_t* end) const
+    {
+        const auto offset = static_cast<std::size_t>(at - base);
+        const std::uint64_t rest = offset < 64 ? zeros >> offset : 0;
+        return rest != 0 ? at + __builtin_ctzll(rest) : ParamText_End(at, end);
+    }
+};
+
+template <typename Row, const auto& Fields, bool Swap>
+struct Unpacker
+{
+    static constexpr auto kPlan = Compile<std::size(Fields), sizeof(Row)>(Fields, Swap);
+
+    static constexpr std::size_t TextCount()
+    {
+        std::size_t n = 0;
+        for (std::size_t s = 0; s < kPlan.count; ++s)
+            n += kPlan.steps[s].op == Op::Text || kPlan.steps[s].op == Op::SkipText ? 1 : 0;
+        return n;
+    }
+    static constexpr bool kMasked = TextCount() >= 2;
+
+    template <std::size_t S>
+    static bool Step(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record, const TextEnds& texts,
+                     Failure* failure)
+    {
+        constexpr param_unpack::Step step = kPlan.steps[S];
+        if constexpr (step.runBytes != 0)
+            if (static_cast<std::size_t>(end - at) < step.runBytes)
+            {
+                *failure = Failure::PastImage;
+                return false;
+            }
+        std::uint8_t* const to = record + step.to;
+        if constexpr (step.op == Op::Copy)
+            std::memcpy(to, at, step.bytes);
+        else if constexpr (step.op == Op::Swap16)
+        {
+            const std::uint16_t value = __builtin_bswap16(ParamLoad16(at));
+            std::memcpy(to, &value, 2);
+        }
+        else if constexpr (step.op == Op::Swap32s)
+        {
+            for (std::size_t w = 0; w < step.bytes; w += 4)
+            {
+                const std::uint32_t value = __builtin_bswap32(ParamLoad32(at + w));
+                std::memcpy(to + w, &value, 4);
+            }
+        }
+        else if constexpr (step.op == Op::Text || step.op == Op::SkipText)
+        {
+            const std::uint8_t* nul = kMasked ? texts.Find(at, end) : ParamText_End(at, end);
+            if (nul == nullptr)
+            {
+                *failure = Failure::OpenText;
+                return false;
+            }
+            if constexpr (step.op == Op::Text)
+            {
+                const char* text = *at != 0 ? reinterpret_cast<const char*>(at) : nullptr;
+                std::memcpy(to, &text, sizeof text);
+            }
+            at = nul + 1;
+            return true;
+        }
+        at += step.bytes;
+        return true;
+    }
+
+    template <std::size_t... S>
+    static Failure Record(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record,
+                          std::index_sequence<S...>)
+    {
+        Failure failure = Failure::None;
+        TextEnds texts{at, 0};
+        if constexpr (kMasked)
+            if (end - at >= 64)
+                texts.zeros = ZeroMask64(at);
+        if constexpr (kPlan.zeroFirst)
+            std::memset(record, 0, sizeof(Row));
+        (Step<S>(at, end, record, texts, &failure) && ...);
+        return failure;
+    }
+
+    static bool Run(const ParamImage& image, void* out, const char* what)
+    {
+        const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
+        const std::uint8_t* const end = image.bytes + image.size;
+        auto* record = static_cast<std::uint8_t*>(out);
+        for (std::uint32_t i = 0; i < image.count; ++i, record += sizeof(Row))
+        {
+            const Failure failure = Record(at, end, record, std::make_index_sequence<kPlan.count>{});
+            if (failure == Failure::None)
+                continue;
+            if (failure == Failure::OpenText)
+                Diag_Print("%s: a string of record %u is not terminated inside the image\n", what, i);
+            else
+                Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
+            return false;
+        }
+        return true;
+    }
+};
+
+template <typename Row, const auto& Fields>
+bool UnpackAs(const ParamImage& image, void* out, const char* what)
+{
+    return image.bigEndian ? Unpacker<Row, Fields, true>::Run(image, out, what)
+                           : Unpacker<Row, Fields, false>::Run(image, out, what);
+}
+
+} // namespace param_unpack
+
+// The layout of `Row` records from a constant field list, with its generated unpacker.
+template <typename Row, const auto& Fields>
+constexpr ParamLayout ParamLayout_Compiled()
+{
+    return ParamLayout{Fields, static_cast<std::uint32_t>(std::size(Fields)), sizeof(Row),
+                       &param_unpack::UnpackAs<Row, Fields>};
+}
+
+namespace param_unpack
+{
+
+// One entry of a swap list, its fields as constants: `repeat` halves or words swapped in place.
+template <std::uint32_t Offset, std::uint32_t Size, std::uint32_t Repeat>
+inline void SwapRun(std::uint8_t* record)
+{
+    for (std::uint32_t k = 0; k < Repeat; ++k)
+    {
+        std::uint8_t* const at = record + Offset + k * Size;
+        if constexpr (Size == 4)
+        {
+            const std::uint32_t value = __builtin_bswap32(ParamLoad32(at));
+            std::memcpy(at, &value, 4);
+        }
+        else
+        {
+            const std::uint16_t value = __builtin_bswap16(ParamLoad16(at));
+            std::memcpy(at, &value, 2);
+        }
+    }
+}
+
+template <std::size_t RecordBytes, const auto& Swaps, std::size_t... S>
+void SwapRecordsOf(std::uint8_t* records, std::uint32_t count, std::index_sequence<S...>)
+{
+    for (std::uint32_t i = 0; i < count; ++i, records += RecordBytes)
+        (SwapRun<Swaps[S].offset, Swaps[S].size, Swaps[S].repeat>(records), ...);
+}
+
+template <std::size_t RecordBytes, const auto& Swaps>
+void SwapRecords(std::uint8_t* records, std::uint32_t count)
+{
+    SwapRecordsOf<RecordBytes, Swaps>(records, count, std::make_index_sequence<std::size(Swaps)>{});
+}
+
+} // namespace param_unpack
+
+// The in-place layout of `Row` records from a constant swap list, with its generated swap code.
+template <typename Row, const auto& Swaps>
+constexpr ParamInPlaceLayout ParamInPlace_Compiled()
+{
+    return ParamInPlaceLayout{sizeof(Row), Swaps, static_cast<std::uint32_t>(std::size(Swaps)),
+                              &param_unpack::SwapRecords<sizeof(Row), Swaps>};
+}

@@ -1,0 +1,249 @@
+// The generated unpackers and swap code against the field-list interpreter they replace: the same
+// records from every demo table in both byte orders, and the same failures on every cut of an image.
+#include "db_test_support.h"
+#include "resource/db/packed_table.h"
+#include "resource/db/param_db_slots.h"
+#include "resource/db/param_unpack.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace param_unpack_test
+{
+
+// Restores the interpreter switch whatever the test does.
+struct InterpretedScope
+{
+    ~InterpretedScope() { ParamRecords_SetInterpreted(false); }
+};
+
+// Rows of a table repeated so both forms of the interpreter (field by field below eight records, its
+// compiled plan from eight on) are compared.
+std::vector<DbRow> Repeated(const std::vector<DbRow>& rows, int times)
+{
+    std::vector<DbRow> out;
+    for (const DbRow& row : rows)
+        for (int k = 0; k < times; ++k)
+            out.push_back(row);
+    return out;
+}
+
+// One parse of a detached request of `slot` over `work` (restored from `image` first), the records
+// copied out when they are the table's own array or lie in the image; empty otherwise.
+struct Snapshot
+{
+    HRESULT result = E_FAIL;
+    std::uint32_t count = 0;
+    std::uint32_t recordSize = 0;
+    std::vector<std::uint8_t> bytes;
+    bool compared = false;
+};
+
+Snapshot ParseSlot(int slot, const std::vector<std::uint8_t>& image, std::vector<std::uint8_t>& work)
+{
+    Snapshot shot;
+    std::memcpy(work.data(), image.data(), image.size());
+    ParamTableRequest* table = ParamDbSlot_NewDetached(slot);
+    if (table == nullptr)
+        return shot;
+    shot.result = table->Parse(work.data(), static_cast<std::uint32_t>(work.size()));
+    shot.count = table->count;
+    shot.recordSize = table->recordSize;
+    const auto* records = static_cast<const std::uint8_t*>(table->records);
+    const bool owned = records != nullptr && records == table->ownedRecords;
+    const bool inImage = records >= work.data() && records < work.data() + work.size();
+    if (SUCCEEDED(shot.result) && (owned || inImage))
+    {
+        shot.bytes.assign(records, records + std::size_t{table->count} * table->recordSize);
+        shot.compared = true;
+    }
+    table->Destroy(1);
+    return shot;
+}
+
+TEST(ParamUnpackCompiled, EveryDemoTableGivesTheInterpretersRecords)
+{
+    InterpretedScope restore;
+    const std::vector<DbTableFile> files = DbDemo_Tables();
+    int compared = 0;
+    for (int times : {1, 9})
+        for (bool bigEndian : {false, true})
+            for (int slot = 0; slot <= kParamDbSlotCount; ++slot)
+            {
+                const DbTableFile& file = files[static_cast<std::size_t>(slot)];
+                // Tables laid out by position or in flag groups keep their rows as they are.
+                const bool byPosition = file.path == "db/robot_param.bin" || file.path == "db/robot_form_master.bin" ||
+                                        file.path == "db/attack_chara_coli.bin" ||
+                                        file.path == "db/attack_chara_human_coli.bin";
+                DbTableFile table = file;
+                if (!byPosition)
+                    table.rows = Repeated(file.rows, times);
+                const std::vector<std::uint8_t> image = DbDemo_TableBytes(table, bigEndian);
+                std::vector<std::uint8_t> work(image.size());
+                ParamRecords_SetInterpreted(false);
+                const Snapshot compiled = ParseSlot(slot, image, work);
+                ParamRecords_SetInterpreted(true);
+                const Snapshot interpreted = ParseSlot(slot, image, work);
+                ParamRecords_SetInterpreted(false);
+                SCOPED_TRACE(file.path + (bigEndian ? " big-endian" : " little-endian") + " x" + std::to_string(times));
+                ASSERT_EQ(compiled.result, S_OK);
+                EXPECT_EQ(interpreted.result, S_OK);
+                EXPECT_EQ(compiled.count, interpreted.count);
+                EXPECT_EQ(compiled.recordSize, interpreted.recordSize);
+                EXPECT_EQ(compiled.compared, interpreted.compared);
+                EXPECT_TRUE(compiled.bytes == interpreted.bytes);
+                compared += compiled.compared ? 1 : 0;
+            }
+    // The in-place and unpacked tables (the packed ones are compared through their decoders below).
+    EXPECT_GE(compared, 4 * 24);
+}
+
+using Decoder = HRESULT (*)(void*, std::uint32_t, PackedTable*);
+
+struct DecoderCase
+{
+    Decoder decode;
+    const char* path; // a demo table in its format
+    std::size_t rowBytes;
+};
+
+const DecoderCase kDecoders[] = {
+    {&PackedTable_DecodeAttackCharaColi, "db/attack_chara_coli.bin", sizeof(AttackCharaColiRow)},
+    {&PackedTable_DecodeAttackHumanColi, "db/attack_chara_human_coli.bin", sizeof(AttackHumanColiRow)},
+    {&PackedTable_DecodeAttackLockon, "db/attack_chara_lockon.bin", sizeof(AttackLockonRow)},
+    {&PackedTable_DecodeAttackOidashi, "db/attack_chara_oidashi_coli.bin", sizeof(AttackOidashiRow)},
+    {&PackedTable_DecodeAttackWeaponColi, "db/attack_weapon_coli.bin", sizeof(AttackWeaponColiRow)},
+    {&PackedTable_DecodeCharaEfcAssign, "db/chara_efc_assign_data.bin", sizeof(CharaEfcAssignRow)},
+    {&PackedTable_DecodePairs, "db/chara_efc_category.bin", sizeof(PairRow)},
+    {&PackedTable_DecodeKigou, "db/font_kigou_tag_data.bin", sizeof(KigouRow)},
+    {&PackedTable_DecodePartsAssign, "db/human_parts_assign.bin", sizeof(PartsAssignRow)},
+    {&PackedTable_DecodePartsAssignTex, "db/human_parts_assign_tex.bin", sizeof(PartsAssignTexRow)},
+    {&PackedTable_DecodeMeshNodes, "db/mesh_reactor_pos_node_data.bin", sizeof(MeshNodeRow)},
+    {&PackedTable_DecodePersons, "db/person_master.bin", sizeof(PersonRow)},
+    {&PackedTable_DecodePartsMaster, "db/robot_parts_master.bin", sizeof(PartsMasterRow)},
+    {&PackedTable_DecodePartsStatus, "db/robot_parts_status.bin", sizeof(PartsStatusRow)},
+    {&PackedTable_DecodeForms, "db/robot_form_master.bin", sizeof(FormRow)},
+    {&PackedTable_DecodeVariationMinus, "db/robot_variation_minus.bin", sizeof(VariationMinusRow)},
+    {&PackedTable_DecodeVariationTex, "db/robot_variation_tex.bin", sizeof(VariationTexRow)},
+};
+
+// The rows of one decode over `work` restored from `image`; the result code in `result`.
+std::vector<std::uint8_t> Decode(const DecoderCase& c, const std::vector<std::uint8_t>& image,
+                                 std::vector<std::uint8_t>& work, HRESULT* result)
+{
+    std::memcpy(work.data(), image.data(), image.size());
+    PackedTable rows;
+    *result = c.decode(work.data(), static_cast<std::uint32_t>(work.size()), &rows);
+    std::vector<std::uint8_t> bytes;
+    if (rows.records != nullptr)
+    {
+        const auto* at = static_cast<const std::uint8_t*>(rows.records);
+        bytes.assign(at, at + rows.count * c.rowBytes);
+    }
+    PackedTable_Free(&rows);
+    return bytes;
+}
+
+TEST(ParamUnpackCompiled, EveryDecoderGivesTheInterpretersRowsAndFailsWhereItFails)
+{
+    InterpretedScope restore;
+    for (const DecoderCase& c : kDecoders)
+        for (bool bigEndian : {false, true})
+            for (int times : {1, 9})
+            {
+                DbTableFile table = dbtest::DemoTable(c.path);
+                table.rows = Repeated(table.rows, times);
+                const std::vector<std::uint8_t> whole = DbDemo_TableBytes(table, bigEndian);
+                SCOPED_TRACE(std::string(c.path) + (bigEndian ? " big-endian" : " little-endian") + " x" +
+                             std::to_string(times));
+                // The whole image, then every cut of it (an exact-size copy, so a read past it is seen
+                // by the sanitizer): both forms agree on the rows or on the failure.
+                for (std::size_t size = whole.size(); size + 1 > kParamTableHeaderSize; --size)
+                {
+                    const std::vector<std::uint8_t> image(whole.begin(),
+                                                          whole.begin() + static_cast<std::ptrdiff_t>(size));
+                    std::vector<std::uint8_t> work(size);
+                    HRESULT compiledResult = S_OK;
+                    HRESULT interpretedResult = S_OK;
+                    ParamRecords_SetInterpreted(false);
+                    const std::vector<std::uint8_t> compiled = Decode(c, image, work, &compiledResult);
+                    ParamRecords_SetInterpreted(true);
+                    const std::vector<std::uint8_t> interpreted = Decode(c, image, work, &interpretedResult);
+                    ParamRecords_SetInterpreted(false);
+                    ASSERT_EQ(compiledResult, interpretedResult) << size;
+                    ASSERT_TRUE(compiled == interpreted) << size;
+                    if (size == whole.size())
+                    {
+                        ASSERT_EQ(compiledResult, S_OK);
+                    }
+                    if (times == 9 && size + 64 < whole.size())
+                        break; // the long images: the whole one and its last cuts are enough
+                }
+            }
+}
+
+// A layout of every field kind, as a constant so it gets its own unpacker.
+struct KindsRow
+{
+    std::uint8_t a;
+    std::uint16_t b;
+    std::uint32_t c[3];
+    std::uint8_t d[5];
+    const char* name;
+    std::uint8_t e;
+};
+
+constexpr ParamFieldSpec kKinds[] = {
+    PARAM_FIELD(Byte, KindsRow, a),         PARAM_FIELD(Half, KindsRow, b),
+    PARAM_FIELD(Word, KindsRow, c),         ParamFieldSpec{ParamField::Words, offsetof(KindsRow, c) + 4, 2},
+    PARAM_RUN(Bytes, KindsRow, d, 5),       PARAM_FIELD(Text, KindsRow, name),
+    ParamFieldSpec{ParamField::Skip, 0, 3}, ParamFieldSpec{ParamField::SkipText, 0, 0},
+    PARAM_FIELD(Byte, KindsRow, e),
+};
+
+std::vector<DbRow> KindsRows(int count)
+{
+    std::vector<DbRow> rows;
+    for (int r = 0; r < count; ++r)
+        rows.push_back({DbByte(0x10 + r), DbHalf(0x2122 + r), DbWord(0x31323334u + r), DbWord(0x41424344u + r),
+                        DbWord(0x51525354u + r), DbBytes({1, 2, 3, 4, static_cast<std::uint8_t>(r)}),
+                        DbText(r % 2 == 0 ? "name" + std::to_string(r) : ""), DbBytes({0xEE, 0xEE, 0xEE}),
+                        DbText("skipped"), DbByte(0x50 + r)});
+    return rows;
+}
+
+TEST(ParamUnpackCompiled, EveryFieldKindAndEveryCutAsTheInterpreter)
+{
+    constexpr ParamLayout compiled = ParamLayout_Compiled<KindsRow, kKinds>();
+    const ParamLayout interpreted = ParamLayout_Of(kKinds, sizeof(KindsRow));
+    for (int count : {3, 9})
+        for (bool bigEndian : {false, true})
+        {
+            const std::vector<std::uint8_t> whole = DbTable_Write(KindsRows(count), bigEndian);
+            for (std::size_t size = whole.size(); size + 1 > kParamTableHeaderSize; --size)
+            {
+                std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+                ParamImage table;
+                ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), "kinds", &table), S_OK);
+                std::vector<KindsRow> a(static_cast<std::size_t>(count));
+                std::vector<KindsRow> b(static_cast<std::size_t>(count));
+                std::memset(static_cast<void*>(a.data()), 0xCD, a.size() * sizeof(KindsRow));
+                std::memset(static_cast<void*>(b.data()), 0xAB, b.size() * sizeof(KindsRow));
+                const bool okCompiled = ParamRecords_Unpack(table, compiled, a.data(), "kinds");
+                const bool okInterpreted = ParamRecords_Unpack(table, interpreted, b.data(), "kinds");
+                ASSERT_EQ(okCompiled, okInterpreted) << size << (bigEndian ? " big-endian" : "");
+                ASSERT_EQ(okCompiled, size == whole.size()) << size;
+                if (okCompiled)
+                {
+                    // Unwritten bytes zeroed by both, so the records are equal byte for byte.
+                    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(KindsRow)), 0);
+                    EXPECT_EQ(a[0].c[2], 0x51525354u);
+                    EXPECT_EQ(a[1].name, nullptr);
+                    EXPECT_STREQ(a[2].name, "name2");
+                    EXPECT_EQ(a[2].e, 0x52);
+                }
+            }
+        }
+}
+
+} // namespace param_unpack_test
