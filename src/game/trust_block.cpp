@@ -16,7 +16,7 @@ struct TrustDefault
 
 // Person 0 is nobody; persons 1..7 are the squad, each with its own starting trust and temper.
 constexpr TrustDefault kDefaults[kTrustBlockRows] = {
-    {0, 1.0f, 1.0f},      {18000, 0.9f, 0.8f}, {14000, 0.9f, 1.0f},  {12000, 0.95f, 1.05f},
+    {0, 1.0f, 1.0f},     {18000, 0.9f, 0.8f},  {14000, 0.9f, 1.0f},   {12000, 0.95f, 1.05f},
     {13000, 1.1f, 1.0f}, {15000, 1.1f, 0.95f}, {15000, 1.35f, 1.35f}, {13000, 1.5f, 1.5f},
 };
 
@@ -46,8 +46,7 @@ void TrustBlock_Reset(std::uint8_t* block)
         block = record->trustBlock;
     }
     std::memset(block, 0, kTrustBlockUsedSize);
-    const std::uint32_t header[5] = {kTrustBlockTag, 0, kTrustBlockVersion, kTrustBlockUsedSize,
-                                     kTrustBlockHeaderSize};
+    const std::uint32_t header[5] = {kTrustBlockTag, 0, kTrustBlockVersion, kTrustBlockUsedSize, kTrustBlockHeaderSize};
     std::memcpy(block, header, sizeof header);
     for (int person = 0; person < kTrustBlockRows; ++person)
     {

@@ -61,12 +61,9 @@ int SetValidNameWord(lua_State* state)
 }
 
 constexpr ScriptBindingEntry kEntries[] = {
-    {"Sequence", "BackupGameInfo", &BackupGameInfo},
-    {"Sequence", "SectionEnd", &SectionEnd},
-    {"System", "UnlockTrophy", &UnlockTrophy},
-    {"System", "UnlockTrophyAllMember", &UnlockTrophyAllMember},
-    {"System", "GetDifficulty", &GetDifficulty},
-    {"Script", "SetValidNameWord", &SetValidNameWord},
+    {"Sequence", "BackupGameInfo", &BackupGameInfo}, {"Sequence", "SectionEnd", &SectionEnd},
+    {"System", "UnlockTrophy", &UnlockTrophy},       {"System", "UnlockTrophyAllMember", &UnlockTrophyAllMember},
+    {"System", "GetDifficulty", &GetDifficulty},     {"Script", "SetValidNameWord", &SetValidNameWord},
 };
 
 } // namespace save_bindings_cpp
