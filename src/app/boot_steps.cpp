@@ -68,10 +68,16 @@ std::int32_t SectionOfSequence(const char* sequenceName, std::int32_t sequenceNu
     return Chapter_FindByStartPoint(sequenceNumber, Act_FromSequenceName(sequenceName), row);
 }
 
+std::uint8_t CharaTypeIndexOf(std::uint32_t characterId)
+{
+    return ParamDb_CharaTypeIndex(CharaId_ToClassId(characterId));
+}
+
 std::int32_t GameStateWithLinks()
 {
     GameStateLinks links;
     links.charaClass = &CharaDb_GetClass;
+    links.charaTypeIndex = &CharaTypeIndexOf;
     links.difficulty = &GameDifficulty_Get;
     links.findSection = &SectionOfSequence;
     links.requestSave = &App_SaveBegin;

@@ -81,6 +81,10 @@ struct GameStateLinks
     bool (*teleportBody)(Entity* entity, const Vec4& position) = nullptr;
     // The Status module's state word equals 1 (false without a Status module).
     bool (*statusIsState1)(Entity* entity) = nullptr;
+    // Character database: the type index (the squad's person) of a character id (255: none).
+    std::uint8_t (*charaTypeIndex)(std::uint32_t characterId) = nullptr;
+    // HUD queue: its ten state words, which a checkpoint keeps; false while no HUD queue exists.
+    bool (*hudStateWords)(std::uint32_t out[10]) = nullptr;
     // Game flow: the game's difficulty 0..3 (0 without a game flow).
     std::int32_t (*difficulty)() = nullptr;
     // Sequence system: the story section (chapter row) of a checkpoint from its sequence name and

@@ -401,9 +401,11 @@ void PlayRecord_StampSummary(PlayRecords* record, const GameState* state, const 
             if (!network && character != nullptr)
             {
                 id = character->characterId;
-                const std::uint8_t characterClass = GameLinks_CharaClass(id);
-                const auto trustOfRow = GameStateLinks_Get().trustOfRow;
-                if (characterClass != 255 && trustOfRow != nullptr && !trustOfRow(characterClass, &trust))
+                // The squad context keeps trust by person: the character's type index.
+                const GameStateLinks& links = GameStateLinks_Get();
+                const std::uint8_t person =
+                    id <= 300 && links.charaTypeIndex != nullptr ? links.charaTypeIndex(id) : std::uint8_t{255};
+                if (person == 255 || links.trustOfRow == nullptr || !links.trustOfRow(person, &trust))
                     trust = 0;
             }
             std::memcpy(summary + 86 + (entry - 1) * 2, &id, 2);

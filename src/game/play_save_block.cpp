@@ -27,6 +27,7 @@ namespace play_save_block_cpp
 
 constexpr std::uint32_t kSequenceName = 24;
 constexpr std::uint32_t kSequenceNumber = 88;
+constexpr std::uint32_t kHudWords = 92;
 constexpr std::uint32_t kGameInfo = 132;
 constexpr std::uint32_t kInfoPresent = 2181;
 constexpr std::uint32_t kItemBytes = 2184; // ownership bits, then the seven item records
@@ -303,6 +304,12 @@ std::uint32_t GameState_WritePlayBlock(GameState* state, const LayoutGroup* grou
         ItemInventory_WriteSaveBytes(items, block + kItemBytes);
     block[20] = g_flow.playMode[0];
     block[21] = g_flow.playMode[1];
+    if (const auto hudStateWords = GameStateLinks_Get().hudStateWords; hudStateWords != nullptr)
+    {
+        std::uint32_t words[10];
+        if (hudStateWords(words))
+            std::memcpy(block + kHudWords, words, sizeof words);
+    }
 
     std::uint32_t end = kPlayBlockFixedSize;
     if (group != nullptr)

@@ -253,12 +253,24 @@ TEST_F(PlaySaveBlockTest, BackupGameInfoWritesTheCheckpointAndAsksForTheSave)
 }
 
 // The captured party: the trust of each entry's class row (low 16 bits), 0 for an empty entry or
-// an unknown class; the slot summary lists the squad's character ids.
+// an unknown class; the slot summary lists the squad's character ids and their persons' trust; the
+// HUD's state words are kept.
 TEST_F(PlaySaveBlockTest, TheCheckpointCarriesThePartysTrustAndTheSummaryItsSquad)
 {
     LinkAll();
+    GameStateLinks links = GameStateLinks_Get();
+    // Persons are the character ids plus 10 here, so the summary's lookup by person is told apart
+    // from the block's lookup by class.
+    links.charaTypeIndex = [](std::uint32_t id) { return static_cast<std::uint8_t>(id + 10); };
+    links.hudStateWords = [](std::uint32_t out[10])
+    {
+        for (std::uint32_t i = 0; i < 10; ++i)
+            out[i] = 0xA0 + i;
+        return true;
+    };
+    GameStateLinks_Set(links);
     ASSERT_GE(BootStep_PlayRecords(), 0);
-    gstest::g_trust = {{1, 18000}, {3, 0x12345}};
+    gstest::g_trust = {{1, 18000}, {3, 0x12345}, {13, 777}};
     for (PartyEntry& entry : state->party)
         entry = {0xFFFF, -1};
     state->party[0] = {1, 0};
@@ -282,7 +294,11 @@ TEST_F(PlaySaveBlockTest, TheCheckpointCarriesThePartysTrustAndTheSummaryItsSqua
     EXPECT_EQ(ids[1], 0xFFFF);
     std::uint32_t memberTrust;
     std::memcpy(&memberTrust, record->summary + 100, 4);
-    EXPECT_EQ(memberTrust, 0x12345u);
+    EXPECT_EQ(memberTrust, 777u) << "the trust of the member's person";
+    std::uint32_t hud[10];
+    std::memcpy(hud, state->saveBlockOut + 92, sizeof hud);
+    EXPECT_EQ(hud[0], 0xA0u);
+    EXPECT_EQ(hud[9], 0xA9u);
     Services_Release(kServiceSlotPlayRecords);
 }
 
