@@ -4,7 +4,7 @@ halvane_packages=(
   cmake ninja-build g++ ccache pkg-config mold clang-format-14
   liblua5.1-0-dev libtinyxml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libenet-dev
+  zlib1g-dev libisal-dev libenet-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev libpng-dev libmojoshader-dev
 )
 

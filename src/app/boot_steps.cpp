@@ -6,6 +6,8 @@
 #include "app/boot_data_steps.h"
 #include "app/boot_services.h"
 #include "app/chara_id_tables.h"
+#include "app/game_difficulty.h"
+#include "app/save_flow.h"
 #include "app/service_slots.h"
 #include "camera/camera_services.h"
 #include "effect/effect_services.h"
@@ -24,6 +26,7 @@
 #include "render/stage_render_services.h"
 #include "resource/stage_manager_service.h"
 #include "scene/scene_services.h"
+#include "script/chapter_table.h"
 #include "script/curve_cache.h"
 #include "script/script_host.h"
 #include "script/sequence_manager.h"
@@ -58,10 +61,26 @@ std::int32_t SoundManagerWithLinks()
     return BootStep_SoundManager();
 }
 
+// A checkpoint's story section: the chapter row of its act (from the sequence name) that holds the
+// sequence number.
+std::int32_t SectionOfSequence(const char* sequenceName, std::int32_t sequenceNumber, std::int32_t* row)
+{
+    return Chapter_FindByStartPoint(sequenceNumber, Act_FromSequenceName(sequenceName), row);
+}
+
+std::uint8_t CharaTypeIndexOf(std::uint32_t characterId)
+{
+    return ParamDb_CharaTypeIndex(CharaId_ToClassId(characterId));
+}
+
 std::int32_t GameStateWithLinks()
 {
     GameStateLinks links;
     links.charaClass = &CharaDb_GetClass;
+    links.charaTypeIndex = &CharaTypeIndexOf;
+    links.difficulty = &GameDifficulty_Get;
+    links.findSection = &SectionOfSequence;
+    links.requestSave = &App_SaveBegin;
     GameStateLinks_Set(links);
     return BootStep_GameState();
 }
@@ -118,7 +137,7 @@ constexpr BootStepRow kRows[kBootStepCount] = {
     {43, 43, "vibration manager", &BootStep_VibrationManager, nullptr},
     {44, 44, "modal dialog service", &BootStep_DialogService, nullptr},
     {45, 45, "talk manager", &BootStep_TalkManager, nullptr},
-    {46, 47, "item ownership tables", &BootStep_ItemOwnershipTables, nullptr},
+    {46, 47, "item inventory", &BootStep_ItemInventory, nullptr},
     {47, 48, "attack helpers", &BootStep_AttackHelpers, nullptr},
     {48, 49, "line shapes", &BootStep_LineShapes, nullptr},
     {49, 50, "facial expressions", &BootStep_FacialExpressions, nullptr},

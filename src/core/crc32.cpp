@@ -1,21 +1,15 @@
 #include "core/crc32.h"
 
-#include <algorithm>
-#include <limits>
-#include <zlib.h>
+#include <isa-l/crc.h>
 
+// ISA-L's reflected CRC is the zlib value (same polynomial, initial value and final complement), and
+// it folds with carry-less multiplies where the processor has them: a full play block's check takes
+// a fraction of the time of zlib's table walk.
 std::uint32_t Crc32_Update(std::uint32_t crc, const void* data, std::size_t length)
 {
-    const auto* bytes = static_cast<const Bytef*>(data);
-    // zlib takes a 32-bit length per call; feed larger buffers in pieces.
-    while (length > 0)
-    {
-        const std::size_t piece = std::min<std::size_t>(length, std::numeric_limits<uInt>::max());
-        crc = static_cast<std::uint32_t>(crc32(crc, bytes, static_cast<uInt>(piece)));
-        bytes += piece;
-        length -= piece;
-    }
-    return crc;
+    if (length == 0)
+        return crc;
+    return crc32_gzip_refl(crc, static_cast<const unsigned char*>(data), length);
 }
 
 std::uint32_t Crc32(const void* data, std::size_t length)

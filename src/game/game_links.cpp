@@ -1,5 +1,7 @@
 #include "game/game_links.h"
 
+#include "core/result.h"
+
 namespace game_links_cpp
 {
 
@@ -56,4 +58,20 @@ bool Status_IsState1(Entity* entity)
 {
     return entity != nullptr && game_links_cpp::g_links.statusIsState1 != nullptr &&
            game_links_cpp::g_links.statusIsState1(entity);
+}
+
+std::int32_t GameLinks_Difficulty()
+{
+    if (game_links_cpp::g_links.difficulty == nullptr)
+        return 0;
+    const std::int32_t difficulty = game_links_cpp::g_links.difficulty();
+    return difficulty >= 0 && difficulty <= 3 ? difficulty : 0;
+}
+
+std::int32_t GameLinks_FindSection(const char* sequenceName, std::int32_t sequenceNumber, std::int32_t* row)
+{
+    *row = 0;
+    if (game_links_cpp::g_links.findSection == nullptr || sequenceName == nullptr)
+        return E_FAIL;
+    return game_links_cpp::g_links.findSection(sequenceName, sequenceNumber, row);
 }

@@ -81,6 +81,19 @@ struct GameStateLinks
     bool (*teleportBody)(Entity* entity, const Vec4& position) = nullptr;
     // The Status module's state word equals 1 (false without a Status module).
     bool (*statusIsState1)(Entity* entity) = nullptr;
+    // Character database: the type index (the squad's person) of a character id (255: none).
+    std::uint8_t (*charaTypeIndex)(std::uint32_t characterId) = nullptr;
+    // HUD queue: its ten state words, which a checkpoint keeps; false while no HUD queue exists.
+    bool (*hudStateWords)(std::uint32_t out[10]) = nullptr;
+    // Game flow: the game's difficulty 0..3 (0 without a game flow).
+    std::int32_t (*difficulty)() = nullptr;
+    // Sequence system: the story section (chapter row) of a checkpoint from its sequence name and
+    // number: 0 when the number opens the row, 1 inside it, E_FAIL (row 0) for a chapter the table
+    // lacks.
+    std::int32_t (*findSection)(const char* sequenceName, std::int32_t sequenceNumber, std::int32_t* row) = nullptr;
+    // Application: posts a save (kind 0 system block, 1 play slot and system block) for a slot; 0 when
+    // posted, non-zero when refused.
+    std::int32_t (*requestSave)(std::int32_t kind, std::int32_t slot) = nullptr;
 };
 
 const GameStateLinks& GameStateLinks_Get();
@@ -98,3 +111,7 @@ bool GameLinks_NetworkPlay();
 bool Status_IsState1(Entity* entity);
 // GameLinks_CharaClass: 255 for ids above 300, for 0xFFFF and without a character database.
 std::uint8_t GameLinks_CharaClass(std::uint32_t characterId);
+// The game's difficulty 0..3; 0 without a linked game flow.
+std::int32_t GameLinks_Difficulty();
+// The section row of a checkpoint (see findSection); E_FAIL and row 0 without a sequence system.
+std::int32_t GameLinks_FindSection(const char* sequenceName, std::int32_t sequenceNumber, std::int32_t* row);

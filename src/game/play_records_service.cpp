@@ -1,7 +1,12 @@
 #include "game/play_records_service.h"
 
 #include "core/service_table.h"
+#include "entity/automata.h"
+#include "game/game_links.h"
+#include "game/game_state.h"
+#include "game/trust_block.h"
 #include "net/steam_wrapper.h"
+#include "player/item_services.h"
 #include "stage/save_stream.h"
 
 #include <algorithm>
@@ -98,6 +103,8 @@ PlayRecords::PlayRecords()
     std::memcpy(weaponStats, weapon, sizeof weapon);
     const std::uint32_t trust[5] = {0x5352542Eu /* ".TRS" */, 0, 0, kTrustBlockSize, 64};
     std::memcpy(trustBlock, trust, sizeof trust);
+    // The squad's starting trust, so a first checkpoint before any stage carries the defaults.
+    TrustBlock_Reset(trustBlock);
     // The voice-command edit tables: modes 5, no word chosen.
     std::memset(voiceTables + 700, 5, 700);
     std::memset(voiceTables + 1400, 0xFF, 700);
@@ -184,6 +191,15 @@ void PlayRecord_Update(PlayRecords* record, float dt, std::int32_t difficulty)
         Achievement_Unlock(28);
     if ((changes & kPlayChangeMember) != 0 && PlayRecord_ProgressWord(record, P::memberMask) == 63)
         Achievement_Unlock(12);
+    // Every skill owned is reported once per run, but tested every frame until then.
+    if ((record->sessionFlags & kPlaySessionAllSkillsReported) == 0)
+    {
+        if (const ItemInventory* items = ItemInventory_Get(); items != nullptr && items->allSkillsOwned != 0)
+        {
+            Achievement_Unlock(41);
+            record->sessionFlags |= kPlaySessionAllSkillsReported;
+        }
+    }
     if ((changes & kPlayChangeSectionEnded) != 0)
     {
         if (difficulty == 2 && PlayRecord_ProgressWord(record, P::hardSections) == kAllSections)
@@ -365,14 +381,37 @@ void PlayRecord_ResetProgress(PlayRecords* record)
     record->highestSection = -1;
 }
 
-void PlayRecord_StampSummary(PlayRecords* record, const char* sequenceText, std::uint32_t sequenceNumber,
-                             std::uint32_t difficulty)
+void PlayRecord_StampSummary(PlayRecords* record, const GameState* state, const char* sequenceText,
+                             std::uint32_t sequenceNumber, std::uint32_t difficulty)
 {
     std::uint8_t* summary = record->summary;
     std::memset(summary, 0, 64);
     if (sequenceText != nullptr)
         std::memcpy(summary, sequenceText, strnlen(sequenceText, 63));
     std::memcpy(summary + 64, &sequenceNumber, 4);
+    // The squad shown with the slot: party entries 1..5 by character id, none in network play.
+    if (state != nullptr)
+    {
+        const bool network = GameLinks_NetworkPlay();
+        for (int entry = 1; entry < kPartyEntryCount; ++entry)
+        {
+            std::uint16_t id = 0xFFFF;
+            std::uint32_t trust = 0;
+            const Automata* character = Automata_From(GameState_GetPartyEntity(state, entry));
+            if (!network && character != nullptr)
+            {
+                id = character->characterId;
+                // The squad context keeps trust by person: the character's type index.
+                const GameStateLinks& links = GameStateLinks_Get();
+                const std::uint8_t person =
+                    id <= 300 && links.charaTypeIndex != nullptr ? links.charaTypeIndex(id) : std::uint8_t{255};
+                if (person == 255 || links.trustOfRow == nullptr || !links.trustOfRow(person, &trust))
+                    trust = 0;
+            }
+            std::memcpy(summary + 86 + (entry - 1) * 2, &id, 2);
+            std::memcpy(summary + 100 + (entry - 1) * 4, &trust, 4);
+        }
+    }
     std::memcpy(summary + 68, &difficulty, 4);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -382,6 +421,22 @@ void PlayRecord_StampSummary(PlayRecords* record, const char* sequenceText, std:
         static_cast<std::uint16_t>(local.tm_mday),        static_cast<std::uint16_t>(local.tm_hour),
         static_cast<std::uint16_t>(local.tm_min),         static_cast<std::uint16_t>(local.tm_sec)};
     std::memcpy(summary + 72, stamp, sizeof stamp);
+}
+
+void PlayRecord_BeginSequence(PlayRecords* record, std::uint32_t sequenceNumber, const char* name)
+{
+    std::memset(record->sequenceName, 0, sizeof record->sequenceName);
+    if (name != nullptr)
+        std::memcpy(record->sequenceName, name, strnlen(name, sizeof record->sequenceName - 1));
+    record->sequenceNumber = sequenceNumber;
+    std::int32_t row = 0;
+    const std::int32_t found =
+        GameLinks_FindSection(record->sequenceName, static_cast<std::int32_t>(sequenceNumber), &row);
+    record->sectionIndex = row;
+    // Only the sequence that opens its section starts the section's clock; a checkpoint inside it, or
+    // in a chapter the table lacks, keeps the time running.
+    if (found == 0)
+        record->sectionTime = 0.0f;
 }
 
 void Achievement_SetStartupQuery(bool (*startupFinished)())

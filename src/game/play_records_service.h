@@ -58,6 +58,8 @@ public:
     CriticalSection lock; // guards `reached` in progress
     std::int32_t sectionIndex = 0;
     float sectionTime = 0.0f;
+    char sequenceName[64] = {}; // of the last checkpoint, 63 characters kept
+    std::uint32_t sequenceNumber = 0;
     std::uint32_t changes = 0;
     std::uint64_t sessionFlags = 0;
 
@@ -72,6 +74,8 @@ inline constexpr std::uint32_t kPlayChangeMember = 1u << 29;
 inline constexpr std::uint32_t kPlayChangeData = 1u << 30;
 inline constexpr std::uint32_t kPlayChangeVendor = 1u << 31;
 inline constexpr std::int32_t kAchievementCount = 49;
+// `sessionFlags`: achievement 41 (every skill owned) was reported in this run.
+inline constexpr std::uint64_t kPlaySessionAllSkillsReported = 1ull << 22;
 
 // The persistent counters inside `progress` (AchievementProgress offsets).
 struct PlayProgressView
@@ -110,10 +114,15 @@ std::int32_t PlayRecord_IsAchieved(PlayRecords* record, std::int32_t n);
 void PlayRecord_SetAchieved(PlayRecords* record, std::int32_t n);
 std::int32_t PlayRecord_IsHardCleared(const PlayRecords* record);
 void PlayRecord_ResetProgress(PlayRecords* record);
-// The current play's summary: `sequenceText` (63 characters kept), sequence number, difficulty and
-// the local date and time; the party part is left as the caller filled it.
-void PlayRecord_StampSummary(PlayRecords* record, const char* sequenceText, std::uint32_t sequenceNumber,
-                             std::uint32_t difficulty);
+// The current play's summary: `sequenceText` (63 characters kept), sequence number, difficulty, the
+// local date and time, and, with a game state, the character ids of party entries 1..5
+// (0xFFFF for an empty entry and in network play) with their trust (0 without a squad context).
+class GameState;
+void PlayRecord_StampSummary(PlayRecords* record, const GameState* state, const char* sequenceText,
+                             std::uint32_t sequenceNumber, std::uint32_t difficulty);
+// A checkpoint: keeps its name and number and finds its story section; the section's time restarts
+// only when the sequence opens the section.
+void PlayRecord_BeginSequence(PlayRecords* record, std::uint32_t sequenceNumber, const char* name);
 
 // Achievements report only once start-up has finished: the application installs the query of its
 // start-up-finished flag (none installed: nothing is reported).

@@ -4,15 +4,22 @@
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "core/name_key.h"
+#include "core/quat.h"
+#include "entity/entity.h"
+#include "game/game_links.h"
 #include "game/game_state.h"
+#include "game/layout_lists.h"
 #include "game/layout_state_store.h"
 #include "game/play_records_service.h"
 #include "game/save_block_words.h"
 #include "game/save_data_thread.h"
 #include "game/score_board.h"
+#include "player/item_services.h"
 #include "stage/entity_layout_request.h"
 #include "stage/save_stream.h"
+#include "stage/stage_manager.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace play_save_block_cpp
@@ -20,13 +27,16 @@ namespace play_save_block_cpp
 
 constexpr std::uint32_t kSequenceName = 24;
 constexpr std::uint32_t kSequenceNumber = 88;
+constexpr std::uint32_t kHudWords = 92;
 constexpr std::uint32_t kGameInfo = 132;
 constexpr std::uint32_t kInfoPresent = 2181;
+constexpr std::uint32_t kItemBytes = 2184; // ownership bits, then the seven item records
 constexpr std::uint32_t kCredits = 2364;
 constexpr std::uint32_t kSectionTime = 2368;
 constexpr std::uint32_t kTimeLimit = 2372;
 constexpr std::uint32_t kTimeElapsed = 2376;
 constexpr std::uint32_t kPlayerFloats = 2380; // ten floats: position, yaw, six Status floats
+constexpr std::uint32_t kPlayerYaw = 2392;
 constexpr std::uint32_t kStatusWord = 2420;
 constexpr std::uint32_t kStatusHalf = 2424;
 constexpr std::uint32_t kEquipBytes = 2426;
@@ -36,6 +46,7 @@ constexpr std::uint32_t kStatusByteA = 2954;
 constexpr std::uint32_t kStatusByteB = 2986;
 constexpr std::uint32_t kWeaponStats = 2988;
 constexpr std::uint32_t kFlowWord = 3244;
+constexpr std::uint32_t kPartyTrust = 3248;
 constexpr std::uint32_t kPartyPairs = 3260;
 constexpr std::uint32_t kSnapshots = 3340;
 constexpr std::uint32_t kLayoutNameSize = 32;
@@ -82,6 +93,14 @@ void WriteBytesAsWords(SaveStream* stream, const std::uint8_t* bytes, std::uint3
 void WriteInventoryDataStream(SaveStream* stream, void* owner)
 {
     WriteBytesAsWords(stream, static_cast<const std::uint8_t*>(owner) + kWeaponStats, kWeaponStatsSize);
+}
+
+// The item inventory's checkpoint stream from the block's item bytes.
+void WriteItemStream(SaveStream* stream, void* owner)
+{
+    std::uint32_t words[kItemStreamWords];
+    ItemInventory_StreamFromBlock(static_cast<const std::uint8_t*>(owner) + kItemBytes, words);
+    SaveStream_WriteWords(stream, words, kItemStreamWords);
 }
 
 void WritePlayRecordStream(SaveStream* stream, void* owner)
@@ -163,11 +182,27 @@ void ReportDamaged()
         control.statusFlags.fetch_or(1u << (28 - slot));
 }
 
-std::uint32_t SnapshotRowOf(const char* name, std::uint32_t sequenceNumber)
+// At the checkpoint that opens a chapter row, the game info becomes that row's snapshot, from which
+// the chapter select starts the chapter later; rows the table does not know leave the snapshots.
+void TakeChapterSnapshot(GameState* state, const std::uint8_t* block)
 {
-    (void)name;
-    (void)sequenceNumber;
-    return ~0u; // no act table yet: the snapshots stay as they are
+    std::int32_t row = 0;
+    if (GameLinks_FindSection(g_flow.sequenceName, static_cast<std::int32_t>(g_flow.sequenceNumber + 1), &row) != 0 ||
+        row < 0 || row >= kChapterSnapshotCount)
+        return;
+    std::memcpy(state->checkpointState + static_cast<std::uint32_t>(row) * kChapterSnapshotSize, block + kGameInfo,
+                kChapterSnapshotSize);
+}
+
+void WritePlayerPlacement(std::uint8_t* block, Entity* player)
+{
+    Vec4 position;
+    Entity_GetPosition(player, &position);
+    const float xyz[3] = {position.x, position.y, position.z};
+    std::memcpy(block + kPlayerFloats, xyz, sizeof xyz);
+    const Vec4 forward = Quat_RotateVector(Vec4{0.0f, 0.0f, 1.0f, 0.0f}, player->rotation);
+    const float yaw = std::atan2(forward.x, forward.z);
+    std::memcpy(block + kPlayerYaw, &yaw, sizeof yaw);
 }
 
 } // namespace play_save_block_cpp
@@ -239,6 +274,8 @@ HRESULT GameState_ReadPlayBlock(GameState* state, std::int32_t withLayouts)
         SingletonState_AddStream(state, kServiceSlotScoreBoard, &WriteScoreStream, block, state->stateCursor);
     state->stateCursor =
         SingletonState_AddStream(state, kServiceSlotGameState, &WriteGameStateStream, block, state->stateCursor);
+    state->stateCursor =
+        SingletonState_AddStream(state, kServiceSlotItemOwnership, &WriteItemStream, block, state->stateCursor);
     state->stateCursor = SingletonState_AddStream(state, 29, &WriteInventoryDataStream, block, state->stateCursor);
     state->stateCursor =
         SingletonState_AddStream(state, kServiceSlotPlayRecords, &WritePlayRecordStream, block, state->stateCursor);
@@ -263,8 +300,16 @@ std::uint32_t GameState_WritePlayBlock(GameState* state, const LayoutGroup* grou
     RecursiveLock_Acquire(&state->flagLock);
     std::memcpy(block + kGameInfo, state->flagBackup, sizeof state->flagBackup);
     RecursiveLock_Release(&state->flagLock);
+    if (const ItemInventory* items = ItemInventory_Get(); items != nullptr)
+        ItemInventory_WriteSaveBytes(items, block + kItemBytes);
     block[20] = g_flow.playMode[0];
     block[21] = g_flow.playMode[1];
+    if (const auto hudStateWords = GameStateLinks_Get().hudStateWords; hudStateWords != nullptr)
+    {
+        std::uint32_t words[10];
+        if (hudStateWords(words))
+            std::memcpy(block + kHudWords, words, sizeof words);
+    }
 
     std::uint32_t end = kPlayBlockFixedSize;
     if (group != nullptr)
@@ -314,9 +359,7 @@ std::uint32_t GameState_WritePlayBlock(GameState* state, const LayoutGroup* grou
     SaveBlock_PutWord(block, kFlowWord, g_flow.flowWord);
     std::memcpy(block + kTimeLimit, &state->limit, 4);
     std::memcpy(block + kTimeElapsed, &state->elapsed, 4);
-    const std::uint32_t row = SnapshotRowOf(g_flow.sequenceName, g_flow.sequenceNumber + 1);
-    if (row < static_cast<std::uint32_t>(kChapterSnapshotCount))
-        std::memcpy(state->checkpointState + row * kChapterSnapshotSize, block + kGameInfo, kChapterSnapshotSize);
+    TakeChapterSnapshot(state, block);
     std::memcpy(block + kSnapshots, state->checkpointState, kCheckpointStateSize);
     SaveBlock_PutWord(block, 16, end);
     PlayBlock_Seal(block);
@@ -340,8 +383,23 @@ void GameState_CaptureCheckpoint(GameState* state)
         SaveBlock_PutWord(block, at, state->guests[i].characterId);
         SaveBlock_PutWord(block, at + 4, static_cast<std::uint32_t>(state->guests[i].slot));
     }
+    const auto trustOfRow = GameStateLinks_Get().trustOfRow;
+    for (int i = 0; i < kPartyEntryCount - 1; ++i)
+    {
+        // The trust of the entry's class row; 0 for an empty entry, an unknown class or no squad.
+        std::uint32_t trust = 0;
+        const std::uint8_t characterClass = GameLinks_CharaClass(state->party[i].characterId);
+        if (characterClass == 255 || trustOfRow == nullptr || !trustOfRow(characterClass, &trust))
+            trust = 0;
+        const auto low = static_cast<std::uint16_t>(trust);
+        std::memcpy(block + kPartyTrust + static_cast<std::uint32_t>(i) * 2, &low, sizeof low);
+    }
     if (PlayRecords* record = PlayRecord_Get(); record != nullptr)
-        PlayRecord_StampSummary(record, g_flow.sequenceName, g_flow.sequenceNumber, 0);
+        PlayRecord_StampSummary(record, state, g_flow.sequenceName, g_flow.sequenceNumber,
+                                static_cast<std::uint32_t>(GameLinks_Difficulty()));
+    if (Entity* player = GameState_GetLocalPlayerEntity(state); player != nullptr)
+        WritePlayerPlacement(block, player);
+    TakeChapterSnapshot(state, block);
     std::memcpy(block + kSnapshots, state->checkpointState, kCheckpointStateSize);
     PlayBlock_Seal(block);
 }
@@ -362,4 +420,31 @@ void GameState_ClearPlayBlocks(GameState* state)
     std::memset(state->checkpointState, 0, kCheckpointStateSize);
     std::memset(state->saveBlockOut, 0, kPlayBlockMaxSize);
     std::memset(state->saveBlockIn, 0, kPlayBlockMaxSize);
+}
+
+std::int32_t GameState_BackupGameInfo(GameState* state, const char* name, std::int32_t value, std::int32_t mode)
+{
+    using namespace play_save_block_cpp;
+    std::memset(g_flow.sequenceName, 0, sizeof g_flow.sequenceName);
+    if (name != nullptr)
+        std::memcpy(g_flow.sequenceName, name, strnlen(name, sizeof g_flow.sequenceName - 1));
+    g_flow.sequenceNumber = static_cast<std::uint32_t>(value - 1);
+    LayoutState_ResetStore(state);
+    const StageZone* zone = StageManager_CurrentZone();
+    const LayoutGroup* group =
+        GameState_FindLayoutGroup(zone != nullptr ? zone->key : StageManager_DefaultZoneKey(), state);
+    GameState_WritePlayBlock(state, group);
+    ClassState_Clear(state);
+    GameState_CaptureCheckpoint(state);
+    if (PlayRecords* record = PlayRecord_Get(); record != nullptr)
+        PlayRecord_BeginSequence(record, static_cast<std::uint32_t>(value), g_flow.sequenceName);
+    // A chapter replayed from the chapter select keeps the campaign's slot: the system block only.
+    if ((g_flow.flowFlags & kFlowChapterSelectPlay) != 0 && mode == 0)
+        mode = 2;
+    const auto requestSave = GameStateLinks_Get().requestSave;
+    if (mode != 0 && mode != 2)
+        return mode - 2;
+    if (requestSave == nullptr)
+        return 1;
+    return requestSave(mode == 0 ? 1 : 0, SaveData_WaitResult());
 }

@@ -38,7 +38,9 @@ struct PlayBlockFlow
     std::uint32_t flowWord;
     std::uint32_t derivedWord;
     std::uint32_t threeStateWord;
+    std::uint32_t flowFlags; // bit 6: a chapter started from the chapter select is played
 };
+inline constexpr std::uint32_t kFlowChapterSelectPlay = 1u << 6;
 PlayBlockFlow& PlayBlock_Flow();
 
 // The checks of a block in `size` bytes; the total size on success, else 0.
@@ -50,6 +52,12 @@ void PlayBlock_Seal(std::uint8_t* block);
 std::uint32_t GameState_WritePlayBlock(GameState* state, const LayoutGroup* group);
 // Completes the outgoing block with the party and stamps the play record's summary; sealed again.
 void GameState_CaptureCheckpoint(GameState* state);
+// Sequence.BackupGameInfo: the checkpoint `name` with number `value` (kept as value - 1): the block is
+// written from the current zone's layouts and captured, the play record begins the sequence, and
+// mode 0 posts a play save of the current slot, mode 2 a system save (a chapter played from the
+// chapter select saves as mode 2). The save request's answer, 1 when no application takes requests,
+// or mode - 2 for any other mode.
+std::int32_t GameState_BackupGameInfo(GameState* state, const char* name, std::int32_t value, std::int32_t mode);
 // Checks and applies state->saveBlockIn: 0, 1 when a read is already running, or E_FAIL (the save
 // result 0x80000002 and bit 28 - slot of the status word).
 HRESULT GameState_ReadPlayBlock(GameState* state, std::int32_t withLayouts);

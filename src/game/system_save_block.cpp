@@ -7,6 +7,7 @@
 #include "game/play_records_service.h"
 #include "game/save_block_words.h"
 #include "game/save_data_thread.h"
+#include "player/item_services.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,10 +24,13 @@ constexpr std::uint32_t kWeaponMaskOffset = 2600;
 constexpr std::uint32_t kEnemyDataOffset = 2604;
 constexpr std::uint32_t kClearedOffset = 2608;
 constexpr std::uint32_t kHighestOffset = 2612;
+constexpr std::uint32_t kLoadoutOffset = 5016;
 constexpr std::uint32_t kNetStatsOffset = 5304;
 constexpr std::uint32_t kHintOffset = 6840;
 
 std::uint32_t g_validNameWords = 0;
+std::uint32_t g_playNameWords = 0;
+constexpr std::int32_t kNamedPersons = 11;
 
 std::uint8_t AtMost(std::uint8_t value, std::uint8_t limit)
 {
@@ -129,6 +133,8 @@ std::int32_t Build(bool playSave)
         SaveData_NetStatsPromote(image + kNetStatsOffset);
         image[kHintOffset] = static_cast<std::uint8_t>(record->hintFlags);
     }
+    if (const ItemInventory* items = ItemInventory_Get(); items != nullptr)
+        Inventory_WriteLoadoutTable(image + kLoadoutOffset, items);
     SaveBlock_PutWord(image, kNameWordsOffset, g_validNameWords);
 
     if (control.state.load() >= 3 &&
@@ -251,6 +257,8 @@ HRESULT SaveData_ApplySystemBlock()
         record->enemyDataMask = SaveBlock_Word(block, kEnemyDataOffset);
         record->hintFlags = block[kHintOffset];
     }
+    if (ItemInventory* items = ItemInventory_Get(); items != nullptr)
+        Inventory_ReadLoadoutTable(block + kLoadoutOffset, items);
     g_validNameWords = SaveBlock_Word(block, kNameWordsOffset);
     ApplyUserConfiguration();
     control.result.store(0);
@@ -261,4 +269,17 @@ HRESULT SaveData_ApplySystemBlock()
 std::uint32_t& SaveData_ValidNameWords()
 {
     return system_save_block_cpp::g_validNameWords;
+}
+
+std::uint32_t& SaveData_PlayNameWords()
+{
+    return system_save_block_cpp::g_playNameWords;
+}
+
+void NameWords_SetValid(std::int32_t person)
+{
+    if (person < 0 || person >= system_save_block_cpp::kNamedPersons)
+        return;
+    system_save_block_cpp::g_validNameWords |= 1u << person;
+    system_save_block_cpp::g_playNameWords |= 1u << person;
 }

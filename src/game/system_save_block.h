@@ -31,5 +31,11 @@ HRESULT SaveData_ApplySystemBlock();
 // Raises the network levels one step when the unlock bit of the highest level is set (1536 bytes).
 void SaveData_NetStatsPromote(std::uint8_t* netStats);
 
-// The names the voice commands know in the system data: bit n for person n (0..10).
+// The names the voice commands know in the system data: bit n for person n (0..10). The option
+// screens list a call-by-name word only for a person whose bit is set here.
 std::uint32_t& SaveData_ValidNameWords();
+// The names known in the current play: a call by name to a person whose bit is clear here is not
+// understood.
+std::uint32_t& SaveData_PlayNameWords();
+// Script.SetValidNameWord: person 0..10 becomes known in both masks; other persons change nothing.
+void NameWords_SetValid(std::int32_t person);

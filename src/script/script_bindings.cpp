@@ -14,11 +14,12 @@ extern "C"
 
 // The lists of the files that build game functions.
 extern const ScriptBindingList kSequenceBindingList;
+extern const ScriptBindingList kSaveBindingList;
 
 namespace script_bindings_cpp
 {
 
-const ScriptBindingList kAllLists[] = {kSequenceBindingList};
+const ScriptBindingList kAllLists[] = {kSequenceBindingList, kSaveBindingList};
 
 } // namespace script_bindings_cpp
 

@@ -1,11 +1,14 @@
 #include "script/sequence_manager.h"
 
 #include "app/frame_services.h"
+#include "app/game_difficulty.h"
 #include "app/service_slots.h"
 #include "core/diagnostics.h"
 #include "core/frame_phase.h"
 #include "core/heap.h"
 #include "core/task_registry.h"
+#include "game/play_records_service.h"
+#include "platform/frame/frame_time.h"
 #include "platform/frame/mode_word.h"
 #include "platform/input/input_listener.h"
 #include "platform/input/input_manager.h"
@@ -501,6 +504,9 @@ void Sequence_Update(SequenceManager* manager)
     if (manager->step != nullptr)
         FlowStep_Update(manager->step);
     Sequence_MovieStep(manager);
+    // The lifetime records fold in this frame's events last, after the scripts reported them.
+    if (PlayRecords* record = PlayRecord_Get(); record != nullptr)
+        PlayRecord_Update(record, FrameTime_Get().dt, GameDifficulty_Get());
 }
 
 bool Sequence_RunSystemScripts(SequenceManager* manager)

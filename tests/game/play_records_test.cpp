@@ -3,6 +3,8 @@
 #include "core/task_registry.h"
 #include "game/play_records_service.h"
 #include "game/score_board.h"
+#include "game/trust_block.h"
+#include "player/item_services.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -61,6 +63,60 @@ TEST_F(PlayRecordsTest, PendingCountersFoldInWithTheirCapsAndReport)
     EXPECT_EQ(Reached(record), (1ull << 29) | (1ull << 30));
     EXPECT_FLOAT_EQ(record->sectionTime, 1.0f);
     EXPECT_EQ(record->pendingShooterKills.load(), 0);
+}
+
+// Every skill owned is reported once per run, tested each frame until then.
+TEST_F(PlayRecordsTest, AllSkillsReportOncePerRun)
+{
+    PlayRecord_Update(record, 0.0f, 0);
+    EXPECT_EQ(Reached(record), 0u) << "no item inventory";
+    ASSERT_GE(BootStep_ItemInventory(), 0);
+    PlayRecord_Update(record, 0.0f, 0);
+    EXPECT_EQ(Reached(record), 0u);
+    ItemInventory_Get()->allSkillsOwned = 1;
+    PlayRecord_Update(record, 0.0f, 0);
+    EXPECT_EQ(Reached(record), 1ull << 41);
+    PlayRecord_SetAchieved(record, 41);
+    std::memset(record->progress + PlayProgressView::reached, 0, 8);
+    PlayRecord_Update(record, 0.0f, 0);
+    EXPECT_EQ(Reached(record), 0u) << "not reported a second time in the same run";
+    Services_Release(kServiceSlotItemOwnership);
+}
+
+// A new record carries the squad's default trust rows behind a version-1 ".TRS" header.
+TEST_F(PlayRecordsTest, TheTrustBlockStartsWithTheDefaultRows)
+{
+    std::uint32_t header[5];
+    std::memcpy(header, record->trustBlock, sizeof header);
+    EXPECT_EQ(std::memcmp(record->trustBlock, ".TRS", 4), 0);
+    EXPECT_EQ(header[2], 1u);
+    EXPECT_EQ(header[3], 448u);
+    EXPECT_EQ(header[4], 64u);
+    struct Expected
+    {
+        int person;
+        std::int32_t trust;
+        float gain;
+        float loss;
+    };
+    for (const Expected& e : {Expected{0, 0, 1.0f, 1.0f}, Expected{1, 18000, 0.9f, 0.8f},
+                              Expected{3, 12000, 0.95f, 1.05f}, Expected{7, 13000, 1.5f, 1.5f}})
+    {
+        TrustRow row;
+        std::memcpy(&row, record->trustBlock + 64 + e.person * sizeof row, sizeof row);
+        EXPECT_EQ(row.trust, e.trust) << e.person;
+        EXPECT_EQ(row.counterD, 10000) << e.person;
+        EXPECT_EQ(row.gainFactor, e.gain) << e.person;
+        EXPECT_EQ(row.lossFactor, e.loss) << e.person;
+    }
+    // A reset through the null block rewrites the record's own rows.
+    std::memset(record->trustBlock + 64, 0x33, 48);
+    TrustBlock_Reset(nullptr);
+    TrustRow row;
+    std::memcpy(&row, record->trustBlock + 64, sizeof row);
+    EXPECT_EQ(row.trust, 0);
+    EXPECT_EQ(row.counterD, 10000);
+    EXPECT_EQ(record->trustBlock[448], 0) << "past the rows nothing is written";
 }
 
 TEST_F(PlayRecordsTest, SectionsBestTimesAndTheHardClear)

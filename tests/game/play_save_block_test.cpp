@@ -5,11 +5,30 @@
 #include "game/play_save_block.h"
 #include "game/save_data_thread.h"
 #include "game_state_fixture.h"
+#include "player/item_services.h"
+#include "stage/save_stream.h"
 
 #include <cstring>
 
 namespace
 {
+
+// A chapter table of the test's own: "act02..." sequence 4 opens row 5, 5..9 lie inside it.
+std::int32_t FindSection(const char* name, std::int32_t number, std::int32_t* row)
+{
+    *row = 0;
+    if (std::strncmp(name, "act02", 5) != 0 || number < 4)
+        return E_FAIL;
+    *row = 5;
+    return number == 4 ? 0 : 1;
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> g_saveRequests;
+std::int32_t RequestSave(std::int32_t kind, std::int32_t slot)
+{
+    g_saveRequests.emplace_back(kind, slot);
+    return 0;
+}
 
 class PlaySaveBlockTest : public gstest::GameStateTest
 {
@@ -56,7 +75,7 @@ TEST_F(PlaySaveBlockTest, ABlockWithoutLayoutsIsTheFixedPartAndReadsBack)
         EXPECT_STREQ(PlayBlock_Flow().sequenceName, "act02_harbour");
         EXPECT_EQ(state->layoutStateRecords.count, 0u);
         EXPECT_NE(ClassState_Find(state, 0), nullptr);
-        EXPECT_EQ(state->singletonStates.count, 4u);
+        EXPECT_EQ(state->singletonStates.count, 5u);
     }
 }
 
@@ -149,6 +168,138 @@ TEST_F(PlaySaveBlockTest, ThePlayerStateKeepsTheStatusWordsOverWeaponSlotOne)
     EXPECT_EQ(player->weapons[0], nullptr);
     ASSERT_NE(player->weapons[1], nullptr);
     EXPECT_EQ(player->weapons[1]->reserve, 9u);
+}
+
+// The item inventory's bytes go into the block, and its checkpoint stream read from a block restores a
+// fresh inventory to what was saved.
+TEST_F(PlaySaveBlockTest, TheItemInventoryTravelsAsBytesAndComesBackThroughItsStream)
+{
+    ASSERT_GE(BootStep_ItemInventory(), 0);
+    ItemInventory* items = ItemInventory_Get();
+    ASSERT_NE(items, nullptr);
+    items->ownership[0] = 0x81;
+    items->ownership[11] = 0x7F;
+    items->items[0][0] = 0x1234;
+    items->items[6][11] = 0xBEEF;
+    WriteAndCopy();
+    EXPECT_EQ(state->saveBlockIn[2184], 0x81);
+    EXPECT_EQ(state->saveBlockIn[2195], 0x7F);
+    std::uint16_t first;
+    std::uint16_t last;
+    std::memcpy(&first, state->saveBlockIn + 2196, 2);
+    std::memcpy(&last, state->saveBlockIn + 2196 + 166, 2);
+    EXPECT_EQ(first, 0x1234);
+    EXPECT_EQ(last, 0xBEEF);
+
+    std::memset(items->ownership, 0, sizeof items->ownership);
+    std::memset(items->items, 0, sizeof items->items);
+    ASSERT_EQ(GameState_ReadPlayBlock(state, 1), S_OK);
+    SingletonState_Restore(state, kServiceSlotItemOwnership);
+    EXPECT_EQ(items->ownership[0], 0x81);
+    EXPECT_EQ(items->ownership[11], 0x7F);
+    EXPECT_EQ(items->items[0][0], 0x1234);
+    EXPECT_EQ(items->items[6][11], 0xBEEF);
+
+    // A stream cut short changes nothing.
+    std::uint32_t words[kItemStreamWords] = {};
+    SaveStream shortStream = SaveStream_Begin(words, 40, kStateVersionWritten);
+    items->LoadState(&shortStream, 0);
+    EXPECT_EQ(items->items[6][11], 0xBEEF);
+    Services_Release(kServiceSlotItemOwnership);
+}
+
+// A checkpoint: the flow takes the name and number, the block and the snapshot of the row it opens
+// are written, the play record starts the section's clock, and the save asked for follows the mode.
+TEST_F(PlaySaveBlockTest, BackupGameInfoWritesTheCheckpointAndAsksForTheSave)
+{
+    ASSERT_GE(BootStep_PlayRecords(), 0);
+    PlayRecords* record = PlayRecord_Get();
+    GameStateLinks links = GameStateLinks_Get();
+    links.findSection = &FindSection;
+    links.requestSave = &RequestSave;
+    GameStateLinks_Set(links);
+    g_saveRequests.clear();
+    PlayBlock_Flow().flowFlags = 0;
+    state->flagBackup[0] = 0x600D;
+    record->sectionTime = 50.0f;
+
+    EXPECT_EQ(GameState_BackupGameInfo(state, "act02_harbour", 4, 0), 0);
+    EXPECT_STREQ(PlayBlock_Flow().sequenceName, "act02_harbour");
+    EXPECT_EQ(PlayBlock_Flow().sequenceNumber, 3u);
+    EXPECT_TRUE(GameState_HasChapterSnapshot(state, 5));
+    EXPECT_FALSE(GameState_HasChapterSnapshot(state, 4));
+    std::uint32_t snapshotFlag;
+    std::memcpy(&snapshotFlag, GameState_GetCheckpointState(state) + 5 * kChapterSnapshotSize, 4);
+    EXPECT_EQ(snapshotFlag, 0x600Du);
+    EXPECT_EQ(GameState_CheckPlayBlock(state->saveBlockOut, kPlayBlockMaxSize), kPlayBlockFixedSize);
+    EXPECT_EQ(record->sectionIndex, 5);
+    EXPECT_EQ(record->sectionTime, 0.0f) << "the sequence opens its section";
+    EXPECT_STREQ(record->sequenceName, "act02_harbour");
+    ASSERT_EQ(g_saveRequests.size(), 1u);
+    EXPECT_EQ(g_saveRequests[0], std::make_pair(1, 5)) << "a play save of the current slot";
+
+    record->sectionTime = 12.0f;
+    PlayBlock_Flow().flowFlags = kFlowChapterSelectPlay;
+    EXPECT_EQ(GameState_BackupGameInfo(state, "act02_harbour", 6, 0), 0);
+    EXPECT_EQ(record->sectionTime, 12.0f) << "inside its section the clock runs on";
+    ASSERT_EQ(g_saveRequests.size(), 2u);
+    EXPECT_EQ(g_saveRequests[1].first, 0) << "a chapter from the chapter select saves the system block only";
+
+    EXPECT_EQ(GameState_BackupGameInfo(state, "act09", 1, 7), 5) << "another mode saves nothing";
+    EXPECT_EQ(g_saveRequests.size(), 2u);
+    EXPECT_EQ(record->sectionIndex, 0) << "a chapter the table lacks";
+    PlayBlock_Flow().flowFlags = 0;
+    Services_Release(kServiceSlotPlayRecords);
+}
+
+// The captured party: the trust of each entry's class row (low 16 bits), 0 for an empty entry or
+// an unknown class; the slot summary lists the squad's character ids and their persons' trust; the
+// HUD's state words are kept.
+TEST_F(PlaySaveBlockTest, TheCheckpointCarriesThePartysTrustAndTheSummaryItsSquad)
+{
+    LinkAll();
+    GameStateLinks links = GameStateLinks_Get();
+    // Persons are the character ids plus 10 here, so the summary's lookup by person is told apart
+    // from the block's lookup by class.
+    links.charaTypeIndex = [](std::uint32_t id) { return static_cast<std::uint8_t>(id + 10); };
+    links.hudStateWords = [](std::uint32_t out[10])
+    {
+        for (std::uint32_t i = 0; i < 10; ++i)
+            out[i] = 0xA0 + i;
+        return true;
+    };
+    GameStateLinks_Set(links);
+    ASSERT_GE(BootStep_PlayRecords(), 0);
+    gstest::g_trust = {{1, 18000}, {3, 0x12345}, {13, 777}};
+    for (PartyEntry& entry : state->party)
+        entry = {0xFFFF, -1};
+    state->party[0] = {1, 0};
+    state->party[1] = {3, 1};
+    state->party[2] = {250, 2}; // no class
+    SlotCharacter(1, 3);
+    GameState_WritePlayBlock(state, nullptr);
+    GameState_CaptureCheckpoint(state);
+    std::uint16_t trust[5];
+    std::memcpy(trust, state->saveBlockOut + 3248, sizeof trust);
+    EXPECT_EQ(trust[0], 18000);
+    EXPECT_EQ(trust[1], 0x2345) << "the low 16 bits";
+    EXPECT_EQ(trust[2], 0);
+    EXPECT_EQ(trust[3], 0);
+    EXPECT_EQ(GameState_CheckPlayBlock(state->saveBlockOut, kPlayBlockMaxSize), kPlayBlockFixedSize);
+
+    const PlayRecords* record = PlayRecord_Get();
+    std::uint16_t ids[5];
+    std::memcpy(ids, record->summary + 86, sizeof ids);
+    EXPECT_EQ(ids[0], 3) << "party entry 1's character";
+    EXPECT_EQ(ids[1], 0xFFFF);
+    std::uint32_t memberTrust;
+    std::memcpy(&memberTrust, record->summary + 100, 4);
+    EXPECT_EQ(memberTrust, 777u) << "the trust of the member's person";
+    std::uint32_t hud[10];
+    std::memcpy(hud, state->saveBlockOut + 92, sizeof hud);
+    EXPECT_EQ(hud[0], 0xA0u);
+    EXPECT_EQ(hud[9], 0xA9u);
+    Services_Release(kServiceSlotPlayRecords);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "game/play_records_service.h"
 #include "game/save_data_thread.h"
 #include "game/system_save_block.h"
+#include "player/item_services.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -167,6 +168,42 @@ TEST_F(SystemSaveBlockTest, TheRecordsTravelThroughTheBlockAndTheDirectoryIsKept
     EXPECT_EQ(record->dataMask, collected);
     EXPECT_EQ(record->dataCount, 3u);
     EXPECT_EQ(record->netStats[740], 10);
+}
+
+// The loadout table goes out word for word and comes back with its empty entries (0 in an even word)
+// read as 0xFFFF; without an inventory the stored table is carried over untouched.
+TEST_F(SystemSaveBlockTest, TheLoadoutTableTravelsAndItsZeroEntriesComeBackEmpty)
+{
+    ASSERT_GE(BootStep_ItemInventory(), 0);
+    ItemInventory* items = ItemInventory_Get();
+    ASSERT_NE(items, nullptr);
+    items->loadout[0][0] = 0;
+    items->loadout[0][1] = 0;
+    items->loadout[0][2] = 438;
+    items->loadout[11][10] = 0;
+    items->loadout[11][11] = 7;
+    items->loadout[3][4] = 0xFFFF;
+    ASSERT_EQ(SaveData_BuildSystemBlock(), 0);
+    std::uint16_t stored[12 * 12];
+    std::memcpy(stored, Block() + 5016, sizeof stored);
+    EXPECT_EQ(stored[2], 438);
+    EXPECT_EQ(stored[11 * 12 + 11], 7);
+    EXPECT_EQ(stored[3 * 12 + 4], 0xFFFF);
+
+    std::memset(items->loadout, 0x5A, sizeof items->loadout);
+    ASSERT_EQ(SaveData_ApplySystemBlock(), S_OK);
+    EXPECT_EQ(items->loadout[0][0], 0xFFFF) << "an even word of 0 is an empty entry";
+    EXPECT_EQ(items->loadout[0][1], 0) << "odd words come back as they are";
+    EXPECT_EQ(items->loadout[0][2], 438);
+    EXPECT_EQ(items->loadout[11][10], 0xFFFF);
+    EXPECT_EQ(items->loadout[11][11], 7);
+    EXPECT_EQ(items->loadout[5][6], 0xFFFF);
+
+    Services_Release(kServiceSlotItemOwnership);
+    Block()[5016 + 100] = 0x42;
+    SystemBlock_Seal(Block());
+    ASSERT_EQ(SaveData_BuildSystemBlock(), 0);
+    EXPECT_EQ(Block()[5016 + 100], 0x42) << "no inventory: the stored table stays";
 }
 
 TEST_F(SystemSaveBlockTest, NetworkLevelsRiseOnlyWithTheirUnlockBit)
