@@ -131,22 +131,38 @@ struct FaceEdgeClosest
     int valid; // lane bits
 };
 
-void EdgeClosest4(const Vec4& e0, const Vec4& e1, const Vec4* corners, const std::uint8_t* face, FaceEdgeClosest* out)
+// The four edges of one face of shape 2 (corner k to corner k + 1), one per lane: start points, edge
+// vectors and their squared lengths. Every crossing edge that passes through the face meets the same four.
+struct FaceEdges
+{
+    __m128 b0x, b0y, b0z, ddx, ddy, ddz, e;
+};
+
+FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
+{
+    const Vec4 &c0 = corners[face[0]], &c1 = corners[face[1]], &c2 = corners[face[2]], &c3 = corners[face[3]];
+    FaceEdges f;
+    f.b0x = _mm_setr_ps(c0.x, c1.x, c2.x, c3.x), f.b0y = _mm_setr_ps(c0.y, c1.y, c2.y, c3.y);
+    f.b0z = _mm_setr_ps(c0.z, c1.z, c2.z, c3.z);
+    f.ddx = _mm_sub_ps(_mm_setr_ps(c1.x, c2.x, c3.x, c0.x), f.b0x);
+    f.ddy = _mm_sub_ps(_mm_setr_ps(c1.y, c2.y, c3.y, c0.y), f.b0y);
+    f.ddz = _mm_sub_ps(_mm_setr_ps(c1.z, c2.z, c3.z, c0.z), f.b0z);
+    f.e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.ddx, f.ddx), _mm_mul_ps(f.ddy, f.ddy)), _mm_mul_ps(f.ddz, f.ddz));
+    return f;
+}
+
+void EdgeClosest4(const Vec4& e0, const Vec4& e1, const FaceEdges& edges, FaceEdgeClosest* out)
 {
     const Vec4 d1 = Vec4_Sub(e1, e0);
     const float a = Vec4_Dot3(d1, d1);
-    const Vec4 &c0 = corners[face[0]], &c1 = corners[face[1]], &c2 = corners[face[2]], &c3 = corners[face[3]];
-    const __m128 b0x = _mm_setr_ps(c0.x, c1.x, c2.x, c3.x), b0y = _mm_setr_ps(c0.y, c1.y, c2.y, c3.y),
-                 b0z = _mm_setr_ps(c0.z, c1.z, c2.z, c3.z);
-    const __m128 ddx = _mm_sub_ps(_mm_setr_ps(c1.x, c2.x, c3.x, c0.x), b0x),
-                 ddy = _mm_sub_ps(_mm_setr_ps(c1.y, c2.y, c3.y, c0.y), b0y),
-                 ddz = _mm_sub_ps(_mm_setr_ps(c1.z, c2.z, c3.z, c0.z), b0z);
+    const __m128 b0x = edges.b0x, b0y = edges.b0y, b0z = edges.b0z;
+    const __m128 ddx = edges.ddx, ddy = edges.ddy, ddz = edges.ddz;
     const __m128 d1x = _mm_set1_ps(d1.x), d1y = _mm_set1_ps(d1.y), d1z = _mm_set1_ps(d1.z);
     const __m128 a0x = _mm_set1_ps(e0.x), a0y = _mm_set1_ps(e0.y), a0z = _mm_set1_ps(e0.z);
     const __m128 rx = _mm_sub_ps(a0x, b0x), ry = _mm_sub_ps(a0y, b0y), rz = _mm_sub_ps(a0z, b0z);
     auto dot = [](__m128 px, __m128 py, __m128 pz, __m128 qx, __m128 qy, __m128 qz)
     { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, qx), _mm_mul_ps(py, qy)), _mm_mul_ps(pz, qz)); };
-    const __m128 e = dot(ddx, ddy, ddz, ddx, ddy, ddz);
+    const __m128 e = edges.e;
     const __m128 b = dot(d1x, d1y, d1z, ddx, ddy, ddz);
     const __m128 c = dot(d1x, d1y, d1z, rx, ry, rz);
     const __m128 f = dot(ddx, ddy, ddz, rx, ry, rz);
@@ -274,6 +290,8 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
 
     // Stage 3: the crossing edges of box 1 against the edges of the faces of box 2 they pass through.
     float minHalf2 = std::fmin(box2[4].x, std::fmin(box2[4].y, box2[4].z));
+    FaceEdges faceEdges[6];
+    unsigned faceEdgesReady = 0;
     for (int c = 0; c < clipCount && !run.stopped; ++c)
     {
         const ContactClipRecord& clip = clips[c];
@@ -300,8 +318,13 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
             }
             int chosen = -1;
             float best = threshold;
+            if ((faceEdgesReady >> face & 1) == 0)
+            {
+                faceEdges[face] = FaceEdges_Make(corners2, kBoxFaceCorners[face]);
+                faceEdgesReady |= 1u << face;
+            }
             FaceEdgeClosest closest;
-            EdgeClosest4(e0, e1, corners2, kBoxFaceCorners[face], &closest);
+            EdgeClosest4(e0, e1, faceEdges[face], &closest);
             for (int k = 0; k < 4; ++k)
             {
                 if ((closest.valid >> k & 1) && closest.d2[k] < best)

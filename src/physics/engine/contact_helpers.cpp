@@ -137,7 +137,7 @@ std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* mar
 {
     // Four edges at a time, one per lane, walk the six planes in face order: the same products, sums,
     // quotients and comparisons as the edge-by-edge walk, so the clip is bit for bit the same. A lane
-    // that misses keeps walking with its miss remembered; what it finds afterwards is never read.
+    // that misses keeps walking; what it finds afterwards is never read.
     alignas(16) float sx[12], sy[12], sz[12], dx[12], dy[12], dz[12];
     for (int e = 0; e < 12; ++e)
     {
@@ -146,17 +146,20 @@ std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* mar
         sx[e] = a.x, sy[e] = a.y, sz[e] = a.z;
         dx[e] = ab.x, dy[e] = ab.y, dz[e] = ab.z;
     }
+    // Plane by plane the entry parameter only rises and the exit parameter only falls, so an edge that
+    // misses at some plane still misses after the last (a parallel plane with the start outside sets
+    // the entry parameter to the largest float, past any exit): one test at the end stands for the
+    // test after every plane. An edge's entry (exit) face is the last plane that raised (lowered) it.
     alignas(16) float entryT[12], exitT[12];
-    alignas(16) std::int32_t entryF[12], exitF[12], miss[12];
+    std::int32_t miss = 0, entering[6][3], leaving[6][3];
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 tiny = _mm_set1_ps(kContactTiny), minusTiny = _mm_set1_ps(-kContactTiny);
     const __m128 zero = _mm_setzero_ps(), outside = _mm_set1_ps(3.4028235e38f);
-    for (int g = 0; g < 12; g += 4)
+    for (int g = 0; g < 3; ++g)
     {
-        const __m128 ax = _mm_load_ps(sx + g), ay = _mm_load_ps(sy + g), az = _mm_load_ps(sz + g);
-        const __m128 bx = _mm_load_ps(dx + g), by = _mm_load_ps(dy + g), bz = _mm_load_ps(dz + g);
-        __m128 tE = zero, tL = _mm_set1_ps(1.0f), missed = zero;
-        __m128i entryFace = _mm_set1_epi32(255), exitFace = _mm_set1_epi32(255);
+        const __m128 ax = _mm_load_ps(sx + 4 * g), ay = _mm_load_ps(sy + 4 * g), az = _mm_load_ps(sz + 4 * g);
+        const __m128 bx = _mm_load_ps(dx + 4 * g), by = _mm_load_ps(dy + 4 * g), bz = _mm_load_ps(dz + 4 * g);
+        __m128 tE = zero, tL = _mm_set1_ps(1.0f);
         for (int j = 0; j < 6; ++j)
         {
             const Vec4 n = faceNormalsB[j];
@@ -171,29 +174,34 @@ std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* mar
             const __m128 parallel = _mm_cmple_ps(_mm_and_ps(den, absMask), tiny);
             const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, minusTiny));
             tE = _mm_or_ps(_mm_and_ps(startOutside, outside), _mm_andnot_ps(startOutside, tE));
-            const __m128 entering = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmpgt_ps(t, tE)));
-            const __m128 leaving = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmpge_ps(den, zero), _mm_cmplt_ps(t, tL)));
-            tE = _mm_or_ps(_mm_and_ps(entering, t), _mm_andnot_ps(entering, tE));
-            tL = _mm_or_ps(_mm_and_ps(leaving, t), _mm_andnot_ps(leaving, tL));
-            const __m128i face = _mm_set1_epi32(j);
-            const __m128i enteringI = _mm_castps_si128(entering), leavingI = _mm_castps_si128(leaving);
-            entryFace = _mm_or_si128(_mm_and_si128(enteringI, face), _mm_andnot_si128(enteringI, entryFace));
-            exitFace = _mm_or_si128(_mm_and_si128(leavingI, face), _mm_andnot_si128(leavingI, exitFace));
-            missed = _mm_or_ps(missed, _mm_cmpnge_ps(tL, tE)); // NaN edges miss as well
+            const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmpgt_ps(t, tE)));
+            const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmpge_ps(den, zero), _mm_cmplt_ps(t, tL)));
+            tE = _mm_or_ps(_mm_and_ps(enter, t), _mm_andnot_ps(enter, tE));
+            tL = _mm_or_ps(_mm_and_ps(leave, t), _mm_andnot_ps(leave, tL));
+            entering[j][g] = _mm_movemask_ps(enter);
+            leaving[j][g] = _mm_movemask_ps(leave);
         }
-        _mm_store_ps(entryT + g, tE);
-        _mm_store_ps(exitT + g, tL);
-        _mm_store_si128(reinterpret_cast<__m128i*>(entryF + g), entryFace);
-        _mm_store_si128(reinterpret_cast<__m128i*>(exitF + g), exitFace);
-        _mm_store_si128(reinterpret_cast<__m128i*>(miss + g), _mm_castps_si128(missed));
+        _mm_store_ps(entryT + 4 * g, tE);
+        _mm_store_ps(exitT + 4 * g, tL);
+        miss |= _mm_movemask_ps(_mm_cmpnge_ps(tL, tE)) << (4 * g); // NaN edges miss as well
     }
+    auto lastFace = [](const std::int32_t(&masks)[6][3], int e)
+    {
+        std::uint8_t face = 255;
+        for (std::uint8_t j = 0; j < 6; ++j)
+        {
+            if (masks[j][e / 4] >> (e % 4) & 1)
+                face = j;
+        }
+        return face;
+    };
     std::int32_t records = 0;
     for (int e = 0; e < 12; ++e)
     {
-        if (miss[e] != 0)
+        if (miss >> e & 1)
             continue;
         const std::uint8_t ia = kBoxEdgeCorners[e][0], ib = kBoxEdgeCorners[e][1];
-        const auto entryFace = static_cast<std::uint8_t>(entryF[e]), exitFace = static_cast<std::uint8_t>(exitF[e]);
+        const std::uint8_t entryFace = lastFace(entering, e), exitFace = lastFace(leaving, e);
         for (std::uint8_t corner :
              {entryFace == 255 ? ia : std::uint8_t{255}, exitFace == 255 ? ib : std::uint8_t{255}})
         {
