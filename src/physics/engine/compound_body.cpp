@@ -168,9 +168,20 @@ void Swept(PhysicsElement* e, Vec4* centre, Vec4* half)
     *centre = Vec4_Scale(Vec4_Add(hi, lo), 0.5f);
     *half = Vec4_Scale(Vec4_Sub(hi, lo), 0.5f);
 }
+// Rolling damping at the sub-step's end: a rotating compound resting on one contact loses a little
+// spin, all of it on one first-class sub-part contact, about its own z only on a second-class one.
 std::uint32_t Impulses(PhysicsElement* e, bool wake, bool take)
 {
-    return RigidBody_ApplyImpulses(static_cast<RigidBody*>(e), wake, take);
+    auto* body = static_cast<CompoundBody*>(e);
+    std::uint32_t flags = RigidBody_ApplyImpulses(body, wake, take);
+    if (take && (body->flags & kBodyRotating) && body->peakContactCount == 1)
+    {
+        if (body->rollOnFirst == 1)
+            body->angularVelocity = Vec4_Scale(body->angularVelocity, 0.99f);
+        else if (body->rollOnSecond == 1)
+            body->angularVelocity = Vec4_Mul(body->angularVelocity, Vec4{1.0f, 1.0f, 0.75f, 0.0f});
+    }
+    return flags;
 }
 
 const BodyClass kCompoundClass = {
