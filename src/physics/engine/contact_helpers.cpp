@@ -109,19 +109,35 @@ void Box_FaceNormals(Vec4* out6, const Vec4* box)
 std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex, const Vec4* cornersB,
                               bool anyHit)
 {
+    // All eight corners are measured against the three axes four at a time (the same differences,
+    // products and sums as one corner at a time); the marks then follow in corner order, at most four.
+    const __m128 cx = _mm_set1_ps(boxA[0].x), cy = _mm_set1_ps(boxA[0].y), cz = _mm_set1_ps(boxA[0].z);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    int insideBits = 0;
+    for (int g = 0; g < 2; ++g)
+    {
+        __m128 x = _mm_load_ps(&cornersB[4 * g].x), y = _mm_load_ps(&cornersB[4 * g + 1].x);
+        __m128 z = _mm_load_ps(&cornersB[4 * g + 2].x), w = _mm_load_ps(&cornersB[4 * g + 3].x);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 mx = _mm_sub_ps(x, cx), my = _mm_sub_ps(y, cy), mz = _mm_sub_ps(z, cz);
+        __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (int k = 0; k < 3; ++k)
+        {
+            const Vec4& axis = boxA[1 + k];
+            const __m128 d =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, _mm_set1_ps(axis.x)), _mm_mul_ps(my, _mm_set1_ps(axis.y))),
+                           _mm_mul_ps(mz, _mm_set1_ps(axis.z)));
+            const __m128 h = _mm_set1_ps(contact_helpers::Lane(boxA[4], k));
+            inside = _mm_and_ps(inside, _mm_cmple_ps(_mm_and_ps(d, absMask), h));
+        }
+        insideBits |= _mm_movemask_ps(inside) << (4 * g);
+    }
     std::int32_t count = 0;
     *lastIndex = -1;
-    Vec4 c{boxA[0].x, boxA[0].y, boxA[0].z, 0.0f};
     for (int i = 0; i < 8; ++i)
     {
         marks8[i] = 0;
-        if (count == 4)
-            continue;
-        Vec4 m = Vec4_Sub(cornersB[i], c);
-        bool inside = true;
-        for (int k = 0; k < 3 && inside; ++k)
-            inside = std::fabs(Vec4_Dot3(m, boxA[1 + k])) <= contact_helpers::Lane(boxA[4], k);
-        if (!inside)
+        if (count == 4 || (insideBits >> i & 1) == 0)
             continue;
         marks8[i] = 255;
         *lastIndex = i;
