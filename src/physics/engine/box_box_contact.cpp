@@ -86,6 +86,39 @@ bool CrossFace(const Vec4& q, const Vec4& p, float s, const Vec4* box, const Vec
     return true;
 }
 
+// The separating-axis pass over shape 1's three axes and then shape 2's three, as the one-box helper
+// runs it twice: the least overlap and its axis kept (only a strictly smaller overlap replaces), false
+// at the first separating axis. |axis1_i . axis2_k| is worked out once for both passes: shape 2's
+// axis k reads column k where shape 1's axis i reads row i, the same products summed in the same order.
+bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best)
+{
+    float r[3][3];
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+            r[i][k] = std::fabs(Vec4_Dot3(box2[1 + k], box1[1 + i]));
+    }
+    const float h1[3] = {box1[4].x, box1[4].y, box1[4].z}, h2[3] = {box2[4].x, box2[4].y, box2[4].z};
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const Vec4* own = pass == 0 ? box1 : box2;
+        const float* ownHalf = pass == 0 ? h1 : h2;
+        const float* otherHalf = pass == 0 ? h2 : h1;
+        for (int i = 0; i < 3; ++i)
+        {
+            const Vec4 a = Xyz(own[1 + i]);
+            const float other = pass == 0 ? r[i][0] * otherHalf[0] + r[i][1] * otherHalf[1] + r[i][2] * otherHalf[2]
+                                          : r[0][i] * otherHalf[0] + r[1][i] * otherHalf[1] + r[2][i] * otherHalf[2];
+            const float gap = std::fabs(Vec4_Dot3(d, a)) - ownHalf[i];
+            if (!(gap <= other))
+                return false;
+            if (other - gap < *overlap)
+                *overlap = other - gap, *best = a;
+        }
+    }
+    return true;
+}
+
 struct Run
 {
     PhysicsContact* scratch;
@@ -201,10 +234,7 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     Vec4 d = Vec4_Sub(Xyz(box2[0]), Xyz(box1[0]));
     float overlap = 3.4028235e38f;
     Vec4 n{};
-    const Vec4 axes1[3] = {Xyz(box1[1]), Xyz(box1[2]), Xyz(box1[3])};
-    const Vec4 axes2[3] = {Xyz(box2[1]), Xyz(box2[2]), Xyz(box2[3])};
-    if (!Box_FaceAxesAgainstBox(axes1, box1[4], &overlap, &n, d, box2) ||
-        !Box_FaceAxesAgainstBox(axes2, box2[4], &overlap, &n, d, box1))
+    if (!FaceAxesOverlap(box1, box2, d, &overlap, &n))
         return result;
     if (Vec4_Dot3(n, d) < 0.0f)
         n = Vec4_Scale(n, -1.0f);
