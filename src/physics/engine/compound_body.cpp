@@ -551,3 +551,51 @@ PhysicsBodyProxy* CompoundBody_Create(const BodyCreateRecord* desc)
     BodyProxy_SyncTransform(&p->proxy);
     return &p->proxy;
 }
+
+PhysicsBodyProxy* CompoundBody_CreateCopy(const PhysicsBodyProxy* source)
+{
+    using namespace compound_body;
+    if (!source || !source->body || source->body->kind != kBodyCompound)
+        return nullptr;
+    const auto* from = static_cast<const CompoundBody*>(source->body);
+    const std::uint32_t count = from->childCount;
+    if (count < kCompoundMinChildren || count > kCompoundMaxChildren)
+        return nullptr;
+    std::size_t size = sizeof(CompoundProxy) + count * sizeof(CompoundChild);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        if (!from->children[i])
+            return nullptr;
+        if (from->children[i]->hull)
+            size += sizeof(ConvexHullData);
+    }
+    void* block = Mem_AllocPhysics(size);
+    if (!block)
+        return nullptr;
+    auto* p = new (block) CompoundProxy;
+    RigidBody_Construct(&p->body, &kCompoundClass, kBodyCompound);
+    BodyProxy_Construct(&p->proxy, &kProxyClass, kBodyCompound, &p->body);
+    // The copy owns its children: each is the source child's record in the copy's own block (hull data
+    // included), so that the copy outlives the source and moving one never moves the other's shapes.
+    auto* children = reinterpret_cast<CompoundChild*>(reinterpret_cast<std::uint8_t*>(block) + sizeof(CompoundProxy));
+    auto* hulls = reinterpret_cast<ConvexHullData*>(children + count);
+    std::memset(p->body.children, 0, sizeof(p->body.children));
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        CompoundChild* c = new (&children[i]) CompoundChild(*from->children[i]);
+        if (c->hull)
+        {
+            *hulls = *from->children[i]->hull;
+            c->hull = hulls++;
+        }
+        p->body.children[i] = c;
+    }
+    if (FAILED(CopyBody(&p->proxy, source->body)))
+    {
+        BodyProxy_Destroy(&p->proxy);
+        return nullptr;
+    }
+    p->body.childCapacity = static_cast<std::uint8_t>(count); // the block holds no more
+    BodyProxy_SyncTransform(&p->proxy);
+    return &p->proxy;
+}

@@ -183,6 +183,46 @@ TEST_F(HullCompoundTest, CompoundRollingDampingFollowsTheSubPartCounters)
     }
 }
 
+// A copy through the object creator holds the whole body and children of its own: moving the copy
+// leaves the source's child shapes where they were.
+TEST_F(HullCompoundTest, CompoundCopyOwnsItsChildren)
+{
+    BodyCreateRecord sphere = BodyCreateRecord_Make(kBodySphere, 1.0f, 0, 0, Material());
+    CompoundChildRecord parts[2] = {
+        CompoundChildRecord_Make(sphere, Vec4{-1.5f, 0, 0, 0}),
+        CompoundChildRecord_Make(BodyCreateRecord_Cylinder(0.5f, 1.0f, 12, Material()), Vec4{1.5f, 0, 0, 0})};
+    PhysicsBodyProxy* p = Create(BodyCreateRecord_Compound(parts, 2, Material()));
+    ASSERT_NE(p, nullptr);
+    const Vec4 zero{0, 0, 0, 0};
+    p->objectClass->setState(p, Vec4{0, 3, 0, 0}, Quat{0, 0, 0, 1}, zero, zero);
+    const auto* from = static_cast<const CompoundBody*>(p->body);
+
+    PhysicsBodyProxy* q = PhysicsObject_CreateCopy(p);
+    ASSERT_NE(q, nullptr);
+    ASSERT_NE(q, p);
+    auto* copy = static_cast<CompoundBody*>(q->body);
+    EXPECT_EQ(copy->kind, kBodyCompound);
+    EXPECT_EQ(copy->owner, q);
+    EXPECT_EQ(copy->groupId, from->groupId);
+    EXPECT_FLOAT_EQ(copy->material.mass, from->material.mass);
+    EXPECT_FLOAT_EQ(copy->position.y, 3.0f);
+    ASSERT_EQ(copy->childCount, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(copy->children[i], nullptr);
+        EXPECT_NE(copy->children[i], from->children[i]);
+        EXPECT_FLOAT_EQ(copy->children[i]->offset.x, from->children[i]->offset.x);
+    }
+    ASSERT_NE(copy->children[1]->hull, nullptr);
+    EXPECT_NE(copy->children[1]->hull, from->children[1]->hull);
+    EXPECT_EQ(copy->children[1]->hull->vertexCount, from->children[1]->hull->vertexCount);
+
+    const float sourceChildY = from->children[1]->shape[0].y;
+    q->objectClass->setState(q, Vec4{0, 10, 0, 0}, Quat{0, 0, 0, 1}, zero, zero);
+    EXPECT_NEAR(copy->children[1]->shape[0].y, 10.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(from->children[1]->shape[0].y, sourceChildY);
+}
+
 TEST_F(HullCompoundTest, CompoundMaterialsAndMassesMustAgree)
 {
     auto sphere = [](float friction, float mass) {
