@@ -195,7 +195,7 @@ PhysicsBodyProxy* PhysicsObject_CreateCopy(const PhysicsBodyProxy* source)
     if (source->body->kind == kBodyHull)
         return body_proxy::Register(HullBody_CreateCopy(source));
     if (source->body->kind == kBodyCompound)
-        return nullptr; // a compound's children are its own; a copy has none to keep
+        return body_proxy::Register(CompoundBody_CreateCopy(source));
     return body_proxy::Register(PrimitiveBody_CreateCopy(source));
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <emmintrin.h>
 #include <initializer_list>
+#include <xmmintrin.h>
 
 namespace box_box_contact
 {
@@ -47,20 +48,74 @@ bool InsideFace(const Vec4& x, const Vec4* box, int face)
     return true;
 }
 
-// The crossing of the segment Q -> Q + p with the plane of face j of the box, when it enters it and
-// lies inside the face.
-bool CrossFace(const Vec4& q, const Vec4& p, const Vec4* box, const Vec4* normals, const Vec4* corners, int face,
-               Vec4* out)
+// The faces of a candidate list that the segment direction p runs against (S = p . m below -2^-63), in
+// list order, each with its S: the only faces that a segment along p can enter. Corners and face centres
+// of one pass all travel along the same p, so S is worked out once per face rather than once per point.
+struct FacingFaces
+{
+    int face[6];
+    float s[6];
+    int count = 0;
+};
+
+FacingFaces Facing(const Vec4& p, const Vec4* normals, const int* candidates, int candidateCount)
+{
+    FacingFaces out;
+    for (int k = 0; k < candidateCount; ++k)
+    {
+        float s = Vec4_Dot3(p, normals[candidates[k]]);
+        if (s < -5.421011e-20f)
+            out.face[out.count] = candidates[k], out.s[out.count++] = s;
+    }
+    return out;
+}
+
+// The crossing of the segment Q -> Q + p with the plane of face j of the box (S = p . m, already below
+// -2^-63), when it enters it and lies inside the face.
+bool CrossFace(const Vec4& q, const Vec4& p, float s, const Vec4* box, const Vec4* normals, const Vec4* corners,
+               int face, Vec4* out)
 {
     Vec4 m = normals[face];
-    float s = Vec4_Dot3(p, m);
     float v = Vec4_Dot3(Vec4_Sub(corners[kBoxFaceCorners[face][0]], q), m);
-    if (!(s < -5.421011e-20f && s < v && v <= 0.0f))
+    if (!(s < v && v <= 0.0f))
         return false;
     Vec4 x = Vec4_Add(q, Vec4_Scale(p, v / s));
     if (!InsideFace(x, box, face))
         return false;
     *out = x;
+    return true;
+}
+
+// The separating-axis pass over shape 1's three axes and then shape 2's three, as the one-box helper
+// runs it twice: the least overlap and its axis kept (only a strictly smaller overlap replaces), false
+// at the first separating axis. |axis1_i . axis2_k| is worked out once for both passes: shape 2's
+// axis k reads column k where shape 1's axis i reads row i, the same products summed in the same order.
+bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best)
+{
+    float r[3][3];
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+            r[i][k] = std::fabs(Vec4_Dot3(box2[1 + k], box1[1 + i]));
+    }
+    const float h1[3] = {box1[4].x, box1[4].y, box1[4].z}, h2[3] = {box2[4].x, box2[4].y, box2[4].z};
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const Vec4* own = pass == 0 ? box1 : box2;
+        const float* ownHalf = pass == 0 ? h1 : h2;
+        const float* otherHalf = pass == 0 ? h2 : h1;
+        for (int i = 0; i < 3; ++i)
+        {
+            const Vec4 a = Xyz(own[1 + i]);
+            const float other = pass == 0 ? r[i][0] * otherHalf[0] + r[i][1] * otherHalf[1] + r[i][2] * otherHalf[2]
+                                          : r[0][i] * otherHalf[0] + r[1][i] * otherHalf[1] + r[2][i] * otherHalf[2];
+            const float gap = std::fabs(Vec4_Dot3(d, a)) - ownHalf[i];
+            if (!(gap <= other))
+                return false;
+            if (other - gap < *overlap)
+                *overlap = other - gap, *best = a;
+        }
+    }
     return true;
 }
 
@@ -99,28 +154,72 @@ struct Run
     }
 };
 
-// Closest points of the lines through two segments, when both parameters lie strictly inside (0, 1).
-// Called for every face edge of every crossing edge: the vectors come by reference (by value they
-// travel split over two registers and through the stack), and a parameter outside ends the call at once.
-bool EdgeClosest(const Vec4& a0, const Vec4& a1, const Vec4& b0, const Vec4& b1, Vec4* pa, Vec4* pb, float* d2)
+// Closest points of the line through segment e0 -> e1 and the lines through the four edges of one face
+// (corner k to corner k + 1), one edge per lane. A lane is valid when both parameters lie strictly inside
+// (0, 1); the products and sums are those of the one-pair form, so the points and squared distances
+// come out bit for bit the same. Called for every face a crossing edge passes through.
+struct FaceEdgeClosest
 {
-    Vec4 d1 = Vec4_Sub(a1, a0), dd = Vec4_Sub(b1, b0), r = Vec4_Sub(a0, b0);
-    float a = Vec4_Dot3(d1, d1), e = Vec4_Dot3(dd, dd), b = Vec4_Dot3(d1, dd);
-    float c = Vec4_Dot3(d1, r), f = Vec4_Dot3(dd, r);
-    if (!(e > kContactTinySquared))
-        return false;
-    float denom = a * e - b * b;
-    float s = denom <= kContactTiny ? 0.5f : (b * f - c * e) / denom;
-    if (!(s > 0.0f && s < 1.0f))
-        return false;
-    float t = (b * s + f) / e;
-    if (!(t > 0.0f && t < 1.0f))
-        return false;
-    *pa = Vec4_Add(a0, Vec4_Scale(d1, s));
-    *pb = Vec4_Add(b0, Vec4_Scale(dd, t));
-    Vec4 g = Vec4_Sub(*pb, *pa);
-    *d2 = Vec4_Dot3(g, g);
-    return true;
+    alignas(16) float ax[4], ay[4], az[4], bx[4], by[4], bz[4], d2[4];
+    int valid; // lane bits
+};
+
+// The four edges of one face of shape 2 (corner k to corner k + 1), one per lane: start points, edge
+// vectors and their squared lengths. Every crossing edge that passes through the face meets the same four.
+struct FaceEdges
+{
+    __m128 b0x, b0y, b0z, ddx, ddy, ddz, e;
+};
+
+FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
+{
+    const Vec4 &c0 = corners[face[0]], &c1 = corners[face[1]], &c2 = corners[face[2]], &c3 = corners[face[3]];
+    FaceEdges f;
+    f.b0x = _mm_setr_ps(c0.x, c1.x, c2.x, c3.x), f.b0y = _mm_setr_ps(c0.y, c1.y, c2.y, c3.y);
+    f.b0z = _mm_setr_ps(c0.z, c1.z, c2.z, c3.z);
+    f.ddx = _mm_sub_ps(_mm_setr_ps(c1.x, c2.x, c3.x, c0.x), f.b0x);
+    f.ddy = _mm_sub_ps(_mm_setr_ps(c1.y, c2.y, c3.y, c0.y), f.b0y);
+    f.ddz = _mm_sub_ps(_mm_setr_ps(c1.z, c2.z, c3.z, c0.z), f.b0z);
+    f.e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.ddx, f.ddx), _mm_mul_ps(f.ddy, f.ddy)), _mm_mul_ps(f.ddz, f.ddz));
+    return f;
+}
+
+void EdgeClosest4(const Vec4& e0, const Vec4& e1, const FaceEdges& edges, FaceEdgeClosest* out)
+{
+    const Vec4 d1 = Vec4_Sub(e1, e0);
+    const float a = Vec4_Dot3(d1, d1);
+    const __m128 b0x = edges.b0x, b0y = edges.b0y, b0z = edges.b0z;
+    const __m128 ddx = edges.ddx, ddy = edges.ddy, ddz = edges.ddz;
+    const __m128 d1x = _mm_set1_ps(d1.x), d1y = _mm_set1_ps(d1.y), d1z = _mm_set1_ps(d1.z);
+    const __m128 a0x = _mm_set1_ps(e0.x), a0y = _mm_set1_ps(e0.y), a0z = _mm_set1_ps(e0.z);
+    const __m128 rx = _mm_sub_ps(a0x, b0x), ry = _mm_sub_ps(a0y, b0y), rz = _mm_sub_ps(a0z, b0z);
+    auto dot = [](__m128 px, __m128 py, __m128 pz, __m128 qx, __m128 qy, __m128 qz)
+    { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, qx), _mm_mul_ps(py, qy)), _mm_mul_ps(pz, qz)); };
+    const __m128 e = edges.e;
+    const __m128 b = dot(d1x, d1y, d1z, ddx, ddy, ddz);
+    const __m128 c = dot(d1x, d1y, d1z, rx, ry, rz);
+    const __m128 f = dot(ddx, ddy, ddz, rx, ry, rz);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 denom = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(a), e), _mm_mul_ps(b, b));
+    const __m128 parallel = _mm_cmple_ps(denom, _mm_set1_ps(kContactTiny));
+    // Lanes of a parallel or degenerate pair divide by (nearly) zero; those quotients are masked off.
+    const __m128 quotient = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(b, f), _mm_mul_ps(c, e)), denom);
+    const __m128 s = _mm_or_ps(_mm_and_ps(parallel, _mm_set1_ps(0.5f)), _mm_andnot_ps(parallel, quotient));
+    const __m128 t = _mm_div_ps(_mm_add_ps(_mm_mul_ps(b, s), f), e);
+    __m128 ok = _mm_cmpgt_ps(e, _mm_set1_ps(kContactTinySquared));
+    ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpgt_ps(s, zero), _mm_cmplt_ps(s, one)));
+    ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, one)));
+    out->valid = _mm_movemask_ps(ok);
+    if (out->valid == 0)
+        return;
+    const __m128 pax = _mm_add_ps(a0x, _mm_mul_ps(d1x, s)), pay = _mm_add_ps(a0y, _mm_mul_ps(d1y, s)),
+                 paz = _mm_add_ps(a0z, _mm_mul_ps(d1z, s));
+    const __m128 pbx = _mm_add_ps(b0x, _mm_mul_ps(ddx, t)), pby = _mm_add_ps(b0y, _mm_mul_ps(ddy, t)),
+                 pbz = _mm_add_ps(b0z, _mm_mul_ps(ddz, t));
+    const __m128 gx = _mm_sub_ps(pbx, pax), gy = _mm_sub_ps(pby, pay), gz = _mm_sub_ps(pbz, paz);
+    _mm_store_ps(out->ax, pax), _mm_store_ps(out->ay, pay), _mm_store_ps(out->az, paz);
+    _mm_store_ps(out->bx, pbx), _mm_store_ps(out->by, pby), _mm_store_ps(out->bz, pbz);
+    _mm_store_ps(out->d2, dot(gx, gy, gz, gx, gy, gz));
 }
 
 } // namespace box_box_contact
@@ -135,10 +234,7 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     Vec4 d = Vec4_Sub(Xyz(box2[0]), Xyz(box1[0]));
     float overlap = 3.4028235e38f;
     Vec4 n{};
-    const Vec4 axes1[3] = {Xyz(box1[1]), Xyz(box1[2]), Xyz(box1[3])};
-    const Vec4 axes2[3] = {Xyz(box2[1]), Xyz(box2[2]), Xyz(box2[3])};
-    if (!Box_FaceAxesAgainstBox(axes1, box1[4], &overlap, &n, d, box2) ||
-        !Box_FaceAxesAgainstBox(axes2, box2[4], &overlap, &n, d, box1))
+    if (!FaceAxesOverlap(box1, box2, d, &overlap, &n))
         return result;
     if (Vec4_Dot3(n, d) < 0.0f)
         n = Vec4_Scale(n, -1.0f);
@@ -174,6 +270,11 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         }
     }
 
+    // Stages 1 and 4a move shape 1's points along p into shape 2's faces, stages 2 and 4b shape 2's points
+    // along -p into shape 1's faces.
+    const FacingFaces facingOther[2] = {Facing(p, normals2, candidates2, count2),
+                                        Facing(Vec4_Scale(p, -1.0f), normals1, candidates1, count1)};
+
     Run run;
     run.scratch = scratch;
     run.list = list;
@@ -191,21 +292,21 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         const Vec4* otherBox = pass == 0 ? box2 : box1;
         const Vec4* otherNormals = pass == 0 ? normals2 : normals1;
         const Vec4* otherCorners = pass == 0 ? corners2 : corners1;
-        const int* faces = pass == 0 ? candidates2 : candidates1;
-        int faceCount = pass == 0 ? count2 : count1;
         Vec4 push = pass == 0 ? Vec4_Scale(p, -1.0f) : p;
+        const FacingFaces& facing = facingOther[pass];
         int stageRecords = 0;
         for (int i = 0; i < 8 && stageRecords < 4 && !run.stopped; ++i)
         {
             if (!marks[i])
                 continue;
             Vec4 q = Vec4_Add(corners[i], push);
-            for (int k = 0; k < faceCount; ++k)
+            for (int k = 0; k < facing.count; ++k)
             {
                 Vec4 x;
-                if (!CrossFace(q, Vec4_Scale(push, -1.0f), otherBox, otherNormals, otherCorners, faces[k], &x))
+                if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s[k], otherBox, otherNormals, otherCorners,
+                               facing.face[k], &x))
                     continue;
-                if (run.Add(pass == 1, otherNormals[faces[k]], corners[i], x, kFeatureVertexFace))
+                if (run.Add(pass == 1, otherNormals[facing.face[k]], corners[i], x, kFeatureVertexFace))
                     ++stageRecords;
                 break;
             }
@@ -219,6 +320,8 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
 
     // Stage 3: the crossing edges of box 1 against the edges of the faces of box 2 they pass through.
     float minHalf2 = std::fmin(box2[4].x, std::fmin(box2[4].y, box2[4].z));
+    FaceEdges faceEdges[6];
+    unsigned faceEdgesReady = 0;
     for (int c = 0; c < clipCount && !run.stopped; ++c)
     {
         const ContactClipRecord& clip = clips[c];
@@ -245,17 +348,22 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
             }
             int chosen = -1;
             float best = threshold;
-            Vec4 bestA{}, bestB{};
+            if ((faceEdgesReady >> face & 1) == 0)
+            {
+                faceEdges[face] = FaceEdges_Make(corners2, kBoxFaceCorners[face]);
+                faceEdgesReady |= 1u << face;
+            }
+            FaceEdgeClosest closest;
+            EdgeClosest4(e0, e1, faceEdges[face], &closest);
             for (int k = 0; k < 4; ++k)
             {
-                Vec4 pa, pb;
-                float d2;
-                Vec4 b0 = corners2[kBoxFaceCorners[face][k]], b1 = corners2[kBoxFaceCorners[face][(k + 1) & 3]];
-                if (EdgeClosest(e0, e1, b0, b1, &pa, &pb, &d2) && d2 < best)
-                    best = d2, chosen = k, bestA = pa, bestB = pb;
+                if ((closest.valid >> k & 1) && closest.d2[k] < best)
+                    best = closest.d2[k], chosen = k;
             }
             if (chosen < 0 || !(best >= kContactTinySquared))
                 continue;
+            const Vec4 bestA{closest.ax[chosen], closest.ay[chosen], closest.az[chosen], 0.0f};
+            const Vec4 bestB{closest.bx[chosen], closest.by[chosen], closest.bz[chosen], 0.0f};
             Vec4 normal = Vec4_Scale(Vec4_Sub(bestB, bestA), 1.0f / std::sqrt(best));
             // Two face-aligned boxes resting on each other have vertical edges that pass a hair beside
             // the other's face edges; their closest points give sideways normals that shove stacks
@@ -275,8 +383,7 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     {
         const int* own = pass == 0 ? candidates1 : candidates2;
         int ownCount = pass == 0 ? count1 : count2;
-        const int* other = pass == 0 ? candidates2 : candidates1;
-        int otherCount = pass == 0 ? count2 : count1;
+        const FacingFaces& facing = facingOther[pass];
         const std::uint8_t* marks = pass == 0 ? inside1 : inside2;
         const Vec4* centres = pass == 0 ? centres1 : centres2;
         const Vec4* ownNormals = pass == 0 ? normals1 : normals2;
@@ -291,14 +398,15 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
             if (marks[fc[0]] && marks[fc[1]] && marks[fc[2]] && marks[fc[3]])
                 continue;
             Vec4 q = Vec4_Add(centres[own[i]], push);
-            for (int k = 0; k < otherCount && !done; ++k)
+            for (int k = 0; k < facing.count && !done; ++k)
             {
-                if (!(Vec4_Dot3(ownNormals[own[i]], otherNormals[other[k]]) < kOpposedCosine))
+                const int face = facing.face[k];
+                if (!(Vec4_Dot3(ownNormals[own[i]], otherNormals[face]) < kOpposedCosine))
                     continue;
                 Vec4 x;
-                if (!CrossFace(q, Vec4_Scale(push, -1.0f), otherBox, otherNormals, otherCorners, other[k], &x))
+                if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s[k], otherBox, otherNormals, otherCorners, face, &x))
                     continue;
-                run.Add(pass == 1, otherNormals[other[k]], centres[own[i]], x, kFeatureFaceFace);
+                run.Add(pass == 1, otherNormals[face], centres[own[i]], x, kFeatureFaceFace);
                 done = true;
             }
         }

@@ -168,9 +168,20 @@ void Swept(PhysicsElement* e, Vec4* centre, Vec4* half)
     *centre = Vec4_Scale(Vec4_Add(hi, lo), 0.5f);
     *half = Vec4_Scale(Vec4_Sub(hi, lo), 0.5f);
 }
+// Rolling damping at the sub-step's end: a rotating compound resting on one contact loses a little
+// spin, all of it on one first-class sub-part contact, about its own z only on a second-class one.
 std::uint32_t Impulses(PhysicsElement* e, bool wake, bool take)
 {
-    return RigidBody_ApplyImpulses(static_cast<RigidBody*>(e), wake, take);
+    auto* body = static_cast<CompoundBody*>(e);
+    std::uint32_t flags = RigidBody_ApplyImpulses(body, wake, take);
+    if (take && (body->flags & kBodyRotating) && body->peakContactCount == 1)
+    {
+        if (body->rollOnFirst == 1)
+            body->angularVelocity = Vec4_Scale(body->angularVelocity, 0.99f);
+        else if (body->rollOnSecond == 1)
+            body->angularVelocity = Vec4_Mul(body->angularVelocity, Vec4{1.0f, 1.0f, 0.75f, 0.0f});
+    }
+    return flags;
 }
 
 const BodyClass kCompoundClass = {
@@ -537,6 +548,54 @@ PhysicsBodyProxy* CompoundBody_Create(const BodyCreateRecord* desc)
         hr = CompoundBody_Finish(&p->body);
     if (!BodyProxy_PlaceCreated(&p->proxy, hr))
         return nullptr;
+    BodyProxy_SyncTransform(&p->proxy);
+    return &p->proxy;
+}
+
+PhysicsBodyProxy* CompoundBody_CreateCopy(const PhysicsBodyProxy* source)
+{
+    using namespace compound_body;
+    if (!source || !source->body || source->body->kind != kBodyCompound)
+        return nullptr;
+    const auto* from = static_cast<const CompoundBody*>(source->body);
+    const std::uint32_t count = from->childCount;
+    if (count < kCompoundMinChildren || count > kCompoundMaxChildren)
+        return nullptr;
+    std::size_t size = sizeof(CompoundProxy) + count * sizeof(CompoundChild);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        if (!from->children[i])
+            return nullptr;
+        if (from->children[i]->hull)
+            size += sizeof(ConvexHullData);
+    }
+    void* block = Mem_AllocPhysics(size);
+    if (!block)
+        return nullptr;
+    auto* p = new (block) CompoundProxy;
+    RigidBody_Construct(&p->body, &kCompoundClass, kBodyCompound);
+    BodyProxy_Construct(&p->proxy, &kProxyClass, kBodyCompound, &p->body);
+    // The copy owns its children: each is the source child's record in the copy's own block (hull data
+    // included), so that the copy outlives the source and moving one never moves the other's shapes.
+    auto* children = reinterpret_cast<CompoundChild*>(reinterpret_cast<std::uint8_t*>(block) + sizeof(CompoundProxy));
+    auto* hulls = reinterpret_cast<ConvexHullData*>(children + count);
+    std::memset(p->body.children, 0, sizeof(p->body.children));
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        CompoundChild* c = new (&children[i]) CompoundChild(*from->children[i]);
+        if (c->hull)
+        {
+            *hulls = *from->children[i]->hull;
+            c->hull = hulls++;
+        }
+        p->body.children[i] = c;
+    }
+    if (FAILED(CopyBody(&p->proxy, source->body)))
+    {
+        BodyProxy_Destroy(&p->proxy);
+        return nullptr;
+    }
+    p->body.childCapacity = static_cast<std::uint8_t>(count); // the block holds no more
     BodyProxy_SyncTransform(&p->proxy);
     return &p->proxy;
 }

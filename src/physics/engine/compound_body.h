@@ -70,3 +70,6 @@ void CompoundBody_UpdateChildren(CompoundBody* body);
 
 const BodyClass& CompoundBody_Class();
 PhysicsBodyProxy* CompoundBody_Create(const BodyCreateRecord* desc);
+// A new compound proxy with the source's whole body record and its own copies of the source's children
+// (and their hull data); null when the source is not a compound or the heap is exhausted.
+PhysicsBodyProxy* CompoundBody_CreateCopy(const PhysicsBodyProxy* source);

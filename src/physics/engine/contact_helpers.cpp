@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <initializer_list>
 
 // clang-format off
@@ -31,6 +32,12 @@ constexpr float kCornerSigns[8][3] = {{-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},  {1
 [[gnu::always_inline]] inline float Lane(const Vec4& v, int i)
 {
     return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
+
+bool SameBodies(const PhysicsContact& x, const PhysicsContact& y)
+{
+    const std::uint32_t xa = Contact_RefA(&x), xb = Contact_RefB(&x), ya = Contact_RefA(&y), yb = Contact_RefB(&y);
+    return x.step == y.step && ((xa == ya && xb == yb) || (xa == yb && xb == ya));
 }
 
 } // namespace contact_helpers
@@ -102,19 +109,35 @@ void Box_FaceNormals(Vec4* out6, const Vec4* box)
 std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex, const Vec4* cornersB,
                               bool anyHit)
 {
+    // All eight corners are measured against the three axes four at a time (the same differences,
+    // products and sums as one corner at a time); the marks then follow in corner order, at most four.
+    const __m128 cx = _mm_set1_ps(boxA[0].x), cy = _mm_set1_ps(boxA[0].y), cz = _mm_set1_ps(boxA[0].z);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    int insideBits = 0;
+    for (int g = 0; g < 2; ++g)
+    {
+        __m128 x = _mm_load_ps(&cornersB[4 * g].x), y = _mm_load_ps(&cornersB[4 * g + 1].x);
+        __m128 z = _mm_load_ps(&cornersB[4 * g + 2].x), w = _mm_load_ps(&cornersB[4 * g + 3].x);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 mx = _mm_sub_ps(x, cx), my = _mm_sub_ps(y, cy), mz = _mm_sub_ps(z, cz);
+        __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (int k = 0; k < 3; ++k)
+        {
+            const Vec4& axis = boxA[1 + k];
+            const __m128 d =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, _mm_set1_ps(axis.x)), _mm_mul_ps(my, _mm_set1_ps(axis.y))),
+                           _mm_mul_ps(mz, _mm_set1_ps(axis.z)));
+            const __m128 h = _mm_set1_ps(contact_helpers::Lane(boxA[4], k));
+            inside = _mm_and_ps(inside, _mm_cmple_ps(_mm_and_ps(d, absMask), h));
+        }
+        insideBits |= _mm_movemask_ps(inside) << (4 * g);
+    }
     std::int32_t count = 0;
     *lastIndex = -1;
-    Vec4 c{boxA[0].x, boxA[0].y, boxA[0].z, 0.0f};
     for (int i = 0; i < 8; ++i)
     {
         marks8[i] = 0;
-        if (count == 4)
-            continue;
-        Vec4 m = Vec4_Sub(cornersB[i], c);
-        bool inside = true;
-        for (int k = 0; k < 3 && inside; ++k)
-            inside = std::fabs(Vec4_Dot3(m, boxA[1 + k])) <= contact_helpers::Lane(boxA[4], k);
-        if (!inside)
+        if (count == 4 || (insideBits >> i & 1) == 0)
             continue;
         marks8[i] = 255;
         *lastIndex = i;
@@ -128,41 +151,73 @@ std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32
 std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* marks8, std::int32_t* markCount,
                                      const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, bool anyHit)
 {
+    // Four edges at a time, one per lane, walk the six planes in face order: the same products, sums,
+    // quotients and comparisons as the edge-by-edge walk, so the clip is bit for bit the same. A lane
+    // that misses keeps walking; what it finds afterwards is never read.
+    alignas(16) float sx[12], sy[12], sz[12], dx[12], dy[12], dz[12];
+    for (int e = 0; e < 12; ++e)
+    {
+        const Vec4 a = cornersA[kBoxEdgeCorners[e][0]];
+        const Vec4 ab = Vec4_Sub(cornersA[kBoxEdgeCorners[e][1]], a);
+        sx[e] = a.x, sy[e] = a.y, sz[e] = a.z;
+        dx[e] = ab.x, dy[e] = ab.y, dz[e] = ab.z;
+    }
+    // Plane by plane the entry parameter only rises and the exit parameter only falls, so an edge that
+    // misses at some plane still misses after the last (a parallel plane with the start outside sets
+    // the entry parameter to the largest float, past any exit): one test at the end stands for the
+    // test after every plane. An edge's entry (exit) face is the last plane that raised (lowered) it.
+    alignas(16) float entryT[12], exitT[12];
+    std::int32_t miss = 0, entering[6][3], leaving[6][3];
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 tiny = _mm_set1_ps(kContactTiny), minusTiny = _mm_set1_ps(-kContactTiny);
+    const __m128 zero = _mm_setzero_ps(), outside = _mm_set1_ps(3.4028235e38f);
+    for (int g = 0; g < 3; ++g)
+    {
+        const __m128 ax = _mm_load_ps(sx + 4 * g), ay = _mm_load_ps(sy + 4 * g), az = _mm_load_ps(sz + 4 * g);
+        const __m128 bx = _mm_load_ps(dx + 4 * g), by = _mm_load_ps(dy + 4 * g), bz = _mm_load_ps(dz + 4 * g);
+        __m128 tE = zero, tL = _mm_set1_ps(1.0f);
+        for (int j = 0; j < 6; ++j)
+        {
+            const Vec4 n = faceNormalsB[j];
+            const Vec4 f0 = cornersB[kBoxFaceCorners[j][0]];
+            const __m128 mx = _mm_set1_ps(n.x), my = _mm_set1_ps(n.y), mz = _mm_set1_ps(n.z);
+            const __m128 den = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, bx), _mm_mul_ps(my, by)), _mm_mul_ps(mz, bz));
+            const __m128 num = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, _mm_sub_ps(_mm_set1_ps(f0.x), ax)),
+                                                     _mm_mul_ps(my, _mm_sub_ps(_mm_set1_ps(f0.y), ay))),
+                                          _mm_mul_ps(mz, _mm_sub_ps(_mm_set1_ps(f0.z), az)));
+            // Quotients of planes parallel to the edge divide by (nearly) zero and are masked off.
+            const __m128 t = _mm_div_ps(num, den);
+            const __m128 parallel = _mm_cmple_ps(_mm_and_ps(den, absMask), tiny);
+            const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, minusTiny));
+            tE = _mm_or_ps(_mm_and_ps(startOutside, outside), _mm_andnot_ps(startOutside, tE));
+            const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmpgt_ps(t, tE)));
+            const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmpge_ps(den, zero), _mm_cmplt_ps(t, tL)));
+            tE = _mm_or_ps(_mm_and_ps(enter, t), _mm_andnot_ps(enter, tE));
+            tL = _mm_or_ps(_mm_and_ps(leave, t), _mm_andnot_ps(leave, tL));
+            entering[j][g] = _mm_movemask_ps(enter);
+            leaving[j][g] = _mm_movemask_ps(leave);
+        }
+        _mm_store_ps(entryT + 4 * g, tE);
+        _mm_store_ps(exitT + 4 * g, tL);
+        miss |= _mm_movemask_ps(_mm_cmpnge_ps(tL, tE)) << (4 * g); // NaN edges miss as well
+    }
+    auto lastFace = [](const std::int32_t(&masks)[6][3], int e)
+    {
+        std::uint8_t face = 255;
+        for (std::uint8_t j = 0; j < 6; ++j)
+        {
+            if (masks[j][e / 4] >> (e % 4) & 1)
+                face = j;
+        }
+        return face;
+    };
     std::int32_t records = 0;
     for (int e = 0; e < 12; ++e)
     {
-        std::uint8_t ia = kBoxEdgeCorners[e][0], ib = kBoxEdgeCorners[e][1];
-        Vec4 a = cornersA[ia], b = cornersA[ib];
-        Vec4 ab = Vec4_Sub(b, a);
-        float tE = 0.0f, tL = 1.0f;
-        std::uint8_t entryFace = 255, exitFace = 255;
-        bool missed = false;
-        for (std::uint8_t j = 0; j < 6; ++j)
-        {
-            Vec4 n = faceNormalsB[j];
-            float den = Vec4_Dot3(n, ab);
-            float num = Vec4_Dot3(n, Vec4_Sub(cornersB[kBoxFaceCorners[j][0]], a));
-            if (std::fabs(den) <= kContactTiny)
-            {
-                if (num < -kContactTiny)
-                    tE = 3.4028235e38f;
-            }
-            else
-            {
-                float t = num / den;
-                if (den < 0.0f && t > tE)
-                    tE = t, entryFace = j;
-                else if (den >= 0.0f && t < tL)
-                    tL = t, exitFace = j;
-            }
-            if (!(tL >= tE)) // NaN edges miss as well
-            {
-                missed = true;
-                break;
-            }
-        }
-        if (missed)
+        if (miss >> e & 1)
             continue;
+        const std::uint8_t ia = kBoxEdgeCorners[e][0], ib = kBoxEdgeCorners[e][1];
+        const std::uint8_t entryFace = lastFace(entering, e), exitFace = lastFace(leaving, e);
         for (std::uint8_t corner :
              {entryFace == 255 ? ia : std::uint8_t{255}, exitFace == 255 ? ib : std::uint8_t{255}})
         {
@@ -175,7 +230,8 @@ std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* mar
         }
         if (entryFace != 255 || exitFace != 255)
         {
-            out12[records++] = ContactClipRecord{tE, tL, entryFace, exitFace, static_cast<std::uint8_t>(e), 0};
+            out12[records++] =
+                ContactClipRecord{entryT[e], exitT[e], entryFace, exitFace, static_cast<std::uint8_t>(e), 0};
             if (anyHit)
                 return 1;
         }
@@ -219,7 +275,18 @@ void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeade
     ContactRun_SetWeights(first, end, list);
     auto* records = static_cast<PhysicsContact*>(list->items);
     for (std::uint32_t i = first; i < end; ++i)
+    {
+        // A run is one pair of bodies, either way round, and the combination is symmetric in the two:
+        // a record of the same two bodies as the one before takes its coefficients instead of looking
+        // both bodies up again.
+        if (i > first && contact_helpers::SameBodies(records[i], records[i - 1]))
+        {
+            records[i].coefficients[0] = records[i - 1].coefficients[0];
+            records[i].coefficients[1] = records[i - 1].coefficients[1];
+            continue;
+        }
         Contact_CombineMaterials(&records[i]);
+    }
 }
 
 void ContactBudget_Split(std::uint32_t limit, std::uint32_t* pairFlags, std::uint32_t* count1, std::uint32_t* count2,

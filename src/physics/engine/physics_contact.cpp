@@ -3,6 +3,7 @@
 #include "core/diagnostics.h"
 #include "core/quat.h"
 #include "physics/engine/body_math.h"
+#include "physics/engine/compound_body.h"
 #include "physics/engine/physics_world.h"
 
 #include <bit>
@@ -558,6 +559,16 @@ std::int32_t Contact_Resolve(PhysicsContact* c)
         if ((rigid->kind == kBodySphere || rigid->kind == kBodyCapsule) &&
             (c->flags & (kContactSubPartA | kContactSubPartB)))
             rigid->flags |= kBodyContactImpulse;
+        if (rigid->kind == kBodyCompound)
+        {
+            // The two sub-part counters choose the compound's rolling damping after the impulses.
+            auto* compound = static_cast<CompoundBody*>(rigid);
+            if ((c->flags & kContactSubPartA) && compound->rollOnFirst != 255)
+                compound->rollOnFirst += 1;
+            if ((c->flags & kContactSubPartB) && compound->rollOnSecond != 255)
+                compound->rollOnSecond += 1;
+            rigid->flags |= kBodyContactImpulse;
+        }
         return 1;
     }
     if (!Contact_ResolveRigidPair(c, static_cast<RigidBody*>(a), static_cast<RigidBody*>(b)))

@@ -95,6 +95,10 @@ struct alignas(16) PhysicsSubWorld
     std::uint16_t* sweepOrder;
     std::uint16_t* sweepRank;
     bool sweepActive; // set while the order is valid (no body groups in this solve)
+    // The world holds one sub-world per worker thread side by side; a cache line's worth of space after
+    // each keeps one thread's writes (list counts, sweep state) off the line that holds the next
+    // sub-world's step values, which another thread reads for every body it integrates.
+    std::uint8_t separation[64];
 };
 
 // Everything zero, no lists, platform id -1, registered in the sub-world table.

@@ -2,6 +2,8 @@
 #include "physics/engine/compound_body.h"
 #include "physics/engine/hull_body.h"
 #include "physics/engine/island_solver.h"
+#include "physics/engine/physics_contact.h"
+#include "physics/engine/static_body.h"
 #include "physics_engine_fixture.h"
 
 #include <cmath>
@@ -120,6 +122,105 @@ TEST_F(HullCompoundTest, CompoundOfTwoSpheresCentresItsMass)
     p->objectClass->setState(p, Vec4{0, 2, 0, 0}, Quat{0, 0, std::sin(0.7853982f), std::cos(0.7853982f)}, zero, zero);
     EXPECT_NEAR(body->children[1]->shape[0].y, 3.0f, 1e-5f);
     EXPECT_NEAR(body->shape[2].y, 2.0f, 1e-5f);
+}
+
+// A contact against a static body counts the compound's sub-part flags; at the sub-step's end a
+// rotating compound on one contact loses spin by the counter that is exactly 1.
+TEST_F(HullCompoundTest, CompoundRollingDampingFollowsTheSubPartCounters)
+{
+    struct Case
+    {
+        std::uint32_t contactFlags;
+        bool takePlatform;
+        std::uint8_t first, second;
+        Vec4 spin; // the angular velocity (2, 2, 2) after the impulses
+    } cases[] = {
+        {kContactSubPartA, true, 1, 0, Vec4{1.98f, 1.98f, 1.98f, 0}},
+        {kContactSubPartB, true, 0, 1, Vec4{2, 2, 1.5f, 0}},
+        {kContactSubPartA | kContactSubPartB, true, 1, 1, Vec4{1.98f, 1.98f, 1.98f, 0}},
+        {0, true, 0, 0, Vec4{2, 2, 2, 0}},
+        {kContactSubPartA, false, 1, 0, Vec4{2, 2, 2, 0}},
+    };
+    BodyCreateRecord sphere = BodyCreateRecord_Make(kBodySphere, 1.0f, 0, 0, PhysicsMaterial{0.5f, 0.5f, 1.0f, 0});
+    CompoundChildRecord parts[2] = {CompoundChildRecord_Make(sphere, Vec4{-1, 0, 0, 0}),
+                                    CompoundChildRecord_Make(sphere, Vec4{1, 0, 0, 0})};
+    for (const Case& k : cases)
+    {
+        PhysicsBodyProxy* p = Create(BodyCreateRecord_Compound(parts, 2, PhysicsMaterial{0.5f, 0.5f, 1.0f, 0}));
+        ASSERT_NE(p, nullptr);
+        auto* body = static_cast<CompoundBody*>(p->body);
+        body->flags |= kBodyRotating;
+        StaticBody ground;
+        StaticElement_Construct(&ground, kBodyStaticBox);
+        ASSERT_EQ(StaticBody_SetBox(&ground, Vec4{0, -1, 0, 0}, Quat{0, 0, 0, 1}, Vec4{5, 1, 5, 0}), S_OK);
+        PhysicsSubWorld sub;
+        PhysicsSubWorld_Construct(&sub);
+        ASSERT_EQ(PhysicsSubWorld_Init(nullptr, &sub), S_OK);
+        PhysicsStepParams_Init(3, &sub, 1.0f / 60.0f, 1, true);
+        ASSERT_GE(PhysicsSubWorld_AddBody(body, &sub), 0);
+        ASSERT_GE(PhysicsSubWorld_AddBody(&ground, &sub), 0);
+        PhysicsContact c = Contact_Make(&sub, ElementRef_Make(kListDynamic, 0), ElementRef_Make(kListPrimitives, 0),
+                                        Vec4{0, 1, 0, 0}, Vec4{0, -0.05f, 0, 0}, Vec4{0, 0, 0, 0}, 1.0f);
+        c.flags |= k.contactFlags;
+        Contact_CombineMaterials(&c);
+        ASSERT_EQ(Contact_Resolve(&c), 1);
+        EXPECT_EQ(body->rollOnFirst, k.first);
+        EXPECT_EQ(body->rollOnSecond, k.second);
+
+        body->linearImpulse = body->angularImpulse = Vec4{0, 0, 0, 0};
+        body->angularVelocity = Vec4{2, 2, 2, 0};
+        body->peakContactCount = 1;
+        body->bodyClass->applyImpulses(body, false, k.takePlatform);
+        EXPECT_FLOAT_EQ(body->angularVelocity.x, k.spin.x);
+        EXPECT_FLOAT_EQ(body->angularVelocity.y, k.spin.y);
+        EXPECT_FLOAT_EQ(body->angularVelocity.z, k.spin.z);
+        // The counters start again with the next integration.
+        body->bodyClass->integrate(body);
+        EXPECT_EQ(body->rollOnFirst, 0);
+        EXPECT_EQ(body->rollOnSecond, 0);
+        PhysicsSubWorld_Shutdown(&sub);
+        PhysicsSubWorld_Destruct(&sub);
+    }
+}
+
+// A copy through the object creator holds the whole body and children of its own: moving the copy
+// leaves the source's child shapes where they were.
+TEST_F(HullCompoundTest, CompoundCopyOwnsItsChildren)
+{
+    BodyCreateRecord sphere = BodyCreateRecord_Make(kBodySphere, 1.0f, 0, 0, Material());
+    CompoundChildRecord parts[2] = {
+        CompoundChildRecord_Make(sphere, Vec4{-1.5f, 0, 0, 0}),
+        CompoundChildRecord_Make(BodyCreateRecord_Cylinder(0.5f, 1.0f, 12, Material()), Vec4{1.5f, 0, 0, 0})};
+    PhysicsBodyProxy* p = Create(BodyCreateRecord_Compound(parts, 2, Material()));
+    ASSERT_NE(p, nullptr);
+    const Vec4 zero{0, 0, 0, 0};
+    p->objectClass->setState(p, Vec4{0, 3, 0, 0}, Quat{0, 0, 0, 1}, zero, zero);
+    const auto* from = static_cast<const CompoundBody*>(p->body);
+
+    PhysicsBodyProxy* q = PhysicsObject_CreateCopy(p);
+    ASSERT_NE(q, nullptr);
+    ASSERT_NE(q, p);
+    auto* copy = static_cast<CompoundBody*>(q->body);
+    EXPECT_EQ(copy->kind, kBodyCompound);
+    EXPECT_EQ(copy->owner, q);
+    EXPECT_EQ(copy->groupId, from->groupId);
+    EXPECT_FLOAT_EQ(copy->material.mass, from->material.mass);
+    EXPECT_FLOAT_EQ(copy->position.y, 3.0f);
+    ASSERT_EQ(copy->childCount, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(copy->children[i], nullptr);
+        EXPECT_NE(copy->children[i], from->children[i]);
+        EXPECT_FLOAT_EQ(copy->children[i]->offset.x, from->children[i]->offset.x);
+    }
+    ASSERT_NE(copy->children[1]->hull, nullptr);
+    EXPECT_NE(copy->children[1]->hull, from->children[1]->hull);
+    EXPECT_EQ(copy->children[1]->hull->vertexCount, from->children[1]->hull->vertexCount);
+
+    const float sourceChildY = from->children[1]->shape[0].y;
+    q->objectClass->setState(q, Vec4{0, 10, 0, 0}, Quat{0, 0, 0, 1}, zero, zero);
+    EXPECT_NEAR(copy->children[1]->shape[0].y, 10.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(from->children[1]->shape[0].y, sourceChildY);
 }
 
 TEST_F(HullCompoundTest, CompoundMaterialsAndMassesMustAgree)
