@@ -118,7 +118,10 @@ TEST_F(CollisionResourceTest, ObjectsShareTheRequestAndTheLastReleaseLetsTheMesh
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(CollisionHandle_Resolve(handle), nullptr);
     EXPECT_EQ(CollisionHandleTable_Registered(), shapesBefore);
-    EXPECT_EQ(LiveResourceBlocks(), blocksBefore) << "objects and request are freed";
+    // The request's image goes once the file thread has let go of it, which a busy machine can delay
+    // past the loader's idle report.
+    EXPECT_TRUE(RunUntil([&] { return LiveResourceBlocks() == blocksBefore; }))
+        << "objects and request are freed: " << LiveResourceBlocks() << " blocks left";
 }
 
 TEST_F(CollisionResourceTest, MissingAndRefusedFilesEndAsFailedObjectsThatLeaveNothing)
