@@ -565,6 +565,8 @@ void BuildMeshExtras(RenderModel* model, const GsgmHeader* m)
         return;
     for (std::uint32_t i = 0; i < m->meshCount; ++i)
     {
+        if (m->meshes[i].words[1] >= m->nodeCount)
+            continue; // a model without nodes: nothing to copy
         const GsgmNode& node = m->nodes[m->meshes[i].words[1]];
         model->meshes[i].reserved = node.words[28];
         if (model->meshExtras != nullptr)
@@ -608,7 +610,8 @@ void BuildBoneBounds(RenderModel* model, const GsgmHeader* m)
         for (int e = 0; e < count; ++e)
         {
             // Blend indices are four bytes.
-            if ((elements[e].usage & 0xFF) == D3DDECLUSAGE_BLENDINDICES && (elements[e].type >> 16) == 4)
+            if ((elements[e].usage & 0xFF) == D3DDECLUSAGE_BLENDINDICES && (elements[e].type >> 16) == 4 &&
+                elements[e].offset + 4 <= stride)
                 indexOffset = static_cast<std::int32_t>(elements[e].offset);
         }
         const std::uint8_t* palette = g.paletteFlag != 0 ? &m->bonePalettes[g.paletteOffset] : nullptr;
@@ -635,7 +638,7 @@ void BuildBoneBounds(RenderModel* model, const GsgmHeader* m)
                         bones[boneCount++] = palette[1 + local];
                 }
             }
-            else
+            else if (g.mesh < m->meshCount)
             {
                 bones[boneCount++] = m->meshes[g.mesh].words[1];
             }
