@@ -382,6 +382,46 @@ TEST_F(RenderModelDeviceTest, BonesMeshExtrasAndBoneBoundsAreCopied)
     RenderResource_ReleaseObject(built);
 }
 
+TEST_F(RenderModelDeviceTest, BoneBoundsFollowEachVertexsBonesThroughTheGroupPalette)
+{
+    GsgmModel model = GsgmModel_Triangle();
+    GsgmWriterStream& s = model.streams[0];
+    ASSERT_EQ(VertexFormat_ParseName("GSP3IVTX0", &s.code, 1), 1);
+    ASSERT_EQ(VertexFormat_Stride(s.code), 16u);
+    const float positions[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::uint8_t indices[3][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}};
+    s.vertices.assign(48, 0);
+    for (int v = 0; v < 3; ++v)
+    {
+        std::memcpy(&s.vertices[16 * v], positions[v], 12);
+        std::memcpy(&s.vertices[16 * v + 12], indices[v], 4);
+    }
+    GsgmBoneMatrix bone{};
+    for (int i = 0; i < 4; ++i)
+        bone.m[5 * i] = 1.0f;
+    model.bones = {bone, bone};
+    model.bones[0].m[12] = 10.0f;   // bone 0 moves along x
+    model.bones[1].m[13] = 20.0f;   // bone 1 along y
+    model.bonePalettes = {2, 1, 0}; // local 0 is bone 1, local 1 is bone 0
+    model.groups[0].paletteFlag = 1;
+    model.groups[0].paletteOffset = 0;
+    ModelImage image(GsgmWriter_Build(model, {}));
+    RenderModel* built = image.Create(kRenderModelBoneBounds);
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(built->boneBounds, nullptr);
+    const Vec4* b = built->boneBounds;
+    // Bone 0 holds vertices 1 and 2 moved by (10, 0, 0); bone 1 vertices 0 and 2 moved by (0, 20, 0).
+    EXPECT_EQ(b[0].x, 10.0f);
+    EXPECT_EQ(b[0].y, 0.0f);
+    EXPECT_EQ(b[1].x, 11.0f);
+    EXPECT_EQ(b[1].y, 1.0f);
+    EXPECT_EQ(b[2].x, 0.0f);
+    EXPECT_EQ(b[2].y, 20.0f);
+    EXPECT_EQ(b[3].x, 0.0f);
+    EXPECT_EQ(b[3].y, 21.0f);
+    RenderResource_ReleaseObject(built);
+}
+
 TEST_F(RenderModelDeviceTest, BuildAndRefreshKeepToTheBlocksLayout)
 {
     GsgmModel model = GsgmModel_Triangle();
