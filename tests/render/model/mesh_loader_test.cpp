@@ -3,10 +3,12 @@
 // thread's shutdown, and a model request of the resource loader served end to end.
 #include "core/diagnostics.h"
 #include "core/frame_phase.h"
+#include "core/heap.h"
 #include "core/render_phase_callbacks.h"
 #include "core/task_registry.h"
 #include "core/thread.h"
 #include "gsgm_writer.h"
+#include "par_writer.h"
 #include "render/dds_image.h"
 #include "render/lifecycle_test_support.h"
 #include "render/model/mesh_loader.h"
@@ -15,6 +17,7 @@
 #include "render/resource_kinds.h"
 #include "render/shader_effect.h"
 #include "render/texture_table.h"
+#include "resource/archive_request.h"
 #include "resource/keyed_request.h"
 #include "resource/model_worker.h"
 #include "resource/resource_loader.h"
@@ -293,6 +296,43 @@ TEST_F(MeshLoaderRequestTest, AModelRequestIsBuiltWithItsTexturesAndSharedByKey)
     EXPECT_EQ(model->refCount, 3) << "the request's index and model, and the object";
     object.FreeContent(true);
     ResourceLoader_Release(request);
+}
+
+TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
+{
+    std::vector<ParWriterFile> files;
+    for (const char* name : {"a", "b", "c"})
+        files.push_back({std::string(name) + ".dds", ArgbImage(4, 4, 0xFF112233u)});
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(ParWriter_Build(files, ParWriterOptions{}, &archive, &error)) << error;
+    folder->Write("tex.par", Bytes(archive));
+    folder->Write("common/loose.dds", Bytes(ArgbImage(4, 4, 0xFF445566u)));
+    FileRequest* mount = ParArchive_RequestMount("tex.par", kHeapGlobal, 0, nullptr);
+    ASSERT_TRUE(RunUntilDone(mount));
+    ASSERT_TRUE(mount->Succeeded());
+
+    JobImage image(GsgmWriter_Build(TexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
+    ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "tex/", "common/", 0, 0), S_OK);
+    for (int i = 0; i < 20000 && loader->state != 6 && loader->state != 0; ++i)
+    {
+        MeshLoader_StepJob(loader);
+        Thread_Sleep(0);
+    }
+    ASSERT_EQ(loader->state, 6u);
+    // The archive's members by their place in it, then the loose file.
+    const std::uint16_t expected[] = {2, 3, 1, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(loader->order[i], expected[i]) << i;
+    const std::int32_t id = Run();
+    ASSERT_GE(id, 0);
+    RenderModel* model = ModelTable_GetAddRef(id);
+    ASSERT_NE(model, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(model->textureIds[i], 25) << i;
+    RenderResource_ReleaseObject(model);
+    ModelTable_ReleaseIndex(id);
+    ResourceLoader_Release(mount);
 }
 
 TEST_F(MeshLoaderRequestTest, AModelThatCannotBeBuiltFailsItsRequest)
