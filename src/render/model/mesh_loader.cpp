@@ -4,6 +4,7 @@
 #include "core/sync.h"
 #include "core/thread.h"
 #include "platform/async_file.h"
+#include "platform/device_table.h"
 #include "platform/file_api.h"
 #include "platform/file_image.h"
 #include "platform/mount_tree.h"

@@ -40,22 +40,22 @@ namespace
 void MeshLoaderQuiet(const char*) {}
 
 // A 16-byte aligned copy of a model image that the job fixes up in place.
-struct JobImage
+struct MeshJobImage
 {
-    explicit JobImage(const std::vector<std::uint8_t>& bytes) : size(static_cast<std::uint32_t>(bytes.size()))
+    explicit MeshJobImage(const std::vector<std::uint8_t>& bytes) : size(static_cast<std::uint32_t>(bytes.size()))
     {
         data = static_cast<std::uint8_t*>(::operator new[](bytes.size(), std::align_val_t{16}));
         std::memcpy(data, bytes.data(), bytes.size());
     }
-    ~JobImage() { ::operator delete[](data, std::align_val_t{16}); }
-    JobImage(const JobImage&) = delete;
-    JobImage& operator=(const JobImage&) = delete;
+    ~MeshJobImage() { ::operator delete[](data, std::align_val_t{16}); }
+    MeshJobImage(const MeshJobImage&) = delete;
+    MeshJobImage& operator=(const MeshJobImage&) = delete;
     std::uint8_t* data;
     std::uint32_t size;
 };
 
 // The one-triangle model with a material that samples the named textures.
-GsgmModel TexturedModel(const std::string& name, const std::vector<std::string>& textures)
+GsgmModel MeshTexturedModel(const std::string& name, const std::vector<std::string>& textures)
 {
     GsgmModel model = GsgmModel_Triangle();
     model.name = name;
@@ -66,7 +66,7 @@ GsgmModel TexturedModel(const std::string& name, const std::vector<std::string>&
     return model;
 }
 
-std::string Bytes(const std::vector<std::uint8_t>& v)
+std::string MeshFileBytes(const std::vector<std::uint8_t>& v)
 {
     return std::string(v.begin(), v.end());
 }
@@ -125,10 +125,10 @@ TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
     DdsSpec dxt;
     dxt.fourCC = D3DFMT_DXT1;
     dxt.width = dxt.height = 8;
-    folder->Write("m/first.dds", Bytes(ArgbImage(4, 4, 0xFF00FF00u))); // parsed on the thread
-    folder->Write("common/second.dds", Bytes(MakeDds(dxt)));           // parsed on the loader's side
+    folder->Write("m/first.dds", MeshFileBytes(ArgbImage(4, 4, 0xFF00FF00u))); // parsed on the thread
+    folder->Write("common/second.dds", MeshFileBytes(MakeDds(dxt)));           // parsed on the loader's side
     const std::vector<std::uint8_t> bytes =
-        GsgmWriter_Build(TexturedModel("box", {"first", "second", "absent"}), {.bigEndian = true});
+        GsgmWriter_Build(MeshTexturedModel("box", {"first", "second", "absent"}), {.bigEndian = true});
 
     struct Case
     {
@@ -137,7 +137,7 @@ TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
     };
     for (const Case& c : {Case{0, 3}, Case{kMeshJobCheckFiles, 25}})
     {
-        JobImage image(bytes);
+        MeshJobImage image(bytes);
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", "common/", c.flags, 0), S_OK);
         EXPECT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", nullptr, 0, 0), E_FAIL)
             << "one job at a time";
@@ -157,7 +157,7 @@ TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
         EXPECT_EQ(TextureSlot_Width(model->textureIds[1]), 8u);
 
         // Registered now: a second job finds it in one step and shares the slot.
-        JobImage again(bytes);
+        MeshJobImage again(bytes);
         ASSERT_EQ(MeshLoader_SetJob(loader, again.data, again.size, "m/", "common/", c.flags, 0), S_OK);
         EXPECT_EQ(MeshLoader_StepJob(loader), id);
         EXPECT_EQ(loader->progress, kMeshLoaderFound);
@@ -171,12 +171,12 @@ TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
 
 TEST_F(MeshLoaderTest, UnreadableOrOversizedTexturesBecomeTheDefault)
 {
-    std::string big = Bytes(ArgbImage(4, 4, 0xFFFFFFFFu));
+    std::string big = MeshFileBytes(ArgbImage(4, 4, 0xFFFFFFFFu));
     big.resize(kTextureReadBufferBytes + 1, '\0');
     folder->Write("m/big.dds", big);
     folder->Write("m/junk.dds", std::string(300, 'x'));
     folder->Write("m/short.dds", "DDS ");
-    JobImage image(GsgmWriter_Build(TexturedModel("junk", {"big", "junk", "short"}), {}));
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("junk", {"big", "junk", "short"}), {}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", nullptr, 0, 0), S_OK);
     const std::int32_t id = Run();
     ASSERT_GE(id, 0);
@@ -190,11 +190,11 @@ TEST_F(MeshLoaderTest, UnreadableOrOversizedTexturesBecomeTheDefault)
 
 TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
 {
-    std::vector<std::uint8_t> bytes = GsgmWriter_Build(TexturedModel("bad", {}), {.bigEndian = true});
+    std::vector<std::uint8_t> bytes = GsgmWriter_Build(MeshTexturedModel("bad", {}), {.bigEndian = true});
     {
         std::vector<std::uint8_t> wrong = bytes;
         wrong[0] = 'X';
-        JobImage image(wrong);
+        MeshJobImage image(wrong);
         EXPECT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), E_FAIL) << "not GSGM";
         EXPECT_EQ(MeshLoader_SetJob(loader, image.data, 100, "", nullptr, 0, 0), E_FAIL) << "shorter than a header";
     }
@@ -204,15 +204,15 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
         const std::uint32_t past = static_cast<std::uint32_t>(damaged.size() + 64);
         for (int i = 0; i < 4; ++i)
             damaged[48 + i] = static_cast<std::uint8_t>(past >> (24 - 8 * i));
-        JobImage image(damaged);
+        MeshJobImage image(damaged);
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
         EXPECT_EQ(Run(), -1);
     }
     {
         // Fixed up fine, but its effect exists nowhere: the build on the thread fails.
-        GsgmModel model = TexturedModel("noeffect", {});
+        GsgmModel model = MeshTexturedModel("noeffect", {});
         model.effectNames = {"s_missing"};
-        JobImage image(GsgmWriter_Build(model, {}));
+        MeshJobImage image(GsgmWriter_Build(model, {}));
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
         EXPECT_EQ(Run(), -1);
         EXPECT_EQ(ModelTable_FindIndex(NameKey_Make("noeffect"), 0), -1) << "the half-made model went";
@@ -221,7 +221,7 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
 
 TEST_F(MeshLoaderTest, DestroyWaitsForTheRunningRequestAndTheThreadEnds)
 {
-    JobImage image(GsgmWriter_Build(TexturedModel("busy", {}), {.bigEndian = true}));
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("busy", {}), {.bigEndian = true}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
     EXPECT_GE(MeshLoader_StepJob(loader), kMeshLoaderRunning); // the fix-up is with the thread
     MeshLoader_Destroy(loader);
@@ -275,8 +275,9 @@ protected:
 
 TEST_F(MeshLoaderRequestTest, AModelRequestIsBuiltWithItsTexturesAndSharedByKey)
 {
-    folder->Write("chara/tex/skin.dds", Bytes(ArgbImage(4, 4, 0xFF0000FFu)));
-    folder->Write("chara/pl.gmd", Bytes(GsgmWriter_Build(TexturedModel("pl", {"skin"}), {.bigEndian = true})));
+    folder->Write("chara/tex/skin.dds", MeshFileBytes(ArgbImage(4, 4, 0xFF0000FFu)));
+    folder->Write("chara/pl.gmd",
+                  MeshFileBytes(GsgmWriter_Build(MeshTexturedModel("pl", {"skin"}), {.bigEndian = true})));
     ModelRequest* request = ModelRequest_Create("chara/pl.gmd", "chara/tex/", nullptr, 0);
     ASSERT_NE(request, nullptr);
     ASSERT_TRUE(RunUntilDone(request));
@@ -306,13 +307,13 @@ TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
     std::vector<std::uint8_t> archive;
     std::string error;
     ASSERT_TRUE(ParWriter_Build(files, ParWriterOptions{}, &archive, &error)) << error;
-    folder->Write("tex.par", Bytes(archive));
-    folder->Write("common/loose.dds", Bytes(ArgbImage(4, 4, 0xFF445566u)));
+    folder->Write("tex.par", MeshFileBytes(archive));
+    folder->Write("common/loose.dds", MeshFileBytes(ArgbImage(4, 4, 0xFF445566u)));
     FileRequest* mount = ParArchive_RequestMount("tex.par", kHeapGlobal, 0, nullptr);
     ASSERT_TRUE(RunUntilDone(mount));
     ASSERT_TRUE(mount->Succeeded());
 
-    JobImage image(GsgmWriter_Build(TexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "tex/", "common/", 0, 0), S_OK);
     for (int i = 0; i < 20000 && loader->state != 6 && loader->state != 0; ++i)
     {
@@ -338,9 +339,9 @@ TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
 TEST_F(MeshLoaderRequestTest, AModelThatCannotBeBuiltFailsItsRequest)
 {
     folder->Write("chara/bad.gmd", std::string(400, 'z'));
-    GsgmModel model = TexturedModel("noeff", {});
+    GsgmModel model = MeshTexturedModel("noeff", {});
     model.effectNames = {"s_none"};
-    folder->Write("chara/noeff.gmd", Bytes(GsgmWriter_Build(model, {})));
+    folder->Write("chara/noeff.gmd", MeshFileBytes(GsgmWriter_Build(model, {})));
     for (const char* path : {"chara/bad.gmd", "chara/noeff.gmd"})
     {
         ModelRequest* request = ModelRequest_Create(path, nullptr, nullptr, 0);
