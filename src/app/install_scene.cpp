@@ -11,9 +11,14 @@
 #include "platform/input/pad_state.h"
 #include "platform/log_window.h"
 #include "platform/path_key.h"
+#include "render/device/render_target_set.h"
 #include "render/device/texture_object.h"
+#include "render/model/model_table.h"
+#include "render/model/render_model.h"
+#include "render/shader_effect.h"
 #include "render/sprite_queue.h"
 #include "render/texture_record.h"
+#include "render/user_draw.h"
 #include "resource/archive_request.h"
 #include "resource/resource_loader.h"
 
@@ -80,6 +85,31 @@ FileImage* LoadWhole(const char* relative)
     if (Path_BuildFromCurrentDir(path, "%s", relative) < 0)
         return nullptr;
     return File_Load(path, 0);
+}
+
+// The model of a ".gmd" file from the model table (registered and built on first use); the file image
+// is not needed once the model is built.
+RenderModel* AcquireModel(const char* relative)
+{
+    FileImage* image = LoadWhole(relative);
+    if (image == nullptr)
+        return nullptr;
+    char folder[260];
+    RenderModel* model = nullptr;
+    if (Path_BuildFromCurrentDir(folder, "gamedata_install/") >= 0 && image->dataSize <= 0xFFFFFFFFu)
+        model = ModelTable_Acquire(image->data, static_cast<std::uint32_t>(image->dataSize), folder);
+    FileImage_Release(image);
+    return model;
+}
+
+// Geometry of every material, with the model's default shaders.
+void DrawModel(RenderModel* model)
+{
+    if (model == nullptr || model->built == 0)
+        return;
+    const auto pair = static_cast<std::int32_t>(model->defaultShaderPair);
+    Device_SelectShaders(ShaderPair_Pixel(pair), ShaderPair_Vertex(pair));
+    RenderModel_DrawGroups(model);
 }
 
 std::int32_t LoadTexture(const char* name)
@@ -257,9 +287,9 @@ InstallPresenter::~InstallPresenter()
         install_scene_cpp::ReleaseTexture(&page[0]);
         install_scene_cpp::ReleaseTexture(&page[1]);
     }
-    for (FileImage*& model : models)
+    for (RenderModel*& model : models)
     {
-        FileImage_Release(model);
+        RenderResource_ReleaseObject(model);
         model = nullptr;
     }
     for (InstallPlayer& player : players)
@@ -286,7 +316,7 @@ void InstallPresenter_Setup(InstallPresenter* p)
     ScopedHeap stream(kHeapStream);
     p->camera = install_scene_cpp::LoadWhole("gamedata_install/_cmt_cam_.cmt");
     for (int i = 0; i < kInstallModelCount; ++i)
-        p->models[i] = install_scene_cpp::LoadWhole(install_scene_cpp::kModels[i]);
+        p->models[i] = install_scene_cpp::AcquireModel(install_scene_cpp::kModels[i]);
     for (int i = 0; i < kInstallPlayerCount; ++i)
     {
         FileImage* motion = install_scene_cpp::LoadWhole(install_scene_cpp::kMotions[i]);
@@ -315,8 +345,11 @@ void InstallPresenter_Setup(InstallPresenter* p)
         p->sounds[i].data = install_scene_cpp::LoadWhole(name);
         p->sounds[i].volume = kInstallMinVolume;
     }
-    LogWindow_Printf("gamedata_install: presentation loaded (camera %s)\n",
-                     p->camera != nullptr ? "present" : "missing");
+    int models = 0;
+    for (const RenderModel* model : p->models)
+        models += model != nullptr ? 1 : 0;
+    LogWindow_Printf("gamedata_install: presentation loaded (camera %s, %d of %d models)\n",
+                     p->camera != nullptr ? "present" : "missing", models, kInstallModelCount);
 }
 
 void InstallPresenter_Step(InstallPresenter* p, float dt, float realDt, const PadState* padOrNull)
@@ -410,6 +443,9 @@ void InstallPresenter_Draw(InstallPresenter* p)
         return;
     if (p->state >= 3)
     {
+        Device_SetRenderTarget(0, 0);
+        for (RenderModel* model : p->models)
+            install_scene_cpp::DrawModel(model);
         const std::int32_t page = p->pages.shown;
         const std::int32_t texture = page >= 0 && page < kInstallPageCount ? p->pageTextures[page][0] : -1;
         if (texture > 0 && p->pages.flicker == 0)

@@ -10,8 +10,10 @@
 //   InstallScene_Register();
 //   App_RequestScene(kSceneGameDataInstall, 0);     // from the selector
 //
-// What is not here yet is the 3D drawing of the room, hand and PDA (models and motions are kept as
-// file images until the model drawing exists); the shown page is drawn as a 2D picture under the fade.
+// The six models are taken from the model table (shared with any other user of the same file) and
+// their geometry is drawn from the fade-in on; their placement from the camera file, the glow and the
+// PDA screen target are not here yet (motions stay file images), and the shown page is drawn as a 2D
+// picture under the fade.
 // Thread contract: main thread.
 #pragma once
 
@@ -22,6 +24,7 @@
 
 class FileRequest;
 struct FileImage;
+struct RenderModel;
 
 inline constexpr int kInstallModelCount = 6;
 inline constexpr int kInstallPlayerCount = 3;
@@ -77,7 +80,7 @@ class InstallPresenter final : public Process
 {
 public:
     InstallPresenter();
-    // Gives back the targets, textures, images and the archive request.
+    // Gives back the targets, textures, models, images and the archive request.
     ~InstallPresenter() override;
     void Update(std::uintptr_t argument) override;
 
@@ -87,7 +90,7 @@ public:
     float stateTimer = 0.0f;
     std::int32_t startFlag = 0;
     FileImage* camera = nullptr;
-    FileImage* models[kInstallModelCount] = {};
+    RenderModel* models[kInstallModelCount] = {}; // one reference each; null when missing or unreadable
     InstallPlayer players[kInstallPlayerCount] = {};
     std::int32_t languageTexture = -1;
     std::int32_t pageTextures[kInstallPageCount][2] = {};

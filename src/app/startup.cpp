@@ -38,6 +38,7 @@
 #include "platform/log_window.h"
 #include "render/device/device_lifecycle.h"
 #include "render/device/render_target_set.h"
+#include "render/model/mesh_loader.h"
 #include "render/particle_shader_set.h"
 #include "render/shader_module.h"
 #include "render/texture_record.h"
@@ -97,6 +98,8 @@ void WireDeviceServices()
     resource.textureSlotCreateFromDds = &CreateTextureSlotFromDds;
     resource.textureSlotRelease = &RenderResource_Release;
     ResourceServices_Set(resource);
+    // Model requests are built by the mesh loader, and model objects find their models in the table.
+    MeshLoader_InstallModelWorker();
 }
 
 // Step 6: a second instance finds the mutex owned.

@@ -352,12 +352,9 @@ HRESULT CreateRecordTexture(CreateForm form, TextureRecord* record, std::int32_t
     switch (form)
     {
     case CreateForm::Description:
+        // Only the texture object: its levels are filled afterwards by Texture_CreateFromDesc, which the
+        // mesh loader runs on its own thread.
         object = TextureRecord_CreateFromPlatformDesc(record, desc, flags, &info);
-        if (object != nullptr && FAILED(Texture_CreateFromDesc(desc, record)))
-        {
-            Texture_Destroy(&record->texture);
-            object = nullptr;
-        }
         break;
     case CreateForm::Data:
         object = TextureRecord_CreateFromDdsData(record, data, size, flags, &info);

@@ -116,7 +116,8 @@ std::int32_t TextureSlot_CreateWithPixels(std::int32_t slot, std::uint32_t usage
                                           std::uint32_t height, std::uint32_t format, const void* pixels);
 // A D24S8 depth texture with its depth-stencil object in the given slot.
 std::int32_t TextureSlot_CreateDepthTarget(std::uint32_t width, std::uint32_t height, std::int32_t slot);
-// Find-or-create by the base name of `path` in `group`.
+// Find-or-create by the base name of `path` in `group`. A record made from a description holds an
+// empty texture of its size and format until Texture_CreateFromDesc fills it.
 std::int32_t TextureSlot_CreateFromDescByName(const char* path, TextureDesc* desc, std::uint32_t group);
 std::int32_t TextureSlot_CreateFromFileByName(const char* path, std::uint32_t group);
 // The image may be replaced by a button-icon patch first (texture_patch.h); the data must be

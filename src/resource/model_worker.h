@@ -6,6 +6,7 @@
 //   ops.create = &MeshLoader_Create; ...
 //   ResourceLoader_SetModelWorkerOps(&ops); // before ResourceLoader_Create
 //
+// MeshLoader_InstallModelWorker (render/model/mesh_loader.h) registers the mesh loader's.
 // Without registered operations the loader runs without model support: a model request then fails
 // when it reaches the worker step (a clear error, not a request that waits for ever).
 // Thread contract: the operations are called on the loader's thread under the loader's lock; the
@@ -19,15 +20,16 @@
 
 using WorkerAllocFn = void* (*)(std::size_t size, std::size_t alignment);
 using WorkerFreeFn = void (*)(void* block);
-using WorkerSetJobFn = HRESULT (*)(void* worker, void* image, const char* folder, const char* commonFolder,
-                                   std::uint32_t flags, std::int32_t group);
+using WorkerSetJobFn = HRESULT (*)(void* worker, void* image, std::uint32_t size, const char* folder,
+                                   const char* commonFolder, std::uint32_t flags, std::int32_t group);
 
 struct ModelWorkerOps
 {
     // Creates the worker with the loader's allocation callbacks; null when it cannot start.
     void* (*create)(WorkerAllocFn allocate, WorkerFreeFn free) = nullptr;
     void (*destroy)(void* worker) = nullptr; // stops its thread
-    // Hands a model image to the worker: (worker, image, texture folder, second folder, job flags, group).
+    // Hands a model image to the worker: (worker, image, its size, texture folder, second folder, job
+    // flags, group).
     WorkerSetJobFn setJob = nullptr;
     // Advances the job: negative failed; below 0x1000 finished (the built model's index); at or above
     // 0x1000 running, with bit 0x20000000 once the image is no longer needed.

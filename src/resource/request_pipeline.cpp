@@ -600,7 +600,7 @@ std::uint32_t ResourceLoader_Step(ResourceLoader* loader, FileRequest* r)
                         std::memcpy(folder, r->path, static_cast<std::size_t>(slash - r->path) + 1);
                     directory = folder;
                 }
-                if (FAILED(ops.setJob(loader->worker, r->buffer, directory, m->commonTextureFolder,
+                if (FAILED(ops.setJob(loader->worker, r->buffer, r->size, directory, m->commonTextureFolder,
                                       m->modelFlags | kModelJobFlagsAdded, m->modelGroup)))
                     return Fail(loader, r);
                 r->state = 28;

@@ -340,6 +340,8 @@ TEST_F(TextureCreateTest, DescriptionsFillTheDeviceTextureWithTheFileLevels)
     ASSERT_NE(desc, nullptr);
     const std::int32_t slot = TextureSlot_CreateFromDescByName("gauge", desc, 2);
     ASSERT_GE(slot, 0);
+    EXPECT_NE(Texel(slot, 7, 7), 0x3C3C3C3Cu) << "the record gets its texture object only";
+    ASSERT_EQ(Texture_CreateFromDesc(desc, TextureSlot_Record(slot)), S_OK);
     EXPECT_EQ(Texel(slot, 7, 7), 0x3C3C3C3Cu);
     const SamplerDesc& s = TextureSlot_Record(slot)->texture.sampler;
     EXPECT_EQ(s.magFilter, D3DTEXF_POINT);

@@ -30,7 +30,7 @@ void* DoubleCreate(WorkerAllocFn, WorkerFreeFn)
     return &g_table;
 }
 void DoubleDestroy(void*) {}
-HRESULT DoubleSetJob(void*, void*, const char*, const char*, std::uint32_t, std::int32_t)
+HRESULT DoubleSetJob(void*, void*, std::uint32_t, const char*, const char*, std::uint32_t, std::int32_t)
 {
     return S_OK;
 }

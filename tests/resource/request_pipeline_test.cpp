@@ -205,7 +205,8 @@ void* WorkerCreate(WorkerAllocFn, WorkerFreeFn)
     return &g_worker;
 }
 void WorkerDestroy(void*) {}
-HRESULT WorkerSetJob(void*, void* image, const char* folder, const char*, std::uint32_t flags, std::int32_t)
+HRESULT WorkerSetJob(void*, void* image, std::uint32_t, const char* folder, const char*, std::uint32_t flags,
+                     std::int32_t)
 {
     g_worker.jobs += 1;
     g_worker.image = image;

@@ -32,6 +32,7 @@
 #include "platform/ini_document.h"
 #include "platform/platform_allocator.h"
 #include "projection_shader_archive.h"
+#include "shader_blob_writer.h"
 #include "sound_data_writer.h"
 #include "sound_writer.h"
 #include "ui_demo_content.h"
@@ -423,6 +424,16 @@ bool WriteInstallModels(const fs::path& root)
     };
     std::error_code ec;
     fs::create_directories(root / "gamedata_install", ec);
+    // The effect every material of these models names, loaded from the shader folder by name.
+    fs::create_directories(root / "shader" / "w32", ec);
+    const std::vector<std::uint8_t> effect = ShaderBlob_NamedEffect("h_o1x", "GSP3NVTX1");
+    std::ofstream effectFile(root / "shader" / "w32" / "h_o1x.fxo", std::ios::binary);
+    effectFile.write(reinterpret_cast<const char*>(effect.data()), static_cast<std::streamsize>(effect.size()));
+    if (!effectFile)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write the models' effect\n");
+        return false;
+    }
     for (const Shape& shape : kShapes)
     {
         std::string obj;

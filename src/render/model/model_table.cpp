@@ -167,6 +167,15 @@ RenderModel* ModelTable_FindAddRef(const NameKey& key)
     return model;
 }
 
+RenderModel* RenderObject_FindByKey(const NameKey& key, bool* built)
+{
+    GraphicsLockScope lock;
+    RenderModel* model = ModelTable_FindAddRef(key);
+    if (built != nullptr)
+        *built = model != nullptr && model->built != 0;
+    return model;
+}
+
 RenderModel* ModelTable_GetAddRef(std::int32_t slot)
 {
     if (slot < 0 || slot >= kModelTableSlots)

@@ -29,6 +29,9 @@ RenderModel* ModelTable_Acquire(void* image, std::uint32_t size, const char* pat
 std::int32_t ModelTable_FindIndex(const NameKey& key, std::uint32_t kind);
 std::int32_t ModelTable_FindIndexAddRef(const NameKey& key, std::uint32_t kind);
 RenderModel* ModelTable_FindAddRef(const NameKey& key);
+// The registered model of a key (kind 0) with one more reference, and whether its build has finished;
+// null when none. A caller that wants only built models drops an unbuilt one's reference at once.
+RenderModel* RenderObject_FindByKey(const NameKey& key, bool* built);
 // Null for -1 or an empty slot.
 RenderModel* ModelTable_GetAddRef(std::int32_t slot);
 // The new count, 0 for an empty slot.

@@ -3,6 +3,7 @@
 #include "core/crc32.h"
 #include "core/diagnostics.h"
 #include "core/half_float.h"
+#include "host/d3d9/d3d9_states.h"
 #include "platform/mount_tree.h"
 #include "platform/platform_allocator.h"
 #include "render/builtin_shaders.h"
@@ -367,6 +368,8 @@ bool BuildGroups(RenderModel* model, const GsgmHeader* m)
     return true;
 }
 
+bool RefillIndices(RenderModel* model, const GsgmHeader* m);
+
 bool BuildIndexBuffer(RenderModel* model, const GsgmHeader* m)
 {
     if ((model->flags & (kRenderModelMergeStreams | kRenderModelLayoutOnly)) != 0 || model->indexCount == 0)
@@ -377,6 +380,12 @@ bool BuildIndexBuffer(RenderModel* model, const GsgmHeader* m)
     model->gpuMemory += (model->indexCount * 2 + 4095u) & ~4095u;
     for (std::uint32_t i = 0; i < model->vertexBufferCount; ++i)
         GpuBuffer_SetIndexBuffer(model->vertexBuffers[i], model->indexBuffer);
+    return RefillIndices(model, m);
+}
+
+// Writes every group's indices into the model's index buffer, in group order.
+bool RefillIndices(RenderModel* model, const GsgmHeader* m)
+{
     std::uint16_t* out = GpuIndexBuffer_Lock(model->indexBuffer, -1);
     if (out == nullptr)
         return Fail("the index buffer cannot be locked");
@@ -548,19 +557,187 @@ bool BuildNodeNames(RenderModel* model, const GsgmHeader* m)
     return true;
 }
 
-} // namespace render_model_cpp
-
-RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* textureFolder, std::uint32_t flags,
-                                std::int32_t value, std::uint32_t group)
+// The node's extra word in each mesh record (version 0x1000C on) and, with flag 0x800, the node's
+// four extra words in the mesh extra records.
+void BuildMeshExtras(RenderModel* model, const GsgmHeader* m)
 {
-    namespace rm = render_model_cpp;
-    if (FAILED(Gsgm_Fixup(image, size)))
-        return nullptr;
-    const auto* m = static_cast<const GsgmHeader*>(image);
-    if (!rm::CheckReferences(m, flags))
-        return nullptr;
+    if (m->version < 0x1000C)
+        return;
+    for (std::uint32_t i = 0; i < m->meshCount; ++i)
+    {
+        if (m->meshes[i].words[1] >= m->nodeCount)
+            continue; // a model without nodes: nothing to copy
+        const GsgmNode& node = m->nodes[m->meshes[i].words[1]];
+        model->meshes[i].reserved = node.words[28];
+        if (model->meshExtras != nullptr)
+            std::memcpy(&model->meshExtras[4 * i], &node.words[28], 16);
+    }
+}
 
-    rm::Layout layout;
+// Step 3: the bone palette block and, with it, the bone matrices.
+void CopyBones(RenderModel* model, const GsgmHeader* m)
+{
+    if (m->bonePaletteBytes == 0)
+        return;
+    std::memcpy(model->bonePalettes, m->bonePalettes.Get(), m->bonePaletteBytes);
+    if (model->boneMatrices != nullptr)
+        std::memcpy(model->boneMatrices, m->bones.Get(), sizeof(GsgmBoneMatrix) * m->boneCount);
+}
+
+// Per-bone boxes: every vertex a group draws, moved by the matrix of each bone it names (through the
+// group's palette), or by the group's mesh node when the stream carries no bone indices.
+void BuildBoneBounds(RenderModel* model, const GsgmHeader* m)
+{
+    if (model->boneBounds == nullptr)
+        return;
+    for (std::uint32_t b = 0; b < m->boneCount; ++b)
+    {
+        model->boneBounds[2 * b] = Vec4{FLT_MAX, FLT_MAX, FLT_MAX, 0.0f};
+        model->boneBounds[2 * b + 1] = Vec4{-FLT_MAX, -FLT_MAX, -FLT_MAX, 0.0f};
+    }
+    std::vector<std::vector<float>> positions(m->streamCount);
+    for (std::uint32_t i = 0; i < m->groupCount; ++i)
+    {
+        const GsgmGroup& g = m->groups[i];
+        const GsgmVertexStream& s = m->streams[g.stream];
+        std::vector<float>& p = positions[g.stream];
+        if (p.empty())
+            p = Positions(m, s);
+        VertexElement elements[kVertexElementsMax + 1];
+        std::uint32_t stride = 0;
+        const int count = VertexFormat_BuildElements(GsgmStream_Code(s), elements, &stride);
+        std::int32_t indexOffset = -1;
+        for (int e = 0; e < count; ++e)
+        {
+            // Blend indices are four bytes.
+            if ((elements[e].usage & 0xFF) == D3DDECLUSAGE_BLENDINDICES && (elements[e].type >> 16) == 4 &&
+                elements[e].offset + 4 <= stride)
+                indexOffset = static_cast<std::int32_t>(elements[e].offset);
+        }
+        const std::uint8_t* palette = g.paletteFlag != 0 ? &m->bonePalettes[g.paletteOffset] : nullptr;
+        const std::uint8_t* vertices = m->vertexData.Get() + s.dataOffset;
+        const bool strip = ChooseStrip(g, model->flags);
+        const std::uint32_t first = strip ? g.stripStart : g.listStart;
+        const std::uint32_t n = strip ? g.stripCount : g.listCount;
+        for (std::uint32_t k = 0; k < n; ++k)
+        {
+            const std::uint16_t index = m->indices[first + k];
+            const std::uint64_t v = std::uint64_t{index} + g.baseVertex;
+            if (index == 0xFFFF || v >= p.size() / 3)
+                continue;
+            std::uint32_t bones[4];
+            int boneCount = 0;
+            if (indexOffset >= 0)
+            {
+                for (int j = 0; j < 4; ++j)
+                {
+                    const std::uint8_t local = vertices[v * stride + static_cast<std::uint32_t>(indexOffset) + j];
+                    if (palette == nullptr)
+                        bones[boneCount++] = local;
+                    else if (local < palette[0])
+                        bones[boneCount++] = palette[1 + local];
+                }
+            }
+            else if (g.mesh < m->meshCount)
+            {
+                bones[boneCount++] = m->meshes[g.mesh].words[1];
+            }
+            const float* q = &p[v * 3];
+            for (int j = 0; j < boneCount; ++j)
+            {
+                if (bones[j] >= m->boneCount)
+                    continue;
+                const float* b = m->bones[bones[j]].m;
+                const float x = q[0] * b[0] + q[1] * b[4] + q[2] * b[8] + b[12];
+                const float y = q[0] * b[1] + q[1] * b[5] + q[2] * b[9] + b[13];
+                const float z = q[0] * b[2] + q[1] * b[6] + q[2] * b[10] + b[14];
+                Vec4& lo = model->boneBounds[2 * bones[j]];
+                Vec4& hi = model->boneBounds[2 * bones[j] + 1];
+                lo = Vec4{std::min(lo.x, x), std::min(lo.y, y), std::min(lo.z, z), 0.0f};
+                hi = Vec4{std::max(hi.x, x), std::max(hi.y, y), std::max(hi.z, z), 0.0f};
+            }
+        }
+    }
+}
+
+// Step 13: each material into bin (shader kind * 2 + alpha bit + 8 * flag bit 26), in material order.
+void BuildBins(RenderModel* model)
+{
+    if (model->bins == nullptr)
+        return;
+    std::uint16_t* store = reinterpret_cast<std::uint16_t*>(model->bins + kRenderModelBins);
+    for (std::uint32_t b = 0; b < kRenderModelBins; ++b)
+    {
+        RenderModelMaterialBin& bin = model->bins[b];
+        bin = RenderModelMaterialBin{};
+        bin.shaderKind = static_cast<std::uint8_t>(b / 2 % 4);
+        bin.alphaTested = static_cast<std::uint8_t>(b & 1);
+        bin.flagBit = static_cast<std::uint8_t>(b / 8);
+        bin.materials = store;
+        for (std::uint32_t i = 0; i < model->materialCount; ++i)
+        {
+            const RenderModelMaterial& mat = model->materials[i];
+            const bool alpha = (model->flags & kRenderModelBinsByAlphaTest) != 0 ? mat.alphaReference != 0
+                                                                                 : (mat.flags & 0x8000000u) != 0;
+            const std::uint32_t bit = (mat.flags >> 26) & 1;
+            // Kinds above 3 share the last pair of bins rather than running past the table.
+            const std::uint32_t kind = std::min<std::uint32_t>(mat.shaderKind, 3);
+            if (kind * 2 + (alpha ? 1 : 0) + 8 * bit == b)
+                store[bin.count++] = static_cast<std::uint16_t>(i);
+        }
+        store += bin.count;
+    }
+}
+
+void CopyColours(RenderModel* model, const GsgmHeader* m)
+{
+    const std::uint32_t copies = (model->layoutFlags & kRenderModelOneColourCopy) != 0 ? 1 : 2;
+    for (std::uint32_t copy = 0; copy < copies && m->colourCount != 0; ++copy)
+    {
+        GsgmColour* out = model->colours + copy * m->colourCount;
+        std::memcpy(out, m->colours.Get(), sizeof(GsgmColour) * m->colourCount);
+        if (m->version < 0x10004)
+        {
+            for (std::uint32_t i = 0; i < m->colourCount; ++i)
+            {
+                if (Float_FromHalf(out[i].half0) < 1.0f)
+                    out[i].half0 = 0x3C00;
+            }
+        }
+    }
+}
+
+// Step 14: the model's own bounds from the image header (version below 0x30002: a centre and an
+// extent; from 0x30002 on: a sphere and a box).
+void CopyModelBounds(RenderModel* model, const GsgmHeader* m)
+{
+    // An image that stores no bounds keeps the open ones (an infinite sphere is never culled).
+    bool stored = false;
+    for (std::uint32_t word : m->words160)
+        stored = stored || word != 0;
+    if (!stored)
+        return;
+    const Vec4 a = LoadVec4(&m->words160[0]);
+    const Vec4 b = LoadVec4(&m->words160[4]);
+    const Vec4 c = LoadVec4(&m->words160[8]);
+    if (m->version < 0x30002)
+    {
+        model->sphere = Vec4{a.x, a.y, a.z, std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z)};
+        model->boxMin = Vec4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+        model->boxMax = Vec4{a.x + b.x, a.y + b.y, a.z + b.z, 0.0f};
+    }
+    else
+    {
+        model->sphere = a;
+        model->boxMin = b;
+        model->boxMax = c;
+    }
+}
+
+// The block's layout for an image and build flags; null when out of memory. Nothing is built yet.
+RenderModel* Allocate(const GsgmHeader* m, std::uint32_t flags, std::int32_t value, std::uint32_t group)
+{
+    Layout layout;
     layout.Add(sizeof(RenderModel) + 128u * (flags >> 24));
     const std::size_t vertexBuffers = layout.Add(sizeof(GpuBuffer*) * m->streamCount);
     const std::size_t effectIds = layout.Add(4u * m->effectCount);
@@ -572,32 +749,41 @@ RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* tex
     const std::size_t colours = layout.Add(sizeof(GsgmColour) * m->colourCount * colourCopies);
     const std::size_t nodes = layout.Add(sizeof(RenderModelNode) * m->nodeCount);
     const std::size_t meshes = layout.Add(sizeof(RenderModelMesh) * m->meshCount);
+    const std::size_t meshExtras = (flags & kRenderModelMeshExtras) != 0 ? layout.Add(16u * m->meshCount) : 0;
+    const bool hasBones = m->bonePaletteBytes != 0 && m->boneCount != 0;
+    const std::size_t bones = hasBones ? layout.Add(sizeof(GsgmBoneMatrix) * m->boneCount) : 0;
     const std::size_t transforms =
         (flags & kRenderModelNoNodeTransforms) != 0 ? 0 : layout.Add(2 * sizeof(Vec4) * m->nodeCount);
     const std::size_t nodeFlags = layout.Add(m->nodeCount);
+    const std::size_t textureNames = layout.Add(sizeof(NameKey) * m->textureCount);
     const std::size_t groups = layout.Add(sizeof(RenderModelGroup) * m->groupCount);
     const std::size_t groupBounds = (flags & (kRenderModelGroupBounds | kRenderModelVertexBounds)) != 0
                                         ? layout.Add(sizeof(GroupBounds) * m->groupCount)
                                         : 0;
     const std::size_t nodeIndex = (flags & kRenderModelNoNodeNames) != 0 ? 0 : layout.Add(2u * m->nodeNameCount);
+    const std::size_t boneBounds =
+        (flags & kRenderModelBoneBounds) != 0 && hasBones ? layout.Add(2 * sizeof(Vec4) * m->boneCount) : 0;
     const std::size_t palettes = layout.Add(m->bonePaletteBytes);
     const std::size_t meshNames = layout.Add(m->meshNameBytes);
-    const std::size_t total = rm::AlignUp(layout.total);
+    const std::size_t bins = layout.Add(sizeof(RenderModelMaterialBin) * kRenderModelBins +
+                                        2u * std::max<std::uint32_t>(m->materialCount, 1));
+    const std::size_t total = AlignUp(layout.total);
 
-    void* block = PlatformAllocator_Get()->AllocAligned(total, rm::kSectionAlign);
+    void* block = PlatformAllocator_Get()->AllocAligned(total, kSectionAlign);
     if (block == nullptr)
     {
-        rm::Fail("out of memory");
+        Fail("out of memory");
         return nullptr;
     }
     std::memset(block, 0, total);
     auto* model = new (block) RenderModel{};
-    ++rm::g_live;
+    ++g_live;
     auto* base = static_cast<std::uint8_t*>(block);
     auto at = [&](std::size_t offset) { return offset == 0 ? nullptr : base + offset; };
     model->refCount = 1;
     model->tableSlot = -1;
     model->flags = flags;
+    model->layoutFlags = flags;
     model->value = value;
     model->group = group;
     model->version = m->version;
@@ -629,19 +815,85 @@ RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* tex
     model->colours = reinterpret_cast<GsgmColour*>(at(colours));
     model->nodes = reinterpret_cast<RenderModelNode*>(at(nodes));
     model->meshes = reinterpret_cast<RenderModelMesh*>(at(meshes));
+    model->meshExtras = reinterpret_cast<std::uint32_t*>(at(meshExtras));
+    model->boneMatrices = reinterpret_cast<GsgmBoneMatrix*>(at(bones));
     model->nodeTransforms = reinterpret_cast<Vec4*>(at(transforms));
     model->nodeFlags = at(nodeFlags);
+    model->textureNames = reinterpret_cast<NameKey*>(at(textureNames));
+    if (m->textureCount != 0)
+        std::memcpy(model->textureNames, m->textureNames.Get(), sizeof(NameKey) * m->textureCount);
     model->groups = reinterpret_cast<RenderModelGroup*>(at(groups));
     model->groupBounds = reinterpret_cast<GroupBounds*>(at(groupBounds));
     model->nodeIndexTable = reinterpret_cast<std::uint16_t*>(at(nodeIndex));
+    model->boneBounds = reinterpret_cast<Vec4*>(at(boneBounds));
     model->bonePalettes = at(palettes);
     model->bonePaletteBytes = m->bonePaletteBytes;
     model->meshNameData = reinterpret_cast<std::uint16_t*>(at(meshNames));
     model->meshNameBytes = m->meshNameBytes;
+    model->bins = reinterpret_cast<RenderModelMaterialBin*>(at(bins));
     model->boxMin = Vec4{FLT_MAX, FLT_MAX, FLT_MAX, 0.0f};
     model->boxMax = Vec4{-FLT_MAX, -FLT_MAX, -FLT_MAX, 0.0f};
     model->sphere = Vec4{0.0f, 0.0f, 0.0f, std::numeric_limits<float>::infinity()};
+    return model;
+}
 
+// A block laid out for this image: the same key and counts.
+bool SameLayout(const RenderModel* model, const GsgmHeader* m)
+{
+    return std::memcmp(&model->name, &m->name, sizeof(NameKey)) == 0 && model->nodeCount == m->nodeCount &&
+           model->boneCount == m->boneCount && model->meshCount == m->meshCount &&
+           model->materialCount == m->materialCount && model->colourCount == m->colourCount &&
+           model->textureCount == m->textureCount && model->effectCount == m->effectCount &&
+           model->groupCount == m->groupCount && model->vertexBufferCount == m->streamCount &&
+           model->nodeNameCount == m->nodeNameCount && model->bonePaletteBytes == m->bonePaletteBytes &&
+           model->meshNameBytes == m->meshNameBytes;
+}
+
+// The image of a build or refresh, fixed up and checked; null when it cannot serve this block.
+const GsgmHeader* CheckedImage(void* image, std::uint32_t size, const RenderModel* model, std::uint32_t flags)
+{
+    if (model == nullptr || FAILED(Gsgm_Fixup(image, size)))
+        return nullptr;
+    const auto* m = static_cast<const GsgmHeader*>(image);
+    if (!SameLayout(model, m) || ((flags ^ model->layoutFlags) & kRenderModelLayoutFlags) != 0)
+    {
+        Fail("the image or the flags do not fit the model's layout");
+        return nullptr;
+    }
+    return CheckReferences(m, flags) ? m : nullptr;
+}
+
+} // namespace render_model_cpp
+
+RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* textureFolder, std::uint32_t flags,
+                                std::int32_t value, std::uint32_t group)
+{
+    namespace rm = render_model_cpp;
+    if (FAILED(Gsgm_Fixup(image, size)))
+        return nullptr;
+    const auto* m = static_cast<const GsgmHeader*>(image);
+    if (!rm::CheckReferences(m, flags))
+        return nullptr;
+    RenderModel* model = rm::Allocate(m, flags, value, group);
+    if (model == nullptr)
+        return nullptr;
+    if (FAILED(RenderModel_Build(image, size, model, textureFolder, flags)))
+    {
+        rm::Destroy(model);
+        return nullptr;
+    }
+    return model;
+}
+
+HRESULT RenderModel_Build(void* image, std::uint32_t size, RenderModel* model, const char* textureFolder,
+                          std::uint32_t flags)
+{
+    namespace rm = render_model_cpp;
+    const GsgmHeader* m = rm::CheckedImage(image, size, model, flags);
+    if (m == nullptr || model->built != 0)
+        return E_INVALIDARG;
+    model->flags = flags;
+    model->gpuMemory = 0;
     const bool layoutOnly = (flags & kRenderModelLayoutOnly) != 0;
     bool ok = rm::BuildVertexBuffers(model, m);
     if (ok && !layoutOnly)
@@ -650,38 +902,98 @@ RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* tex
         if (ok)
             rm::BindTextures(model, m, textureFolder);
     }
-    if (ok && !layoutOnly && m->bonePaletteBytes != 0)
-        std::memcpy(model->bonePalettes, m->bonePalettes.Get(), m->bonePaletteBytes);
+    if (ok && !layoutOnly)
+        rm::CopyBones(model, m);
     ok = ok && rm::BuildGroups(model, m) && rm::BuildIndexBuffer(model, m);
     if (ok && !layoutOnly)
     {
+        rm::BuildBoneBounds(model, m);
         rm::BuildMaterials(model, m);
         RenderModel_BuildMaterialAnimation(model, m);
-        for (std::uint32_t copy = 0; copy < colourCopies && m->colourCount != 0; ++copy)
-        {
-            GsgmColour* out = model->colours + copy * m->colourCount;
-            std::memcpy(out, m->colours.Get(), sizeof(GsgmColour) * m->colourCount);
-            if (m->version < 0x10004)
-            {
-                for (std::uint32_t i = 0; i < m->colourCount; ++i)
-                {
-                    if (Float_FromHalf(out[i].half0) < 1.0f)
-                        out[i].half0 = 0x3C00;
-                }
-            }
-        }
+        rm::CopyColours(model, m);
         rm::BuildNodes(model, m);
         rm::BuildMeshes(model, m);
+        rm::BuildMeshExtras(model, m);
         if (m->meshNameBytes != 0)
             std::memcpy(model->meshNameData, m->meshNameData.Get(), m->meshNameBytes);
     }
-    ok = ok && rm::BuildNodeNames(model, m);
+    // A block laid out before keeps the node-name table it interned then.
+    ok = ok && (model->nodeNames != nullptr || rm::BuildNodeNames(model, m));
     if (!ok)
+        return E_FAIL;
+    if (!layoutOnly)
     {
-        rm::Destroy(model);
-        return nullptr;
+        rm::BuildBins(model);
+        rm::CopyModelBounds(model, m);
+        model->built = 1;
     }
-    return model;
+    return S_OK;
+}
+
+HRESULT RenderModel_Refresh(void* image, std::uint32_t size, RenderModel* model, std::uint32_t flags)
+{
+    namespace rm = render_model_cpp;
+    // The refresh keeps the block's own flags for what it lays out; a bone-bounds request without
+    // bones has nothing to do.
+    flags = (flags & ~kRenderModelLayoutFlags) | (model != nullptr ? model->layoutFlags & kRenderModelLayoutFlags : 0);
+    const GsgmHeader* m = rm::CheckedImage(image, size, model, flags);
+    if (m == nullptr || model->built == 0)
+        return E_INVALIDARG;
+    const std::uint32_t saved = model->flags;
+    model->flags = (saved & ~kRenderModelRebuild) | (flags & kRenderModelRebuild);
+    if ((flags & kRenderModelRebuild) == 0)
+    {
+        if (m->bonePaletteBytes == 0)
+            model->flags &= ~kRenderModelBoneBounds;
+        if ((saved & (kRenderModelMergeStreams | kRenderModelLayoutOnly)) == 0)
+        {
+            for (std::uint32_t i = 0; i < m->streamCount; ++i)
+            {
+                if (model->vertexBuffers[i] != nullptr &&
+                    FAILED(GpuBuffer_UploadSection(&m->streams[i], model->vertexBuffers[i], m)))
+                {
+                    model->flags = saved;
+                    return rm::Fail("a vertex buffer cannot be refilled"), E_FAIL;
+                }
+            }
+        }
+        rm::CopyBones(model, m);
+        // The index buffer is refilled in place: the same groups give the same total.
+        GpuIndexBuffer* indices = model->indexBuffer;
+        model->indexBuffer = nullptr;
+        const std::uint32_t gpuMemory = model->gpuMemory;
+        bool ok = rm::BuildGroups(model, m);
+        if (ok && indices != nullptr)
+        {
+            model->indexBuffer = indices;
+            ok = rm::RefillIndices(model, m);
+        }
+        model->gpuMemory = gpuMemory;
+        if (!ok)
+        {
+            model->flags = saved;
+            return E_FAIL;
+        }
+        rm::BuildBoneBounds(model, m);
+        rm::BuildMaterials(model, m);
+        RenderModel_BuildMaterialAnimation(model, m);
+        rm::CopyColours(model, m);
+    }
+    else if (model->boneMatrices != nullptr && m->bonePaletteBytes != 0)
+    {
+        std::memcpy(model->boneMatrices, m->bones.Get(), sizeof(GsgmBoneMatrix) * m->boneCount);
+    }
+    rm::BuildNodes(model, m);
+    rm::BuildMeshes(model, m);
+    rm::BuildMeshExtras(model, m);
+    if ((flags & kRenderModelRebuild) == 0 && m->meshNameBytes != 0)
+        std::memcpy(model->meshNameData, m->meshNameData.Get(), m->meshNameBytes);
+    if ((flags & kRenderModelNoNodeNames) == 0 && model->nodeIndexTable != nullptr)
+        model->nodeIndexCrc = Crc32(model->nodeIndexTable, std::size_t{m->nodeNameCount} * 2);
+    if ((flags & kRenderModelRebuild) == 0)
+        rm::BuildBins(model);
+    model->flags = saved;
+    return S_OK;
 }
 
 std::int32_t RenderModel_AddRef(RenderModel* model)

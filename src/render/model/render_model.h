@@ -22,6 +22,7 @@
 
 struct GpuBuffer;
 struct GpuIndexBuffer;
+struct GsgmBoneMatrix;
 struct GsgmColour;
 struct GsgmHeader;
 struct NameTableNode;
@@ -35,6 +36,17 @@ inline constexpr std::uint32_t kRenderModelNoNodeNames = 0x100;
 inline constexpr std::uint32_t kRenderModelNoNodeTransforms = 0x200;
 inline constexpr std::uint32_t kRenderModelPaddedStrips = 0x400;
 inline constexpr std::uint32_t kRenderModelOneColourCopy = 0x8000;
+inline constexpr std::uint32_t kRenderModelRebuild = 0x1;
+inline constexpr std::uint32_t kRenderModelNoTextures = 0x8;
+inline constexpr std::uint32_t kRenderModelCheckTextureFiles = 0x10;
+inline constexpr std::uint32_t kRenderModelMeshExtras = 0x800;
+inline constexpr std::uint32_t kRenderModelMarkRenderTextures = 0x1000;
+inline constexpr std::uint32_t kRenderModelBinsByAlphaTest = 0x2000;
+inline constexpr std::uint32_t kRenderModelBoneBounds = 0x4000;
+// The flags that decide the block's layout: a build over an existing block must keep them.
+inline constexpr std::uint32_t kRenderModelLayoutFlags =
+    0xFF000000u | kRenderModelGroupBounds | kRenderModelVertexBounds | kRenderModelNoNodeNames |
+    kRenderModelNoNodeTransforms | kRenderModelMeshExtras | kRenderModelBoneBounds | kRenderModelOneColourCopy;
 
 // Default shader pairs, by the first stream's normal and the first material's mode (flags bits 16-17).
 inline constexpr std::uint32_t kShaderPairPackedNormal = 0x2000200F;
@@ -63,8 +75,8 @@ struct alignas(16) RenderModelMesh
     std::uint32_t id;
     std::uint32_t node;
     std::uint32_t nameOffset; // into the mesh name data
-    std::uint32_t reserved;
-    Vec4 sphere; // centre and radius
+    std::uint32_t reserved;   // the node's extra word (version 0x1000C on), else 0
+    Vec4 sphere;              // centre and radius
     Vec4 boxMin;
     Vec4 boxMax;
 };
@@ -126,6 +138,20 @@ struct alignas(16) GroupBounds
     Vec4 sphere;
 };
 
+// Materials sorted for drawing: bin (shader kind * 2 + alpha-tested + 8 * render-texture bit) holds its
+// materials in material order.
+inline constexpr std::uint32_t kRenderModelBins = 16;
+struct RenderModelMaterialBin
+{
+    std::uint16_t count;
+    std::uint8_t shaderKind;
+    std::uint8_t alphaTested;
+    std::uint8_t flagBit; // material flag bit 26: samples a render texture
+    std::uint8_t reserved[3];
+    std::uint16_t* materials;
+};
+static_assert(sizeof(RenderModelMaterialBin) == 16, "bins are 16 bytes");
+
 struct RenderModel
 {
     std::int32_t refCount;
@@ -163,8 +189,15 @@ struct RenderModel
 
     GpuIndexBuffer* indexBuffer;
     std::uint32_t indexCount;
-    std::int32_t tableSlot;  // in the model table, -1 when not registered
-    std::uint32_t tableKind; // the key kind it was registered under
+    std::int32_t tableSlot;       // in the model table, -1 when not registered
+    std::uint32_t tableKind;      // the key kind it was registered under
+    std::int32_t built;           // nonzero once a full build finished (a layout-only block stays 0)
+    std::uint32_t layoutFlags;    // the build flags the block was laid out with
+    NameKey* textureNames;        // the name of each texture id, for loading them later
+    GsgmBoneMatrix* boneMatrices; // bone count, copied with a bone palette block; else null
+    Vec4* boneBounds;             // minimum and maximum per bone (flag 0x4000), or null
+    std::uint32_t* meshExtras;    // the node's four extra words per mesh (flag 0x800), or null
+    RenderModelMaterialBin* bins; // kRenderModelBins
     Vec4 boxMin, boxMax, sphere;
 };
 
@@ -172,6 +205,15 @@ struct RenderModel
 // diagnostic names it; nothing stays allocated). The image must stay alive while the call runs only.
 RenderModel* RenderModel_Create(void* image, std::uint32_t size, const char* textureFolder, std::uint32_t flags,
                                 std::int32_t value, std::uint32_t group);
+// Runs the build steps over a block laid out by RenderModel_Create (with flag 0x80) from the same
+// fixed-up image, with flags of the same layout. E_INVALIDARG for another image, other layout flags or
+// a block already built; the step's failure otherwise (the block keeps what was made, for its release).
+HRESULT RenderModel_Build(void* image, std::uint32_t size, RenderModel* model, const char* textureFolder,
+                          std::uint32_t flags);
+// Refreshes a built model from a new image of the same layout, binding nothing: flag 0x1 only the
+// nodes, meshes, bone matrices and the checksum; otherwise also the vertex data, palettes, groups,
+// indices, materials, colours, mesh names and bins.
+HRESULT RenderModel_Refresh(void* image, std::uint32_t size, RenderModel* model, std::uint32_t flags);
 std::int32_t RenderModel_AddRef(RenderModel* model);
 // Drops one reference; at 0 frees the GPU objects and the block. The remaining count.
 std::int32_t RenderResource_ReleaseObject(RenderModel* model);

@@ -14,7 +14,6 @@ constexpr std::uint32_t kVersionMaterialFlags = 0x10009;
 constexpr std::uint32_t kVersionChannelFlags = 0x1000A;
 constexpr std::uint32_t kVersionDepthOffset = 0x1000E;
 constexpr std::uint32_t kFlagSamplesRenderTexture = 1u << 26;
-constexpr std::uint32_t kBuildRenderTextures = 0x1000;
 
 // Older images: an alpha reference of 64 for the "s_b" and "r_b" effects, the shader kind from the
 // third character of the "h_", "r_", "s_" and "t_" families.
@@ -88,7 +87,7 @@ void RenderModel_BuildMaterialAnimation(RenderModel* model, const GsgmHeader* m)
             rmm::FromEffectName(out, m->effectNames[in.effect]);
             continue;
         }
-        if ((model->flags & rmm::kBuildRenderTextures) != 0 && Material_UsesRenderTexture(m, i) != 0)
+        if ((model->flags & kRenderModelMarkRenderTextures) != 0 && Material_UsesRenderTexture(m, i) != 0)
             out.flags |= rmm::kFlagSamplesRenderTexture;
         if (m->version >= rmm::kVersionDepthOffset)
         {

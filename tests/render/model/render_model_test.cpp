@@ -13,6 +13,7 @@
 #include "render/vertex_format.h"
 #include "shader_blob_writer.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -293,6 +294,171 @@ TEST_F(RenderModelDeviceTest, BuiltModelOwnsItsBuffersAndDrawsItsGroups)
     EXPECT_EQ(RenderResource_ReleaseObject(built), 1);
     EXPECT_EQ(RenderResource_ReleaseObject(built), 0);
     EXPECT_EQ(GpuBuffer_LiveCount(), buffers);
+}
+
+TEST_F(RenderModelDeviceTest, MaterialsSortIntoBinsByKindAlphaAndRenderTexture)
+{
+    GsgmModel model = GsgmModel_Triangle();
+    model.textureNames = {"white", "render_texture_512x512"};
+    model.materials.resize(4, model.materials[0]);
+    for (GsgmMaterial& m : model.materials)
+        m.groupCount = 0;
+    model.materials[0].groupCount = 1;
+    model.materials[0].textures[0] = 1; // samples a render texture
+    model.materials[1].bytes28[1] = 1;
+    model.materials[1].flags = 0x8000000; // alpha-tested by flag
+    model.materials[2].bytes28[0] = 10;   // alpha-tested by reference
+    model.materials[3].bytes28[1] = 3;
+    model.materials[3].flags = 0x4000000;
+    struct Case
+    {
+        std::uint32_t flags;
+        std::uint32_t bin[4];
+    };
+    const Case cases[] = {
+        {0, {0, 3, 0, 14}},
+        {kRenderModelBinsByAlphaTest, {0, 2, 1, 14}},
+        {kRenderModelMarkRenderTextures, {8, 3, 0, 14}},
+    };
+    for (const Case& c : cases)
+    {
+        ModelImage image(GsgmWriter_Build(model, {}));
+        RenderModel* built = image.Create(c.flags);
+        ASSERT_NE(built, nullptr);
+        ASSERT_NE(built->bins, nullptr);
+        std::uint32_t placed = 0;
+        for (std::uint32_t b = 0; b < kRenderModelBins; ++b)
+        {
+            const RenderModelMaterialBin& bin = built->bins[b];
+            EXPECT_EQ(bin.shaderKind, b / 2 % 4);
+            EXPECT_EQ(bin.flagBit, b / 8);
+            for (std::uint32_t k = 0; k < bin.count; ++k)
+            {
+                EXPECT_EQ(c.bin[bin.materials[k]], b) << "flags " << c.flags << " material " << bin.materials[k];
+                EXPECT_TRUE(k == 0 || bin.materials[k - 1] < bin.materials[k]) << "material order";
+                ++placed;
+            }
+        }
+        EXPECT_EQ(placed, 4u);
+        RenderResource_ReleaseObject(built);
+    }
+}
+
+TEST_F(RenderModelDeviceTest, BonesMeshExtrasAndBoneBoundsAreCopied)
+{
+    GsgmModel model = GsgmModel_Triangle();
+    for (std::uint32_t i = 0; i < 4; ++i)
+        model.nodes[0].words[28 + i] = i + 1;
+    GsgmBoneMatrix moved{};
+    for (int i = 0; i < 4; ++i)
+        moved.m[5 * i] = 1.0f;
+    moved.m[12] = 10.0f; // translation x
+    model.bones = {moved, moved};
+    model.bonePalettes = {1, 0};
+    ModelImage image(GsgmWriter_Build(model, {.bigEndian = true}));
+    RenderModel* built = image.Create(kRenderModelMeshExtras | kRenderModelBoneBounds);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->meshes[0].reserved, 1u) << "the node's extra word";
+    ASSERT_NE(built->meshExtras, nullptr);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(built->meshExtras[i], i + 1);
+    ASSERT_NE(built->boneMatrices, nullptr);
+    EXPECT_EQ(built->boneMatrices[1].m[12], 10.0f);
+    EXPECT_EQ(built->bonePalettes[0], 1);
+    ASSERT_NE(built->boneBounds, nullptr);
+    // The stream names no bones: the group's mesh node (bone 0) moves every vertex.
+    EXPECT_EQ(built->boneBounds[0].x, 10.0f);
+    EXPECT_EQ(built->boneBounds[1].x, 11.0f);
+    EXPECT_EQ(built->boneBounds[1].y, 1.0f);
+    EXPECT_EQ(built->boneBounds[2].x, FLT_MAX) << "bone 1 holds no vertex";
+    RenderResource_ReleaseObject(built);
+
+    ModelImage plain(GsgmWriter_Build(GsgmModel_Triangle(), {}));
+    built = plain.Create(kRenderModelBoneBounds);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->boneMatrices, nullptr);
+    EXPECT_EQ(built->boneBounds, nullptr) << "no bones, no bone bounds";
+    EXPECT_EQ(built->meshExtras, nullptr);
+    RenderResource_ReleaseObject(built);
+}
+
+TEST_F(RenderModelDeviceTest, BoneBoundsFollowEachVertexsBonesThroughTheGroupPalette)
+{
+    GsgmModel model = GsgmModel_Triangle();
+    GsgmWriterStream& s = model.streams[0];
+    ASSERT_EQ(VertexFormat_ParseName("GSP3IVTX0", &s.code, 1), 1);
+    ASSERT_EQ(VertexFormat_Stride(s.code), 16u);
+    const float positions[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const std::uint8_t indices[3][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}};
+    s.vertices.assign(48, 0);
+    for (int v = 0; v < 3; ++v)
+    {
+        std::memcpy(&s.vertices[16 * v], positions[v], 12);
+        std::memcpy(&s.vertices[16 * v + 12], indices[v], 4);
+    }
+    GsgmBoneMatrix bone{};
+    for (int i = 0; i < 4; ++i)
+        bone.m[5 * i] = 1.0f;
+    model.bones = {bone, bone};
+    model.bones[0].m[12] = 10.0f;   // bone 0 moves along x
+    model.bones[1].m[13] = 20.0f;   // bone 1 along y
+    model.bonePalettes = {2, 1, 0}; // local 0 is bone 1, local 1 is bone 0
+    model.groups[0].paletteFlag = 1;
+    model.groups[0].paletteOffset = 0;
+    ModelImage image(GsgmWriter_Build(model, {}));
+    RenderModel* built = image.Create(kRenderModelBoneBounds);
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(built->boneBounds, nullptr);
+    const Vec4* b = built->boneBounds;
+    // Bone 0 holds vertices 1 and 2 moved by (10, 0, 0); bone 1 vertices 0 and 2 moved by (0, 20, 0).
+    EXPECT_EQ(b[0].x, 10.0f);
+    EXPECT_EQ(b[0].y, 0.0f);
+    EXPECT_EQ(b[1].x, 11.0f);
+    EXPECT_EQ(b[1].y, 1.0f);
+    EXPECT_EQ(b[2].x, 0.0f);
+    EXPECT_EQ(b[2].y, 20.0f);
+    EXPECT_EQ(b[3].x, 0.0f);
+    EXPECT_EQ(b[3].y, 21.0f);
+    RenderResource_ReleaseObject(built);
+}
+
+TEST_F(RenderModelDeviceTest, BuildAndRefreshKeepToTheBlocksLayout)
+{
+    GsgmModel model = GsgmModel_Triangle();
+    ModelImage image(GsgmWriter_Build(model, {}));
+    RenderModel* laid = image.Create(kRenderModelLayoutOnly | kRenderModelNoTextures);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_EQ(laid->built, 0);
+    EXPECT_EQ(RenderModel_Build(image.data, image.size, laid, nullptr, kRenderModelGroupBounds), E_INVALIDARG)
+        << "other layout flags";
+    ASSERT_EQ(RenderModel_Build(image.data, image.size, laid, nullptr, kRenderModelNoTextures), S_OK);
+    EXPECT_NE(laid->built, 0);
+    EXPECT_NE(laid->vertexBuffers[0], nullptr);
+    EXPECT_EQ(laid->textureIds[0], 3) << "textures are left to their loader";
+    EXPECT_EQ(RenderModel_Build(image.data, image.size, laid, nullptr, kRenderModelNoTextures), E_INVALIDARG)
+        << "built once";
+
+    // A new image of the same layout: the nodes move, the bindings stay.
+    model.nodes[0].words[8] = 0x40000000; // translation x = 2
+    ModelImage moved(GsgmWriter_Build(model, {.bigEndian = true}));
+    const std::int32_t texture = laid->textureIds[0];
+    const std::int32_t effectId = laid->effectIds[0];
+    EXPECT_EQ(RenderModel_Refresh(moved.data, moved.size, laid, kRenderModelRebuild), S_OK);
+    EXPECT_EQ(laid->nodes[0].translation.x, 2.0f);
+    EXPECT_EQ(laid->textureIds[0], texture);
+    EXPECT_EQ(laid->effectIds[0], effectId);
+    model.nodes[0].words[8] = 0x40400000; // 3
+    ModelImage full(GsgmWriter_Build(model, {}));
+    EXPECT_EQ(RenderModel_Refresh(full.data, full.size, laid, 0), S_OK);
+    EXPECT_EQ(laid->nodes[0].translation.x, 3.0f);
+    EXPECT_EQ(laid->indexCount, 3u);
+    EXPECT_EQ(laid->bins[0].count, 1);
+
+    GsgmModel other = GsgmModel_Triangle();
+    other.textureNames.push_back("more");
+    ModelImage different(GsgmWriter_Build(other, {}));
+    EXPECT_EQ(RenderModel_Refresh(different.data, different.size, laid, 0), E_INVALIDARG);
+    EXPECT_EQ(RenderResource_ReleaseObject(laid), 0);
 }
 
 } // namespace

@@ -1,0 +1,357 @@
+// The mesh loader: model jobs fixed up and built on its thread, textures read through its two slots
+// from either folder, the white defaults for missing and unreadable textures, damaged images, the
+// thread's shutdown, and a model request of the resource loader served end to end.
+#include "core/diagnostics.h"
+#include "core/frame_phase.h"
+#include "core/heap.h"
+#include "core/render_phase_callbacks.h"
+#include "core/task_registry.h"
+#include "core/thread.h"
+#include "gsgm_writer.h"
+#include "par_writer.h"
+#include "render/dds_image.h"
+#include "render/lifecycle_test_support.h"
+#include "render/model/mesh_loader.h"
+#include "render/model/model_table.h"
+#include "render/model/render_model.h"
+#include "render/resource_kinds.h"
+#include "render/shader_effect.h"
+#include "render/texture_table.h"
+#include "resource/archive_request.h"
+#include "resource/keyed_request.h"
+#include "resource/model_worker.h"
+#include "resource/resource_loader.h"
+#include "resource/resource_services.h"
+#include "shader_blob_writer.h"
+#include "support/temp_folder.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rendertest
+{
+namespace
+{
+
+void MeshLoaderQuiet(const char*) {}
+
+// A 16-byte aligned copy of a model image that the job fixes up in place.
+struct MeshJobImage
+{
+    explicit MeshJobImage(const std::vector<std::uint8_t>& bytes) : size(static_cast<std::uint32_t>(bytes.size()))
+    {
+        data = static_cast<std::uint8_t*>(::operator new[](bytes.size(), std::align_val_t{16}));
+        std::memcpy(data, bytes.data(), bytes.size());
+    }
+    ~MeshJobImage() { ::operator delete[](data, std::align_val_t{16}); }
+    MeshJobImage(const MeshJobImage&) = delete;
+    MeshJobImage& operator=(const MeshJobImage&) = delete;
+    std::uint8_t* data;
+    std::uint32_t size;
+};
+
+// The one-triangle model with a material that samples the named textures.
+GsgmModel MeshTexturedModel(const std::string& name, const std::vector<std::string>& textures)
+{
+    GsgmModel model = GsgmModel_Triangle();
+    model.name = name;
+    model.textureNames = textures;
+    model.materials[0].textureCount = static_cast<std::uint32_t>(textures.size());
+    for (std::uint32_t i = 0; i < textures.size(); ++i)
+        model.materials[0].textures[i] = i;
+    return model;
+}
+
+std::string MeshFileBytes(const std::vector<std::uint8_t>& v)
+{
+    return std::string(v.begin(), v.end());
+}
+
+class MeshLoaderTest : public LifecycleTest
+{
+protected:
+    void SetUp() override
+    {
+        LifecycleTest::SetUp();
+        const std::vector<std::uint8_t> blob = ShaderBlob_NamedEffect("h_o1x", "GSP3NVTX1");
+        effect = Effect_FromBlob(blob.data(), blob.size());
+        ASSERT_GE(effect, 0);
+        Effect_Register(effect, "h_o1x");
+        previous = Diag_SetSink(&MeshLoaderQuiet);
+        folder.emplace();
+        tables = ModelTable_Count();
+        models = RenderModel_LiveCount();
+        loader = MeshLoader_Create();
+        ASSERT_NE(loader, nullptr);
+    }
+    void TearDown() override
+    {
+        MeshLoader_Destroy(loader);
+        EXPECT_EQ(ModelTable_Count(), tables) << "every registration is given back";
+        EXPECT_EQ(RenderModel_LiveCount(), models);
+        folder.reset();
+        Diag_SetSink(previous);
+        Effect_Release(effect);
+        LifecycleTest::TearDown();
+    }
+
+    // Steps the job until it ends; INT_MIN when it does not.
+    std::int32_t Run(int maxSteps = 20000)
+    {
+        for (int i = 0; i < maxSteps; ++i)
+        {
+            const std::int32_t r = MeshLoader_StepJob(loader);
+            if (r < kMeshLoaderRunning)
+                return r;
+            Thread_Sleep(0);
+        }
+        return INT_MIN;
+    }
+
+    std::int32_t effect = -1;
+    DiagSink previous = nullptr;
+    std::optional<TempWorkFolder> folder;
+    std::int32_t tables = 0;
+    std::int32_t models = 0;
+    MeshLoader* loader = nullptr;
+};
+
+TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
+{
+    DdsSpec dxt;
+    dxt.fourCC = D3DFMT_DXT1;
+    dxt.width = dxt.height = 8;
+    folder->Write("m/first.dds", MeshFileBytes(ArgbImage(4, 4, 0xFF00FF00u))); // parsed on the thread
+    folder->Write("common/second.dds", MeshFileBytes(MakeDds(dxt)));           // parsed on the loader's side
+    const std::vector<std::uint8_t> bytes =
+        GsgmWriter_Build(MeshTexturedModel("box", {"first", "second", "absent"}), {.bigEndian = true});
+
+    struct Case
+    {
+        std::uint32_t flags;
+        std::int32_t absent;
+    };
+    for (const Case& c : {Case{0, 3}, Case{kMeshJobCheckFiles, 25}})
+    {
+        MeshJobImage image(bytes);
+        ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", "common/", c.flags, 0), S_OK);
+        EXPECT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", nullptr, 0, 0), E_FAIL)
+            << "one job at a time";
+        const std::int32_t id = Run();
+        ASSERT_GE(id, 0) << c.flags;
+        EXPECT_EQ(loader->progress, kMeshLoaderTexturesDone | kMeshLoaderBuilt);
+        MeshLoader_ResetJob(loader);
+        RenderModel* model = ModelTable_GetAddRef(id);
+        ASSERT_NE(model, nullptr);
+        EXPECT_NE(model->built, 0);
+        EXPECT_NE(model->vertexBuffers[0], nullptr) << "built for drawing, not only laid out";
+        EXPECT_EQ(model->textureIds[0], Texture_FindByName(NameKey_Make("first"), 0));
+        EXPECT_EQ(model->textureIds[1], Texture_FindByName(NameKey_Make("second"), 0));
+        EXPECT_GT(model->textureIds[0], 25);
+        EXPECT_GT(model->textureIds[1], 25);
+        EXPECT_EQ(model->textureIds[2], c.absent);
+        EXPECT_EQ(TextureSlot_Width(model->textureIds[1]), 8u);
+
+        // Registered now: a second job finds it in one step and shares the slot.
+        MeshJobImage again(bytes);
+        ASSERT_EQ(MeshLoader_SetJob(loader, again.data, again.size, "m/", "common/", c.flags, 0), S_OK);
+        EXPECT_EQ(MeshLoader_StepJob(loader), id);
+        EXPECT_EQ(loader->progress, kMeshLoaderFound);
+        MeshLoader_ResetJob(loader);
+        EXPECT_EQ(RenderResource_ReleaseObject(model), 2);
+        EXPECT_EQ(ModelTable_ReleaseIndex(id), 1);
+        EXPECT_EQ(ModelTable_ReleaseIndex(id), 0);
+    }
+    EXPECT_EQ(MeshLoader_StepJob(loader), kMeshLoaderIdle);
+}
+
+TEST_F(MeshLoaderTest, UnreadableOrOversizedTexturesBecomeTheDefault)
+{
+    std::string big = MeshFileBytes(ArgbImage(4, 4, 0xFFFFFFFFu));
+    big.resize(kTextureReadBufferBytes + 1, '\0');
+    folder->Write("m/big.dds", big);
+    folder->Write("m/junk.dds", std::string(300, 'x'));
+    folder->Write("m/short.dds", "DDS ");
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("junk", {"big", "junk", "short"}), {}));
+    ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", nullptr, 0, 0), S_OK);
+    const std::int32_t id = Run();
+    ASSERT_GE(id, 0);
+    RenderModel* model = ModelTable_GetAddRef(id);
+    ASSERT_NE(model, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(model->textureIds[i], 3) << i;
+    RenderResource_ReleaseObject(model);
+    ModelTable_ReleaseIndex(id);
+}
+
+TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
+{
+    std::vector<std::uint8_t> bytes = GsgmWriter_Build(MeshTexturedModel("bad", {}), {.bigEndian = true});
+    {
+        std::vector<std::uint8_t> wrong = bytes;
+        wrong[0] = 'X';
+        MeshJobImage image(wrong);
+        EXPECT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), E_FAIL) << "not GSGM";
+        EXPECT_EQ(MeshLoader_SetJob(loader, image.data, 100, "", nullptr, 0, 0), E_FAIL) << "shorter than a header";
+    }
+    {
+        // The node table's offset points past the end: the fix-up refuses the image.
+        std::vector<std::uint8_t> damaged = bytes;
+        const std::uint32_t past = static_cast<std::uint32_t>(damaged.size() + 64);
+        for (int i = 0; i < 4; ++i)
+            damaged[48 + i] = static_cast<std::uint8_t>(past >> (24 - 8 * i));
+        MeshJobImage image(damaged);
+        ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
+        EXPECT_EQ(Run(), -1);
+    }
+    {
+        // Fixed up fine, but its effect exists nowhere: the build on the thread fails.
+        GsgmModel model = MeshTexturedModel("noeffect", {});
+        model.effectNames = {"s_missing"};
+        MeshJobImage image(GsgmWriter_Build(model, {}));
+        ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
+        EXPECT_EQ(Run(), -1);
+        EXPECT_EQ(ModelTable_FindIndex(NameKey_Make("noeffect"), 0), -1) << "the half-made model went";
+    }
+}
+
+TEST_F(MeshLoaderTest, DestroyWaitsForTheRunningRequestAndTheThreadEnds)
+{
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("busy", {}), {.bigEndian = true}));
+    ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
+    EXPECT_GE(MeshLoader_StepJob(loader), kMeshLoaderRunning); // the fix-up is with the thread
+    MeshLoader_Destroy(loader);
+    loader = MeshLoader_Create();
+    ASSERT_NE(loader, nullptr);
+    for (int i = 0; i < 4; ++i)
+    {
+        MeshLoader* other = MeshLoader_Create();
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->busy, 0) << "running and idle";
+        MeshLoader_Destroy(other);
+    }
+}
+
+// The resource loader's model requests, with the mesh loader as their worker and the registry's model
+// objects finding the built model in the table.
+class MeshLoaderRequestTest : public MeshLoaderTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshLoaderTest::SetUp();
+        TaskRegistry_Init();
+        registry = RenderPhaseCallbacks_Create();
+        ResourceServices_Set(ResourceServiceHooks{});
+        MeshLoader_InstallModelWorker();
+        resources = ResourceLoader_Create();
+        ASSERT_NE(resources, nullptr);
+        ASSERT_NE(resources->worker, nullptr);
+    }
+    void TearDown() override
+    {
+        ResourceLoader_Shutdown(resources);
+        ResourceLoader_SetModelWorkerOps(nullptr);
+        ModelResource_SetRenderOps(ModelResourceRenderOps{});
+        RenderPhaseCallbacks_Destroy(registry);
+        MeshLoaderTest::TearDown();
+    }
+    bool RunUntilDone(FileRequest* request)
+    {
+        for (int i = 0; i < 20000 && !request->IsDone(); ++i)
+        {
+            ResourceLoader_Update(resources, 0);
+            Thread_Sleep(0);
+        }
+        return request->IsDone();
+    }
+    RenderPhaseCallbacks* registry = nullptr;
+    ResourceLoader* resources = nullptr;
+};
+
+TEST_F(MeshLoaderRequestTest, AModelRequestIsBuiltWithItsTexturesAndSharedByKey)
+{
+    folder->Write("chara/tex/skin.dds", MeshFileBytes(ArgbImage(4, 4, 0xFF0000FFu)));
+    folder->Write("chara/pl.gmd",
+                  MeshFileBytes(GsgmWriter_Build(MeshTexturedModel("pl", {"skin"}), {.bigEndian = true})));
+    ModelRequest* request = ModelRequest_Create("chara/pl.gmd", "chara/tex/", nullptr, 0);
+    ASSERT_NE(request, nullptr);
+    ASSERT_TRUE(RunUntilDone(request));
+    ASSERT_TRUE(request->Succeeded());
+    EXPECT_EQ(request->buffer, nullptr) << "the image went once the model was built";
+    auto* model = static_cast<RenderModel*>(request->renderModel);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(ModelTable_GetAddRef(request->modelIndex), model);
+    RenderResource_ReleaseObject(model);
+    EXPECT_NE(model->built, 0);
+    EXPECT_EQ(model->textureIds[0], Texture_FindByName(NameKey_Make("skin"), 0));
+
+    // A model object of the same file finds the built model at once.
+    ModelResource object;
+    EXPECT_EQ(ModelResource_Bind(&object, "other/pl.gmd", nullptr, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(object.model, model);
+    EXPECT_EQ(model->refCount, 3) << "the request's index and model, and the object";
+    object.FreeContent(true);
+    ResourceLoader_Release(request);
+}
+
+TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
+{
+    std::vector<ParWriterFile> files;
+    for (const char* name : {"a", "b", "c"})
+        files.push_back({std::string(name) + ".dds", ArgbImage(4, 4, 0xFF112233u)});
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(ParWriter_Build(files, ParWriterOptions{}, &archive, &error)) << error;
+    folder->Write("tex.par", MeshFileBytes(archive));
+    folder->Write("common/loose.dds", MeshFileBytes(ArgbImage(4, 4, 0xFF445566u)));
+    FileRequest* mount = ParArchive_RequestMount("tex.par", kHeapGlobal, 0, nullptr);
+    ASSERT_TRUE(RunUntilDone(mount));
+    ASSERT_TRUE(mount->Succeeded());
+
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
+    ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "tex/", "common/", 0, 0), S_OK);
+    for (int i = 0; i < 20000 && loader->state != 6 && loader->state != 0; ++i)
+    {
+        MeshLoader_StepJob(loader);
+        Thread_Sleep(0);
+    }
+    ASSERT_EQ(loader->state, 6u);
+    // The archive's members by their place in it, then the loose file.
+    const std::uint16_t expected[] = {2, 3, 1, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(loader->order[i], expected[i]) << i;
+    const std::int32_t id = Run();
+    ASSERT_GE(id, 0);
+    RenderModel* model = ModelTable_GetAddRef(id);
+    ASSERT_NE(model, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(model->textureIds[i], 25) << i;
+    RenderResource_ReleaseObject(model);
+    ModelTable_ReleaseIndex(id);
+    ResourceLoader_Release(mount);
+}
+
+TEST_F(MeshLoaderRequestTest, AModelThatCannotBeBuiltFailsItsRequest)
+{
+    folder->Write("chara/bad.gmd", std::string(400, 'z'));
+    GsgmModel model = MeshTexturedModel("noeff", {});
+    model.effectNames = {"s_none"};
+    folder->Write("chara/noeff.gmd", MeshFileBytes(GsgmWriter_Build(model, {})));
+    for (const char* path : {"chara/bad.gmd", "chara/noeff.gmd"})
+    {
+        ModelRequest* request = ModelRequest_Create(path, nullptr, nullptr, 0);
+        ASSERT_NE(request, nullptr);
+        ASSERT_TRUE(RunUntilDone(request)) << path;
+        EXPECT_EQ(request->Flags() & kRequestDoneMask, kRequestFailed) << path;
+        EXPECT_EQ(request->renderModel, nullptr);
+        ResourceLoader_Release(request);
+    }
+}
+
+} // namespace
+} // namespace rendertest
