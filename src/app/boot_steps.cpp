@@ -10,6 +10,7 @@
 #include "camera/camera_services.h"
 #include "effect/effect_services.h"
 #include "entity/collision_set_manager.h"
+#include "entity/entity.h"
 #include "entity/entity_registry.h"
 #include "entity/object_pool_service.h"
 #include "game/game_links.h"
@@ -27,6 +28,7 @@
 #include "script/curve_cache.h"
 #include "script/script_host.h"
 #include "script/sequence_manager.h"
+#include "sound/movie_player.h"
 #include "sound/sound_services.h"
 #include "stage/reactor_services.h"
 #include "ui/ui_services.h"
@@ -49,12 +51,73 @@ bool SequenceHoldsMovie()
     return sequence != nullptr && sequence->moviePlayer != nullptr;
 }
 
+// The local player's position, for the near boost of voices around it.
+bool PlayerPosition(Vec4* position)
+{
+    const GameState* state = GameState_Get();
+    const Entity* player = state != nullptr ? GameState_GetLocalPlayerEntity(state) : nullptr;
+    if (player == nullptr)
+        return false;
+    Entity_GetPosition(player, position);
+    return true;
+}
+
+// The sequence manager's movie functions drive the movie player of the sound area.
+void* MovieCreate(const char* file, std::int32_t width, std::int32_t height)
+{
+    MoviePlayer* player = MoviePlayer_Create(file, static_cast<float>(width), static_cast<float>(height));
+    if (MoviePlayer_IsValid(player))
+        return player;
+    MoviePlayer_Destroy(player);
+    return nullptr;
+}
+
+std::int32_t MovieState(void* player)
+{
+    return static_cast<MoviePlayer*>(player)->state;
+}
+
+void MovieStart(void* player)
+{
+    MoviePlayer_StartWhenReady(static_cast<MoviePlayer*>(player));
+}
+
+void MovieStop(void* player)
+{
+    MoviePlayer_Stop(static_cast<MoviePlayer*>(player));
+}
+
+void MovieUpdate(void* player)
+{
+    MoviePlayer_Update(static_cast<MoviePlayer*>(player));
+}
+
+void MoviePause(void* player, bool pause)
+{
+    MoviePlayer_Pause(static_cast<MoviePlayer*>(player), pause);
+}
+
+void MovieDelete(void* player)
+{
+    MoviePlayer_Destroy(static_cast<MoviePlayer*>(player));
+}
+
 std::int32_t SoundManagerWithLinks()
 {
     SoundWorldLinks links = SoundManager_WorldLinks();
     links.sequenceExists = &SequenceExists;
     links.sequenceHoldsMovie = &SequenceHoldsMovie;
+    links.playerPosition = &PlayerPosition;
     SoundManager_SetWorldLinks(links);
+    SequenceServiceHooks hooks = SequenceServices_Get();
+    hooks.movieCreate = &MovieCreate;
+    hooks.movieState = &MovieState;
+    hooks.movieStart = &MovieStart;
+    hooks.movieStop = &MovieStop;
+    hooks.movieUpdate = &MovieUpdate;
+    hooks.moviePause = &MoviePause;
+    hooks.movieDelete = &MovieDelete;
+    SequenceServices_Set(hooks);
     return BootStep_SoundManager();
 }
 

@@ -420,7 +420,8 @@ void MoviePlayer_Draw(MoviePlayer* player, CmdList*)
         return;
     const MovieQuad quad = MoviePlayer_Quad(player);
     // The black quad samples the white default texture (slot 0) in black.
-    SpriteTexture texture{quad.texture >= 0 ? quad.texture : 0, quad.width, quad.height, {0.0f, 0.0f, quad.u1, quad.v1}};
+    SpriteTexture texture{
+        quad.texture >= 0 ? quad.texture : 0, quad.width, quad.height, {0.0f, 0.0f, quad.u1, quad.v1}};
     if (quad.texture < 0)
     {
         texture.rect[2] = 1.0f;

@@ -69,8 +69,8 @@ struct MoviePlayer
     float updateMs; // the whole last update
     std::int32_t skipFrames;
     float volume;
-    std::uint32_t frameCount;    // frames copied since construction
-    std::int32_t frameWidth;     // the last copied frame's size
+    std::uint32_t frameCount; // frames copied since construction
+    std::int32_t frameWidth;  // the last copied frame's size
     std::int32_t frameHeight;
 };
 

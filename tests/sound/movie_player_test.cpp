@@ -1,13 +1,12 @@
 // The movie player over writer-made movies: its draw size and place by source width, its states
 // from starting to stopped on the kit's clock, the configured volume in kit units, the restart from
 // the file after a decoder error, looping, and the sound track reaching the mix.
-#include "sound/movie_player.h"
-
 #include "core/heap.h"
 #include "game/launcher_config.h"
 #include "host/media/audio_kit.h"
 #include "host/media/movie.h"
 #include "movie_writer.h"
+#include "sound/movie_player.h"
 #include "sound/sound_volume.h"
 #include "support/temp_home.h"
 
