@@ -328,11 +328,20 @@ TEST_F(SoundBackendTest, A2DCueAtFullVolumeReachesTheBlocksInOutputChannelOrder)
     for (int c = 0; c < 6; ++c)
         for (int i = 0; i < kAudioBlockFrames; ++i)
             channels[c][i] = static_cast<float>(c * 1000 + i);
-    std::vector<float> out(kAudioBlockFrames * 6);
-    AudioBackend_Interleave(channels, kAudioBlockFrames, out.data());
+    // Every frame, for whole blocks and for counts that end inside the wide and the four-frame steps;
+    // nothing is written past the last frame.
     const int order[6] = {0, 1, 4, 5, 2, 3};
-    for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(out[6 * 3 + k], static_cast<float>(order[k] * 1000 + 3));
+    for (int frames : {kAudioBlockFrames, 37, 18, 3})
+    {
+        std::vector<float> out(kAudioBlockFrames * 6, -1.0f);
+        AudioBackend_Interleave(channels, frames, out.data());
+        int wrong = 0;
+        for (int i = 0; i < kAudioBlockFrames; ++i)
+            for (int k = 0; k < 6; ++k)
+                wrong += out[static_cast<std::size_t>(6 * i + k)] !=
+                         (i < frames ? static_cast<float>(order[k] * 1000 + i) : -1.0f);
+        EXPECT_EQ(wrong, 0) << frames << " frames";
+    }
 
     // Mute: silent blocks keep coming.
     Audio_SetOutputMute(true);
