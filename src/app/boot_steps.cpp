@@ -62,6 +62,18 @@ bool PlayerPosition(Vec4* position)
     return true;
 }
 
+// The local player's movement over the last frame, for the listener's Doppler shift.
+bool PlayerVelocity(Vec4* velocity)
+{
+    const GameState* state = GameState_Get();
+    const Entity* player = state != nullptr ? GameState_GetLocalPlayerEntity(state) : nullptr;
+    if (player == nullptr)
+        return false;
+    *velocity = Vec4{player->position.x - player->previousPosition.x, player->position.y - player->previousPosition.y,
+                     player->position.z - player->previousPosition.z, 0};
+    return true;
+}
+
 // The sequence manager's movie functions drive the movie player of the sound area.
 void* MovieCreate(const char* file, std::int32_t width, std::int32_t height)
 {
@@ -108,6 +120,7 @@ std::int32_t SoundManagerWithLinks()
     links.sequenceExists = &SequenceExists;
     links.sequenceHoldsMovie = &SequenceHoldsMovie;
     links.playerPosition = &PlayerPosition;
+    links.playerVelocity = &PlayerVelocity;
     SoundManager_SetWorldLinks(links);
     SequenceServiceHooks hooks = SequenceServices_Get();
     hooks.movieCreate = &MovieCreate;
