@@ -99,9 +99,12 @@ void MovieStop(void* player)
     MoviePlayer_Stop(static_cast<MoviePlayer*>(player));
 }
 
+// The sequence scene's update steps the movie on the main thread, as the boot splash does: the
+// frame is queued for this frame's 2D pass right after it is decoded.
 void MovieUpdate(void* player)
 {
     MoviePlayer_Update(static_cast<MoviePlayer*>(player));
+    MoviePlayer_Draw(static_cast<MoviePlayer*>(player), nullptr);
 }
 
 void MoviePause(void* player, bool pause)
