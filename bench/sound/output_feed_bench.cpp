@@ -17,9 +17,9 @@ struct Fixture
             for (int i = 0; i < kAudioBlockFrames; ++i)
                 channels[c][i] = static_cast<float>(c * 1000 + i);
     }
-    alignas(16) float channels[kAudioOutputChannels][kAudioBlockFrames];
-    alignas(16) float out[kAudioOutputChannels * kAudioBlockFrames];
-    alignas(16) float copy[kAudioOutputChannels * kAudioBlockFrames];
+    alignas(64) float channels[kAudioOutputChannels][kAudioBlockFrames];
+    alignas(64) float out[kAudioOutputChannels * kAudioBlockFrames];
+    alignas(64) float copy[kAudioOutputChannels * kAudioBlockFrames];
 };
 
 Fixture& Shared()

@@ -6,12 +6,10 @@
 #include "platform/frame/frame_time.h"
 #include "platform/log_window.h"
 #include "platform/path_key.h"
-#include "render/device/texture_object.h"
 #include "render/sprite_queue.h"
-#include "render/texture_record.h"
+#include "sound/movie_player.h"
 
 #include <cstdio>
-#include <vector>
 
 bool BootMoviePlaying = false;
 
@@ -58,44 +56,11 @@ void QueueImage(const SplashImage& image, std::uint32_t colour)
     Sprite2D_Queue(&picture, &centre, kSplashPictureSort, 4);
 }
 
-// The decoded frame as a texture (A8R8G8B8 texels are B, G, R, A in memory) across the screen.
-void DrawMovieFrame(SplashMovie* movie)
-{
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    const std::uint8_t* rgba = MoviePlayer_Frame(movie->player, &width, &height);
-    if (rgba == nullptr)
-        return;
-    if (movie->player->currentFrame != movie->frameShown || movie->frameTexture == -1)
-    {
-        std::vector<std::uint8_t> texels(static_cast<std::size_t>(width) * height * 4u);
-        for (std::size_t i = 0; i < texels.size(); i += 4)
-        {
-            texels[i + 0] = rgba[i + 2];
-            texels[i + 1] = rgba[i + 1];
-            texels[i + 2] = rgba[i + 0];
-            texels[i + 3] = rgba[i + 3];
-        }
-        if (movie->frameTexture != -1)
-            RenderResource_Release(movie->frameTexture);
-        movie->frameTexture = TextureSlot_CreateWithPixels(-1, 0, width, height, kFormatA8R8G8B8, texels.data());
-        movie->frameShown = movie->player->currentFrame;
-    }
-    if (movie->frameTexture == -1)
-        return;
-    SpriteTexture frame{movie->frameTexture, kScreen2DWidth, kScreen2DHeight, {0.0f, 0.0f, 1.0f, 1.0f}};
-    SpritePoint corner{0.0f, 0.0f, 0xFFFFFFFFu};
-    Sprite2D_Queue(&frame, &corner, kSplashPictureSort, 0);
-}
-
 void CloseMovie(SplashMovie* movie)
 {
     MoviePlayer_Destroy(movie->player);
     movie->player = nullptr;
     MovieSystem_Release();
-    if (movie->frameTexture != -1)
-        RenderResource_Release(movie->frameTexture);
-    movie->frameTexture = -1;
 }
 
 } // namespace boot_splash_cpp
@@ -162,69 +127,63 @@ SplashMovie::~SplashMovie()
 {
     if (player != nullptr)
     {
-        if (MoviePlayer_State(player) == kMoviePlaying)
-            MoviePlayer_Stop(player);
+        MoviePlayer_Stop(player);
         boot_splash_cpp::CloseMovie(this);
     }
-    else if (frameTexture != -1)
-        RenderResource_Release(frameTexture);
 }
 
 void SplashMovie::Update(std::uintptr_t)
 {
     ScopedHeap relocatable(kHeapRelocatable);
-    std::int32_t playerState = kMovieFinished;
+    std::int32_t playerState = kMoviePlayerStopped;
     if (player != nullptr)
     {
         BootMoviePlaying = true;
-        MoviePlayer_Update(player, FrameTime_Get().dt);
-        playerState = MoviePlayer_State(player);
+        MoviePlayer_Update(player);
+        playerState = player->state;
+        MoviePlayer_Draw(player, nullptr);
     }
     switch (state)
     {
     case 0:
         MovieSystem_Acquire();
         player = MoviePlayer_Create(path, boot_splash_cpp::kMovieFrameWidth, boot_splash_cpp::kMovieFrameHeight);
-        if (player != nullptr && player->valid != 0)
+        if (MoviePlayer_IsValid(player))
         {
             BootMoviePlaying = true;
             state = 1;
-            LogWindow_Printf("splash: movie \"%s\" opened (%ux%u, %u frames)\n", path, player->header.width,
-                             player->header.height, player->header.frameCount);
+            const MovieHeader* header = KitMovie_Header(player->movie);
+            LogWindow_Printf("splash: movie \"%s\" opened (%ux%u, %u frames)\n", path, header->width, header->height,
+                             header->frameCount);
             break;
         }
-        LogWindow_Printf("splash: movie \"%s\" cannot be played (%s), skipped\n", path,
-                         player != nullptr ? player->error : "no memory");
+        LogWindow_Printf("splash: movie \"%s\" cannot be played, skipped\n", path);
         MoviePlayer_Destroy(player);
         player = nullptr;
         MovieSystem_Release();
         state = 3;
         break;
     case 1:
-        if (playerState == kMoviePrepared)
+        if (playerState == kMoviePlayerReady)
         {
             MoviePlayer_Start(player);
             state = 2;
         }
         break;
     case 2:
-        if (playerState == kMovieFinished)
+        if (playerState == kMoviePlayerStopped)
         {
             MoviePlayer_Stop(player);
+            LogWindow_Printf("splash: movie \"%s\" done after %u frames\n", path, player->frameCount);
             boot_splash_cpp::CloseMovie(this);
             done = 1;
             state = 3;
-            LogWindow_Printf("splash: movie \"%s\" done\n", path);
         }
         break;
     default:
         done = 1;
         break;
     }
-    // The frame is drawn while the movie stays open; the frame that closes it draws nothing, so no
-    // sprite of this frame names the texture just given back.
-    if (player != nullptr)
-        boot_splash_cpp::DrawMovieFrame(this);
 }
 
 void Splash_Build(Array<SplashItem*>* items, std::uint32_t regionCode)

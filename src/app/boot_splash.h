@@ -9,9 +9,9 @@
 //   Splash_Destroy(&items);                                 // the boot scene's destructor
 //
 // Images time themselves on game time (totalTicks, 1/3000 s): fade-in, hold, fade-out, 2 x fade + hold
-// in all. A movie item opens "movie/<name>.sfd" through the media kit; one that cannot be opened
-// finishes at once. An empty entry (an item whose allocation failed) is skipped and counts as done.
-// Thread contract: main thread.
+// in all. A movie item plays "movie/<name>.sfd" through a movie player (sound/movie_player.h),
+// drawn each frame; one that cannot be opened finishes at once. An empty entry (an item whose allocation failed) is
+// skipped and counts as done. Thread contract: main thread.
 #pragma once
 
 #include "core/grow_array.h"
@@ -76,8 +76,6 @@ public:
 
     MoviePlayer* player = nullptr;
     char path[260] = {};
-    std::int32_t frameTexture = -1; // the texture of the frame drawn last
-    std::uint32_t frameShown = 0xFFFFFFFFu;
 };
 
 // Appends the region's items (from the heap "RELOCATABLE"); a failed allocation appends an empty entry.

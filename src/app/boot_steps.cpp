@@ -12,6 +12,7 @@
 #include "camera/camera_services.h"
 #include "effect/effect_services.h"
 #include "entity/collision_set_manager.h"
+#include "entity/entity.h"
 #include "entity/entity_registry.h"
 #include "entity/object_pool_service.h"
 #include "game/game_links.h"
@@ -30,6 +31,7 @@
 #include "script/curve_cache.h"
 #include "script/script_host.h"
 #include "script/sequence_manager.h"
+#include "sound/movie_player.h"
 #include "sound/sound_services.h"
 #include "stage/reactor_services.h"
 #include "ui/ui_services.h"
@@ -52,12 +54,89 @@ bool SequenceHoldsMovie()
     return sequence != nullptr && sequence->moviePlayer != nullptr;
 }
 
+// The local player's position, for the near boost of voices around it.
+bool PlayerPosition(Vec4* position)
+{
+    const GameState* state = GameState_Get();
+    const Entity* player = state != nullptr ? GameState_GetLocalPlayerEntity(state) : nullptr;
+    if (player == nullptr)
+        return false;
+    Entity_GetPosition(player, position);
+    return true;
+}
+
+// The local player's movement over the last frame, for the listener's Doppler shift.
+bool PlayerVelocity(Vec4* velocity)
+{
+    const GameState* state = GameState_Get();
+    const Entity* player = state != nullptr ? GameState_GetLocalPlayerEntity(state) : nullptr;
+    if (player == nullptr)
+        return false;
+    *velocity = Vec4{player->position.x - player->previousPosition.x, player->position.y - player->previousPosition.y,
+                     player->position.z - player->previousPosition.z, 0};
+    return true;
+}
+
+// The sequence manager's movie functions drive the movie player of the sound area.
+void* MovieCreate(const char* file, std::int32_t width, std::int32_t height)
+{
+    MoviePlayer* player = MoviePlayer_Create(file, static_cast<float>(width), static_cast<float>(height));
+    if (MoviePlayer_IsValid(player))
+        return player;
+    MoviePlayer_Destroy(player);
+    return nullptr;
+}
+
+std::int32_t MovieState(void* player)
+{
+    return static_cast<MoviePlayer*>(player)->state;
+}
+
+void MovieStart(void* player)
+{
+    MoviePlayer_StartWhenReady(static_cast<MoviePlayer*>(player));
+}
+
+void MovieStop(void* player)
+{
+    MoviePlayer_Stop(static_cast<MoviePlayer*>(player));
+}
+
+// The sequence scene's update steps the movie on the main thread, as the boot splash does: the
+// frame is queued for this frame's 2D pass right after it is decoded.
+void MovieUpdate(void* player)
+{
+    MoviePlayer_Update(static_cast<MoviePlayer*>(player));
+    MoviePlayer_Draw(static_cast<MoviePlayer*>(player), nullptr);
+}
+
+void MoviePause(void* player, bool pause)
+{
+    MoviePlayer_Pause(static_cast<MoviePlayer*>(player), pause);
+}
+
+void MovieDelete(void* player)
+{
+    MoviePlayer_Destroy(static_cast<MoviePlayer*>(player));
+}
+
 std::int32_t SoundManagerWithLinks()
 {
     SoundWorldLinks links = SoundManager_WorldLinks();
     links.sequenceExists = &SequenceExists;
     links.sequenceHoldsMovie = &SequenceHoldsMovie;
+    links.playerPosition = &PlayerPosition;
+    links.playerVelocity = &PlayerVelocity;
     SoundManager_SetWorldLinks(links);
+    SequenceServiceHooks hooks = SequenceServices_Get();
+    hooks.movieCreate = &MovieCreate;
+    hooks.movieState = &MovieState;
+    hooks.movieStart = &MovieStart;
+    hooks.movieStop = &MovieStop;
+    hooks.movieUpdate = &MovieUpdate;
+    hooks.moviePause = &MoviePause;
+    hooks.movieDelete = &MovieDelete;
+    SequenceServices_Set(hooks);
     return BootStep_SoundManager();
 }
 

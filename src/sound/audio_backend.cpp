@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <immintrin.h>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -182,6 +183,89 @@ std::int32_t AudioBackend_OpenDevice(AudioBackend* backend)
     return 1;
 }
 
+namespace audio_backend_cpp
+{
+
+// The six-channel interleave, sixteen frames at a time with 512-bit registers. The output order
+// pairs the channels (0, 1), (4, 5), (2, 3); a frame is then three 64-bit pairs, and eight frames
+// are three registers of eight pairs. Pair p of frame j lands at pair position 3j + p, which is lane
+// (3j + p) mod 8 of register (3j + p) / 8; since 3 and 8 are coprime, one two-source permute per
+// channel pair puts all eight of its frames in their lanes at once, and two blends per register pick
+// each lane's pair.
+struct InterleaveTables
+{
+    alignas(64) std::int32_t index[2][3][16]; // [half of the sixteen frames][pair]
+    std::uint16_t middle[3];                  // lanes of register k taken from pair 1
+    std::uint16_t last[3];                    // lanes of register k taken from pair 2
+};
+
+constexpr InterleaveTables MakeInterleaveTables()
+{
+    InterleaveTables t{};
+    for (int half = 0; half < 2; ++half)
+        for (int pair = 0; pair < 3; ++pair)
+            for (int j = 0; j < 8; ++j)
+            {
+                const int lane = (3 * j + pair) % 8;
+                t.index[half][pair][2 * lane] = 8 * half + j;          // first channel of the pair
+                t.index[half][pair][2 * lane + 1] = 16 + 8 * half + j; // second channel
+            }
+    for (int k = 0; k < 3; ++k)
+        for (int lane = 0; lane < 8; ++lane)
+        {
+            const int pair = (8 * k + lane) % 3;
+            const auto bits = static_cast<std::uint16_t>(3u << (2 * lane));
+            if (pair == 1)
+                t.middle[k] = static_cast<std::uint16_t>(t.middle[k] | bits);
+            if (pair == 2)
+                t.last[k] = static_cast<std::uint16_t>(t.last[k] | bits);
+        }
+    return t;
+}
+
+constexpr InterleaveTables kInterleave = MakeInterleaveTables();
+static_assert(kInterleave.index[0][0][0] == 0 && kInterleave.index[0][0][1] == 16 && kInterleave.index[1][2][4] == 8,
+              "frame 0 of each pair opens its register; frame 8 of the last pair sits in lane 2");
+static_assert((kInterleave.middle[0] & kInterleave.last[0]) == 0 &&
+                  (kInterleave.middle[0] | kInterleave.last[0]) == 0xCF3C,
+              "register 0 takes pairs 0, 1, 2, 0, 1, 2, 0, 1");
+
+__attribute__((target("avx512f"))) int InterleaveAvx512(const float* const source[kAudioOutputChannels], int frames,
+                                                        float* out)
+{
+    const __mmask16 middle[3] = {kInterleave.middle[0], kInterleave.middle[1], kInterleave.middle[2]};
+    const __mmask16 last[3] = {kInterleave.last[0], kInterleave.last[1], kInterleave.last[2]};
+    int i = 0;
+    for (; i + 16 <= frames; i += 16)
+    {
+        const __m512 channel[6] = {_mm512_loadu_ps(source[0] + i), _mm512_loadu_ps(source[1] + i),
+                                   _mm512_loadu_ps(source[2] + i), _mm512_loadu_ps(source[3] + i),
+                                   _mm512_loadu_ps(source[4] + i), _mm512_loadu_ps(source[5] + i)};
+        for (int half = 0; half < 2; ++half)
+        {
+            __m512 placed[3];
+            for (int pair = 0; pair < 3; ++pair)
+                placed[pair] = _mm512_permutex2var_ps(
+                    channel[2 * pair], _mm512_load_si512(kInterleave.index[half][pair]), channel[2 * pair + 1]);
+            float* o = out + (i + 8 * half) * kAudioOutputChannels;
+            for (int k = 0; k < 3; ++k)
+            {
+                const __m512 two = _mm512_mask_blend_ps(middle[k], placed[0], placed[1]);
+                _mm512_storeu_ps(o + 16 * k, _mm512_mask_blend_ps(last[k], two, placed[2]));
+            }
+        }
+    }
+    return i;
+}
+
+bool HasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
+} // namespace audio_backend_cpp
+
 void AudioBackend_Interleave(const float (*channels)[kAudioBlockFrames], int frames, float* out)
 {
     // Output order: renderer channels 0, 1, 4, 5, 2, 3.
@@ -192,6 +276,11 @@ void AudioBackend_Interleave(const float (*channels)[kAudioBlockFrames], int fra
     const float* e = channels[2];
     const float* f = channels[3];
     int i = 0;
+    if (audio_backend_cpp::HasAvx512())
+    {
+        const float* const source[kAudioOutputChannels] = {a, b, c, d, e, f};
+        i = audio_backend_cpp::InterleaveAvx512(source, frames, out);
+    }
     // Four frames at a time: the first four channels transposed, the last two paired.
     for (; i + 4 <= frames; i += 4)
     {

@@ -36,7 +36,7 @@ public:
     XAudio2MasteringVoice* masteringVoice = nullptr;
     XAudio2SourceVoice* sourceVoice = nullptr;
     std::uint32_t masterFlags = 0, masterChannels = 0, masterRate = 0;
-    alignas(16) float output[kAudioOutputBuffers][2048 * kAudioOutputChannels] = {};
+    alignas(64) float output[kAudioOutputBuffers][2048 * kAudioOutputChannels] = {};
     ThreadRecord* thread = nullptr;
     volatile std::int32_t quit = 0;
     std::int32_t nextBuffer = 0;
@@ -44,7 +44,7 @@ public:
     KitPlayerManager* playerManager = nullptr;
     std::recursive_mutex lock;
     std::int32_t ready = 0;
-    alignas(16) float channels[kAudioOutputChannels][kAudioBlockFrames] = {};
+    alignas(64) float channels[kAudioOutputChannels][kAudioBlockFrames] = {};
     bool comInitialised = false;
 };
 

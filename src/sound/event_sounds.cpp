@@ -1,8 +1,14 @@
 #include "sound/event_sounds.h"
 
 #include "entity/collision_set_manager.h"
+#include "entity/entity.h"
+#include "entity/entity_registry.h"
+#include "game/game_state.h"
 #include "physics/collision/collision_tree.h"
 #include "physics/collision/geometry.h"
+#include "physics/engine/point_mass_body.h"
+#include "physics/engine/rigid_body.h"
+#include "sound/sound_manager.h"
 #include "sound/sound_request.h"
 
 #include <cmath>
@@ -187,15 +193,121 @@ void Sound_PlaySurfaceDrop(const Vec4& position)
         event_sounds_cpp::Play(SoundEvent_DropCue(material), point, 1.0f);
 }
 
-void Sound_PlayBulletImpact(std::int32_t entityType, std::uint32_t material, const Vec4& position)
+void Sound_PlayBulletImpact(std::uint32_t entityId, std::uint32_t material, const Vec4& position)
 {
-    event_sounds_cpp::Play(SoundEvent_BulletImpactCue(entityType, material), position, 1.0f);
+    EntityRegistry* registry = EntityRegistry_Get();
+    const Entity* entity = registry != nullptr ? EntityRegistry_Find(registry, entityId) : nullptr;
+    event_sounds_cpp::Play(SoundEvent_BulletImpactCue(entity != nullptr ? entity->TypeId() : -1, material), position,
+                           1.0f);
 }
 
-void Sound_PlayBodyImpact(std::uint32_t bodyFlags, const Vec4& velocity, const Vec4& position, std::int32_t cueId)
+void Sound_PlayBodyImpact(const PhysicsElement* body, std::int32_t cueId)
 {
-    const Vec4 v = (bodyFlags & 0x1100u) != 0 ? velocity : Vec4{};
-    const float volume = SoundEvent_BodyImpactVolume(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (body == nullptr)
+        return;
+    Vec4 velocity{};
+    Vec4 position{};
+    if ((body->kind & kBodyKindRigid) != 0)
+    {
+        const auto* rigid = static_cast<const RigidBody*>(body);
+        velocity = rigid->linearVelocity;
+        position = rigid->position;
+    }
+    else if ((body->kind & kBodyKindPointMass) != 0)
+    {
+        const auto* point = static_cast<const PointMassBody*>(body);
+        velocity = point->linearVelocity;
+        position = point->position;
+    }
+    position.w = 0.0f;
+    const float volume =
+        SoundEvent_BodyImpactVolume(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
     if (volume >= 0.0f)
         event_sounds_cpp::Play(cueId, position, volume);
+}
+
+void Sound_UpdateAttackProximity(SoundAttackRecord* record)
+{
+    if (record == nullptr)
+        return;
+    EntityRegistry* registry = EntityRegistry_Get();
+    const Entity* entity = registry != nullptr ? EntityRegistry_Find(registry, record->entityId) : nullptr;
+    const GameState* state = GameState_Get();
+    const Entity* player = state != nullptr ? GameState_GetLocalPlayerEntity(state) : nullptr;
+    if (entity == nullptr || player == nullptr)
+        return;
+    if (record->voice != kNoVoice)
+    {
+        Sound_SetPosition(record->voice, record->position);
+        return;
+    }
+    Vec4 at{};
+    Entity_GetPosition(player, &at);
+    const float dx = record->position.x - at.x;
+    const float dy = record->position.y - at.y;
+    const float dz = record->position.z - at.z;
+    if (dx * dx + dy * dy + dz * dz > 225.0f)
+        return;
+    const SoundWorldLinks& links = SoundManager_WorldLinks();
+    const std::int32_t cue = links.soundAssign != nullptr ? links.soundAssign(18, entity) : 0;
+    if (cue != 0 && cue != kNoCue)
+        Sound_Play(cue, record->position, 1.0f, 0, &record->voice);
+}
+
+void Sound_PlayEntityEvent(std::int32_t kind, const Vec4& position, const SoundWeaponEvent& weapon)
+{
+    const SoundWorldLinks& links = SoundManager_WorldLinks();
+    std::int32_t cue = links.soundAssign != nullptr ? links.soundAssign(kind, weapon.weapon) : 0;
+    if (cue == 0 || cue == kNoCue)
+    {
+        if (weapon.kindByte == 3 && weapon.variant == 0)
+            Sound_PlaySurfaceDrop(position);
+        else if (weapon.kindByte == 11 && kind == 13)
+            event_sounds_cpp::Play(0x120012, position, 1.0f);
+        return;
+    }
+    if ((weapon.typeId == 196 && kind == 1) || (weapon.typeId == 1835 && kind == 11))
+        return;
+    if (kind == 11 && links.attackTest != nullptr && links.attackTest(position))
+    {
+        event_sounds_cpp::Play(0x17001A, position, 1.0f);
+        return;
+    }
+    if ((weapon.flags & kWeaponOwnCue) != 0 && kind == 1 && links.weaponCueId != nullptr)
+        cue = links.weaponCueId(kind, weapon.weapon);
+    std::int32_t handle = kNoVoice;
+    if (kind == 1 && (weapon.variant == 1 || weapon.variant == 2))
+    {
+        Sound_Play(cue, position, 1.0f, 0, &handle);
+        Sound_SetVolume(handle, weapon.variant == 2 ? 0.27f : 0.55f);
+        return;
+    }
+    Entity* owner = links.weaponOwner != nullptr ? links.weaponOwner(weapon.weapon) : nullptr;
+    const bool ownerPlays = owner != nullptr && ((kind >= 1 && kind <= 10) || kind == 20) &&
+                            links.entitySoundPlay != nullptr && links.entitySoundPlay(owner, cue, position);
+    if (!ownerPlays)
+        Sound_Play(cue, position, 1.0f, 0, &handle);
+    Sound_QueueType21(handle);
+    // The player's weapon tail: one at a time, and none inside a sound booth.
+    if (kind == 1 && weapon.variant == 0 && (weapon.kindByte <= 5 || weapon.kindByte == 8))
+    {
+        SoundManager* manager = SoundManager_Get();
+        if (manager != nullptr)
+        {
+            if (manager->singleInstanceHandle != kNoVoice &&
+                Sound_GetOwnerStatusGlobal(manager->singleInstanceHandle) == 2)
+                Sound_Stop(manager->singleInstanceHandle, 0, 0);
+            if (manager->boothPreset == 255)
+            {
+                std::int32_t tail = kNoVoice;
+                Sound_Play2D(0x170006, 0, 0, &tail);
+                manager->singleInstanceHandle = tail;
+            }
+        }
+    }
+    if (weapon.kindByte == 5)
+        event_sounds_cpp::Play(0x17001F, position, 1.0f);
+    else if (weapon.typeId != 53 && weapon.typeId != 118 && weapon.typeId != 193 && weapon.typeId != 253 &&
+             weapon.typeId != 1518 && weapon.typeId != 1520 && weapon.typeId != 1528)
+        Sound_PlaySurfaceDrop(position);
 }

@@ -214,6 +214,8 @@ struct SoundEntityNode
 };
 
 // What the manager reads of other subsystems; each owner sets its part (null: the object is absent).
+class Entity;
+
 struct SoundWorldLinks
 {
     // The sequence manager: present, holding a movie player, its freeze word, whether a screen fade
@@ -241,6 +243,15 @@ struct SoundWorldLinks
     float (*shieldAttenuation)(void* shield) = nullptr;
     // The background-music manager's stream pause.
     void (*bgmPauseStreams)(std::int32_t pause) = nullptr;
+    // The entities' sound assignment: the cue of sound `index` for the entity (0 when none).
+    std::int32_t (*soundAssign)(std::int32_t index, const Entity* entity) = nullptr;
+    // Weapons: the packed cue of an event (-1 when none) and the owning character (null when none).
+    std::int32_t (*weaponCueId)(std::int32_t event, const Entity* weapon) = nullptr;
+    Entity* (*weaponOwner)(const Entity* weapon) = nullptr;
+    // A character's EntitySound module plays a cue for its owner; false when it has no such module.
+    bool (*entitySoundPlay)(Entity* owner, std::int32_t cueId, const Vec4& position) = nullptr;
+    // The attack manager's position test; false when there is no attack manager.
+    bool (*attackTest)(const Vec4& position) = nullptr;
 };
 void SoundManager_SetWorldLinks(const SoundWorldLinks& links);
 const SoundWorldLinks& SoundManager_WorldLinks();

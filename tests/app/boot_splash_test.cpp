@@ -3,6 +3,7 @@
 // entries that are skipped.
 #include "app/boot_splash.h"
 #include "core/heap.h"
+#include "game/launcher_config.h"
 #include "host/media/movie.h"
 #include "platform/frame/frame_time.h"
 #include "render/sprite_queue.h"
@@ -17,6 +18,13 @@
 namespace boot_splash_test
 {
 
+// The movie kit runs on this clock here, advanced with the frame time.
+double g_kitNow = 0.0;
+double KitNow()
+{
+    return g_kitNow;
+}
+
 class BootSplashTest : public testing::Test
 {
 protected:
@@ -26,6 +34,8 @@ protected:
         FrameTime_Clear();
         Sprites_Create();
         Sprites_Reset();
+        g_kitNow = 0.0;
+        KitMovieLib_SetClock(KitNow);
     }
     void TearDown() override
     {
@@ -33,6 +43,9 @@ protected:
         Sprites_Free();
         FrameTime_Clear();
         BootMoviePlaying = false;
+        KitMovieLib_SetClock(nullptr);
+        // The movie player reads the volume from the configuration, which lives in these heaps.
+        LauncherConfig_Destroy();
         Mem_ShutdownHeaps();
     }
     static void Advance(std::uint32_t ticks, float seconds = 0.0f)
@@ -40,6 +53,7 @@ protected:
         FrameTime& ft = FrameTime_Mutable();
         ft.totalTicks += ticks;
         ft.dt = seconds;
+        g_kitNow += seconds;
     }
     std::vector<const SpriteRecord*> Sprites()
     {

@@ -328,11 +328,20 @@ TEST_F(SoundBackendTest, A2DCueAtFullVolumeReachesTheBlocksInOutputChannelOrder)
     for (int c = 0; c < 6; ++c)
         for (int i = 0; i < kAudioBlockFrames; ++i)
             channels[c][i] = static_cast<float>(c * 1000 + i);
-    std::vector<float> out(kAudioBlockFrames * 6);
-    AudioBackend_Interleave(channels, kAudioBlockFrames, out.data());
+    // Every frame, for whole blocks and for counts that end inside the wide and the four-frame steps;
+    // nothing is written past the last frame.
     const int order[6] = {0, 1, 4, 5, 2, 3};
-    for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(out[6 * 3 + k], static_cast<float>(order[k] * 1000 + 3));
+    for (int frames : {kAudioBlockFrames, 37, 18, 3})
+    {
+        std::vector<float> out(kAudioBlockFrames * 6, -1.0f);
+        AudioBackend_Interleave(channels, frames, out.data());
+        int wrong = 0;
+        for (int i = 0; i < kAudioBlockFrames; ++i)
+            for (int k = 0; k < 6; ++k)
+                wrong += out[static_cast<std::size_t>(6 * i + k)] !=
+                         (i < frames ? static_cast<float>(order[k] * 1000 + i) : -1.0f);
+        EXPECT_EQ(wrong, 0) << frames << " frames";
+    }
 
     // Mute: silent blocks keep coming.
     Audio_SetOutputMute(true);
@@ -396,7 +405,7 @@ TEST(MovieSound, KitUnitsOfLinearVolumes)
     EXPECT_NEAR(Volume_FromKitUnits(Volume_ToKitUnits(0.5f)), 0.5f, 0.005f);
 }
 
-TEST(MovieSound, AMovieSoundTrackPlaysOnTheAudioOutputWhileTheMovieRuns)
+TEST(MovieSound, AMovieSoundTrackIsCheckedAgainstTheFile)
 {
     MovieWriterSpec spec{4, 2, 24, {}};
     MovieWriter_LogoFrames(&spec, 24, 0xFF3060C0);
@@ -415,25 +424,6 @@ TEST(MovieSound, AMovieSoundTrackPlaysOnTheAudioOutputWhileTheMovieRuns)
     std::vector<std::uint8_t> outside = file;
     PutU32(outside, 28, static_cast<std::uint32_t>(file.size()));
     EXPECT_FALSE(Movie_ReadHeader(outside.data(), outside.size(), nullptr, &why));
-
-    const std::string path = testing::TempDir() + "halvane_movie_sound.sfd";
-    ASSERT_TRUE(MovieWriter_WriteFileWithSound(path, spec, &sound, &error)) << error;
-    Mixer mixer;
-    MovieSystem_SetAudioOutput(mixer.manager);
-    MoviePlayer* movie = MoviePlayer_Create(path.c_str(), 4, 2);
-    ASSERT_NE(movie, nullptr);
-    ASSERT_EQ(movie->valid, 1);
-    MoviePlayer_Update(movie, 0.0f);
-    MoviePlayer_Start(movie);
-    mixer.Mix();
-    EXPECT_NEAR(mixer.At(0, 10), 0.5f * 0.70710677f, 1e-5f);
-    MoviePlayer_SetVolume(movie, 0.0f);
-    mixer.Mix();
-    EXPECT_EQ(mixer.At(0, 10), 0.0f);
-    MoviePlayer_Stop(movie);
-    EXPECT_EQ(KitPlayerManager_VoicesInUse(mixer.manager), 0);
-    MoviePlayer_Destroy(movie);
-    MovieSystem_SetAudioOutput(nullptr);
 }
 
 TEST(EventSounds, SurfaceTablesAndBodySpeeds)

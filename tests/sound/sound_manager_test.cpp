@@ -5,11 +5,13 @@
 #include "host/audio/audio_machine.h"
 #include "host/media/audio_kit.h"
 #include "loader_test_support.h"
+#include "physics/engine/rigid_body.h"
 #include "platform/frame/mode_word.h"
 #include "resource/sound_data_files.h"
 #include "sound/audio_backend.h"
 #include "sound/bgm_manager.h"
 #include "sound/cue_sheets.h"
+#include "sound/event_sounds.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_request.h"
 #include "sound_data_writer.h"
@@ -583,4 +585,181 @@ TEST_F(SoundManagerBadDefinitionsTest, ADamagedDefinitionFileLeavesTheGameSilent
     EXPECT_EQ(handle, -1);
     Update();
     EXPECT_EQ(manager_->activeVoices.count, 0);
+}
+
+namespace sound_manager_test
+{
+
+// What the weapon-event selector reads of the world, set per case.
+std::int32_t g_assigned = 0;
+bool g_attackHit = false;
+bool g_ownerHasSound = false;
+int g_ownerPlays = 0;
+
+std::int32_t Assigned(std::int32_t, const Entity*)
+{
+    return g_assigned;
+}
+std::int32_t WeaponCue(std::int32_t, const Entity*)
+{
+    return 0x170099;
+}
+Entity* Owner(const Entity*)
+{
+    static Entity* const kSomeone = reinterpret_cast<Entity*>(0x1000);
+    return g_ownerHasSound ? kSomeone : nullptr;
+}
+bool OwnerPlays(Entity*, std::int32_t, const Vec4&)
+{
+    ++g_ownerPlays;
+    return true;
+}
+bool AttackTest(const Vec4&)
+{
+    return g_attackHit;
+}
+
+} // namespace sound_manager_test
+
+// Each case: the weapon, the world's answers, and the requests queued as (type, first word).
+TEST_F(SoundManagerTest, WeaponEventsPickTheirCueFromTheAssignmentAndTheWeapon)
+{
+    using namespace sound_manager_test;
+    MakeReady();
+    LoadSheet(kSheet);
+    SoundWorldLinks links{};
+    links.soundAssign = &Assigned;
+    links.weaponCueId = &WeaponCue;
+    links.weaponOwner = &Owner;
+    links.entitySoundPlay = &OwnerPlays;
+    links.attackTest = &AttackTest;
+    SoundManager_SetWorldLinks(links);
+    using Queued = std::vector<std::pair<int, std::uint32_t>>;
+    struct Case
+    {
+        const char* what;
+        std::int32_t kind;
+        SoundWeaponEvent weapon;
+        std::int32_t assigned;
+        bool attackHit, ownerHasSound, inBooth;
+        Queued queued;
+        int ownerPlays;
+    } cases[] = {
+        {"no cue, kind byte 11, event 13", 13, {nullptr, 7, 11, 0, 0}, 0, false, false, false, {{1, 0x120012}}, 0},
+        {"no cue otherwise", 2, {nullptr, 7, 11, 0, 0}, 0, false, false, false, {}, 0},
+        {"type 196 does not fire", 1, {nullptr, 196, 0, 0, 0}, 0x300001, false, false, false, {}, 0},
+        {"type 1835 has no event 11", 11, {nullptr, 1835, 0, 0, 0}, 0x300001, true, false, false, {}, 0},
+        {"event 11 at an attack", 11, {nullptr, 7, 6, 0, 0}, 0x300001, true, false, false, {{1, 0x17001A}}, 0},
+        {"a quieter firing variant",
+         1,
+         {nullptr, 53, 6, 2, 0},
+         0x300001,
+         false,
+         false,
+         false,
+         {{3, 0x300001}, {12, 0}},
+         0},
+        {"the owner's sound module plays firing",
+         1,
+         {nullptr, 53, 6, 0, kWeaponOwnCue},
+         0x300001,
+         false,
+         true,
+         false,
+         {{21, 0xFFFFFFFFu}},
+         1},
+        {"the player's weapon leaves its tail",
+         1,
+         {nullptr, 53, 0, 0, 0},
+         0x300001,
+         false,
+         false,
+         false,
+         {{3, 0x300001}, {21, 0}, {2, 0x170006}},
+         0},
+        {"no tail inside a sound booth",
+         1,
+         {nullptr, 53, 0, 0, 0},
+         0x300001,
+         false,
+         false,
+         true,
+         {{3, 0x300001}, {21, 0}},
+         0},
+        {"kind byte 5 adds its own cue",
+         4,
+         {nullptr, 53, 5, 0, 0},
+         0x300001,
+         false,
+         false,
+         false,
+         {{3, 0x300001}, {21, 0}, {1, 0x17001F}},
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        Update();
+        g_assigned = c.assigned;
+        g_attackHit = c.attackHit;
+        g_ownerHasSound = c.ownerHasSound;
+        g_ownerPlays = 0;
+        manager_->boothPreset = c.inBooth ? 3 : 255;
+        manager_->singleInstanceHandle = kNoVoice;
+        Sound_PlayEntityEvent(c.kind, Vec4{1, 2, 3, 0}, c.weapon);
+        Queued queued;
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(manager_->requestCount.load()); ++i)
+        {
+            const SoundRequest& r = manager_->queue[i];
+            // Handles differ from run to run: only their absence (-1) is compared.
+            const bool handleFirst = r.type == kSoundVolumeRamp || r.type == kSoundSetPriority;
+            queued.emplace_back(r.type, handleFirst && r.a[0] != 0xFFFFFFFFu ? 0u : r.a[0]);
+        }
+        EXPECT_EQ(queued, c.queued) << c.what;
+        EXPECT_EQ(g_ownerPlays, c.ownerPlays) << c.what;
+    }
+
+    // A tail still playing is stopped before the next one.
+    Update();
+    std::int32_t playing = kNoVoice;
+    Sound_Play2D(kChime, 0, 0, &playing);
+    Update(2);
+    ASSERT_EQ(Sound_GetOwnerStatusGlobal(playing), 2);
+    manager_->singleInstanceHandle = playing;
+    manager_->boothPreset = 255;
+    g_assigned = kChime;
+    Sound_PlayEntityEvent(1, Vec4{1, 2, 3, 0}, SoundWeaponEvent{nullptr, 53, 0, 0, 0});
+    bool stopped = false;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(manager_->requestCount.load()); ++i)
+        stopped = stopped || (manager_->queue[i].type == kSoundStop &&
+                              manager_->queue[i].a[0] == static_cast<std::uint32_t>(playing));
+    EXPECT_TRUE(stopped);
+    EXPECT_NE(manager_->singleInstanceHandle, playing) << "the new tail is the single instance";
+    Update();
+}
+
+TEST_F(SoundManagerTest, BodyImpactsAreLoudAsTheirBodyIsFast)
+{
+    MakeReady();
+    Update();
+    RigidBody body{};
+    body.kind = kBodyKindRigid;
+    body.position = Vec4{4, 5, 6, 1};
+    body.linearVelocity = Vec4{1.5f, 0, 0, 0}; // s2 = 2.25: silent
+    Sound_PlayBodyImpact(&body, kStep);
+    EXPECT_EQ(static_cast<std::uint32_t>(manager_->requestCount.load()), 0u);
+    body.linearVelocity = Vec4{0, 1.5f, 1.5f, 0}; // s2 = 4.5: full volume
+    Sound_PlayBodyImpact(&body, kStep);
+    ASSERT_EQ(static_cast<std::uint32_t>(manager_->requestCount.load()), 1u);
+    const SoundRequest& r = manager_->queue[0];
+    EXPECT_EQ(r.type, kSoundPlay3D);
+    float volume = 0.0f;
+    float x = 0.0f;
+    std::memcpy(&volume, &r.a[4], sizeof volume);
+    std::memcpy(&x, &r.a[1], sizeof x);
+    EXPECT_FLOAT_EQ(volume, 1.0f);
+    EXPECT_FLOAT_EQ(x, 4.0f);
+    body.kind = kBodyKindStatic; // a body that does not move counts as still
+    Sound_PlayBodyImpact(&body, kStep);
+    EXPECT_EQ(static_cast<std::uint32_t>(manager_->requestCount.load()), 1u);
+    Update();
 }

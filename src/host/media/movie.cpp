@@ -2,10 +2,33 @@
 
 #include "host/media/audio_kit.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
+#include <vector>
+
+// A movie handle: the open file, its checked header, the decoding clock and the sound track.
+struct KitMovie
+{
+    KitMovieConfig config;
+    std::uint8_t* frameBuffer; // one frame of the configured size, inside the work area
+    std::FILE* file;
+    MovieHeader header;
+    std::int32_t status;
+    bool paused;
+    bool frameHeld;
+    bool soundStarted;
+    double playedSeconds;
+    double lastClock;
+    std::uint32_t shownFrames; // frames handed out since the file started
+    std::int32_t volumeUnits;
+    std::vector<std::uint8_t> soundPcm; // the sound track's PCM, read when the file opens
+    KitCueSheet* soundSheet;
+    KitPlayer* soundPlayer;
+};
 
 namespace movie_cpp
 {
@@ -13,48 +36,9 @@ namespace movie_cpp
 std::int32_t g_useCount = 0;
 bool g_started = false;
 KitPlayerManager* g_audioOutput = nullptr;
-
-void StopSound(MoviePlayer* player)
-{
-    if (player->audioPlayer != nullptr)
-    {
-        KitPlayer_Stop(player->audioPlayer, 1);
-        KitPlayer_Release(player->audioPlayer);
-        player->audioPlayer = nullptr;
-    }
-    if (player->audioTrack != nullptr)
-    {
-        KitCueSheet_Destroy(player->audioTrack);
-        player->audioTrack = nullptr;
-    }
-}
-
-// The sound track as a one-cue sheet over the movie's image, played from its start.
-void StartSound(MoviePlayer* player)
-{
-    StopSound(player);
-    if (g_audioOutput == nullptr || player->header.audioOffset == 0)
-        return;
-    KitCueSheet* track = KitCueSheet_Create();
-    KitCue cue{};
-    cue.id = 0;
-    cue.channels = player->header.audioChannels;
-    cue.sampleRate = player->header.audioRate;
-    cue.frames = player->header.audioFrames;
-    cue.pcm = player->image + player->header.audioOffset + kMovieAudioHeaderSize;
-    track->cues.push_back(cue);
-    track->loaded = true;
-    KitPlayerManager_RegisterCueSheet(g_audioOutput, track);
-    player->audioTrack = track;
-    player->audioPlayer = KitPlayer_Create(g_audioOutput);
-    if (player->audioPlayer == nullptr || KitPlayer_SetCueById(player->audioPlayer, track, 0) < 0)
-    {
-        StopSound(player);
-        return;
-    }
-    KitPlayer_SetVolume(player->audioPlayer, player->volume);
-    KitPlayer_Prepare(player->audioPlayer);
-}
+bool g_libStarted = false;
+float g_libFrameRate = 0.0f;
+double (*g_clock)() = nullptr;
 
 std::uint16_t ReadU16(const std::uint8_t* p)
 {
@@ -67,40 +51,149 @@ std::uint32_t ReadU32(const std::uint8_t* p)
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// The whole file, or null (with its size 0) when it cannot be read.
-std::uint8_t* ReadFile(const char* path, std::size_t* size)
+struct MemoryImage
 {
-    *size = 0;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return nullptr;
-    std::uint8_t* data = nullptr;
-    if (std::fseek(file, 0, SEEK_END) == 0)
+    const std::uint8_t* bytes;
+    std::size_t size;
+};
+
+bool ReadMemory(void* context, std::uint64_t offset, void* out, std::size_t bytes)
+{
+    const auto* image = static_cast<const MemoryImage*>(context);
+    if (offset > image->size || image->size - offset < bytes)
+        return false;
+    std::memcpy(out, image->bytes + offset, bytes);
+    return true;
+}
+
+bool ReadFileAt(void* context, std::uint64_t offset, void* out, std::size_t bytes)
+{
+    auto* file = static_cast<std::FILE*>(context);
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return false;
+    return std::fread(out, 1, bytes, file) == bytes;
+}
+
+double MonotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Now()
+{
+    return g_clock != nullptr ? g_clock() : MonotonicSeconds();
+}
+
+float UnitsToLevel(std::int32_t units)
+{
+    if (units <= kKitMovieVolumeMin)
+        return 0.0f;
+    if (units >= 0)
+        return 1.0f;
+    return std::pow(10.0f, static_cast<float>(units) / 332.2f);
+}
+
+void StopSound(KitMovie* movie)
+{
+    if (movie->soundPlayer != nullptr)
     {
-        const long length = std::ftell(file);
-        if (length > 0 && std::fseek(file, 0, SEEK_SET) == 0)
-        {
-            data = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(length)));
-            if (data != nullptr &&
-                std::fread(data, 1, static_cast<std::size_t>(length), file) != static_cast<std::size_t>(length))
-            {
-                std::free(data);
-                data = nullptr;
-            }
-            if (data != nullptr)
-                *size = static_cast<std::size_t>(length);
-        }
+        KitPlayer_Stop(movie->soundPlayer, 1);
+        KitPlayer_Release(movie->soundPlayer);
+        movie->soundPlayer = nullptr;
     }
-    std::fclose(file);
-    return data;
+    if (movie->soundSheet != nullptr)
+    {
+        KitCueSheet_Destroy(movie->soundSheet);
+        movie->soundSheet = nullptr;
+    }
+}
+
+// The sound track as a one-cue sheet over the PCM read at open, played from its start.
+void StartSound(KitMovie* movie)
+{
+    StopSound(movie);
+    movie->soundStarted = true;
+    if (g_audioOutput == nullptr || movie->config.audio == 0 || movie->soundPcm.empty())
+        return;
+    KitCueSheet* sheet = KitCueSheet_Create();
+    if (sheet == nullptr)
+        return;
+    KitCue cue{};
+    cue.id = 0;
+    cue.channels = movie->header.audioChannels;
+    cue.sampleRate = movie->header.audioRate;
+    cue.frames = movie->header.audioFrames;
+    cue.pcm = movie->soundPcm.data();
+    sheet->cues.push_back(cue);
+    sheet->loaded = true;
+    KitPlayerManager_RegisterCueSheet(g_audioOutput, sheet);
+    movie->soundSheet = sheet;
+    movie->soundPlayer = KitPlayer_Create(g_audioOutput);
+    if (movie->soundPlayer == nullptr || KitPlayer_SetCueById(movie->soundPlayer, sheet, 0) < 0)
+    {
+        StopSound(movie);
+        return;
+    }
+    KitPlayer_SetVolume(movie->soundPlayer, UnitsToLevel(movie->volumeUnits));
+    KitPlayer_Prepare(movie->soundPlayer);
+}
+
+void CloseFile(KitMovie* movie)
+{
+    StopSound(movie);
+    if (movie->file != nullptr)
+        std::fclose(movie->file);
+    movie->file = nullptr;
+    movie->frameHeld = false;
+    movie->soundPcm.clear();
+}
+
+void Fail(KitMovie* movie)
+{
+    CloseFile(movie);
+    movie->status = kKitMovieError;
+    if (movie->config.callback != nullptr)
+        movie->config.callback(movie, kKitMovieError);
+}
+
+// The clock: preparing becomes playing; while playing and not paused the movie time runs, and the
+// movie ends once its last frame has had its time.
+void RunClock(KitMovie* movie)
+{
+    const double now = Now();
+    if (movie->status == kKitMoviePreparing)
+    {
+        movie->status = kKitMoviePlaying;
+        movie->lastClock = now;
+        return;
+    }
+    if (movie->status != kKitMoviePlaying)
+        return;
+    if (!movie->paused)
+    {
+        if (!movie->soundStarted)
+            StartSound(movie);
+        if (now > movie->lastClock)
+            movie->playedSeconds += now - movie->lastClock;
+    }
+    movie->lastClock = now;
+    const double length = static_cast<double>(movie->header.frameCount) / movie->header.framesPerSecond;
+    if (movie->playedSeconds >= length && !movie->frameHeld)
+    {
+        movie->status = kKitMovieEnded;
+        StopSound(movie);
+    }
 }
 
 } // namespace movie_cpp
 
-bool Movie_ReadHeader(const std::uint8_t* image, std::size_t size, MovieHeader* out, const char** error)
+bool Movie_ReadHeaderFrom(MovieReadFn read, void* context, std::uint64_t size, MovieHeader* out, const char** error)
 {
     const char* why = nullptr;
-    if (image == nullptr || size < kMovieHeaderSize)
+    std::uint8_t image[kMovieHeaderSize];
+    if (read == nullptr || size < kMovieHeaderSize || !read(context, 0, image, kMovieHeaderSize))
         why = "shorter than a movie header";
     else if (movie_cpp::ReadU32(image) != kMovieMagic)
         why = "not a movie (magic)";
@@ -136,15 +229,17 @@ bool Movie_ReadHeader(const std::uint8_t* image, std::size_t size, MovieHeader* 
             if (header.audioOffset != 0)
             {
                 const std::uint64_t at = header.audioOffset;
-                if (at % 2 != 0 || at > size || size - at < kMovieAudioHeaderSize)
+                std::uint8_t track[kMovieAudioHeaderSize];
+                if (at % 2 != 0 || at > size || size - at < kMovieAudioHeaderSize ||
+                    !read(context, at, track, kMovieAudioHeaderSize))
                     why = "sound track outside the file";
-                else if (movie_cpp::ReadU32(image + at) != kMovieAudioMagic)
+                else if (movie_cpp::ReadU32(track) != kMovieAudioMagic)
                     why = "not a sound track (magic)";
                 else
                 {
-                    header.audioChannels = movie_cpp::ReadU16(image + at + 4);
-                    header.audioRate = movie_cpp::ReadU32(image + at + 8);
-                    header.audioFrames = movie_cpp::ReadU32(image + at + 12);
+                    header.audioChannels = movie_cpp::ReadU16(track + 4);
+                    header.audioRate = movie_cpp::ReadU32(track + 8);
+                    header.audioFrames = movie_cpp::ReadU32(track + 12);
                     if (header.audioChannels != 1 && header.audioChannels != 2)
                         why = "sound track with a channel count other than 1 or 2";
                     else if (header.audioRate < 8000 || header.audioRate > 96000)
@@ -163,6 +258,18 @@ bool Movie_ReadHeader(const std::uint8_t* image, std::size_t size, MovieHeader* 
     return why == nullptr;
 }
 
+bool Movie_ReadHeader(const std::uint8_t* image, std::size_t size, MovieHeader* out, const char** error)
+{
+    if (image == nullptr)
+    {
+        if (error != nullptr)
+            *error = "shorter than a movie header";
+        return false;
+    }
+    movie_cpp::MemoryImage memory{image, size};
+    return Movie_ReadHeaderFrom(movie_cpp::ReadMemory, &memory, size, out, error);
+}
+
 const std::uint8_t* Movie_FramePixels(const std::uint8_t* image, std::size_t size, const MovieHeader& header,
                                       std::uint32_t index)
 {
@@ -172,6 +279,221 @@ const std::uint8_t* Movie_FramePixels(const std::uint8_t* image, std::size_t siz
     if (offset + header.frameBytes > size)
         return nullptr;
     return image + offset;
+}
+
+void KitMovieLib_Init(float frameRate)
+{
+    movie_cpp::g_libStarted = true;
+    movie_cpp::g_libFrameRate = frameRate;
+}
+
+void KitMovieLib_Finalize()
+{
+    movie_cpp::g_libStarted = false;
+    movie_cpp::g_libFrameRate = 0.0f;
+}
+
+bool KitMovieLib_Started()
+{
+    return movie_cpp::g_libStarted;
+}
+
+float KitMovieLib_FrameRate()
+{
+    return movie_cpp::g_libFrameRate;
+}
+
+void KitMovieLib_SetClock(double (*clock)())
+{
+    movie_cpp::g_clock = clock;
+}
+
+std::size_t KitMovie_WorkSize(const KitMovieConfig* config)
+{
+    if (config == nullptr || config->width <= 0 || config->height <= 0 ||
+        config->width > static_cast<std::int32_t>(kMovieMaxSide) ||
+        config->height > static_cast<std::int32_t>(kMovieMaxSide))
+        return 0;
+    const std::size_t record = (sizeof(KitMovie) + 63) & ~static_cast<std::size_t>(63);
+    return record + static_cast<std::size_t>(config->width) * static_cast<std::size_t>(config->height) * 4u;
+}
+
+KitMovie* KitMovie_Create(void* work, std::size_t size, const KitMovieConfig* config)
+{
+    const std::size_t need = KitMovie_WorkSize(config);
+    if (!movie_cpp::g_libStarted || work == nullptr || need == 0 || size < need ||
+        reinterpret_cast<std::uintptr_t>(work) % alignof(KitMovie) != 0)
+        return nullptr;
+    auto* movie = new (work) KitMovie{};
+    movie->config = *config;
+    movie->frameBuffer = static_cast<std::uint8_t*>(work) + ((sizeof(KitMovie) + 63) & ~static_cast<std::size_t>(63));
+    movie->status = kKitMovieStopped;
+    return movie;
+}
+
+void KitMovie_Destroy(KitMovie* movie)
+{
+    if (movie == nullptr)
+        return;
+    movie_cpp::CloseFile(movie);
+    movie->~KitMovie();
+}
+
+bool KitMovie_StartFile(KitMovie* movie, const char* path, const char** error)
+{
+    if (movie == nullptr)
+        return false;
+    movie_cpp::CloseFile(movie);
+    movie->playedSeconds = 0.0;
+    movie->shownFrames = 0;
+    movie->soundStarted = false;
+    movie->header = MovieHeader{};
+    const char* why = nullptr;
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    std::uint64_t size = 0;
+    // Unbuffered: frames are large whole reads, and a read must see the file as it is now.
+    if (file != nullptr)
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    if (file == nullptr)
+        why = "the file cannot be read";
+    else if (fseeko(file, 0, SEEK_END) != 0 || ftello(file) < 0)
+        why = "the file cannot be read";
+    else
+    {
+        size = static_cast<std::uint64_t>(ftello(file));
+        MovieHeader header{};
+        if (!Movie_ReadHeaderFrom(movie_cpp::ReadFileAt, file, size, &header, &why))
+        {
+        }
+        else if (header.width > static_cast<std::uint32_t>(movie->config.width) ||
+                 header.height > static_cast<std::uint32_t>(movie->config.height))
+            why = "the movie is larger than the handle's frame";
+        else
+        {
+            movie->header = header;
+            if (header.audioOffset != 0 && header.audioFrames > 0)
+            {
+                movie->soundPcm.resize(static_cast<std::size_t>(header.audioFrames) * header.audioChannels * 2u);
+                if (!movie_cpp::ReadFileAt(file, header.audioOffset + kMovieAudioHeaderSize, movie->soundPcm.data(),
+                                           movie->soundPcm.size()))
+                    why = "the sound track cannot be read";
+            }
+        }
+    }
+    movie->file = file;
+    if (error != nullptr)
+        *error = why;
+    if (why != nullptr)
+    {
+        movie_cpp::Fail(movie);
+        return false;
+    }
+    movie->status = kKitMoviePreparing;
+    return true;
+}
+
+void KitMovie_Stop(KitMovie* movie)
+{
+    if (movie == nullptr)
+        return;
+    movie_cpp::CloseFile(movie);
+    movie->status = kKitMovieStopped;
+}
+
+void KitMovie_Pause(KitMovie* movie, bool pause)
+{
+    if (movie == nullptr || movie->paused == pause)
+        return;
+    // The time paused does not count: the clock restarts from now.
+    movie->lastClock = movie_cpp::Now();
+    movie->paused = pause;
+    if (movie->soundPlayer != nullptr)
+        KitPlayer_Pause(movie->soundPlayer, pause);
+}
+
+bool KitMovie_IsPaused(const KitMovie* movie)
+{
+    return movie != nullptr && movie->paused;
+}
+
+std::int32_t KitMovie_Status(KitMovie* movie)
+{
+    if (movie == nullptr)
+        return kKitMovieStopped;
+    movie_cpp::RunClock(movie);
+    return movie->status;
+}
+
+void KitMovie_SetVolume(KitMovie* movie, std::int32_t units)
+{
+    if (movie == nullptr)
+        return;
+    movie->volumeUnits = units;
+    if (movie->soundPlayer != nullptr)
+        KitPlayer_SetVolume(movie->soundPlayer, movie_cpp::UnitsToLevel(units));
+}
+
+std::int32_t KitMovie_Volume(const KitMovie* movie)
+{
+    return movie != nullptr ? movie->volumeUnits : 0;
+}
+
+bool KitMovie_GetFrame(KitMovie* movie, KitMovieFrame* frame)
+{
+    if (movie == nullptr || frame == nullptr || movie->frameHeld)
+        return false;
+    movie_cpp::RunClock(movie);
+    if (movie->status != kKitMoviePlaying || movie->file == nullptr)
+        return false;
+    const MovieHeader& header = movie->header;
+    double due = movie->playedSeconds * header.framesPerSecond;
+    if (due > header.frameCount - 1)
+        due = header.frameCount - 1;
+    const auto index = static_cast<std::uint32_t>(due);
+    // Each frame is handed out once; the first one as soon as the movie plays.
+    if (movie->shownFrames > 0 && index < movie->shownFrames)
+        return false;
+    const std::uint64_t offset = header.dataOffset + header.frameBytes * index;
+    if (!movie_cpp::ReadFileAt(movie->file, offset, movie->frameBuffer, static_cast<std::size_t>(header.frameBytes)))
+    {
+        // The file changed under the decoder: the owner restarts it.
+        movie_cpp::Fail(movie);
+        return false;
+    }
+    movie->shownFrames = index + 1;
+    movie->frameHeld = true;
+    frame->pixels = movie->frameBuffer;
+    frame->width = static_cast<std::int32_t>(header.width);
+    frame->height = static_cast<std::int32_t>(header.height);
+    frame->pitch = static_cast<std::int32_t>(header.width * 4u);
+    frame->index = index;
+    return true;
+}
+
+void KitMovie_ReleaseFrame(KitMovie* movie)
+{
+    if (movie != nullptr)
+        movie->frameHeld = false;
+}
+
+const MovieHeader* KitMovie_Header(const KitMovie* movie)
+{
+    return movie != nullptr && movie->header.frameCount != 0 ? &movie->header : nullptr;
+}
+
+KitPlayer* KitMovie_SoundPlayer(const KitMovie* movie)
+{
+    return movie != nullptr ? movie->soundPlayer : nullptr;
+}
+
+void MovieSystem_SetAudioOutput(KitPlayerManager* manager)
+{
+    movie_cpp::g_audioOutput = manager;
+}
+
+KitPlayerManager* MovieSystem_AudioOutput()
+{
+    return movie_cpp::g_audioOutput;
 }
 
 void MovieSystem_Acquire()
@@ -197,117 +519,4 @@ std::int32_t MovieSystem_UseCount()
 bool MovieSystem_Started()
 {
     return movie_cpp::g_started;
-}
-
-MoviePlayer* MoviePlayer_Create(const char* path, std::uint32_t frameWidth, std::uint32_t frameHeight)
-{
-    auto* player = new (std::nothrow) MoviePlayer{};
-    if (player == nullptr)
-        return nullptr;
-    player->state = kMovieOpening;
-    player->volume = 1.0f;
-    player->frameWidth = frameWidth;
-    player->frameHeight = frameHeight;
-    player->image = path != nullptr ? movie_cpp::ReadFile(path, &player->imageSize) : nullptr;
-    if (player->image == nullptr)
-    {
-        player->error = "the file cannot be read";
-        return player;
-    }
-    if (!Movie_ReadHeader(player->image, player->imageSize, &player->header, &player->error))
-    {
-        std::free(player->image);
-        player->image = nullptr;
-        player->imageSize = 0;
-        return player;
-    }
-    player->valid = 1;
-    return player;
-}
-
-void MoviePlayer_Destroy(MoviePlayer* player)
-{
-    if (player == nullptr)
-        return;
-    movie_cpp::StopSound(player);
-    std::free(player->image);
-    delete player;
-}
-
-void MoviePlayer_Update(MoviePlayer* player, float seconds)
-{
-    if (player == nullptr || player->valid == 0)
-        return;
-    if (player->state == kMovieOpening)
-    {
-        player->state = kMoviePrepared;
-        return;
-    }
-    if (player->state != kMoviePlaying)
-        return;
-    if (seconds > 0.0f)
-        player->playedSeconds += seconds;
-    const double frame = player->playedSeconds * player->header.framesPerSecond;
-    if (frame >= player->header.frameCount)
-    {
-        player->currentFrame = player->header.frameCount - 1;
-        player->state = kMovieFinished;
-        movie_cpp::StopSound(player);
-        return;
-    }
-    player->currentFrame = static_cast<std::uint32_t>(frame);
-}
-
-std::int32_t MoviePlayer_State(const MoviePlayer* player)
-{
-    return player != nullptr ? player->state : kMovieFinished;
-}
-
-void MoviePlayer_Start(MoviePlayer* player)
-{
-    if (player == nullptr || player->state != kMoviePrepared)
-        return;
-    player->state = kMoviePlaying;
-    player->playedSeconds = 0.0;
-    player->currentFrame = 0;
-    movie_cpp::StartSound(player);
-}
-
-void MoviePlayer_Stop(MoviePlayer* player)
-{
-    if (player != nullptr && (player->state == kMoviePrepared || player->state == kMoviePlaying))
-    {
-        player->state = kMovieFinished;
-        movie_cpp::StopSound(player);
-    }
-}
-
-void MovieSystem_SetAudioOutput(KitPlayerManager* manager)
-{
-    movie_cpp::g_audioOutput = manager;
-}
-
-KitPlayerManager* MovieSystem_AudioOutput()
-{
-    return movie_cpp::g_audioOutput;
-}
-
-void MoviePlayer_SetVolume(MoviePlayer* player, float volume)
-{
-    if (player == nullptr)
-        return;
-    player->volume = volume;
-    if (player->audioPlayer != nullptr)
-        KitPlayer_SetVolume(player->audioPlayer, volume);
-}
-
-const std::uint8_t* MoviePlayer_Frame(const MoviePlayer* player, std::uint32_t* width, std::uint32_t* height)
-{
-    if (player == nullptr || player->valid == 0 || player->state < kMoviePlaying)
-        return nullptr;
-    if (width != nullptr)
-        *width = player->header.width;
-    if (height != nullptr)
-        *height = player->header.height;
-    return Movie_FramePixels(player->image, player->imageSize, player->header, player->currentFrame);
 }

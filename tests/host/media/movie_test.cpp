@@ -1,6 +1,5 @@
 // The media kit's movies: the header is checked against the file before any frame is read, and a
-// player opens, prepares, plays on its clock and finishes; a missing or damaged file gives a player
-// that never prepares.
+// handle prepares, plays on its clock and ends; a missing, damaged or vanishing file gives status 4.
 #include "host/media/movie.h"
 #include "movie_writer.h"
 #include "support/temp_home.h"
@@ -93,60 +92,114 @@ TEST(MovieHeader, DamagedHeadersAreRefusedWithAReason)
     EXPECT_FALSE(Movie_ReadHeader(nullptr, 0, nullptr, nullptr));
 }
 
-class MoviePlayerTest : public testing::Test
+double g_kitNow = 0.0;
+double KitNow()
+{
+    return g_kitNow;
+}
+
+class KitMovieTest : public testing::Test
 {
 protected:
-    std::string Write(const std::vector<std::uint8_t>& bytes)
+    void SetUp() override
     {
-        const std::string path = std::string(home_.Path()) + "/logo.sfd";
+        g_kitNow = 0.0;
+        KitMovieLib_SetClock(KitNow);
+        KitMovieLib_Init(59.94f);
+        work_.resize(KitMovie_WorkSize(&config_) + 64);
+        movie_ = KitMovie_Create(Aligned(), KitMovie_WorkSize(&config_), &config_);
+        ASSERT_NE(movie_, nullptr);
+    }
+    void TearDown() override
+    {
+        KitMovie_Destroy(movie_);
+        KitMovieLib_Finalize();
+        KitMovieLib_SetClock(nullptr);
+    }
+    void* Aligned()
+    {
+        auto at = reinterpret_cast<std::uintptr_t>(work_.data());
+        return work_.data() + ((64 - at % 64) % 64);
+    }
+    std::string Write(const std::vector<std::uint8_t>& bytes, const char* name = "logo.sfd")
+    {
+        const std::string path = std::string(home_.Path()) + "/" + name;
         std::FILE* file = std::fopen(path.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
         return path;
     }
+    // The first byte of the frame handed out now, or -1 when none is.
+    int Frame()
+    {
+        KitMovieFrame frame{};
+        if (!KitMovie_GetFrame(movie_, &frame))
+            return -1;
+        const int first = frame.pixels[0];
+        KitMovie_ReleaseFrame(movie_);
+        return first;
+    }
+    KitMovieConfig config_{1, nullptr, 16, 16, 5, 1};
+    std::vector<std::uint8_t> work_;
+    KitMovie* movie_ = nullptr;
     TempHome home_;
 };
 
-TEST_F(MoviePlayerTest, OpensPreparesPlaysOnItsClockAndFinishes)
+TEST_F(KitMovieTest, PreparesPlaysEachFrameOnceOnItsClockAndEnds)
 {
-    MoviePlayer* player = MoviePlayer_Create(Write(MovieBytes(4, 2, 3, 10)).c_str(), 1280, 720);
-    ASSERT_NE(player, nullptr);
-    ASSERT_EQ(player->valid, 1) << player->error;
-    EXPECT_EQ(MoviePlayer_State(player), kMovieOpening);
-    EXPECT_EQ(MoviePlayer_Frame(player, nullptr, nullptr), nullptr) << "nothing to show before playing";
-    MoviePlayer_Update(player, 0.1f);
-    EXPECT_EQ(MoviePlayer_State(player), kMoviePrepared);
-    MoviePlayer_Start(player);
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    ASSERT_NE(MoviePlayer_Frame(player, &width, &height), nullptr);
-    EXPECT_EQ(MoviePlayer_Frame(player, nullptr, nullptr)[0], 1);
-    EXPECT_EQ(width, 4u);
-    MoviePlayer_Update(player, 0.15f); // 1.5 frames at 10 per second
-    EXPECT_EQ(MoviePlayer_Frame(player, nullptr, nullptr)[0], 2);
-    EXPECT_EQ(MoviePlayer_State(player), kMoviePlaying);
-    MoviePlayer_Update(player, 0.2f); // 3.5 frames: every frame has had its time
-    EXPECT_EQ(MoviePlayer_State(player), kMovieFinished);
-    MoviePlayer_Destroy(player);
+    const char* error = nullptr;
+    KitMovie_Pause(movie_, true);
+    ASSERT_TRUE(KitMovie_StartFile(movie_, Write(MovieBytes(4, 2, 3, 10)).c_str(), &error)) << error;
+    EXPECT_EQ(KitMovie_Status(movie_), kKitMoviePlaying) << "the header is decoded at the first query";
+    g_kitNow = 5.0;
+    EXPECT_EQ(Frame(), 1) << "paused: the first frame is there, the clock stands";
+    EXPECT_EQ(Frame(), -1) << "handed out once";
+    KitMovie_Pause(movie_, false);
+    g_kitNow = 5.15; // 1.5 frames at 10 per second
+    EXPECT_EQ(Frame(), 2);
+    g_kitNow = 5.35;
+    EXPECT_EQ(KitMovie_Status(movie_), kKitMovieEnded);
+    EXPECT_EQ(Frame(), -1);
+    KitMovie_Stop(movie_);
+    EXPECT_EQ(KitMovie_Status(movie_), kKitMovieStopped);
 }
 
-TEST_F(MoviePlayerTest, MissingOrDamagedFilesGiveAPlayerThatNeverPrepares)
+TEST_F(KitMovieTest, FilesItCannotPlayAndFramesThatVanishGiveTheErrorStatus)
 {
-    std::vector<std::uint8_t> damaged = MovieBytes(4, 2, 3, 10);
-    damaged.resize(60);
-    const std::string paths[] = {std::string(home_.Path()) + "/none.sfd", Write(damaged)};
-    for (const std::string& path : paths)
+    std::vector<std::uint8_t> cut = MovieBytes(4, 2, 3, 10);
+    cut.resize(60);
+    const char* error = nullptr;
+    for (const std::string& path :
+         {std::string(home_.Path()) + "/none.sfd", Write(cut, "cut.sfd"), Write(MovieBytes(32, 2, 1, 10), "wide.sfd")})
     {
-        MoviePlayer* player = MoviePlayer_Create(path.c_str(), 1280, 720);
-        ASSERT_NE(player, nullptr);
-        EXPECT_EQ(player->valid, 0);
-        EXPECT_NE(player->error, nullptr);
-        MoviePlayer_Update(player, 1.0f);
-        MoviePlayer_Start(player);
-        EXPECT_EQ(MoviePlayer_State(player), kMovieOpening);
-        EXPECT_EQ(MoviePlayer_Frame(player, nullptr, nullptr), nullptr);
-        MoviePlayer_Destroy(player);
+        EXPECT_FALSE(KitMovie_StartFile(movie_, path.c_str(), &error)) << path;
+        EXPECT_NE(error, nullptr);
+        EXPECT_EQ(KitMovie_Status(movie_), kKitMovieError);
     }
+    // A file cut after it was checked: the frame read fails and the decoder reports an error.
+    const std::string path = Write(MovieBytes(4, 2, 3, 10));
+    ASSERT_TRUE(KitMovie_StartFile(movie_, path.c_str(), &error));
+    KitMovie_Status(movie_);
+    Write(cut);
+    EXPECT_EQ(Frame(), -1);
+    EXPECT_EQ(KitMovie_Status(movie_), kKitMovieError);
+}
+
+TEST(KitMovieCreate, NeedsTheLibraryAndAWorkAreaOfItsSize)
+{
+    KitMovieConfig config{1, nullptr, 8, 8, 5, 1};
+    alignas(64) static std::uint8_t work[4096];
+    const std::size_t need = KitMovie_WorkSize(&config);
+    ASSERT_LE(need, sizeof work);
+    EXPECT_EQ(KitMovie_Create(work, need, &config), nullptr) << "library not started";
+    KitMovieLib_Init(59.94f);
+    EXPECT_EQ(KitMovie_Create(work, need - 1, &config), nullptr);
+    KitMovieConfig zero{1, nullptr, 0, 8, 5, 1};
+    EXPECT_EQ(KitMovie_WorkSize(&zero), 0u);
+    KitMovie* movie = KitMovie_Create(work, need, &config);
+    EXPECT_NE(movie, nullptr);
+    KitMovie_Destroy(movie);
+    KitMovieLib_Finalize();
 }
 
 TEST(MovieSystem, TheLastReleaseFinalisesAndAReleaseAtZeroStaysAtZero)
