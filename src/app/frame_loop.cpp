@@ -15,6 +15,7 @@
 #include "platform/frame/busy_requests.h"
 #include "platform/frame/mode_word.h"
 #include "platform/log_window.h"
+#include "sound/audio_backend.h"
 
 namespace
 {
@@ -223,6 +224,7 @@ HRESULT App_IdleStep(bool* frameRan)
     platform.sessionActive = Net_IsSessionActive() ? 1 : 0;
     const bool lost = device.isLost != nullptr && device.isLost();
     platform.inputSuspended = lost || platform.windowActive == 0 ? 1 : 0;
+    Audio_SetOutputMute(platform.outputMute != 0);
     g_loop.accumulator += static_cast<float>(Stopwatch_ElapsedMicroseconds(App_FrameStopwatch())) * 1e-6f;
 
     std::int32_t refresh = 0;

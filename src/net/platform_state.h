@@ -29,6 +29,7 @@ struct PlatformState
     std::uint8_t cursorRequest;     // a screen wants cursor input next frame (cleared by the keyboard mapping)
     std::uint8_t microphonePresent; // a capture device exists (sound layer)
     std::uint8_t uiMode;            // menu input mode for the keyboard and mouse mapping (frame loop)
+    std::uint8_t outputMute;        // the audio output submits silence while set (handed over each frame)
 };
 
 // The program-wide record, reset to the defaults on first use.

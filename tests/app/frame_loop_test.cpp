@@ -6,6 +6,7 @@
 #include "net/session_query.h"
 #include "net/steam_wrapper.h"
 #include "platform/frame/busy_requests.h"
+#include "sound/audio_backend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,6 +347,13 @@ TEST_F(FrameLoopTest, IdleStepPublishesSuspensionAndSession)
     App_IdleStep(&ran);
     EXPECT_EQ(PlatformState_Get().sessionActive, 1);
     NetSession_SetActiveQuery(nullptr);
+
+    PlatformState_Get().outputMute = 1;
+    App_IdleStep(&ran);
+    EXPECT_TRUE(Audio_OutputMuted()) << "the platform's mute byte reaches the audio output";
+    PlatformState_Get().outputMute = 0;
+    App_IdleStep(&ran);
+    EXPECT_FALSE(Audio_OutputMuted());
 }
 
 struct InviteLog
