@@ -92,7 +92,10 @@ inline std::int64_t FloorFrame(float x)
     {
         return static_cast<std::int64_t>(-1e15);
     }
-    return static_cast<std::int64_t>(std::floor(x));
+    // Truncation, then one step down for a negative fraction: below 2^23 the integer is exact as a
+    // float, above it x has no fraction. Cheaper than the library floor without SSE4.1.
+    const auto i = static_cast<std::int64_t>(x);
+    return static_cast<float>(i) > x ? i - 1 : i;
 }
 
 // The fraction of the per-frame encodings: x - trunc(x).
