@@ -3,6 +3,7 @@
 #include "core/heap.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 namespace motion_record
 {
@@ -165,7 +166,21 @@ MotionTrackTable* BuildTable(const std::uint32_t* __restrict t, std::uint32_t n,
                 const std::uint32_t* __restrict block = t + first;
                 std::uint16_t* __restrict out = head + 1;
                 const std::uint32_t start = block[0];
-                for (std::size_t j = 1; j < count; ++j)
+                std::size_t j = 1;
+                // Eight distances a step: each fits in 16 bits (checked above), so its low half,
+                // sign-extended, packs back unchanged.
+                const __m128i origin = _mm_set1_epi32(static_cast<int>(start));
+                for (; j + 8 <= count; j += 8)
+                {
+                    const __m128i a = _mm_srli_epi32(
+                        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + j)), origin), 1);
+                    const __m128i b = _mm_srli_epi32(
+                        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + j + 4)), origin), 1);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                                     _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                                     _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
+                }
+                for (; j < count; ++j)
                     out[j] = static_cast<std::uint16_t>((block[j] - start) >> 1);
                 // The words of a short last block stay zero.
                 for (std::size_t j = count; j < kTrackBlockSize; ++j)

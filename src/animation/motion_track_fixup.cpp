@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace motion_track_fixup
 {
@@ -69,6 +70,37 @@ void SwapPairs(std::uint8_t* p, std::uint64_t bytes)
     }
 }
 
+// The same over a whole run of tracks, 32 bytes a step with a byte shuffle where the processor has
+// it; the rest as above.
+__attribute__((target("avx2"))) void SwapPairsAvx2(std::uint8_t* p, std::uint64_t bytes)
+{
+    const __m256i pairs = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6,
+                                           9, 8, 11, 10, 13, 12, 15, 14);
+    for (; bytes >= 64; bytes -= 64, p += 64)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(a, pairs));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_shuffle_epi8(b, pairs));
+    }
+    if (bytes >= 32)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(a, pairs));
+        bytes -= 32;
+        p += 32;
+    }
+    SwapPairs(p, bytes);
+}
+
+using SwapPairsFn = void (*)(std::uint8_t*, std::uint64_t);
+
+SwapPairsFn ChooseRunSwap()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &SwapPairsAvx2 : &SwapPairs;
+}
+
 // Exchanges the 16-bit halves of `words` u32 at p.
 __attribute__((always_inline)) inline void ExchangeHalves(std::uint8_t* p, std::uint64_t words)
 {
@@ -107,8 +139,8 @@ __attribute__((noinline)) std::uint64_t PrepareShort(std::uint8_t* t, std::uint6
 }
 
 // The length of the track at t (`room` bytes to the chunk's end), prepared for the pair swap; 0 when
-// it does not fit (with `fault` set when the reason is not its length).
-__attribute__((always_inline)) inline std::uint64_t PrepareOne(std::uint8_t* t, std::uint64_t room, const char** fault)
+// it does not fit (with `fault` set when the reason is not its length). Every type.
+__attribute__((noinline)) std::uint64_t PrepareAny(std::uint8_t* t, std::uint64_t room, const char** fault)
 {
     if (room < 4)
         return PrepareShort(t, room);
@@ -264,6 +296,60 @@ __attribute__((always_inline)) inline std::uint64_t PrepareOne(std::uint8_t* t, 
     return length;
 }
 
+// The same, inlined into the walk for the forms that are u16 fields and perhaps u32 words (the
+// keyed and per-frame forms that make up nearly every motion); the others go through PrepareAny.
+__attribute__((always_inline)) inline std::uint64_t PrepareOne(std::uint8_t* t, std::uint64_t room, const char** fault)
+{
+    if (room < 4)
+        return PrepareShort(t, room);
+    std::uint32_t head;
+    std::memcpy(&head, t, 4);
+    const std::uint64_t n = __builtin_bswap16(static_cast<std::uint16_t>(head >> 16));
+    std::uint64_t length;
+    std::uint64_t wordsAt = 0;
+    std::uint64_t words = 0;
+    switch (static_cast<char>(head >> 8))
+    {
+    case '"':
+        length = 8 + 2 * n;
+        break;
+    case ')':
+        length = 8 + 4 * n;
+        break;
+    case 'a':
+        length = 4 + 6 * n;
+        break;
+    case 'b':
+        length = 10;
+        break;
+    case 'i':
+        length = 14 + 2 * n;
+        break;
+    case 'k':
+        length = 14 + 4 * n;
+        break;
+    case 'c':
+        length = 20 + 4 * n;
+        wordsAt = 20;
+        words = n;
+        break;
+    case 'e':
+        length = 20 + 6 * n;
+        wordsAt = 20 + 2 * n;
+        words = n;
+        break;
+    default:
+        return PrepareAny(t, room, fault);
+    }
+    if (length > room)
+        return 0;
+    if (words != 0)
+        ExchangeHalves(t + wordsAt, words);
+    const std::uint16_t swapped = __builtin_bswap16(static_cast<std::uint16_t>(head));
+    std::memcpy(t, &swapped, 2);
+    return length;
+}
+
 } // namespace motion_track_fixup
 
 bool MotionTrack_Fixup(ChunkReader* reader)
@@ -298,7 +384,8 @@ bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint
         p += length;
     }
     // The tracks that fitted are converted, up to the one that did not.
-    motion_track_fixup::SwapPairs(first, static_cast<std::uint64_t>(p - first));
+    static const motion_track_fixup::SwapPairsFn swapRun = motion_track_fixup::ChooseRunSwap();
+    swapRun(first, static_cast<std::uint64_t>(p - first));
     if (!fits)
     {
         ChunkReader_Fail(reader, fault);
