@@ -1,10 +1,40 @@
 #include "animation/bone_pose.h"
 
+namespace bone_pose_cpp
+{
+
+// A bone's four tracks. Inside one block of a blocked table (the loader's usual form) they are read
+// here from the block head, inlined into the pose; any other case goes through the general look-up.
+__attribute__((always_inline)) inline void BoneTracks(const MotionRecord* record, std::uint32_t first,
+                                                      MotionTrackView out[4])
+{
+    constexpr std::uint16_t kBlocked = kMotionFlagTableCompact | kMotionFlagTableBlocked;
+    const MotionTrackTable* table = record != nullptr ? record->trackTable : nullptr;
+    const std::uint32_t j = first % kTrackBlockSize;
+    if (table == nullptr || (record->flags & kBlocked) != kBlocked || first >= record->trackCount ||
+        record->trackCount - first < 4 || j > kTrackBlockSize - 4)
+    {
+        MotionRecord_GetTracks(record, first, 4, out);
+        return;
+    }
+    const std::uint16_t* head = table->words() + first / kTrackBlockSize * kTrackBlockWords;
+    const std::uint64_t base = table->base + 2 * (static_cast<std::uint64_t>(head[0]) << 16 | head[1]);
+    for (std::uint32_t i = 0; i < 4; ++i)
+    {
+        const std::uint64_t offset = base + 2ull * (j + i != 0 ? head[1 + j + i] : 0u);
+        out[i] = offset < table->imageSize
+                     ? MotionTrackView{table->image + offset, static_cast<std::uint32_t>(table->imageSize - offset)}
+                     : MotionTrackView{nullptr, 0};
+    }
+}
+
+} // namespace bone_pose_cpp
+
 void MotionTrack_SampleBonePose(const MotionRecord* record, std::uint32_t track, LocalPose* out, float frame,
                                 float translationScale)
 {
     MotionTrackView views[4];
-    MotionRecord_GetTracks(record, track, 4, views);
+    bone_pose_cpp::BoneTracks(record, track, views);
     const float x = MotionTrack_SampleScalar(views[0], frame);
     const float y = MotionTrack_SampleScalar(views[1], frame);
     const float z = MotionTrack_SampleScalar(views[2], frame);

@@ -33,7 +33,23 @@ struct MotionParse
     MotionBank* bank;
     MotionFileEntry* entry;
     bool raw;
+    // The track offsets of the motion being read, kept for the whole load: one block instead of a
+    // plain table per motion that its compact table then replaces.
+    std::uint32_t* offsets = nullptr;
+    std::uint32_t offsetCapacity = 0;
 };
+
+std::uint32_t* TrackOffsets(MotionParse* p, std::uint32_t n)
+{
+    if (n > p->offsetCapacity)
+    {
+        const std::uint32_t capacity = n > 2 * p->offsetCapacity ? n : 2 * p->offsetCapacity;
+        Mem_Free(p->offsets);
+        p->offsets = static_cast<std::uint32_t*>(Mem_Alloc(sizeof(std::uint32_t) * capacity));
+        p->offsetCapacity = p->offsets != nullptr ? capacity : 0;
+    }
+    return p->offsets;
+}
 
 std::int16_t SaturateS16(float v)
 {
@@ -192,8 +208,9 @@ void ReadTracks(MotionParse* p, ChunkReader* r, RawState* s)
     }
     MotionRecord* record = s->record;
     const auto first = static_cast<std::uint32_t>(r->position);
-    if (!MotionRecord_AllocTrackTable(record, p->entry->image, static_cast<std::uint32_t>(p->entry->imageSize), n,
-                                      first))
+    MotionRecord_SetBackToBackTracks(record, nullptr, 0, nullptr, 0); // the old table goes first
+    std::uint32_t* offsets = TrackOffsets(p, n);
+    if (offsets == nullptr && n != 0)
     {
         ChunkReader_Fail(r, "no memory for a track table");
         return;
@@ -210,8 +227,10 @@ void ReadTracks(MotionParse* p, ChunkReader* r, RawState* s)
     }
     record->flags |= static_cast<std::uint16_t>(s->headerFlags & kHeaderFlagBits);
     record->nameDistance = static_cast<std::uint16_t>((first - s->nameOffset) & 0xFFFF);
-    if (MotionTrack_FixupTracks(r, n, record->trackTable != nullptr ? record->trackTable->offsets() : nullptr))
-        MotionRecord_CompactTrackTable(record);
+    if (MotionTrack_FixupTracks(r, n, offsets) &&
+        !MotionRecord_SetBackToBackTracks(record, p->entry->image, static_cast<std::uint32_t>(p->entry->imageSize),
+                                          offsets, n))
+        ChunkReader_Fail(r, "no memory for a track table");
 }
 
 void ReadMotion(MotionParse* p, ChunkReader* r)
@@ -426,7 +445,7 @@ int MotionBank_LoadMotionFile(std::int32_t bankIndex, MotionSet* set, ChunkReade
         ChunkReader_Construct(reader, entry->image, entry->imageSize);
     }
 
-    MotionParse parse{set, bank, entry, raw};
+    MotionParse parse{set, bank, entry, raw, nullptr, 0};
     reader->position = kMotionImageHeaderBytes;
     ChunkHeader h;
     while (ChunkReader_NextChunk(reader, reader->imageSize, &h))
@@ -438,6 +457,7 @@ int MotionBank_LoadMotionFile(std::int32_t bankIndex, MotionSet* set, ChunkReade
         else
             ChunkReader_SkipChunk(reader, h);
     }
+    Mem_Free(parse.offsets);
     if (reader->error != nullptr)
     {
         Diag_Print("motion file %d refused: %s\n", entry->fileId, reader->error);

@@ -3,6 +3,7 @@
 #include "core/heap.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 namespace motion_record
 {
@@ -105,19 +106,31 @@ bool MotionRecord_AllocTrackTable(MotionRecord* record, const std::uint8_t* imag
     return true;
 }
 
-void MotionRecord_CompactTrackTable(MotionRecord* record)
+namespace motion_record
 {
-    MotionTrackTable* plain = record->trackTable;
-    const std::uint32_t n = record->trackCount;
-    if (plain == nullptr || n == 0 || (record->flags & kMotionFlagTableCompact) != 0)
-        return;
-    const std::uint32_t* __restrict t = plain->offsets();
+
+// The most compact table for n > 0 offsets `t`: the blocked form, the 16-bit form or an exact plain
+// copy, whichever fits first; null when the heap cannot give it. `backToBack` says the tracks follow
+// one another (ascending, at even distances), which the loader knows: only each block's ends are
+// then compared, not every track.
+MotionTrackTable* BuildTable(const std::uint32_t* __restrict t, std::uint32_t n, bool backToBack, std::uint16_t* form)
+{
     // Distances from track 0 in 2-byte units; an odd or negative one keeps the plain form. The blocked
     // form needs every block's first track, and every track from its block's first, within reach.
     bool even = true;
     bool blocked = true;
     std::uint32_t farthest = t[0];
-    for (std::uint32_t first = 0; first < n && even; first += kTrackBlockSize)
+    if (backToBack)
+    {
+        farthest = t[n - 1];
+        for (std::uint32_t first = 0; first < n; first += kTrackBlockSize)
+        {
+            const std::uint32_t last = (first + kTrackBlockSize < n ? first + kTrackBlockSize : n) - 1;
+            blocked =
+                blocked && t[last] - t[first] <= 2 * kTrackBlockReach && (t[first] - t[0]) / 2 <= kTrackBlockReach;
+        }
+    }
+    for (std::uint32_t first = 0; first < n && even && !backToBack; first += kTrackBlockSize)
     {
         const std::uint32_t base = t[first];
         const std::uint32_t last = first + kTrackBlockSize < n ? first + kTrackBlockSize : n;
@@ -135,7 +148,7 @@ void MotionRecord_CompactTrackTable(MotionRecord* record)
         blocked = blocked && far == 0 && (base - t[0]) / 2 <= kTrackBlockReach;
     }
     MotionTrackTable* compact = nullptr;
-    std::uint16_t form = 0;
+    *form = 0;
     if (even && blocked)
     {
         const std::uint32_t blocks = (n + kTrackBlockSize - 1) / kTrackBlockSize;
@@ -143,7 +156,6 @@ void MotionRecord_CompactTrackTable(MotionRecord* record)
         if (compact != nullptr)
         {
             std::uint16_t* __restrict w = compact->words();
-            std::memset(w, 0, std::size_t{blocks} * kTrackBlockWords * 2);
             for (std::uint32_t first = 0; first < n; first += kTrackBlockSize)
             {
                 std::uint16_t* head = w + (first / kTrackBlockSize) * kTrackBlockWords;
@@ -154,10 +166,27 @@ void MotionRecord_CompactTrackTable(MotionRecord* record)
                 const std::uint32_t* __restrict block = t + first;
                 std::uint16_t* __restrict out = head + 1;
                 const std::uint32_t start = block[0];
-                for (std::size_t j = 1; j < count; ++j)
+                std::size_t j = 1;
+                // Eight distances a step: each fits in 16 bits (checked above), so its low half,
+                // sign-extended, packs back unchanged.
+                const __m128i origin = _mm_set1_epi32(static_cast<int>(start));
+                for (; j + 8 <= count; j += 8)
+                {
+                    const __m128i a = _mm_srli_epi32(
+                        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + j)), origin), 1);
+                    const __m128i b = _mm_srli_epi32(
+                        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + j + 4)), origin), 1);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                                     _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                                     _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
+                }
+                for (; j < count; ++j)
                     out[j] = static_cast<std::uint16_t>((block[j] - start) >> 1);
+                // The words of a short last block stay zero.
+                for (std::size_t j = count; j < kTrackBlockSize; ++j)
+                    out[j] = 0;
             }
-            form = kMotionFlagTableCompact | kMotionFlagTableBlocked;
+            *form = kMotionFlagTableCompact | kMotionFlagTableBlocked;
         }
     }
     else if (even && (farthest - t[0]) / 2 < 0x10000)
@@ -167,7 +196,7 @@ void MotionRecord_CompactTrackTable(MotionRecord* record)
         {
             for (std::uint32_t i = 0; i < n; ++i)
                 compact->words()[i] = static_cast<std::uint16_t>((t[i] - t[0]) / 2);
-            form = kMotionFlagTableCompact;
+            *form = kMotionFlagTableCompact;
         }
     }
     else
@@ -176,15 +205,50 @@ void MotionRecord_CompactTrackTable(MotionRecord* record)
         if (compact != nullptr)
             std::memcpy(compact->offsets(), t, std::size_t{n} * 4);
     }
+    if (compact != nullptr)
+        compact->base = t[0];
+    return compact;
+}
+
+} // namespace motion_record
+
+void MotionRecord_CompactTrackTable(MotionRecord* record)
+{
+    MotionTrackTable* plain = record->trackTable;
+    const std::uint32_t n = record->trackCount;
+    if (plain == nullptr || n == 0 || (record->flags & kMotionFlagTableCompact) != 0)
+        return;
+    std::uint16_t form = 0;
+    MotionTrackTable* compact = BuildTable(plain->offsets(), n, false, &form);
     if (compact == nullptr)
         return; // no memory: the loaded table serves as it is
     compact->image = plain->image;
     compact->imageSize = plain->imageSize;
-    compact->base = t[0];
     Mem_Free(plain);
     record->trackTable = compact;
     record->flags =
         static_cast<std::uint16_t>((record->flags & ~(kMotionFlagTableCompact | kMotionFlagTableBlocked)) | form);
+}
+
+bool MotionRecord_SetBackToBackTracks(MotionRecord* record, const std::uint8_t* image, std::uint32_t imageSize,
+                                      const std::uint32_t* offsets, std::uint32_t count)
+{
+    Mem_Free(record->trackTable);
+    record->trackTable = nullptr;
+    record->flags &= static_cast<std::uint16_t>(~(kMotionFlagTableCompact | kMotionFlagTableBlocked));
+    record->trackCount = 0;
+    if (count == 0 || count > 0xFFFF)
+        return count == 0;
+    std::uint16_t form = 0;
+    MotionTrackTable* table = BuildTable(offsets, count, true, &form);
+    if (table == nullptr)
+        return false;
+    table->image = image;
+    table->imageSize = imageSize;
+    record->trackTable = table;
+    record->trackCount = static_cast<std::uint16_t>(count);
+    record->flags = static_cast<std::uint16_t>(record->flags | form);
+    return true;
 }
 
 void MotionRecord_RelocateTracks(MotionRecord* record, std::intptr_t delta)

@@ -78,6 +78,12 @@ bool MotionRecord_AllocTrackTable(MotionRecord* record, const std::uint8_t* imag
 // Replaces the plain table by the blocked form, the 16-bit form or an exact plain copy, whichever
 // fits first; a table it cannot shrink (odd distances, no memory) stays as it is.
 void MotionRecord_CompactTrackTable(MotionRecord* record);
+// Frees the old table and sets the most compact table for `count` tracks that lie back to back from
+// offsets[0] (ascending, at even distances, as the loader fixes them up): the count and the form,
+// as MotionRecord_AllocTrackTable and MotionRecord_CompactTrackTable would leave them. False (the
+// record without a table) when the current heap cannot give the block.
+bool MotionRecord_SetBackToBackTracks(MotionRecord* record, const std::uint8_t* image, std::uint32_t imageSize,
+                                      const std::uint32_t* offsets, std::uint32_t count);
 // The tracks' image moved by `delta` bytes.
 void MotionRecord_RelocateTracks(MotionRecord* record, std::intptr_t delta);
 

@@ -44,8 +44,26 @@ bool MotionDecoders_Ready();
 
 // Halves the frame of a half-rate track, then runs the table's decoder. A view shorter than the
 // header decodes to 0.0 / the identity.
-float MotionTrack_SampleScalar(MotionTrackView track, float frame);
-Quat MotionTrack_SampleRotation(MotionTrackView track, float frame);
+// Inline: a pose samples four tracks per bone, and the call in between cost as much as this.
+inline float MotionTrack_SampleScalar(MotionTrackView track, float frame)
+{
+    if (track.data == nullptr || track.size < 2)
+        return 0.0f;
+    const ScalarTrackDecoder decoder = ScalarDecoderTable[track.data[1]];
+    if (decoder == nullptr)
+        return 0.0f; // the tables are not filled yet
+    return decoder(track, (track.data[0] & 1) != 0 ? frame * 0.5f : frame);
+}
+
+inline Quat MotionTrack_SampleRotation(MotionTrackView track, float frame)
+{
+    if (track.data == nullptr || track.size < 2)
+        return Quat_Identity();
+    const RotationTrackDecoder decoder = KeyDecoderTable[track.data[1]];
+    if (decoder == nullptr)
+        return Quat_Identity();
+    return decoder(track, (track.data[0] & 1) != 0 ? frame * 0.5f : frame);
+}
 
 // Interpolation of per-frame rotation samples: a normalised linear interpolation with the weight
 // corrected toward the spherical one, along the shorter arc.

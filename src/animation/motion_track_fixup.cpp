@@ -2,259 +2,352 @@
 
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace motion_track_fixup
 {
 
-// The fix-up runs once per track of every loaded motion, so it walks a local cursor with one bound
-// check per field or array instead of going through the reader's calls. Every step is forced inline,
-// and so is the walk of one track: a single step left out of line makes the compiler keep the whole
-// cursor in memory, which put a store and a reload on the path from each track to the next.
-struct Cursor
-{
-    std::uint8_t* p;
-    std::uint8_t* end;
-    bool ok;
+// The fix-up runs once per track of every loaded motion, and nearly every field of a track is a u16.
+// So it works in two passes over a run of tracks. The first walks the tracks reading their counts
+// big-endian, checks each track against the chunk and prepares what is not a u16 so that a byte-pair
+// swap will turn it right: the header bytes are exchanged, byte arrays are pair-swapped and each u32
+// has its halves exchanged. The second swaps every byte pair of the run in one vector loop. The walk
+// thus stores a few words per track instead of converting its fields one by one.
 
-    __attribute__((always_inline)) bool Need(std::uint64_t bytes)
+__attribute__((always_inline)) inline std::uint32_t Big16(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0] << 8 | p[1]);
+}
+
+__attribute__((always_inline)) inline std::uint64_t Padded(std::uint64_t n)
+{
+    return (n + 1) & ~std::uint64_t{1};
+}
+
+inline __m128i SwapPairs16(__m128i v)
+{
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+
+// Exchanges the two bytes of every pair in [p, p + bytes); `bytes` is even.
+void SwapPairs(std::uint8_t* p, std::uint64_t bytes)
+{
+    for (; bytes >= 32; bytes -= 32, p += 32)
     {
-        ok = ok && bytes <= static_cast<std::uint64_t>(end - p);
-        return ok;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), SwapPairs16(a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), SwapPairs16(b));
     }
-    __attribute__((always_inline)) std::uint16_t SwapU16()
+    if ((bytes & 16) != 0)
     {
-        if (!Need(2))
-            return 0;
-        const std::uint16_t v = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                         SwapPairs16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        p += 16;
+    }
+    if ((bytes & 8) != 0)
+    {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        v = (v >> 8 & 0x00FF00FF00FF00FFull) | (v & 0x00FF00FF00FF00FFull) << 8;
+        std::memcpy(p, &v, 8);
+        p += 8;
+    }
+    if ((bytes & 4) != 0)
+    {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        v = (v >> 8 & 0x00FF00FFu) | (v & 0x00FF00FFu) << 8;
+        std::memcpy(p, &v, 4);
+        p += 4;
+    }
+    if ((bytes & 2) != 0)
+    {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        v = __builtin_bswap16(v);
         std::memcpy(p, &v, 2);
-        p += 2;
-        return v;
     }
-    // The runs are short (a few words per track): whole 16-byte blocks go through a vector, the rest
-    // through at most one 8-, 4- and 2-byte step, each stored at its exact size so that no later
-    // load straddles an earlier store.
-    static __m128i Swap16(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
-    static __m128i Swap32(__m128i v)
-    {
-        v = Swap16(v);
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-    }
-    template <typename T, T (*Swap)(T)>
-    __attribute__((always_inline)) void SwapStep()
-    {
-        T v;
-        std::memcpy(&v, p, sizeof v);
-        v = Swap(v);
-        std::memcpy(p, &v, sizeof v);
-        p += sizeof v;
-    }
-    static std::uint64_t Swap16x4(std::uint64_t v)
-    {
-        return (v >> 8 & 0x00FF00FF00FF00FFull) | (v & 0x00FF00FF00FF00FFull) << 8;
-    }
-    static std::uint64_t Swap32x2(std::uint64_t v)
-    {
-        v = __builtin_bswap64(v);
-        return v >> 32 | v << 32;
-    }
-    static std::uint32_t Swap16x2(std::uint32_t v) { return (v >> 8 & 0x00FF00FFu) | (v & 0x00FF00FFu) << 8; }
-    static std::uint32_t Swap32x1(std::uint32_t v) { return __builtin_bswap32(v); }
-    static std::uint16_t Swap16x1(std::uint16_t v) { return __builtin_bswap16(v); }
+}
 
-    template <__m128i (*Swap)(__m128i), int Width>
-    __attribute__((always_inline)) void SwapRun(std::uint64_t n)
-    {
-        std::uint64_t bytes = n * Width;
-        if (!Need(bytes))
-            return;
-        for (; bytes >= 16; bytes -= 16, p += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), Swap(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-        if ((bytes & 8) != 0)
-            SwapStep<std::uint64_t, Width == 2 ? &Swap16x4 : &Swap32x2>();
-        if ((bytes & 4) != 0)
-            SwapStep<std::uint32_t, Width == 2 ? &Swap16x2 : &Swap32x1>();
-        if constexpr (Width == 2)
-        {
-            if ((bytes & 2) != 0)
-                SwapStep<std::uint16_t, &Swap16x1>();
-        }
-    }
-    __attribute__((always_inline)) void SwapU16s(std::uint64_t n) { SwapRun<&Swap16, 2>(n); }
-    __attribute__((always_inline)) void SwapU32s(std::uint64_t n) { SwapRun<&Swap32, 4>(n); }
-    // The big-endian u16 `index` words ahead, not converted (0 when it is not there).
-    std::uint32_t PeekU16(std::uint64_t index)
-    {
-        if (2 * index + 2 > static_cast<std::uint64_t>(end - p))
-            return 0;
-        return static_cast<std::uint32_t>(p[2 * index] << 8 | p[2 * index + 1]);
-    }
-    __attribute__((always_inline)) void SkipBytes(std::uint64_t n)
-    {
-        const std::uint64_t padded = (n + 1) & ~std::uint64_t{1};
-        if (Need(padded))
-            p += padded;
-    }
-    // The three segment arrays of k entries, each u16 when its flag bit is set, else bytes.
-    __attribute__((always_inline)) void SegmentArrays(std::uint32_t k, std::uint32_t flags)
-    {
-        for (int array = 0; array < 3; ++array)
-        {
-            if ((flags >> array & 1) != 0)
-                SwapU16s(k);
-            else
-                SkipBytes(k);
-        }
-    }
-};
-
-} // namespace motion_track_fixup
-
-using namespace motion_track_fixup;
-
-namespace motion_track_fixup
+// The same over a whole run of tracks, 32 bytes a step with a byte shuffle where the processor has
+// it; the rest as above.
+__attribute__((target("avx2"))) void SwapPairsAvx2(std::uint8_t* p, std::uint64_t bytes)
 {
-
-// One track at `track`, bounded by `end`: the next track's start, or null with the fault.
-__attribute__((always_inline)) inline std::uint8_t* FixupOne(std::uint8_t* track, std::uint8_t* end, const char** fault)
-{
-    if (end - track < 2)
+    const __m256i pairs = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6,
+                                           9, 8, 11, 10, 13, 12, 15, 14);
+    for (; bytes >= 64; bytes -= 64, p += 64)
     {
-        *fault = "a track runs past its chunk";
-        return nullptr;
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(a, pairs));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_shuffle_epi8(b, pairs));
     }
-    Cursor c{track + 2, end, true};
-    const char type = static_cast<char>(track[1]);
+    if (bytes >= 32)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(a, pairs));
+        bytes -= 32;
+        p += 32;
+    }
+    SwapPairs(p, bytes);
+}
+
+using SwapPairsFn = void (*)(std::uint8_t*, std::uint64_t);
+
+SwapPairsFn ChooseRunSwap()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &SwapPairsAvx2 : &SwapPairs;
+}
+
+// Exchanges the 16-bit halves of `words` u32 at p.
+__attribute__((always_inline)) inline void ExchangeHalves(std::uint8_t* p, std::uint64_t words)
+{
+    for (; words >= 4; words -= 4, p += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                         _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
+    }
+    for (; words > 0; --words, p += 4)
+    {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        v = v >> 16 | v << 16;
+        std::memcpy(p, &v, 4);
+    }
+}
+
+constexpr const char* kPastChunk = "a track runs past its chunk";
+
+// Every type but these is the 2-byte header alone; each of these needs at least 4 bytes.
+constexpr bool HasFields(char type)
+{
+    return (type >= ' ' && type <= '-' && type != '&' && type != '+') || (type >= 'a' && type <= 'm' && type != 'g');
+}
+
+// A track in the last 2 or 3 bytes of its chunk: a header-only type fits, nothing else does.
+__attribute__((noinline)) std::uint64_t PrepareShort(std::uint8_t* t, std::uint64_t room)
+{
+    if (room < 2 || HasFields(static_cast<char>(t[1])))
+        return 0;
+    const std::uint8_t flags = t[0];
+    t[0] = t[1];
+    t[1] = flags;
+    return 2;
+}
+
+// The length of the track at t (`room` bytes to the chunk's end), prepared for the pair swap; 0 when
+// it does not fit (with `fault` set when the reason is not its length). Every type.
+__attribute__((noinline)) std::uint64_t PrepareAny(std::uint8_t* t, std::uint64_t room, const char** fault)
+{
+    if (room < 4)
+        return PrepareShort(t, room);
+    // The header and the count at +2 (k for the segmented forms) in one load.
+    std::uint32_t head;
+    std::memcpy(&head, t, 4);
+    const auto type = static_cast<char>(head >> 8);
+    const std::uint32_t c2 = __builtin_bswap16(static_cast<std::uint16_t>(head >> 16));
+    std::uint64_t length = 2;
     switch (type)
     {
     case ' ':
     {
-        const auto a = static_cast<std::int16_t>(c.SwapU16());
-        const std::uint16_t b = c.SwapU16();
-        const auto cc = static_cast<std::int16_t>(c.SwapU16());
-        if (!c.ok)
-            break;
+        if (room < 8)
+            return 0;
         // The first 4-byte boundary after the first byte. Tracks lie at even addresses; at an address
         // of 3 modulo 4 that boundary would fall on the type byte and change what the track is.
-        const auto address = reinterpret_cast<std::uintptr_t>(track);
+        const auto address = reinterpret_cast<std::uintptr_t>(t);
         if (((address + 4) & ~std::uintptr_t{3}) < address + 2)
         {
             *fault = "a constant track lies at an odd address";
-            return nullptr;
+            return 0;
         }
+        const auto a = static_cast<std::int16_t>(Big16(t + 2));
+        const auto b = static_cast<std::uint16_t>(Big16(t + 4));
+        const auto cc = static_cast<std::int16_t>(Big16(t + 6));
+        // The six bytes after the header as they end: the three fields little-endian, the float over
+        // them at the boundary; stored pair-swapped for the second pass.
+        std::uint8_t fields[6];
+        const std::uint16_t words[3] = {static_cast<std::uint16_t>(a), b, static_cast<std::uint16_t>(cc)};
+        std::memcpy(fields, words, 6);
         const float value = static_cast<float>(cc) / static_cast<float>(b) + static_cast<float>(a) / 32.0f;
-        std::memcpy(reinterpret_cast<std::uint8_t*>((address + 4) & ~std::uintptr_t{3}), &value, sizeof value);
+        std::memcpy(fields + (((address + 4) & ~std::uintptr_t{3}) - (address + 2)), &value, sizeof value);
+        for (int i = 0; i < 6; i += 2)
+        {
+            t[2 + i] = fields[i + 1];
+            t[3 + i] = fields[i];
+        }
+        length = 8;
         break;
     }
-    // Tracks whose fields are one run of u16 (then perhaps one run of u32) are converted run by run:
-    // these are nearly all the tracks of a motion.
     case '"':
-        c.SwapU16s(3ull + c.PeekU16(0));
+        length = 8 + 2ull * c2;
         break;
     case ')':
-        c.SwapU16s(3ull + 2ull * c.PeekU16(0));
+        length = 8 + 4ull * c2;
         break;
     case '!':
     case '#':
     case '$':
     case '(':
     {
-        const std::uint32_t n = c.SwapU16();
-        c.SwapU16s(2);
-        if (type == '$')
-            c.SwapU16s(n);
-        else
-            c.SkipBytes(n);
+        const std::uint64_t bytes = Padded(c2);
+        const std::uint64_t first = type == '$' ? 2ull * c2 : bytes;
+        const std::uint64_t second = type == '!' ? 0 : (type == '(' ? 2ull * c2 : bytes);
+        length = 8 + first + second;
+        if (length > room)
+            return 0;
+        if (type != '$')
+            SwapPairs(t + 8, bytes);
         if (type == '#' || type == '$')
-            c.SkipBytes(n);
-        else if (type == '(')
-            c.SwapU16s(n);
+            SwapPairs(t + 8 + first, bytes);
         break;
     }
     case '%':
     case '\'':
     case '*':
     case ',':
+    case 'f':
+    case 'h':
+    case 'l':
     {
-        const std::uint32_t k = c.SwapU16();
-        const std::uint32_t n = c.SwapU16();
-        c.SwapU16s(2);
-        c.SegmentArrays(k, c.SwapU16());
-        if (type == '%' || type == '\'')
-            c.SkipBytes(n);
-        else
-            c.SwapU16s(n);
+        // k at +2, n at +4, fixed fields, the layout flags, three arrays of k, then n samples.
+        const std::uint64_t flagsAt = type == 'f' || type == 'h' ? 22 : (type == 'l' ? 16 : 10);
+        if (room < flagsAt + 2)
+            return 0;
+        const std::uint32_t n = Big16(t + 4);
+        const std::uint32_t flags = Big16(t + flagsAt);
+        std::uint64_t at = flagsAt + 2;
+        std::uint64_t arrays[3];
+        for (int array = 0; array < 3; ++array)
+        {
+            arrays[array] = at;
+            at += (flags >> array & 1) != 0 ? 2ull * c2 : Padded(c2);
+        }
+        const bool byteSamples = type == '%' || type == '\'';
+        const std::uint64_t sampleWidth = byteSamples ? 1 : (type == 'f' || type == 'h' ? 4 : 2);
+        length = at + (byteSamples ? Padded(n) : sampleWidth * n);
+        if (length > room)
+            return 0;
+        for (int array = 0; array < 3; ++array)
+        {
+            if ((flags >> array & 1) == 0)
+                SwapPairs(t + arrays[array], Padded(c2));
+        }
+        if (byteSamples)
+            SwapPairs(t + at, Padded(n));
+        else if (sampleWidth == 4)
+            ExchangeHalves(t + at, n);
         break;
     }
     case '-':
-        c.SwapU32s(c.SwapU16());
+        length = 4 + 4ull * c2;
+        if (length > room)
+            return 0;
+        ExchangeHalves(t + 4, c2);
         break;
     case 'a':
-        c.SwapU16s(1ull + 3ull * c.PeekU16(0));
+        length = 4 + 6ull * c2;
+        break;
+    case 'm':
+        length = 4 + 12ull * c2;
+        if (length > room)
+            return 0;
+        ExchangeHalves(t + 4, 3ull * c2);
         break;
     case 'b':
-        c.SwapU16s(4);
+        length = 10;
         break;
     case 'c':
+    case 'd':
     case 'e':
     {
-        const std::uint32_t n = c.PeekU16(0);
-        c.SwapU16s(9ull + (type == 'e' ? n : 0));
-        c.SwapU32s(n);
-        break;
-    }
-    case 'd':
-    {
-        const std::uint32_t n = c.SwapU16();
-        c.SwapU16s(8);
-        c.SkipBytes(n);
-        c.SwapU32s(n);
-        break;
-    }
-    case 'f':
-    case 'h':
-    {
-        const std::uint32_t k = c.SwapU16();
-        const std::uint32_t n = c.SwapU16();
-        c.SwapU16s(8);
-        c.SegmentArrays(k, c.SwapU16());
-        c.SwapU32s(n);
+        const std::uint64_t words = 20 + (type == 'e' ? 2ull * c2 : (type == 'd' ? Padded(c2) : 0));
+        length = words + 4ull * c2;
+        if (length > room)
+            return 0;
+        if (type == 'd')
+            SwapPairs(t + 20, Padded(c2));
+        ExchangeHalves(t + words, c2);
         break;
     }
     case 'i':
-        c.SwapU16s(6ull + c.PeekU16(0));
+        length = 14 + 2ull * c2;
         break;
     case 'k':
-        c.SwapU16s(6ull + 2ull * c.PeekU16(0));
+        length = 14 + 4ull * c2;
         break;
     case 'j':
-    {
-        const std::uint32_t n = c.SwapU16();
-        c.SwapU16s(5);
-        c.SkipBytes(n);
-        c.SwapU16s(n);
-        break;
-    }
-    case 'l':
-    {
-        const std::uint32_t k = c.SwapU16();
-        const std::uint32_t n = c.SwapU16();
-        c.SwapU16s(5);
-        c.SegmentArrays(k, c.SwapU16());
-        c.SwapU16s(n);
-        break;
-    }
-    case 'm':
-        c.SwapU32s(3ull * c.SwapU16());
+        length = 14 + Padded(c2) + 2ull * c2;
+        if (length > room)
+            return 0;
+        SwapPairs(t + 14, Padded(c2));
         break;
     default:
         break; // 'g' and every type without a decoder: the header alone
     }
-    if (!c.ok)
+    if (length > room)
+        return 0;
+    // The header bytes exchanged, for the swap to put them back.
+    const std::uint16_t swapped = __builtin_bswap16(static_cast<std::uint16_t>(head));
+    std::memcpy(t, &swapped, 2);
+    return length;
+}
+
+// The same, inlined into the walk for the forms that are u16 fields and perhaps u32 words (the
+// keyed and per-frame forms that make up nearly every motion); the others go through PrepareAny.
+__attribute__((always_inline)) inline std::uint64_t PrepareOne(std::uint8_t* t, std::uint64_t room, const char** fault)
+{
+    if (room < 4)
+        return PrepareShort(t, room);
+    std::uint32_t head;
+    std::memcpy(&head, t, 4);
+    const std::uint64_t n = __builtin_bswap16(static_cast<std::uint16_t>(head >> 16));
+    std::uint64_t length;
+    std::uint64_t wordsAt = 0;
+    std::uint64_t words = 0;
+    switch (static_cast<char>(head >> 8))
     {
-        *fault = "a track runs past its chunk";
-        return nullptr;
+    case '"':
+        length = 8 + 2 * n;
+        break;
+    case ')':
+        length = 8 + 4 * n;
+        break;
+    case 'a':
+        length = 4 + 6 * n;
+        break;
+    case 'b':
+        length = 10;
+        break;
+    case 'i':
+        length = 14 + 2 * n;
+        break;
+    case 'k':
+        length = 14 + 4 * n;
+        break;
+    case 'c':
+        length = 20 + 4 * n;
+        wordsAt = 20;
+        words = n;
+        break;
+    case 'e':
+        length = 20 + 6 * n;
+        wordsAt = 20 + 2 * n;
+        words = n;
+        break;
+    default:
+        return PrepareAny(t, room, fault);
     }
-    return c.p;
+    if (length > room)
+        return 0;
+    if (words != 0)
+        ExchangeHalves(t + wordsAt, words);
+    const std::uint16_t swapped = __builtin_bswap16(static_cast<std::uint16_t>(head));
+    std::memcpy(t, &swapped, 2);
+    return length;
 }
 
 } // namespace motion_track_fixup
@@ -269,23 +362,34 @@ bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint
     const std::int32_t limit = ChunkReader_Limit(reader);
     if (reader->error != nullptr || reader->position < 0 || reader->position > limit)
     {
-        ChunkReader_Fail(reader, "a track runs past its chunk");
+        ChunkReader_Fail(reader, motion_track_fixup::kPastChunk);
         return false;
     }
     std::uint8_t* const image = reader->image;
     std::uint8_t* const end = image + limit;
-    std::uint8_t* p = image + reader->position;
-    const char* fault = nullptr;
+    std::uint8_t* const first = image + reader->position;
+    std::uint8_t* p = first;
+    const char* fault = motion_track_fixup::kPastChunk;
+    bool fits = true;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         if (offsets != nullptr)
             offsets[i] = static_cast<std::uint32_t>(p - image);
-        p = FixupOne(p, end, &fault);
-        if (p == nullptr)
+        const std::uint64_t length = motion_track_fixup::PrepareOne(p, static_cast<std::uint64_t>(end - p), &fault);
+        if (length == 0)
         {
-            ChunkReader_Fail(reader, fault);
-            return false;
+            fits = false;
+            break;
         }
+        p += length;
+    }
+    // The tracks that fitted are converted, up to the one that did not.
+    static const motion_track_fixup::SwapPairsFn swapRun = motion_track_fixup::ChooseRunSwap();
+    swapRun(first, static_cast<std::uint64_t>(p - first));
+    if (!fits)
+    {
+        ChunkReader_Fail(reader, fault);
+        return false;
     }
     reader->position = static_cast<std::int32_t>(p - image);
     return true;

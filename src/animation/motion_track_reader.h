@@ -80,19 +80,18 @@ inline std::uint32_t CheckedArrayEntry(const Reader& r, std::uint64_t base, std:
 // floor(x) as an integer (saturating far outside the frame range, so no cast overflows).
 inline std::int64_t FloorFrame(float x)
 {
-    if (!(x == x))
+    if (!(std::fabs(x) < 1e15f)) // one test on the sampled path; NaN and the far ends below
     {
-        return 0;
+        if (!(x == x))
+        {
+            return 0;
+        }
+        return x > 0.0f ? static_cast<std::int64_t>(1e15) : static_cast<std::int64_t>(-1e15);
     }
-    if (x >= 1e15f)
-    {
-        return static_cast<std::int64_t>(1e15);
-    }
-    if (x <= -1e15f)
-    {
-        return static_cast<std::int64_t>(-1e15);
-    }
-    return static_cast<std::int64_t>(std::floor(x));
+    // Truncation, then one step down for a negative fraction: below 2^23 the integer is exact as a
+    // float, above it x has no fraction. Cheaper than the library floor without SSE4.1.
+    const auto i = static_cast<std::int64_t>(x);
+    return static_cast<float>(i) > x ? i - 1 : i;
 }
 
 // The fraction of the per-frame encodings: x - trunc(x).

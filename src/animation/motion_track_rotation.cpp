@@ -361,17 +361,3 @@ bool MotionDecoders_Ready()
 {
     return g_ready;
 }
-
-Quat MotionTrack_SampleRotation(MotionTrackView track, float frame)
-{
-    if (track.data == nullptr || track.size < 2)
-    {
-        return Quat_Identity();
-    }
-    RotationTrackDecoder decoder = KeyDecoderTable[track.data[1]];
-    if (decoder == nullptr)
-    {
-        return Quat_Identity();
-    }
-    return decoder(track, (track.data[0] & 1) != 0 ? frame * 0.5f : frame);
-}

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <xmmintrin.h>
 
 using namespace motion_track;
 
@@ -93,12 +94,16 @@ template <bool WideKeys, bool WideValues>
 float DecodeKeyed(MotionTrackView track, float x)
 {
     Reader r(track);
-    const std::uint32_t n = r.U16(2);
-    const std::int16_t offset = r.S16(4);
-    const std::uint16_t scale = r.U16(6);
+    if (!r.Has(0, 8))
+    {
+        return 0.0f;
+    }
+    const std::uint32_t n = r.At<std::uint16_t>(2);
+    const auto offset = r.At<std::int16_t>(4);
+    const auto scale = r.At<std::uint16_t>(6);
     const std::uint64_t keys = 8;
     const std::uint64_t values = keys + ArrayBytes(n, WideKeys ? 2 : 1);
-    if (!r.Ok() || n == 0 || !r.Has(values, static_cast<std::uint64_t>(n) * (WideValues ? 2 : 1)))
+    if (n == 0 || !r.Has(values, static_cast<std::uint64_t>(n) * (WideValues ? 2 : 1)))
     {
         return 0.0f;
     }
@@ -115,7 +120,33 @@ float DecodeKeyed(MotionTrackView track, float x)
             return Value8(r.At<std::int8_t>(values + i), offset, scale);
         }
     };
-    return KeyedWalk(n, x, key, value, &Mix);
+    if constexpr (WideValues)
+    {
+        // The two samples' divisions by the scale and the weight's division in one vector division
+        // (each lane rounds as the scalar division would).
+        const KeySearch found = SearchKeys(n, UnsignedFrame(FloorFrame(x)), key);
+        if (!found.found)
+        {
+            return value(found.lo);
+        }
+        const float f0 = static_cast<float>(key(found.lo));
+        const float f1 = static_cast<float>(key(found.lo + 1));
+        const float q0 = static_cast<float>(r.At<std::int16_t>(values + 2ull * found.lo));
+        const float q1 = static_cast<float>(r.At<std::int16_t>(values + 2ull * found.lo + 2));
+        alignas(16) float quotients[4];
+        _mm_store_ps(quotients,
+                     _mm_div_ps(_mm_setr_ps(q0, q1, x - f0, 0.0f),
+                                _mm_setr_ps(static_cast<float>(scale), static_cast<float>(scale), f1 - f0, 1.0f)));
+        const float base = static_cast<float>(offset) / 32.0f;
+        // A broken track with scale 0 gives the offset alone rather than an infinity.
+        const float a = (scale != 0 ? quotients[0] : 0.0f) + base;
+        const float b = (scale != 0 ? quotients[1] : 0.0f) + base;
+        return Mix(a, b, quotients[2]);
+    }
+    else
+    {
+        return KeyedWalk(n, x, key, value, &Mix);
+    }
 }
 
 // '%', ''', '*', ',': runs of per-frame samples starting at key frames; the layout bits choose the
@@ -185,18 +216,4 @@ void ScalarDecoderTable_Init()
     motion_track_scalar_cpp::Set('\'', &motion_track_scalar_cpp::DecodeSegmented);
     motion_track_scalar_cpp::Set('*', &motion_track_scalar_cpp::DecodeSegmented);
     motion_track_scalar_cpp::Set(',', &motion_track_scalar_cpp::DecodeSegmented);
-}
-
-float MotionTrack_SampleScalar(MotionTrackView track, float frame)
-{
-    if (track.data == nullptr || track.size < 2)
-    {
-        return 0.0f;
-    }
-    ScalarTrackDecoder decoder = ScalarDecoderTable[track.data[1]];
-    if (decoder == nullptr)
-    {
-        return 0.0f; // the tables are not filled yet
-    }
-    return decoder(track, (track.data[0] & 1) != 0 ? frame * 0.5f : frame);
 }

@@ -142,6 +142,55 @@ TEST_F(TableTest, RelocationMovesTheImageOnly)
     }
 }
 
+// The loader's builder for tracks that lie back to back picks the form and the entries that the
+// plain table compacted would have: blocked, 16-bit past a block's reach, plain past 16 bits.
+TEST_F(TableTest, BackToBackTracksGetTheFormCompactionWouldGive)
+{
+    const struct
+    {
+        std::uint32_t first, count, step;
+        std::uint16_t form;
+    } cases[] = {
+        {24, 1, 2, kMotionFlagTableCompact | kMotionFlagTableBlocked},
+        {24, 130, 20, kMotionFlagTableCompact | kMotionFlagTableBlocked},
+        {24, 64, 2 * 0xFFFE / 63, kMotionFlagTableCompact | kMotionFlagTableBlocked},
+        {24, 3, 2 * 0xFFFE + 2, 0},                       // a block wider than its reach and track 2 past 16 bits
+        {24, 2, 2 * 0xFFFE + 2, kMotionFlagTableCompact}, // one block past its reach, within 16 bits
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<std::uint32_t> spaced = Spaced(c.first, c.count, c.step);
+        Build(spaced);
+        MotionRecord_CompactTrackTable(&record);
+        const std::uint16_t compactedForm = Form();
+        std::vector<MotionTrackView> compacted;
+        for (std::uint32_t i = 0; i < c.count + 1; ++i)
+            compacted.push_back(MotionRecord_GetTrack(i, &record));
+
+        record.flags |= 0x0200 | kMotionFlagLoop;
+        ASSERT_TRUE(MotionRecord_SetBackToBackTracks(&record, image.data(), static_cast<std::uint32_t>(image.size()),
+                                                     spaced.data(), c.count));
+        EXPECT_EQ(Form(), c.form) << c.count << " x " << c.step;
+        EXPECT_EQ(Form(), compactedForm) << c.count << " x " << c.step;
+        EXPECT_EQ(record.flags & (0x0200 | kMotionFlagLoop), 0x0200 | kMotionFlagLoop);
+        EXPECT_EQ(record.trackCount, c.count);
+        for (std::uint32_t i = 0; i < c.count + 1; ++i)
+        {
+            EXPECT_EQ(MotionRecord_GetTrack(i, &record).data, compacted[i].data)
+                << c.count << " x " << c.step << " @" << i;
+            EXPECT_EQ(MotionRecord_GetTrack(i, &record).size, compacted[i].size)
+                << c.count << " x " << c.step << " @" << i;
+        }
+        ExpectEveryTrack(image.data());
+        MotionRecord_Reset(&record);
+    }
+    // No tracks: no table, the old one freed.
+    Build({8, 10});
+    ASSERT_TRUE(MotionRecord_SetBackToBackTracks(&record, image.data(), 16, nullptr, 0));
+    EXPECT_EQ(record.trackTable, nullptr);
+    EXPECT_EQ(record.trackCount, 0);
+}
+
 TEST(MotionRecord, ResetKeepsOnlyTheAttributeBits)
 {
     std::vector<std::uint8_t> image(64);

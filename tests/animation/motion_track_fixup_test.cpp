@@ -268,4 +268,68 @@ TEST(MotionTrackFixup, TrackPastItsChunkIsRefused)
     }
 }
 
+// A run of every track type, three times over, fixed in one call as the loader does: each offset is
+// where the track starts, each track decodes as the same track fixed alone, the bytes after the run
+// stay as they were, and a run whose last track is cut fails without touching what follows.
+TEST(MotionTrackFixup, ARunOfTracksDecodesAsEachTrackFixedAlone)
+{
+    std::vector<Bytes> tracks;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const motionw::NamedTrack& t : motionw::EveryTrackType())
+            tracks.push_back(t.bytes);
+    }
+    for (bool cut : {false, true})
+    {
+        motionw::ChunkWriter w;
+        w.Begin("TRK2", false);
+        Bytes run;
+        for (const Bytes& t : tracks)
+            run.insert(run.end(), t.begin(), t.end());
+        if (cut)
+            run.resize(run.size() - 2);
+        w.Raw(run).End();
+        const Bytes guard = {0x12, 0x34, 0x56, 0x78};
+        w.Raw(guard);
+        Bytes image = w.Take();
+        std::vector<std::uint8_t> storage(image.size() + 16);
+        const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+        std::uint8_t* base = storage.data() + (16 - address % 16) % 16;
+        std::memcpy(base, image.data(), image.size());
+        ChunkReader r;
+        ChunkReader_Construct(&r, base, static_cast<std::int32_t>(image.size()));
+        r.position = 16;
+        ASSERT_EQ(ChunkReader_BeginChunk(&r, ChunkTag("TRK2")), 1);
+        const std::int32_t start = r.position;
+        std::vector<std::uint32_t> offsets(tracks.size());
+        const bool ok = MotionTrack_FixupTracks(&r, static_cast<std::uint32_t>(tracks.size()), offsets.data());
+        EXPECT_EQ(Bytes(base + image.size() - guard.size(), base + image.size()), guard) << cut;
+        if (cut)
+        {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(r.error, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(ok);
+        std::uint32_t at = static_cast<std::uint32_t>(start);
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+        {
+            ASSERT_EQ(offsets[i], at) << i;
+            at += static_cast<std::uint32_t>(tracks[i].size());
+            const FixedTrack alone(tracks[i]);
+            ASSERT_TRUE(alone.ok()) << i;
+            const MotionTrackView inRun{base + offsets[i], static_cast<std::uint32_t>(image.size() - offsets[i])};
+            for (float frame : {0.0f, 1.5f, 4.0f, 11.25f, 90.0f})
+            {
+                EXPECT_EQ(MotionTrack_SampleScalar(inRun, frame), MotionTrack_SampleScalar(alone.View(), frame))
+                    << i << " @" << frame;
+                const Quat a = MotionTrack_SampleRotation(inRun, frame);
+                const Quat b = MotionTrack_SampleRotation(alone.View(), frame);
+                EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w) << i << " @" << frame;
+            }
+        }
+        EXPECT_EQ(r.position, static_cast<std::int32_t>(at));
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <vector>
 
 namespace surb_layout_cpp
@@ -123,6 +124,20 @@ inline bool Conversion::Claim(std::uint32_t at, std::uint32_t bytes, const char*
         if ((words[firstWord] & mask) != 0)
             return Fail(what, at), Fail("reached twice", at);
         words[firstWord] |= mask;
+        return true;
+    }
+    if (lastWord - firstWord <= 2)
+    {
+        // A node, the usual claim: at most one middle word, set in place (a fill loop here becomes a
+        // call to memset, dearer than the whole claim).
+        const bool middle = lastWord - firstWord == 2;
+        const std::uint64_t between = middle ? words[firstWord + 1] : 0;
+        if (((words[firstWord] & head) | (words[lastWord] & tail) | between) != 0)
+            return Fail(what, at), Fail("reached twice", at);
+        words[firstWord] |= head;
+        if (middle)
+            words[firstWord + 1] = ~0ull;
+        words[lastWord] |= tail;
         return true;
     }
     bool taken = (words[firstWord] & head) != 0 || (words[lastWord] & tail) != 0;
@@ -246,14 +261,21 @@ inline bool Conversion::Node(std::uint32_t at, std::uint32_t patterns, std::uint
     const std::uint32_t tracksAt = grid ? kSurbGridTracksAt : 0x20;
     if (!Claim(at, tracksAt + patterns * kSurbTrackSetBytes, "node"))
         return false;
-    Swap32(at + 0x08);
-    Swap16(at + 0x0C);
-    Swap16(at + 0x10);
-    Swap16(at + 0x12);
-    Swap32(at + 0x14);
-    Swap32(at + 0x18);
-    const std::uint16_t styleOrRows = Swap16(at + 0x1C);
-    const std::uint16_t columns = Swap16(at + 0x1E);
+    if (swap_)
+    {
+        // The id and the flags, then the second half of the head in one register: two u16, two u32
+        // (their halves exchanged after the byte swap), two u16. The links are swapped by Link.
+        std::byte* node = base_ + at;
+        const std::uint32_t id = __builtin_bswap32(Load32(at + 0x08));
+        std::memcpy(node + 0x08, &id, 4);
+        std::memcpy(node + 0x0C, &flags, 2);
+        __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(node + 0x10));
+        tail = _mm_or_si128(_mm_slli_epi16(tail, 8), _mm_srli_epi16(tail, 8));
+        tail = _mm_shufflehi_epi16(_mm_shufflelo_epi16(tail, _MM_SHUFFLE(2, 3, 1, 0)), _MM_SHUFFLE(3, 2, 0, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(node + 0x10), tail);
+    }
+    const std::uint16_t styleOrRows = Load16(at + 0x1C);
+    const std::uint16_t columns = Load16(at + 0x1E);
     const auto anchor = static_cast<std::int8_t>(base_[at + 0x0F]);
     if (anchor >= 0 && static_cast<std::uint32_t>(anchor) >= anchorCount)
         return Fail("anchor index past the anchor table", at);
@@ -308,6 +330,129 @@ inline __m128i SwapTrackRecord(__m128i record)
     return _mm_shufflehi_epi16(halves, 0xB1);
 }
 
+// Up to four records of a set from `First`, swapped; their constant flags come back as bits First..
+// gathered from the four flag words in one register. A constant colour keeps the bytes of its colour
+// word (the third word), chosen per record from the same flags.
+template <std::uint32_t First, std::uint32_t Count>
+__attribute__((always_inline)) inline std::uint32_t SwapTrackGroup(std::byte* set)
+{
+    static_assert(Count >= 1 && Count <= 4 && First + Count <= kSurbTracksPerSet, "a group of one to four records");
+    __m128i raw[4];
+    __m128i swapped[4];
+    for (std::uint32_t i = 0; i < 4; ++i)
+    {
+        raw[i] =
+            i < Count ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(set + (First + i) * 16)) : _mm_setzero_si128();
+        swapped[i] = SwapTrackRecord(raw[i]);
+    }
+    const __m128i firstWords =
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(swapped[0], swapped[1]), _mm_unpacklo_epi32(swapped[2], swapped[3]));
+    static_assert(kSurbTrackConstant == 1, "the constant flag is bit 0 of the flags word");
+    const __m128i flagged = _mm_slli_epi32(firstWords, 31);
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(flagged)));
+    const __m128i constantLanes = _mm_srai_epi32(flagged, 31);
+    const __m128i colorWord = _mm_set_epi32(0, -1, 0, 0);
+    for (std::uint32_t i = 0; i < Count; ++i)
+    {
+        __m128i out = swapped[i];
+        if (SurbTrack_IsColor(First + i))
+        {
+            __m128i lane;
+            switch (i)
+            {
+            case 0:
+                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(0, 0, 0, 0));
+                break;
+            case 1:
+                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(1, 1, 1, 1));
+                break;
+            case 2:
+                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(2, 2, 2, 2));
+                break;
+            default:
+                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(3, 3, 3, 3));
+                break;
+            }
+            const __m128i keep = _mm_and_si128(colorWord, lane);
+            out = _mm_or_si128(_mm_and_si128(keep, raw[i]), _mm_andnot_si128(keep, out));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(set + (First + i) * 16), out);
+    }
+    return (bits & ((1u << Count) - 1)) << First;
+}
+
+// The same with one byte shuffle a record, where the processor has it.
+template <std::uint32_t First, std::uint32_t Count>
+__attribute__((target("ssse3"), always_inline)) inline std::uint32_t SwapTrackGroupSsse3(std::byte* set)
+{
+    static_assert(Count >= 1 && Count <= 4 && First + Count <= kSurbTracksPerSet, "a group of one to four records");
+    // Four 16-bit words, then two 32-bit words, reversed by one byte shuffle.
+    const __m128i kTrackRecordSwap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 11, 10, 9, 8, 15, 14, 13, 12);
+    __m128i raw[4];
+    __m128i swapped[4];
+    for (std::uint32_t i = 0; i < 4; ++i)
+    {
+        raw[i] =
+            i < Count ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(set + (First + i) * 16)) : _mm_setzero_si128();
+        swapped[i] = _mm_shuffle_epi8(raw[i], kTrackRecordSwap);
+    }
+    const __m128i firstWords =
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(swapped[0], swapped[1]), _mm_unpacklo_epi32(swapped[2], swapped[3]));
+    static_assert(kSurbTrackConstant == 1, "the constant flag is bit 0 of the flags word");
+    const __m128i flagged = _mm_slli_epi32(firstWords, 31);
+    const auto bits = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(flagged)));
+    const __m128i constantLanes = _mm_srai_epi32(flagged, 31);
+    const __m128i colorWord = _mm_set_epi32(0, -1, 0, 0);
+    for (std::uint32_t i = 0; i < Count; ++i)
+    {
+        __m128i out = swapped[i];
+        if (SurbTrack_IsColor(First + i))
+        {
+            __m128i lane;
+            switch (i)
+            {
+            case 0:
+                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(0, 0, 0, 0));
+                break;
+            case 1:
+                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(1, 1, 1, 1));
+                break;
+            case 2:
+                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(2, 2, 2, 2));
+                break;
+            default:
+                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(3, 3, 3, 3));
+                break;
+            }
+            const __m128i keep = _mm_and_si128(colorWord, lane);
+            out = _mm_or_si128(_mm_and_si128(keep, raw[i]), _mm_andnot_si128(keep, out));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(set + (First + i) * 16), out);
+    }
+    return (bits & ((1u << Count) - 1)) << First;
+}
+
+// A whole set of nineteen records: its constant flags as bits 0..18.
+std::uint32_t SwapTrackSetSse2(std::byte* set)
+{
+    return SwapTrackGroup<0, 4>(set) | SwapTrackGroup<4, 4>(set) | SwapTrackGroup<8, 4>(set) |
+           SwapTrackGroup<12, 4>(set) | SwapTrackGroup<16, 3>(set);
+}
+
+__attribute__((target("ssse3"))) std::uint32_t SwapTrackSetSsse3(std::byte* set)
+{
+    return SwapTrackGroupSsse3<0, 4>(set) | SwapTrackGroupSsse3<4, 4>(set) | SwapTrackGroupSsse3<8, 4>(set) |
+           SwapTrackGroupSsse3<12, 4>(set) | SwapTrackGroupSsse3<16, 3>(set);
+}
+
+using SwapTrackSetFn = std::uint32_t (*)(std::byte*);
+
+SwapTrackSetFn ChooseTrackSetSwap()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? &SwapTrackSetSsse3 : &SwapTrackSetSse2;
+}
+
 inline bool Conversion::TrackSet(std::uint32_t at)
 {
     // Tracks are most of a layout, so this is the hot path of the conversion: every 16-byte record
@@ -317,30 +462,8 @@ inline bool Conversion::TrackSet(std::uint32_t at)
     std::uint32_t constant = 0;
     if (swap_)
     {
-        for (std::uint32_t t = 0; t < kSurbTrackCorner0; ++t)
-        {
-            const __m128i record = SwapTrackRecord(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set + t * 16)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(set + t * 16), record);
-            constant |= static_cast<std::uint32_t>(_mm_cvtsi128_si32(record) & kSurbTrackConstant) << t;
-        }
-        const __m128i colorWord = _mm_set_epi32(0, -1, 0, 0);
-        for (std::uint32_t t = kSurbTrackCorner0; t <= kSurbTrackSecondColor; ++t)
-        {
-            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(set + t * 16));
-            const __m128i swapped = SwapTrackRecord(raw);
-            const std::uint32_t isConstant =
-                static_cast<std::uint32_t>(_mm_cvtsi128_si32(swapped)) & kSurbTrackConstant;
-            const __m128i keep = _mm_and_si128(colorWord, _mm_set1_epi32(-static_cast<std::int32_t>(isConstant)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(set + t * 16),
-                             _mm_or_si128(_mm_and_si128(keep, raw), _mm_andnot_si128(keep, swapped)));
-            constant |= isConstant << t;
-        }
-        for (std::uint32_t t = kSurbTrackImage; t < kSurbTracksPerSet; ++t)
-        {
-            const __m128i record = SwapTrackRecord(_mm_loadu_si128(reinterpret_cast<const __m128i*>(set + t * 16)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(set + t * 16), record);
-            constant |= static_cast<std::uint32_t>(_mm_cvtsi128_si32(record) & kSurbTrackConstant) << t;
-        }
+        static const SwapTrackSetFn swapSet = ChooseTrackSetSwap();
+        constant = swapSet(set);
     }
     else
         for (std::uint32_t t = 0; t < kSurbTracksPerSet; ++t)
