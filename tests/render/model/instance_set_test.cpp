@@ -283,22 +283,10 @@ TEST_F(InstancedPacketTest, RecordsTheSetsShaderThenDrawsAtExecution)
 // ---- through the GL back end ----
 
 // Three instances of one small quad, each moved by its instance's offset from stream 1.
-TEST(InstanceSetPixelTest, EachInstanceDrawsTheQuadAtItsOwnOffset)
+using InstanceSetPixelTest = LifecyclePixelTest;
+
+TEST_F(InstanceSetPixelTest, EachInstanceDrawsTheQuadAtItsOwnOffset)
 {
-    ResetRenderState();
-    D3D9Host_SetBackEnd(D3D9BackEndKind::Headless);
-    ConfigureAdapter(kAdapterName, kAdapterDescription);
-    LauncherConfig_Get()->config.width = 1280;
-    LauncherConfig_Get()->config.height = 720;
-    const DeviceStartParams start = StartParams();
-    ASSERT_GE(Device_Initialize(&start), 0);
-    IDirect3DDevice9* device = Device_Get();
-    if (D3D9Host_DeviceBackEnd(device) != D3D9BackEndKind::Headless)
-    {
-        Device_Shutdown();
-        ResetRenderState();
-        GTEST_SKIP() << "no headless GL on this machine";
-    }
     ShaderProgramSpec spec;
     spec.name = "instancing_offset_test";
     spec.vertex = true;
@@ -342,8 +330,6 @@ TEST(InstanceSetPixelTest, EachInstanceDrawsTheQuadAtItsOwnOffset)
     GpuBuffer_Unref(quad);
     GpuBuffer_Unref(offsets);
     VertexShader_Release(vs);
-    Device_Shutdown();
-    ResetRenderState();
 }
 
 } // namespace

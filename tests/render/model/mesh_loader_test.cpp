@@ -11,6 +11,7 @@
 #include "par_writer.h"
 #include "render/dds_image.h"
 #include "render/lifecycle_test_support.h"
+#include "render/model/aligned_image.h"
 #include "render/model/mesh_loader.h"
 #include "render/model/model_table.h"
 #include "render/model/render_model.h"
@@ -26,8 +27,6 @@
 #include "support/temp_folder.h"
 
 #include <climits>
-#include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,21 +37,6 @@ namespace
 {
 
 void MeshLoaderQuiet(const char*) {}
-
-// A 16-byte aligned copy of a model image that the job fixes up in place.
-struct MeshJobImage
-{
-    explicit MeshJobImage(const std::vector<std::uint8_t>& bytes) : size(static_cast<std::uint32_t>(bytes.size()))
-    {
-        data = static_cast<std::uint8_t*>(::operator new[](bytes.size(), std::align_val_t{16}));
-        std::memcpy(data, bytes.data(), bytes.size());
-    }
-    ~MeshJobImage() { ::operator delete[](data, std::align_val_t{16}); }
-    MeshJobImage(const MeshJobImage&) = delete;
-    MeshJobImage& operator=(const MeshJobImage&) = delete;
-    std::uint8_t* data;
-    std::uint32_t size;
-};
 
 // The one-triangle model with a material that samples the named textures.
 GsgmModel MeshTexturedModel(const std::string& name, const std::vector<std::string>& textures)
@@ -137,7 +121,7 @@ TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
     };
     for (const Case& c : {Case{0, 3}, Case{kMeshJobCheckFiles, 25}})
     {
-        MeshJobImage image(bytes);
+        AlignedImage image(bytes);
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", "common/", c.flags, 0), S_OK);
         EXPECT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", nullptr, 0, 0), E_FAIL)
             << "one job at a time";
@@ -157,7 +141,7 @@ TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
         EXPECT_EQ(TextureSlot_Width(model->textureIds[1]), 8u);
 
         // Registered now: a second job finds it in one step and shares the slot.
-        MeshJobImage again(bytes);
+        AlignedImage again(bytes);
         ASSERT_EQ(MeshLoader_SetJob(loader, again.data, again.size, "m/", "common/", c.flags, 0), S_OK);
         EXPECT_EQ(MeshLoader_StepJob(loader), id);
         EXPECT_EQ(loader->progress, kMeshLoaderFound);
@@ -176,7 +160,7 @@ TEST_F(MeshLoaderTest, UnreadableOrOversizedTexturesBecomeTheDefault)
     folder->Write("m/big.dds", big);
     folder->Write("m/junk.dds", std::string(300, 'x'));
     folder->Write("m/short.dds", "DDS ");
-    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("junk", {"big", "junk", "short"}), {}));
+    AlignedImage image(GsgmWriter_Build(MeshTexturedModel("junk", {"big", "junk", "short"}), {}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", nullptr, 0, 0), S_OK);
     const std::int32_t id = Run();
     ASSERT_GE(id, 0);
@@ -194,7 +178,7 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
     {
         std::vector<std::uint8_t> wrong = bytes;
         wrong[0] = 'X';
-        MeshJobImage image(wrong);
+        AlignedImage image(wrong);
         EXPECT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), E_FAIL) << "not GSGM";
         EXPECT_EQ(MeshLoader_SetJob(loader, image.data, 100, "", nullptr, 0, 0), E_FAIL) << "shorter than a header";
     }
@@ -204,7 +188,7 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
         const std::uint32_t past = static_cast<std::uint32_t>(damaged.size() + 64);
         for (int i = 0; i < 4; ++i)
             damaged[48 + i] = static_cast<std::uint8_t>(past >> (24 - 8 * i));
-        MeshJobImage image(damaged);
+        AlignedImage image(damaged);
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
         EXPECT_EQ(Run(), -1);
     }
@@ -212,7 +196,7 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
         // Fixed up fine, but its effect exists nowhere: the build on the thread fails.
         GsgmModel model = MeshTexturedModel("noeffect", {});
         model.effectNames = {"s_missing"};
-        MeshJobImage image(GsgmWriter_Build(model, {}));
+        AlignedImage image(GsgmWriter_Build(model, {}));
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
         EXPECT_EQ(Run(), -1);
         EXPECT_EQ(ModelTable_FindIndex(NameKey_Make("noeffect"), 0), -1) << "the half-made model went";
@@ -221,7 +205,7 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
 
 TEST_F(MeshLoaderTest, DestroyWaitsForTheRunningRequestAndTheThreadEnds)
 {
-    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("busy", {}), {.bigEndian = true}));
+    AlignedImage image(GsgmWriter_Build(MeshTexturedModel("busy", {}), {.bigEndian = true}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
     EXPECT_GE(MeshLoader_StepJob(loader), kMeshLoaderRunning); // the fix-up is with the thread
     MeshLoader_Destroy(loader);
@@ -313,7 +297,7 @@ TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
     ASSERT_TRUE(RunUntilDone(mount));
     ASSERT_TRUE(mount->Succeeded());
 
-    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
+    AlignedImage image(GsgmWriter_Build(MeshTexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "tex/", "common/", 0, 0), S_OK);
     for (int i = 0; i < 20000 && loader->state != 6 && loader->state != 0; ++i)
     {
