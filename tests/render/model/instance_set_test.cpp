@@ -5,7 +5,6 @@
 #include "host/d3d9/png_file.h"
 #include "platform/draw/draw_buckets.h"
 #include "platform/draw/frame_packets.h"
-#include "platform/draw/view_records.h"
 #include "render/builtin_shaders.h"
 #include "render/cmd_instanced.h"
 #include "render/cmd_list.h"
@@ -15,6 +14,7 @@
 #include "render/lifecycle_test_support.h"
 #include "render/model/gpu_buffer.h"
 #include "render/model/instance_set.h"
+#include "render/packet_test_support.h"
 #include "render/shader_blob.h"
 #include "render/user_draw.h"
 #include "render/vertex_decl.h"
@@ -233,10 +233,7 @@ protected:
     void SetUp() override
     {
         InstanceSetTest::SetUp();
-        ASSERT_EQ(FramePackets_Init(), S_OK);
-        ASSERT_EQ(DrawBuckets_InitStorage(), S_OK);
-        ViewRecords_Init();
-        DrawBuckets_QueueSorts();
+        ASSERT_NO_FATAL_FAILURE(StartPacketFrame());
         list = std::make_unique<CmdList>();
     }
     std::unique_ptr<CmdList> list;
