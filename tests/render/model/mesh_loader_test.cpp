@@ -27,6 +27,8 @@
 #include "support/temp_folder.h"
 
 #include <climits>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,9 @@ namespace
 {
 
 void MeshLoaderQuiet(const char*) {}
+
+// The image the job fixes up in place.
+using MeshJobImage = AlignedImage;
 
 // The one-triangle model with a material that samples the named textures.
 GsgmModel MeshTexturedModel(const std::string& name, const std::vector<std::string>& textures)
@@ -121,7 +126,7 @@ TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
     };
     for (const Case& c : {Case{0, 3}, Case{kMeshJobCheckFiles, 25}})
     {
-        AlignedImage image(bytes);
+        MeshJobImage image(bytes);
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", "common/", c.flags, 0), S_OK);
         EXPECT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", nullptr, 0, 0), E_FAIL)
             << "one job at a time";
@@ -141,7 +146,7 @@ TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
         EXPECT_EQ(TextureSlot_Width(model->textureIds[1]), 8u);
 
         // Registered now: a second job finds it in one step and shares the slot.
-        AlignedImage again(bytes);
+        MeshJobImage again(bytes);
         ASSERT_EQ(MeshLoader_SetJob(loader, again.data, again.size, "m/", "common/", c.flags, 0), S_OK);
         EXPECT_EQ(MeshLoader_StepJob(loader), id);
         EXPECT_EQ(loader->progress, kMeshLoaderFound);
@@ -160,7 +165,7 @@ TEST_F(MeshLoaderTest, UnreadableOrOversizedTexturesBecomeTheDefault)
     folder->Write("m/big.dds", big);
     folder->Write("m/junk.dds", std::string(300, 'x'));
     folder->Write("m/short.dds", "DDS ");
-    AlignedImage image(GsgmWriter_Build(MeshTexturedModel("junk", {"big", "junk", "short"}), {}));
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("junk", {"big", "junk", "short"}), {}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "m/", nullptr, 0, 0), S_OK);
     const std::int32_t id = Run();
     ASSERT_GE(id, 0);
@@ -178,7 +183,7 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
     {
         std::vector<std::uint8_t> wrong = bytes;
         wrong[0] = 'X';
-        AlignedImage image(wrong);
+        MeshJobImage image(wrong);
         EXPECT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), E_FAIL) << "not GSGM";
         EXPECT_EQ(MeshLoader_SetJob(loader, image.data, 100, "", nullptr, 0, 0), E_FAIL) << "shorter than a header";
     }
@@ -188,7 +193,7 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
         const std::uint32_t past = static_cast<std::uint32_t>(damaged.size() + 64);
         for (int i = 0; i < 4; ++i)
             damaged[48 + i] = static_cast<std::uint8_t>(past >> (24 - 8 * i));
-        AlignedImage image(damaged);
+        MeshJobImage image(damaged);
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
         EXPECT_EQ(Run(), -1);
     }
@@ -196,7 +201,7 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
         // Fixed up fine, but its effect exists nowhere: the build on the thread fails.
         GsgmModel model = MeshTexturedModel("noeffect", {});
         model.effectNames = {"s_missing"};
-        AlignedImage image(GsgmWriter_Build(model, {}));
+        MeshJobImage image(GsgmWriter_Build(model, {}));
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
         EXPECT_EQ(Run(), -1);
         EXPECT_EQ(ModelTable_FindIndex(NameKey_Make("noeffect"), 0), -1) << "the half-made model went";
@@ -205,7 +210,7 @@ TEST_F(MeshLoaderTest, BadImagesFailTheJobAndLeaveNothingRegistered)
 
 TEST_F(MeshLoaderTest, DestroyWaitsForTheRunningRequestAndTheThreadEnds)
 {
-    AlignedImage image(GsgmWriter_Build(MeshTexturedModel("busy", {}), {.bigEndian = true}));
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("busy", {}), {.bigEndian = true}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "", nullptr, 0, 0), S_OK);
     EXPECT_GE(MeshLoader_StepJob(loader), kMeshLoaderRunning); // the fix-up is with the thread
     MeshLoader_Destroy(loader);
@@ -297,7 +302,7 @@ TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
     ASSERT_TRUE(RunUntilDone(mount));
     ASSERT_TRUE(mount->Succeeded());
 
-    AlignedImage image(GsgmWriter_Build(MeshTexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "tex/", "common/", 0, 0), S_OK);
     for (int i = 0; i < 20000 && loader->state != 6 && loader->state != 0; ++i)
     {
