@@ -15,6 +15,7 @@
 #include "platform/path_key.h"
 #include "resource/archive_request.h"
 #include "resource/resource_loader.h"
+#include "support/loader_request.h"
 #include "support/sequential_read.h"
 #include "support/work_folder.h"
 
@@ -57,9 +58,7 @@ struct Fixture
             return;
         // As the boot scene mounts it: the whole image (heap 10), named by its full path.
         mount = ParArchive_RequestMountDevice(path, kHeapTemp, 0);
-        for (int i = 0; i < 10000 && !mount->IsDone(); ++i)
-            ResourceLoader_Update(loader, 0);
-        ready = mount->Succeeded();
+        ready = Bench_FinishRequest(loader, mount);
     }
 
     ~Fixture()

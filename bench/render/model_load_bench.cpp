@@ -21,6 +21,7 @@
 #include "resource/keyed_request.h"
 #include "resource/resource_loader.h"
 #include "shader_blob_writer.h"
+#include "support/loader_request.h"
 #include "support/sequential_read.h"
 #include "support/work_folder.h"
 
@@ -128,9 +129,7 @@ struct Fixture
         if (loader == nullptr || loader->worker == nullptr)
             return;
         mount = ParArchive_RequestMount("model.par", kHeapGlobal, 0, nullptr);
-        for (int i = 0; i < 10000 && !mount->IsDone(); ++i)
-            ResourceLoader_Update(loader, 0);
-        ready = mount->Succeeded();
+        ready = Bench_FinishRequest(loader, mount);
     }
 
     ~Fixture()

@@ -8,6 +8,7 @@
 #include "resource/archive_request.h"
 #include "resource/file_request.h"
 #include "resource/resource_loader.h"
+#include "support/loader_request.h"
 #include "support/random_archive.h"
 #include "support/sequential_read.h"
 
@@ -69,9 +70,7 @@ struct Fixture
         TaskRegistry_Init();
         loader = ResourceLoader_Create();
         mount = ParArchive_RequestMount("pack.par", kHeapGlobal, 0, nullptr);
-        for (int i = 0; i < 10000 && !mount->IsDone(); ++i)
-            ResourceLoader_Update(loader, 0);
-        ready = mount->Succeeded();
+        ready = Bench_FinishRequest(loader, mount);
     }
 
     ~Fixture()

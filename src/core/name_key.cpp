@@ -26,25 +26,25 @@ inline unsigned SumBytes(std::uint64_t bytes)
     return static_cast<unsigned>((pairs * 0x0001000100010001ull) >> 48);
 }
 
+// The `rest` bytes at `at` (sizeof(Half) to 2 * sizeof(Half)) from two loads of a Half that overlap
+// where rest is short of twice its size (the overlap holds the same bytes in both).
+template <typename Half>
+inline std::uint64_t OverlappingHalves(const char* at, std::size_t rest)
+{
+    Half low;
+    Half high;
+    std::memcpy(&low, at, sizeof low);
+    std::memcpy(&high, at + rest - sizeof high, sizeof high);
+    return std::uint64_t{low} | std::uint64_t{high} << (8 * (rest - sizeof high));
+}
+
 // The `rest` bytes (1 to 7) at `at` in the low bytes of a word, the others zero; reads only them.
 inline std::uint64_t TailWord(const char* at, std::size_t rest)
 {
     if (rest >= 4)
-    {
-        std::uint32_t low;
-        std::uint32_t high;
-        std::memcpy(&low, at, 4);
-        std::memcpy(&high, at + rest - 4, 4);
-        return std::uint64_t{low} | std::uint64_t{high} << (8 * (rest - 4));
-    }
+        return OverlappingHalves<std::uint32_t>(at, rest);
     if (rest >= 2)
-    {
-        std::uint16_t low;
-        std::uint16_t high;
-        std::memcpy(&low, at, 2);
-        std::memcpy(&high, at + rest - 2, 2);
-        return std::uint64_t{low} | std::uint64_t{high} << (8 * (rest - 2));
-    }
+        return OverlappingHalves<std::uint16_t>(at, rest);
     return static_cast<unsigned char>(at[0]);
 }
 

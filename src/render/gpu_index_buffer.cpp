@@ -116,10 +116,7 @@ HRESULT GpuIndexBuffer_Write(GpuIndexBuffer* buffer, const std::uint16_t* source
 
 std::int32_t GpuIndexBuffer_AddRef(GpuIndexBuffer* buffer)
 {
-    if (buffer == nullptr)
-        return 0;
-    GraphicsLockScope lock;
-    return ++buffer->refCount;
+    return GraphicsLock_AddRef(buffer);
 }
 
 void GpuIndexBuffer_Release(GpuIndexBuffer* buffer)

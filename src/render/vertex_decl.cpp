@@ -291,10 +291,7 @@ VertexDecl* VertexDecl_Reduced(std::uint64_t code)
 
 std::int32_t VertexDecl_AddRef(VertexDecl* decl)
 {
-    if (decl == nullptr)
-        return 0;
-    GraphicsLockScope lock;
-    return ++decl->refCount;
+    return GraphicsLock_AddRef(decl);
 }
 
 std::int32_t VertexDecl_Release(VertexDecl* decl)

@@ -7,6 +7,7 @@
 #include "host/media/movie.h"
 #include "platform/frame/frame_time.h"
 #include "render/sprite_queue.h"
+#include "support/kit_movie_clock.h"
 #include "support/temp_home.h"
 
 #include <cstdio>
@@ -18,13 +19,6 @@
 namespace boot_splash_test
 {
 
-// The movie kit runs on this clock here, advanced with the frame time.
-double g_kitNow = 0.0;
-double KitNow()
-{
-    return g_kitNow;
-}
-
 class BootSplashTest : public testing::Test
 {
 protected:
@@ -34,8 +28,6 @@ protected:
         FrameTime_Clear();
         Sprites_Create();
         Sprites_Reset();
-        g_kitNow = 0.0;
-        KitMovieLib_SetClock(KitNow);
     }
     void TearDown() override
     {
@@ -43,7 +35,6 @@ protected:
         Sprites_Free();
         FrameTime_Clear();
         BootMoviePlaying = false;
-        KitMovieLib_SetClock(nullptr);
         // The movie player reads the volume from the configuration, which lives in these heaps.
         LauncherConfig_Destroy();
         Mem_ShutdownHeaps();
@@ -53,7 +44,7 @@ protected:
         FrameTime& ft = FrameTime_Mutable();
         ft.totalTicks += ticks;
         ft.dt = seconds;
-        g_kitNow += seconds;
+        KitMovieTestClock::now += seconds;
     }
     std::vector<const SpriteRecord*> Sprites()
     {
@@ -75,6 +66,7 @@ protected:
         std::fclose(out);
         return path;
     }
+    KitMovieTestClock clock_; // the movie kit runs on it here, advanced with the frame time
     Array<SplashItem*> items_{};
     TempHome home_;
 };

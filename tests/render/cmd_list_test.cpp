@@ -2,7 +2,6 @@
 // limits, sort keys, and execution on a device through the device layer's caches; sprite batches.
 #include "platform/draw/draw_buckets.h"
 #include "platform/draw/frame_packets.h"
-#include "platform/draw/view_records.h"
 #include "render/builtin_shaders.h"
 #include "render/cmd_list.h"
 #include "render/cmd_packets.h"
@@ -10,6 +9,7 @@
 #include "render/debug_draw.h"
 #include "render/device/direct_constants.h"
 #include "render/lifecycle_test_support.h"
+#include "render/packet_test_support.h"
 #include "render/shader_blob.h"
 #include "render/user_draw.h"
 #include "render/vertex_decl.h"
@@ -64,10 +64,7 @@ class CmdListRecordTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(FramePackets_Init(), S_OK);
-        ASSERT_EQ(DrawBuckets_InitStorage(), S_OK);
-        ViewRecords_Init();
-        DrawBuckets_QueueSorts(); // packets rewound, every bucket empty
+        ASSERT_NO_FATAL_FAILURE(StartPacketFrame());
         list = std::make_unique<CmdList>();
         list->tag = 5;
     }
@@ -338,10 +335,7 @@ protected:
     void SetUp() override
     {
         LifecycleTest::SetUp();
-        ASSERT_EQ(FramePackets_Init(), S_OK);
-        ASSERT_EQ(DrawBuckets_InitStorage(), S_OK);
-        ViewRecords_Init();
-        DrawBuckets_QueueSorts();
+        ASSERT_NO_FATAL_FAILURE(StartPacketFrame());
         Device_SetRenderTarget(0, 0);
         list = std::make_unique<CmdList>();
         list->tag = 0;

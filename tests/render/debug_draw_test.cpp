@@ -91,30 +91,9 @@ TEST_F(DebugDrawTest, TheShadingFlagPicksThePixelShaderAndTheColourGoesToTheMate
 
 // ---- through the GL back end ----
 
-class DebugDrawPixelTest : public ::testing::Test
+class DebugDrawPixelTest : public LifecyclePixelTest
 {
 protected:
-    void SetUp() override
-    {
-        ResetRenderState();
-        D3D9Host_SetBackEnd(D3D9BackEndKind::Headless);
-        ConfigureAdapter(kAdapterName, kAdapterDescription);
-        LauncherConfig* lc = LauncherConfig_Get();
-        ASSERT_NE(lc, nullptr);
-        lc->config.width = 1280;
-        lc->config.height = 720;
-        const DeviceStartParams start = StartParams();
-        ASSERT_GE(Device_Initialize(&start), 0);
-        device = Device_Get();
-        ASSERT_NE(device, nullptr);
-        if (D3D9Host_DeviceBackEnd(device) != D3D9BackEndKind::Headless)
-            GTEST_SKIP() << "no headless GL on this machine";
-    }
-    void TearDown() override
-    {
-        Device_Shutdown();
-        ResetRenderState();
-    }
     // One shape over a black frame, with the view, projection and world all identity (clip space).
     D3D9Picture Draw(std::uint32_t shading)
     {
@@ -139,7 +118,6 @@ protected:
     {
         return frame.rgba[(std::size_t{y} * frame.width + x) * 4 + static_cast<std::size_t>(c)];
     }
-    IDirect3DDevice9* device = nullptr;
 };
 
 TEST_F(DebugDrawPixelTest, ASphereCoversTheCentreInItsFlatColourAndShadedDarker)

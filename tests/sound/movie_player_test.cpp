@@ -8,6 +8,7 @@
 #include "movie_writer.h"
 #include "sound/movie_player.h"
 #include "sound/sound_volume.h"
+#include "support/kit_movie_clock.h"
 #include "support/temp_home.h"
 
 #include <cstdio>
@@ -18,12 +19,6 @@
 namespace movie_player_test
 {
 
-double g_now = 0.0;
-double Now()
-{
-    return g_now;
-}
-
 class MoviePlayerTest : public testing::Test
 {
 protected:
@@ -33,8 +28,6 @@ protected:
         {
             ASSERT_EQ(Mem_InitHeaps(), S_OK);
         }
-        g_now = 0.0;
-        KitMovieLib_SetClock(Now);
         MoviePlayer_SetScreenSize(1280, 720);
         config_ = LauncherConfig_Get();
         ASSERT_NE(config_, nullptr);
@@ -45,7 +38,6 @@ protected:
         MoviePlayer_Destroy(player_);
         config_->config.volume = savedVolume_;
         MoviePlayer_SetScreenSize(0, 0);
-        KitMovieLib_SetClock(nullptr);
         EXPECT_FALSE(KitMovieLib_Started()) << "the last player ends the movie library";
     }
     // A writer-made movie of `frames` frames at 10 per second (with a one-second tone when asked).
@@ -78,6 +70,7 @@ protected:
         return player_->state == state;
     }
 
+    KitMovieTestClock clock_;
     MoviePlayer* player_ = nullptr;
     LauncherConfig* config_ = nullptr;
     std::int32_t savedVolume_ = 100;
@@ -143,7 +136,7 @@ TEST_F(MoviePlayerTest, StartsWhenReadyPlaysEveryFrameAtTheConfiguredVolumeAndSt
     EXPECT_NE(player_->flags & kMovieNoNewFrame, 0u) << "the clock stood: no new frame";
     for (int i = 0; i < 4; ++i)
     {
-        g_now += 0.1;
+        clock_.now += 0.1;
         MoviePlayer_Update(player_);
     }
     EXPECT_EQ(player_->frameCount, 3u);
@@ -161,7 +154,7 @@ TEST_F(MoviePlayerTest, PauseHoldsTheClockAndAFadeOutStopsTheMovie)
     MoviePlayer_Update(player_);
     MoviePlayer_Pause(player_, true);
     EXPECT_TRUE(KitMovie_IsPaused(player_->movie));
-    g_now += 1.0;
+    clock_.now += 1.0;
     MoviePlayer_Update(player_);
     EXPECT_EQ(player_->frameCount, 1u) << "paused: no time passed for the movie";
     MoviePlayer_Pause(player_, false);
@@ -185,7 +178,7 @@ TEST_F(MoviePlayerTest, ADecoderErrorRestartsTheMovieFromItsFileAndItPlaysAgain)
     MoviePlayer_Update(player_);
     // The file loses its frames under the decoder: status 4.
     Cut(path, 40);
-    g_now += 0.5;
+    clock_.now += 0.5;
     MoviePlayer_Update(player_);
     EXPECT_EQ(player_->state, kMoviePlayerStarting);
     EXPECT_NE(player_->flags & kMovieRestartPending, 0u);
@@ -205,7 +198,7 @@ TEST_F(MoviePlayerTest, ALoopingMovieRestartsAtItsEndAndIsReadyAgain)
     player_->flags |= kMovieLoop;
     MoviePlayer_Update(player_);
     MoviePlayer_Start(player_);
-    g_now += 1.0;
+    clock_.now += 1.0;
     MoviePlayer_Update(player_);
     EXPECT_EQ(player_->state, kMoviePlayerStopped);
     EXPECT_TRUE(MoviePlayer_IsReady(player_)) << "stopped, looping, and the kit plays the file again";

@@ -216,6 +216,24 @@ struct alignas(16) CompoundProxy
     CompoundBody body;
 };
 
+// One block for a compound proxy with `count` children, `hullCount` of them with hull data: the
+// proxy and its body constructed, the children's and the hulls' room right behind them (not yet
+// constructed). Null when the physics heap has no room.
+CompoundProxy* AllocateProxy(std::uint32_t count, std::uint32_t hullCount, CompoundChild** children,
+                             ConvexHullData** hulls)
+{
+    const std::size_t size = sizeof(CompoundProxy) + count * sizeof(CompoundChild) + hullCount * sizeof(ConvexHullData);
+    void* block = Mem_AllocPhysics(size);
+    if (!block)
+        return nullptr;
+    auto* p = new (block) CompoundProxy;
+    RigidBody_Construct(&p->body, &kCompoundClass, kBodyCompound);
+    BodyProxy_Construct(&p->proxy, &kProxyClass, kBodyCompound, &p->body);
+    *children = reinterpret_cast<CompoundChild*>(reinterpret_cast<std::uint8_t*>(block) + sizeof(CompoundProxy));
+    *hulls = reinterpret_cast<ConvexHullData*>(*children + count);
+    return p;
+}
+
 bool IsHullRecord(const BodyCreateRecord& r)
 {
     return r.kind == kBodyHull || r.kind == kBodyCylinder;
@@ -520,20 +538,14 @@ PhysicsBodyProxy* CompoundBody_Create(const BodyCreateRecord* desc)
         return nullptr;
     const auto count = static_cast<std::uint32_t>(desc->sizeB);
     const auto* records = static_cast<const CompoundChildRecord*>(desc->data[0]);
-    std::size_t size = sizeof(CompoundProxy) + count * sizeof(CompoundChild);
+    std::uint32_t hullCount = 0;
     for (std::uint32_t i = 0; i < count; ++i)
-    {
-        if (IsHullRecord(records[i].body))
-            size += sizeof(ConvexHullData);
-    }
-    void* block = Mem_AllocPhysics(size);
-    if (!block)
+        hullCount += IsHullRecord(records[i].body) ? 1 : 0;
+    CompoundChild* children = nullptr;
+    ConvexHullData* hulls = nullptr;
+    CompoundProxy* p = AllocateProxy(count, hullCount, &children, &hulls);
+    if (!p)
         return nullptr;
-    auto* p = new (block) CompoundProxy;
-    RigidBody_Construct(&p->body, &kCompoundClass, kBodyCompound);
-    BodyProxy_Construct(&p->proxy, &kProxyClass, kBodyCompound, &p->body);
-    auto* children = reinterpret_cast<CompoundChild*>(reinterpret_cast<std::uint8_t*>(block) + sizeof(CompoundProxy));
-    auto* hulls = reinterpret_cast<ConvexHullData*>(children + count);
     HRESULT hr = CompoundBody_Begin(&p->body, count, desc->material);
     for (std::uint32_t i = 0; SUCCEEDED(hr) && i < count; ++i)
     {
@@ -561,24 +573,20 @@ PhysicsBodyProxy* CompoundBody_CreateCopy(const PhysicsBodyProxy* source)
     const std::uint32_t count = from->childCount;
     if (count < kCompoundMinChildren || count > kCompoundMaxChildren)
         return nullptr;
-    std::size_t size = sizeof(CompoundProxy) + count * sizeof(CompoundChild);
+    std::uint32_t hullCount = 0;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         if (!from->children[i])
             return nullptr;
-        if (from->children[i]->hull)
-            size += sizeof(ConvexHullData);
+        hullCount += from->children[i]->hull ? 1 : 0;
     }
-    void* block = Mem_AllocPhysics(size);
-    if (!block)
-        return nullptr;
-    auto* p = new (block) CompoundProxy;
-    RigidBody_Construct(&p->body, &kCompoundClass, kBodyCompound);
-    BodyProxy_Construct(&p->proxy, &kProxyClass, kBodyCompound, &p->body);
     // The copy owns its children: each is the source child's record in the copy's own block (hull data
     // included), so that the copy outlives the source and moving one never moves the other's shapes.
-    auto* children = reinterpret_cast<CompoundChild*>(reinterpret_cast<std::uint8_t*>(block) + sizeof(CompoundProxy));
-    auto* hulls = reinterpret_cast<ConvexHullData*>(children + count);
+    CompoundChild* children = nullptr;
+    ConvexHullData* hulls = nullptr;
+    CompoundProxy* p = AllocateProxy(count, hullCount, &children, &hulls);
+    if (!p)
+        return nullptr;
     std::memset(p->body.children, 0, sizeof(p->body.children));
     for (std::uint32_t i = 0; i < count; ++i)
     {

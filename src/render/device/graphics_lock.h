@@ -38,3 +38,26 @@ public:
     GraphicsLockScope(const GraphicsLockScope&) = delete;
     GraphicsLockScope& operator=(const GraphicsLockScope&) = delete;
 };
+
+// One more reference on a counted graphics object (its `refCount`), under the lock: the loader
+// threads take and drop references while the main thread draws. The new count; 0 for null.
+template <typename Counted>
+std::int32_t GraphicsLock_AddRef(Counted* object)
+{
+    if (object == nullptr)
+        return 0;
+    GraphicsLockScope lock;
+    return ++object->refCount;
+}
+
+// Points `slot` at `next` under the lock: a reference taken on `next` (when not null), then the one
+// `slot` held dropped with `unref` (which may tear that object down).
+template <typename Counted>
+void GraphicsLock_Replace(Counted*& slot, Counted* next, std::int32_t (*unref)(Counted*))
+{
+    GraphicsLockScope lock;
+    GraphicsLock_AddRef(next);
+    Counted* previous = slot;
+    slot = next;
+    unref(previous);
+}

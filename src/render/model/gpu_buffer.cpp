@@ -218,20 +218,12 @@ void GpuBuffer_SetIndexBuffer(GpuBuffer* buffer, GpuIndexBuffer* indices)
 {
     if (buffer == nullptr || buffer->indexBuffer == indices)
         return;
-    GraphicsLockScope lock;
-    if (indices != nullptr)
-        GpuIndexBuffer_AddRef(indices);
-    GpuIndexBuffer* previous = buffer->indexBuffer;
-    buffer->indexBuffer = indices;
-    GpuIndexBuffer_Unref(previous);
+    GraphicsLock_Replace(buffer->indexBuffer, indices, &GpuIndexBuffer_Unref);
 }
 
 std::int32_t GpuBuffer_AddRef(GpuBuffer* buffer)
 {
-    if (buffer == nullptr)
-        return 0;
-    GraphicsLockScope lock;
-    return ++buffer->refCount;
+    return GraphicsLock_AddRef(buffer);
 }
 
 void GpuBuffer_Release(GpuBuffer* buffer)

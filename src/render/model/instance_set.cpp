@@ -110,20 +110,12 @@ void InstanceSet_SetInstanceData(InstanceSet* set, GpuBuffer* buffer)
 {
     if (set == nullptr)
         return;
-    GraphicsLockScope lock;
-    if (buffer != nullptr)
-        GpuBuffer_AddRef(buffer);
-    GpuBuffer* previous = set->instanceData;
-    set->instanceData = buffer;
-    GpuBuffer_Unref(previous);
+    GraphicsLock_Replace(set->instanceData, buffer, &GpuBuffer_Unref);
 }
 
 std::int32_t InstanceSet_AddRef(InstanceSet* set)
 {
-    if (set == nullptr)
-        return 0;
-    GraphicsLockScope lock;
-    return ++set->refCount;
+    return GraphicsLock_AddRef(set);
 }
 
 std::int32_t InstanceSet_Release(InstanceSet* set)

@@ -998,10 +998,7 @@ HRESULT RenderModel_Refresh(void* image, std::uint32_t size, RenderModel* model,
 
 std::int32_t RenderModel_AddRef(RenderModel* model)
 {
-    if (model == nullptr)
-        return 0;
-    GraphicsLockScope lock;
-    return ++model->refCount;
+    return GraphicsLock_AddRef(model);
 }
 
 std::int32_t RenderResource_ReleaseObject(RenderModel* model)
@@ -1044,26 +1041,20 @@ HRESULT Material_DrawGroups(RenderModel* model, std::uint32_t material)
     HRESULT result = S_OK;
     for (std::uint32_t i = mat.firstGroup; i < std::uint32_t{mat.firstGroup} + mat.groupCount; ++i)
     {
-        const RenderModelGroup& g = model->groups[i];
-        const HRESULT hr =
-            DrawIndexed_Triangles(model->vertexBuffers[g.stream], model->indexBuffer, RenderModelGroup_IndexCount(g),
-                                  g.indexStart, g.baseVertex, RenderModelGroup_IsStrip(g));
+        const HRESULT hr = RenderModelGroup_Draw(model, model->groups[i]);
         if (FAILED(hr))
             result = hr;
     }
     return result;
 }
 
+HRESULT RenderModelGroup_Draw(const RenderModel* model, const RenderModelGroup& g)
+{
+    return DrawIndexed_Triangles(model->vertexBuffers[g.stream], model->indexBuffer, RenderModelGroup_IndexCount(g),
+                                 g.indexStart, g.baseVertex, RenderModelGroup_IsStrip(g));
+}
+
 HRESULT RenderModel_DrawGroups(RenderModel* model)
 {
-    if (model == nullptr)
-        return E_FAIL;
-    HRESULT result = S_OK;
-    for (std::uint32_t i = 0; i < model->materialCount; ++i)
-    {
-        const HRESULT hr = Material_DrawGroups(model, i);
-        if (FAILED(hr))
-            result = hr;
-    }
-    return result;
+    return RenderModel_DrawEachMaterial(model, [model](std::uint32_t i) { return Material_DrawGroups(model, i); });
 }

@@ -229,3 +229,22 @@ void RenderModel_BuildMaterialAnimation(RenderModel* model, const GsgmHeader* im
 // Geometry of every material's groups, in material order (states and shaders as they are bound).
 HRESULT RenderModel_DrawGroups(RenderModel* model);
 HRESULT Material_DrawGroups(RenderModel* model, std::uint32_t material);
+// One group's indices over its stream's vertex buffer, as a list or a strip as the group says.
+HRESULT RenderModelGroup_Draw(const RenderModel* model, const RenderModelGroup& g);
+
+// `drawMaterial(i)` for every material in order; one failing material does not stop the others.
+// E_FAIL for a null model, else the last failure (S_OK when none failed).
+template <typename DrawMaterial>
+HRESULT RenderModel_DrawEachMaterial(RenderModel* model, DrawMaterial drawMaterial)
+{
+    if (model == nullptr)
+        return E_FAIL;
+    HRESULT result = S_OK;
+    for (std::uint32_t i = 0; i < model->materialCount; ++i)
+    {
+        const HRESULT hr = drawMaterial(i);
+        if (FAILED(hr))
+            result = hr;
+    }
+    return result;
+}

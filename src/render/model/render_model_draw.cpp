@@ -303,9 +303,7 @@ HRESULT Material_DrawSkinned(RenderModel* model, std::uint32_t material, const M
                 World_SetTransposed(&transposed);
             }
         }
-        const HRESULT hr =
-            DrawIndexed_Triangles(model->vertexBuffers[g.stream], model->indexBuffer, RenderModelGroup_IndexCount(g),
-                                  g.indexStart, g.baseVertex, RenderModelGroup_IsStrip(g));
+        const HRESULT hr = RenderModelGroup_Draw(model, g);
         if (FAILED(hr))
             result = hr;
     }
@@ -314,16 +312,9 @@ HRESULT Material_DrawSkinned(RenderModel* model, std::uint32_t material, const M
 
 HRESULT RenderModel_DrawSkinned(RenderModel* model)
 {
-    if (model == nullptr)
-        return E_FAIL;
-    HRESULT result = S_OK;
-    for (std::uint32_t i = 0; i < model->materialCount; ++i)
-    {
-        const HRESULT hr = Material_DrawSkinned(model, i, render_model_draw_cpp::g_palette, 2);
-        if (FAILED(hr))
-            result = hr;
-    }
-    return result;
+    return RenderModel_DrawEachMaterial(
+        model,
+        [model](std::uint32_t i) { return Material_DrawSkinned(model, i, render_model_draw_cpp::g_palette, 2); });
 }
 
 HRESULT Material_DrawBound(RenderModel* model, std::uint32_t material, const Mat44* palette, int form)
@@ -336,30 +327,14 @@ HRESULT Material_DrawBound(RenderModel* model, std::uint32_t material, const Mat
 
 HRESULT RenderModel_DrawBound(RenderModel* model, const Mat44* palette)
 {
-    if (model == nullptr)
-        return E_FAIL;
-    HRESULT result = S_OK;
-    for (std::uint32_t i = 0; i < model->materialCount; ++i)
-    {
-        const HRESULT hr = Material_DrawBound(model, i, palette, 1);
-        if (FAILED(hr))
-            result = hr;
-    }
-    return result;
+    return RenderModel_DrawEachMaterial(model, [model, palette](std::uint32_t i)
+                                        { return Material_DrawBound(model, i, palette, 1); });
 }
 
 HRESULT RenderModel_DrawBoundGlobal(RenderModel* model)
 {
-    if (model == nullptr)
-        return E_FAIL;
-    HRESULT result = S_OK;
-    for (std::uint32_t i = 0; i < model->materialCount; ++i)
-    {
-        const HRESULT hr = Material_DrawBound(model, i, render_model_draw_cpp::g_palette, 2);
-        if (FAILED(hr))
-            result = hr;
-    }
-    return result;
+    return RenderModel_DrawEachMaterial(model, [model](std::uint32_t i)
+                                        { return Material_DrawBound(model, i, render_model_draw_cpp::g_palette, 2); });
 }
 
 Mat44* RenderModel_ComputeNodeMatrices(RenderModel* model)

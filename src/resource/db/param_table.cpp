@@ -146,16 +146,9 @@ past_image:
 }
 
 // A layout compiled for one table: fixed fields merged into copies where the file and the record
-// agree, one room check per run of fixed fields, and the record bytes no field writes.
-enum class StepKind : std::uint8_t
-{
-    Copy, // `bytes` bytes unchanged
-    Swap16,
-    Swap32s, // bytes / 4 words, each swapped
-    Skip,
-    Text,
-    SkipText,
-};
+// agree, one room check per run of fixed fields, and the record bytes no field writes. The steps are
+// those of the generated unpackers (param_unpack.h), in a smaller record.
+using StepKind = param_unpack::Op;
 
 struct Step
 {
@@ -246,37 +239,10 @@ bool Compile(const ParamLayout& layout, bool swap, Plan* plan)
     for (std::uint32_t f = 0; f < layout.fieldCount; ++f)
     {
         const ParamFieldSpec& field = layout.fields[f];
-        Step step{StepKind::Skip, field.offset, 0, 0};
-        switch (field.kind)
-        {
-        case ParamField::Byte:
-            step = {StepKind::Copy, field.offset, 1, 0};
-            break;
-        case ParamField::Half:
-            step = {swap ? StepKind::Swap16 : StepKind::Copy, field.offset, 2, 0};
-            break;
-        case ParamField::Word:
-            step = {swap ? StepKind::Swap32s : StepKind::Copy, field.offset, 4, 0};
-            break;
-        case ParamField::Words:
-            step = {swap ? StepKind::Swap32s : StepKind::Copy, field.offset,
-                    static_cast<std::uint16_t>(field.length * 4), 0};
-            if (field.length > 0x3FFF)
-                return false;
-            break;
-        case ParamField::Bytes:
-            step = {StepKind::Copy, field.offset, field.length, 0};
-            break;
-        case ParamField::Skip:
-            step = {StepKind::Skip, field.offset, field.length, 0};
-            break;
-        case ParamField::Text:
-            step = {StepKind::Text, field.offset, 0, 0};
-            break;
-        case ParamField::SkipText:
-            step = {StepKind::SkipText, field.offset, 0, 0};
-            break;
-        }
+        const param_unpack::Step of = param_unpack::StepOf(field, swap);
+        if (of.bytes > 0xFFFF) // Words of more than 0x3FFF words
+            return false;
+        Step step{of.op, field.offset, static_cast<std::uint16_t>(of.bytes), 0};
         if (step.kind == StepKind::Text)
             mark(step.to, sizeof(const char*));
         else if (step.kind != StepKind::Skip && step.kind != StepKind::SkipText)

@@ -66,6 +66,32 @@ struct Step
     std::uint32_t runBytes; // at the first step of a run of fixed steps: the run's file bytes, else 0
 };
 
+// The step that reads one field in one byte order (before runs are merged); the field-list plan of
+// param_table.cpp maps its fields with the same function.
+constexpr Step StepOf(const ParamFieldSpec& field, bool swap)
+{
+    switch (field.kind)
+    {
+    case ParamField::Byte:
+        return {Op::Copy, field.offset, 1, 0};
+    case ParamField::Half:
+        return {swap ? Op::Swap16 : Op::Copy, field.offset, 2, 0};
+    case ParamField::Word:
+        return {swap ? Op::Swap32s : Op::Copy, field.offset, 4, 0};
+    case ParamField::Words:
+        return {swap ? Op::Swap32s : Op::Copy, field.offset, std::uint32_t{field.length} * 4, 0};
+    case ParamField::Bytes:
+        return {Op::Copy, field.offset, field.length, 0};
+    case ParamField::Skip:
+        return {Op::Skip, field.offset, field.length, 0};
+    case ParamField::Text:
+        return {Op::Text, field.offset, 0, 0};
+    case ParamField::SkipText:
+        return {Op::SkipText, field.offset, 0, 0};
+    }
+    return {Op::Skip, field.offset, 0, 0};
+}
+
 template <std::size_t N, std::size_t RecordBytes>
 struct Plan
 {
@@ -90,34 +116,7 @@ constexpr Plan<N, RecordBytes> Compile(const ParamFieldSpec (&fields)[N], bool s
     std::size_t runStart = N;
     for (const ParamFieldSpec& field : fields)
     {
-        Step step{Op::Skip, field.offset, 0, 0};
-        switch (field.kind)
-        {
-        case ParamField::Byte:
-            step = {Op::Copy, field.offset, 1, 0};
-            break;
-        case ParamField::Half:
-            step = {swap ? Op::Swap16 : Op::Copy, field.offset, 2, 0};
-            break;
-        case ParamField::Word:
-            step = {swap ? Op::Swap32s : Op::Copy, field.offset, 4, 0};
-            break;
-        case ParamField::Words:
-            step = {swap ? Op::Swap32s : Op::Copy, field.offset, std::uint32_t{field.length} * 4, 0};
-            break;
-        case ParamField::Bytes:
-            step = {Op::Copy, field.offset, field.length, 0};
-            break;
-        case ParamField::Skip:
-            step = {Op::Skip, field.offset, field.length, 0};
-            break;
-        case ParamField::Text:
-            step = {Op::Text, field.offset, 0, 0};
-            break;
-        case ParamField::SkipText:
-            step = {Op::SkipText, field.offset, 0, 0};
-            break;
-        }
+        Step step = StepOf(field, swap);
         if (step.op == Op::Text)
             mark(step.to, sizeof(const char*));
         else if (step.op != Op::Skip && step.op != Op::SkipText)

@@ -2,6 +2,7 @@
 // handle prepares, plays on its clock and ends; a missing, damaged or vanishing file gives status 4.
 #include "host/media/movie.h"
 #include "movie_writer.h"
+#include "support/kit_movie_clock.h"
 #include "support/temp_home.h"
 
 #include <cstdio>
@@ -92,19 +93,11 @@ TEST(MovieHeader, DamagedHeadersAreRefusedWithAReason)
     EXPECT_FALSE(Movie_ReadHeader(nullptr, 0, nullptr, nullptr));
 }
 
-double g_kitNow = 0.0;
-double KitNow()
-{
-    return g_kitNow;
-}
-
 class KitMovieTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        g_kitNow = 0.0;
-        KitMovieLib_SetClock(KitNow);
         KitMovieLib_Init(59.94f);
         work_.resize(KitMovie_WorkSize(&config_) + 64);
         movie_ = KitMovie_Create(Aligned(), KitMovie_WorkSize(&config_), &config_);
@@ -114,7 +107,6 @@ protected:
     {
         KitMovie_Destroy(movie_);
         KitMovieLib_Finalize();
-        KitMovieLib_SetClock(nullptr);
     }
     void* Aligned()
     {
@@ -139,6 +131,7 @@ protected:
         KitMovie_ReleaseFrame(movie_);
         return first;
     }
+    KitMovieTestClock clock_;
     KitMovieConfig config_{1, nullptr, 16, 16, 5, 1};
     std::vector<std::uint8_t> work_;
     KitMovie* movie_ = nullptr;
@@ -151,13 +144,13 @@ TEST_F(KitMovieTest, PreparesPlaysEachFrameOnceOnItsClockAndEnds)
     KitMovie_Pause(movie_, true);
     ASSERT_TRUE(KitMovie_StartFile(movie_, Write(MovieBytes(4, 2, 3, 10)).c_str(), &error)) << error;
     EXPECT_EQ(KitMovie_Status(movie_), kKitMoviePlaying) << "the header is decoded at the first query";
-    g_kitNow = 5.0;
+    clock_.now = 5.0;
     EXPECT_EQ(Frame(), 1) << "paused: the first frame is there, the clock stands";
     EXPECT_EQ(Frame(), -1) << "handed out once";
     KitMovie_Pause(movie_, false);
-    g_kitNow = 5.15; // 1.5 frames at 10 per second
+    clock_.now = 5.15; // 1.5 frames at 10 per second
     EXPECT_EQ(Frame(), 2);
-    g_kitNow = 5.35;
+    clock_.now = 5.35;
     EXPECT_EQ(KitMovie_Status(movie_), kKitMovieEnded);
     EXPECT_EQ(Frame(), -1);
     KitMovie_Stop(movie_);

@@ -5,7 +5,6 @@
 #include "host/d3d9/png_file.h"
 #include "platform/draw/draw_buckets.h"
 #include "platform/draw/frame_packets.h"
-#include "platform/draw/view_records.h"
 #include "render/builtin_shaders.h"
 #include "render/cmd_instanced.h"
 #include "render/cmd_list.h"
@@ -15,6 +14,7 @@
 #include "render/lifecycle_test_support.h"
 #include "render/model/gpu_buffer.h"
 #include "render/model/instance_set.h"
+#include "render/packet_test_support.h"
 #include "render/shader_blob.h"
 #include "render/user_draw.h"
 #include "render/vertex_decl.h"
@@ -233,10 +233,7 @@ protected:
     void SetUp() override
     {
         InstanceSetTest::SetUp();
-        ASSERT_EQ(FramePackets_Init(), S_OK);
-        ASSERT_EQ(DrawBuckets_InitStorage(), S_OK);
-        ViewRecords_Init();
-        DrawBuckets_QueueSorts();
+        ASSERT_NO_FATAL_FAILURE(StartPacketFrame());
         list = std::make_unique<CmdList>();
     }
     std::unique_ptr<CmdList> list;
@@ -283,22 +280,10 @@ TEST_F(InstancedPacketTest, RecordsTheSetsShaderThenDrawsAtExecution)
 // ---- through the GL back end ----
 
 // Three instances of one small quad, each moved by its instance's offset from stream 1.
-TEST(InstanceSetPixelTest, EachInstanceDrawsTheQuadAtItsOwnOffset)
+using InstanceSetPixelTest = LifecyclePixelTest;
+
+TEST_F(InstanceSetPixelTest, EachInstanceDrawsTheQuadAtItsOwnOffset)
 {
-    ResetRenderState();
-    D3D9Host_SetBackEnd(D3D9BackEndKind::Headless);
-    ConfigureAdapter(kAdapterName, kAdapterDescription);
-    LauncherConfig_Get()->config.width = 1280;
-    LauncherConfig_Get()->config.height = 720;
-    const DeviceStartParams start = StartParams();
-    ASSERT_GE(Device_Initialize(&start), 0);
-    IDirect3DDevice9* device = Device_Get();
-    if (D3D9Host_DeviceBackEnd(device) != D3D9BackEndKind::Headless)
-    {
-        Device_Shutdown();
-        ResetRenderState();
-        GTEST_SKIP() << "no headless GL on this machine";
-    }
     ShaderProgramSpec spec;
     spec.name = "instancing_offset_test";
     spec.vertex = true;
@@ -342,8 +327,6 @@ TEST(InstanceSetPixelTest, EachInstanceDrawsTheQuadAtItsOwnOffset)
     GpuBuffer_Unref(quad);
     GpuBuffer_Unref(offsets);
     VertexShader_Release(vs);
-    Device_Shutdown();
-    ResetRenderState();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "par_writer.h"
 #include "render/dds_image.h"
 #include "render/lifecycle_test_support.h"
+#include "render/model/aligned_image.h"
 #include "render/model/mesh_loader.h"
 #include "render/model/model_table.h"
 #include "render/model/render_model.h"
@@ -39,20 +40,8 @@ namespace
 
 void MeshLoaderQuiet(const char*) {}
 
-// A 16-byte aligned copy of a model image that the job fixes up in place.
-struct MeshJobImage
-{
-    explicit MeshJobImage(const std::vector<std::uint8_t>& bytes) : size(static_cast<std::uint32_t>(bytes.size()))
-    {
-        data = static_cast<std::uint8_t*>(::operator new[](bytes.size(), std::align_val_t{16}));
-        std::memcpy(data, bytes.data(), bytes.size());
-    }
-    ~MeshJobImage() { ::operator delete[](data, std::align_val_t{16}); }
-    MeshJobImage(const MeshJobImage&) = delete;
-    MeshJobImage& operator=(const MeshJobImage&) = delete;
-    std::uint8_t* data;
-    std::uint32_t size;
-};
+// The image the job fixes up in place.
+using MeshJobImage = AlignedImage;
 
 // The one-triangle model with a material that samples the named textures.
 GsgmModel MeshTexturedModel(const std::string& name, const std::vector<std::string>& textures)

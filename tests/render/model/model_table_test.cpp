@@ -3,13 +3,12 @@
 #include "core/diagnostics.h"
 #include "core/heap.h"
 #include "gsgm_writer.h"
+#include "render/model/aligned_image.h"
 #include "render/model/model_table.h"
 #include "render/model/render_model.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -17,20 +16,6 @@ namespace
 {
 
 void ModelTableSilent(const char*) {}
-
-struct TableImage
-{
-    explicit TableImage(const std::vector<std::uint8_t>& bytes) : size(static_cast<std::uint32_t>(bytes.size()))
-    {
-        data = static_cast<std::uint8_t*>(::operator new[](bytes.size(), std::align_val_t{16}));
-        std::memcpy(data, bytes.data(), bytes.size());
-    }
-    ~TableImage() { ::operator delete[](data, std::align_val_t{16}); }
-    TableImage(const TableImage&) = delete;
-    TableImage& operator=(const TableImage&) = delete;
-    std::uint8_t* data;
-    std::uint32_t size;
-};
 
 std::vector<std::uint8_t> ModelTableNamed(const std::string& name, bool bigEndian = false)
 {
@@ -56,8 +41,8 @@ constexpr std::uint32_t kTableLayoutOnly = kRenderModelLayoutOnly;
 TEST_F(ModelTableTest, OneImageRegisteredTwiceSharesItsSlot)
 {
     const std::int32_t before = ModelTable_Count();
-    TableImage first(ModelTableNamed("pda_button", true));
-    TableImage twin(ModelTableNamed("pda_button", true));
+    rendertest::AlignedImage first(ModelTableNamed("pda_button", true));
+    rendertest::AlignedImage twin(ModelTableNamed("pda_button", true));
     const std::int32_t slot = ModelTable_Register(-1, first.data, first.size, nullptr, kTableLayoutOnly, 0);
     ASSERT_GE(slot, 0);
     EXPECT_EQ(ModelTable_Register(-1, twin.data, twin.size, nullptr, kTableLayoutOnly, 0), slot) << "found by its key";
@@ -80,17 +65,17 @@ TEST_F(ModelTableTest, OneImageRegisteredTwiceSharesItsSlot)
     EXPECT_EQ(ModelTable_AddRefIndex(slot), 0);
     std::vector<std::uint8_t> other = ModelTableNamed("other");
     other[0] = 'X';
-    TableImage wrong(other);
+    rendertest::AlignedImage wrong(other);
     EXPECT_EQ(ModelTable_Register(-1, wrong.data, wrong.size, nullptr, kTableLayoutOnly, 0), -1);
 }
 
 TEST_F(ModelTableTest, FullTableRefusesWithoutBuilding)
 {
-    std::vector<std::unique_ptr<TableImage>> images;
+    std::vector<std::unique_ptr<rendertest::AlignedImage>> images;
     std::vector<std::int32_t> slots;
     for (std::int32_t i = 0; i < kModelTableSlots; ++i)
     {
-        images.push_back(std::make_unique<TableImage>(ModelTableNamed("m" + std::to_string(i))));
+        images.push_back(std::make_unique<rendertest::AlignedImage>(ModelTableNamed("m" + std::to_string(i))));
         const std::int32_t slot =
             ModelTable_Register(-1, images.back()->data, images.back()->size, nullptr, kTableLayoutOnly, 0);
         ASSERT_GE(slot, 0) << i;
@@ -98,7 +83,7 @@ TEST_F(ModelTableTest, FullTableRefusesWithoutBuilding)
     }
     EXPECT_EQ(slots.front(), kModelTableSlots - 1) << "the highest free slot first";
     const std::int32_t live = RenderModel_LiveCount();
-    TableImage extra(ModelTableNamed("one_more"));
+    rendertest::AlignedImage extra(ModelTableNamed("one_more"));
     EXPECT_EQ(ModelTable_Register(-1, extra.data, extra.size, nullptr, kTableLayoutOnly, 0), -1);
     EXPECT_EQ(ModelTable_Register(5, extra.data, extra.size, nullptr, kTableLayoutOnly, 0), -1) << "a taken slot";
     EXPECT_EQ(RenderModel_LiveCount(), live);

@@ -6,6 +6,7 @@
 #include "gsgm_writer.h"
 #include "render/device/render_state_cache.h"
 #include "render/lifecycle_test_support.h"
+#include "render/model/aligned_image.h"
 #include "render/model/render_model.h"
 #include "render/model/render_model_draw.h"
 #include "render/scene_passes.h"
@@ -18,27 +19,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace rendertest
 {
 namespace
 {
-
-struct DrawModelImage
-{
-    explicit DrawModelImage(const std::vector<std::uint8_t>& bytes) : size(static_cast<std::uint32_t>(bytes.size()))
-    {
-        data = static_cast<std::uint8_t*>(::operator new[](bytes.size(), std::align_val_t{16}));
-        std::memcpy(data, bytes.data(), bytes.size());
-    }
-    ~DrawModelImage() { ::operator delete[](data, std::align_val_t{16}); }
-    DrawModelImage(const DrawModelImage&) = delete;
-    DrawModelImage& operator=(const DrawModelImage&) = delete;
-    std::uint8_t* data;
-    std::uint32_t size;
-};
 
 void DrawTestQuiet(const char*) {}
 
@@ -77,7 +63,7 @@ protected:
     }
     RenderModel* Build(const GsgmModel& model, std::uint32_t version, std::uint32_t flags = 0)
     {
-        images.push_back(std::make_unique<DrawModelImage>(GsgmWriter_Build(model, {.version = version})));
+        images.push_back(std::make_unique<AlignedImage>(GsgmWriter_Build(model, {.version = version})));
         RenderModel* built = RenderModel_Create(images.back()->data, images.back()->size, nullptr, flags, -1, 0);
         EXPECT_NE(built, nullptr);
         if (built != nullptr)
@@ -104,7 +90,7 @@ protected:
     }
 
     std::vector<std::int32_t> effects;
-    std::vector<std::unique_ptr<DrawModelImage>> images;
+    std::vector<std::unique_ptr<AlignedImage>> images;
     std::vector<RenderModel*> models;
     DiagSink previous = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/heap.h"
 #include "gsgm_writer.h"
 #include "render/lifecycle_test_support.h"
+#include "render/model/aligned_image.h"
 #include "render/model/gpu_buffer.h"
 #include "render/model/render_model.h"
 #include "render/model/vertex_data.h"
@@ -16,7 +17,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace rendertest
@@ -24,20 +24,11 @@ namespace rendertest
 namespace
 {
 
-// A 16-byte aligned image the model is built from.
-struct ModelImage
+// An aligned image that builds its model.
+struct ModelImage : AlignedImage
 {
-    explicit ModelImage(const std::vector<std::uint8_t>& bytes) : size(static_cast<std::uint32_t>(bytes.size()))
-    {
-        data = static_cast<std::uint8_t*>(::operator new[](bytes.size(), std::align_val_t{16}));
-        std::memcpy(data, bytes.data(), bytes.size());
-    }
-    ~ModelImage() { ::operator delete[](data, std::align_val_t{16}); }
-    ModelImage(const ModelImage&) = delete;
-    ModelImage& operator=(const ModelImage&) = delete;
+    using AlignedImage::AlignedImage;
     RenderModel* Create(std::uint32_t flags) { return RenderModel_Create(data, size, nullptr, flags, -1, 0); }
-    std::uint8_t* data;
-    std::uint32_t size;
 };
 
 void RenderModelQuiet(const char*) {}

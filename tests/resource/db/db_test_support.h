@@ -7,6 +7,8 @@
 #include "resource/db/param_table.h"
 #include "resource/resource_services.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -56,6 +58,26 @@ inline const DbTableFile& DemoTable(const std::string& path)
     ADD_FAILURE() << "no demo table " << path;
     return tables.front();
 }
+
+// Every field kind, with padding between members and fields that run on in the file and the record;
+// a constant, so it also gets its own compiled unpacker.
+struct KindsRow
+{
+    std::uint8_t a;     // Byte
+    std::uint16_t b;    // Half (after one byte of padding)
+    std::uint32_t c[3]; // Word, then Words of 2 right after it
+    std::uint8_t d[5];  // Bytes
+    const char* name;   // Text
+    std::uint8_t e;     // Byte after a Skip of 3 and a SkipText
+};
+
+inline constexpr ParamFieldSpec kKinds[] = {
+    PARAM_FIELD(Byte, KindsRow, a),         PARAM_FIELD(Half, KindsRow, b),
+    PARAM_FIELD(Word, KindsRow, c),         ParamFieldSpec{ParamField::Words, offsetof(KindsRow, c) + 4, 2},
+    PARAM_RUN(Bytes, KindsRow, d, 5),       PARAM_FIELD(Text, KindsRow, name),
+    ParamFieldSpec{ParamField::Skip, 0, 3}, ParamFieldSpec{ParamField::SkipText, 0, 0},
+    PARAM_FIELD(Byte, KindsRow, e),
+};
 
 // Installs hooks for one test and restores the empty set afterwards.
 class ScopedHooks

@@ -294,24 +294,8 @@ TEST(ParamTable, RegisterBuildsTheLowerCasePathUnderTheCurrentFolder)
 namespace param_table_unpack_test
 {
 
-// Every field kind, with padding between members and fields that run on in the file and the record.
-struct KindsRow
-{
-    std::uint8_t a;     // Byte
-    std::uint16_t b;    // Half (after one byte of padding)
-    std::uint32_t c[3]; // Word, then Words of 2 right after it
-    std::uint8_t d[5];  // Bytes
-    const char* name;   // Text
-    std::uint8_t e;     // Byte after a Skip of 3 and a SkipText
-};
-
-const ParamFieldSpec kKinds[] = {
-    PARAM_FIELD(Byte, KindsRow, a),         PARAM_FIELD(Half, KindsRow, b),
-    PARAM_FIELD(Word, KindsRow, c),         ParamFieldSpec{ParamField::Words, offsetof(KindsRow, c) + 4, 2},
-    PARAM_RUN(Bytes, KindsRow, d, 5),       PARAM_FIELD(Text, KindsRow, name),
-    ParamFieldSpec{ParamField::Skip, 0, 3}, ParamFieldSpec{ParamField::SkipText, 0, 0},
-    PARAM_FIELD(Byte, KindsRow, e),
-};
+using dbtest::KindsRow;
+using dbtest::kKinds;
 
 void Put(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes, bool bigEndian)
 {

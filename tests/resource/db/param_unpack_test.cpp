@@ -11,6 +11,9 @@
 namespace param_unpack_test
 {
 
+using dbtest::KindsRow;
+using dbtest::kKinds;
+
 // Restores the interpreter switch whatever the test does.
 struct InterpretedScope
 {
@@ -181,25 +184,6 @@ TEST(ParamUnpackCompiled, EveryDecoderGivesTheInterpretersRowsAndFailsWhereItFai
                 }
             }
 }
-
-// A layout of every field kind, as a constant so it gets its own unpacker.
-struct KindsRow
-{
-    std::uint8_t a;
-    std::uint16_t b;
-    std::uint32_t c[3];
-    std::uint8_t d[5];
-    const char* name;
-    std::uint8_t e;
-};
-
-constexpr ParamFieldSpec kKinds[] = {
-    PARAM_FIELD(Byte, KindsRow, a),         PARAM_FIELD(Half, KindsRow, b),
-    PARAM_FIELD(Word, KindsRow, c),         ParamFieldSpec{ParamField::Words, offsetof(KindsRow, c) + 4, 2},
-    PARAM_RUN(Bytes, KindsRow, d, 5),       PARAM_FIELD(Text, KindsRow, name),
-    ParamFieldSpec{ParamField::Skip, 0, 3}, ParamFieldSpec{ParamField::SkipText, 0, 0},
-    PARAM_FIELD(Byte, KindsRow, e),
-};
 
 std::vector<DbRow> KindsRows(int count)
 {
