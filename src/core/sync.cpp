@@ -24,6 +24,8 @@ constexpr int kWaitSpinRounds = 2000;
 // of ours holding the work waited for, when the machine is oversubscribed) is not starved.
 constexpr int kSpinPausesPerCheck = 64;
 constexpr int kSpinChecksPerYield = 8;
+// A gap this long between two looks at the clock means the spinner was not running meanwhile.
+constexpr std::uint64_t kSpinPreemptedNs = 50000;
 
 void CpuPause()
 {
@@ -155,11 +157,15 @@ bool TryTake(Semaphore* semaphore)
     return false;
 }
 
-// Spins up to `microseconds` on the clock for a count to take; true when one was taken.
+// Spins up to `microseconds` on the clock for a count to take; true when one was taken. A spinner
+// that finds it lost its processor for a while (between two looks at the clock, or in a yield that let
+// another thread run) gives up at once: the machine has more ready threads than processors, and the
+// spin would only take time from them, the holders of the work waited for among them.
 bool SpinTake(Semaphore* semaphore, std::uint32_t microseconds)
 {
     const std::uint64_t start = Timer_Read();
     const std::uint64_t budget = static_cast<std::uint64_t>(microseconds) * 1000u; // the timer counts ns
+    std::uint64_t last = start;
     for (int check = 1;; ++check)
     {
         for (int i = 0; i < kSpinPausesPerCheck; ++i)
@@ -170,14 +176,16 @@ bool SpinTake(Semaphore* semaphore, std::uint32_t microseconds)
             }
             CpuPause();
         }
-        if (Timer_Read() - start >= budget)
-        {
-            return false;
-        }
         if (check % kSpinChecksPerYield == 0)
         {
             sched_yield();
         }
+        const std::uint64_t now = Timer_Read();
+        if (now - start >= budget || now - last >= kSpinPreemptedNs)
+        {
+            return false;
+        }
+        last = now;
     }
 }
 
