@@ -35,7 +35,8 @@ void Semaphore_Wait(Semaphore* semaphore);
 bool Semaphore_TryWait(Semaphore* semaphore);
 // As Semaphore_Wait, but for a wait expected to be short: it keeps its processor for up to
 // `spinMicroseconds` (pausing, and yielding it every few microseconds to any thread that is ready to
-// run there) before it sleeps. 0 sleeps after the usual brief spin.
+// run there) before it sleeps; it sleeps at once when it finds it lost its processor for a while,
+// since the machine then has more ready threads than processors. 0 sleeps after the usual brief spin.
 void Semaphore_WaitSpinning(Semaphore* semaphore, std::uint32_t spinMicroseconds);
 // As Semaphore_Wait with a limit; false when the time ran out.
 bool Semaphore_WaitTimeout(Semaphore* semaphore, std::uint32_t milliseconds);
