@@ -243,9 +243,18 @@ void RunPhase(int phase)
         g_renderHooks.submitDraw();
     }
     Dispatch_RunJobs(0);
-    for (int i = 1; i < k; ++i)
+    // Every job is taken now. A worker that has not yet taken its release (still waking, or waiting
+    // for a processor on a busy machine) would only find the jobs gone: take its release back instead
+    // of waiting for it to be scheduled. It stays idle for the next phase.
+    int running = k - 1;
+    while (running > 0 && Semaphore_TryWait(g_workers.start))
     {
-        Semaphore_Wait(g_workers.done);
+        running -= 1;
+        std::atomic_ref<std::int32_t>(g_workers.idle).fetch_add(1, std::memory_order_acq_rel);
+    }
+    for (int i = 0; i < running; ++i)
+    {
+        Semaphore_WaitSpinning(g_workers.done, g_workers.spinMicroseconds);
     }
     if (g_renderHooks.setJobsRunning != nullptr)
     {
@@ -382,7 +391,7 @@ void PhaseBarrier_Open(void* data, std::uint32_t, std::uint64_t)
     const auto index = static_cast<int>(reinterpret_cast<std::intptr_t>(data));
     if (index != 0)
     {
-        Semaphore_Wait(g_workers.barrier);
+        Semaphore_WaitSpinning(g_workers.barrier, g_workers.spinMicroseconds);
     }
     if (g_workers.threadCount > 1)
     {
@@ -392,7 +401,7 @@ void PhaseBarrier_Open(void* data, std::uint32_t, std::uint64_t)
 
 void PhaseBarrier_Wait(void*, std::uint32_t, std::uint64_t)
 {
-    Semaphore_Wait(g_workers.barrierRelease);
+    Semaphore_WaitSpinning(g_workers.barrierRelease, g_workers.spinMicroseconds);
 }
 
 void Job_WaitDone(const Job* job)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <linux/futex.h>
 #include <new>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +19,13 @@ namespace
 // Rounds of pause a waiter spends before it sleeps. A phase hand-off normally lands within this
 // window, so the workers rarely pay for a kernel wake-up between phases.
 constexpr int kWaitSpinRounds = 2000;
+// A long spin looks at the clock after this many pauses (about a microsecond on current processors)
+// and yields its processor at every kSpinChecksPerYield-th look, so a thread ready to run there (one
+// of ours holding the work waited for, when the machine is oversubscribed) is not starved.
+constexpr int kSpinPausesPerCheck = 64;
+constexpr int kSpinChecksPerYield = 8;
+// A gap this long between two looks at the clock means the spinner was not running meanwhile.
+constexpr std::uint64_t kSpinPreemptedNs = 50000;
 
 void CpuPause()
 {
@@ -149,9 +157,41 @@ bool TryTake(Semaphore* semaphore)
     return false;
 }
 
-bool WaitUntil(Semaphore* semaphore, bool limited, std::uint64_t deadline)
+// Spins up to `microseconds` on the clock for a count to take; true when one was taken. A spinner
+// that finds it lost its processor for a while (between two looks at the clock, or in a yield that let
+// another thread run) gives up at once: the machine has more ready threads than processors, and the
+// spin would only take time from them, the holders of the work waited for among them.
+bool SpinTake(Semaphore* semaphore, std::uint32_t microseconds)
 {
-    for (int i = 0; i < kWaitSpinRounds; ++i)
+    const std::uint64_t start = Timer_Read();
+    const std::uint64_t budget = static_cast<std::uint64_t>(microseconds) * 1000u; // the timer counts ns
+    std::uint64_t last = start;
+    for (int check = 1;; ++check)
+    {
+        for (int i = 0; i < kSpinPausesPerCheck; ++i)
+        {
+            if (TryTake(semaphore))
+            {
+                return true;
+            }
+            CpuPause();
+        }
+        if (check % kSpinChecksPerYield == 0)
+        {
+            sched_yield();
+        }
+        const std::uint64_t now = Timer_Read();
+        if (now - start >= budget || now - last >= kSpinPreemptedNs)
+        {
+            return false;
+        }
+        last = now;
+    }
+}
+
+bool WaitUntil(Semaphore* semaphore, bool limited, std::uint64_t deadline, bool spinFirst = true)
+{
+    for (int i = 0; spinFirst && i < kWaitSpinRounds; ++i)
     {
         if (TryTake(semaphore))
         {
@@ -172,6 +212,28 @@ void Semaphore_Wait(Semaphore* semaphore)
         return;
     }
     WaitUntil(semaphore, false, 0);
+}
+
+bool Semaphore_TryWait(Semaphore* semaphore)
+{
+    return semaphore != nullptr && TryTake(semaphore);
+}
+
+void Semaphore_WaitSpinning(Semaphore* semaphore, std::uint32_t spinMicroseconds)
+{
+    if (semaphore == nullptr)
+    {
+        return;
+    }
+    if (spinMicroseconds == 0)
+    {
+        WaitUntil(semaphore, false, 0);
+        return;
+    }
+    if (!SpinTake(semaphore, spinMicroseconds))
+    {
+        WaitUntil(semaphore, false, 0, false);
+    }
 }
 
 bool Semaphore_WaitTimeout(Semaphore* semaphore, std::uint32_t milliseconds)

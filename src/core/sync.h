@@ -31,6 +31,13 @@ Semaphore* Semaphore_Create();
 bool Semaphore_Release(Semaphore* semaphore, std::int32_t count = 1);
 // Waits until the count is positive and takes one.
 void Semaphore_Wait(Semaphore* semaphore);
+// Takes one when the count is positive; false (nothing taken) otherwise. Never waits.
+bool Semaphore_TryWait(Semaphore* semaphore);
+// As Semaphore_Wait, but for a wait expected to be short: it keeps its processor for up to
+// `spinMicroseconds` (pausing, and yielding it every few microseconds to any thread that is ready to
+// run there) before it sleeps; it sleeps at once when it finds it lost its processor for a while,
+// since the machine then has more ready threads than processors. 0 sleeps after the usual brief spin.
+void Semaphore_WaitSpinning(Semaphore* semaphore, std::uint32_t spinMicroseconds);
 // As Semaphore_Wait with a limit; false when the time ran out.
 bool Semaphore_WaitTimeout(Semaphore* semaphore, std::uint32_t milliseconds);
 void Semaphore_Close(Semaphore* semaphore);

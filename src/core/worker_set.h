@@ -20,11 +20,19 @@ struct DispatchBlock
     bool countCompletions = true; // only barriers read the completed count
 };
 
+// How long a thread of the set keeps its processor while it waits inside a frame or between two
+// phases before it sleeps. Waking a sleeping thread costs tens of microseconds, and on a busy machine
+// the woken thread may wait milliseconds for its processor, holding up the whole phase; the waits at a
+// barrier or for the last jobs of a phase last about one job. A set with more threads than processors
+// spins only briefly, since its spinners would keep the threads with work off the processors.
+inline constexpr std::uint32_t kPhaseSpinMicroseconds = 200;
+
 struct WorkerSet
 {
-    int threadCount = 1;               // T: the main thread plus the worker threads that run
-    alignas(64) std::int32_t idle = 1; // threads waiting to be released (atomic access)
-    Semaphore* start = nullptr;
+    int threadCount = 1;                    // T: the main thread plus the worker threads that run
+    std::uint32_t spinMicroseconds = 0;     // kPhaseSpinMicroseconds, or 0 when oversubscribed
+    alignas(64) std::int32_t idle = 1;      // threads waiting to be released (atomic access)
+    alignas(64) Semaphore* start = nullptr; // read by every wait: kept off the idle count's line
     Semaphore* barrierRelease = nullptr;
     Semaphore* barrier = nullptr;
     Semaphore* done = nullptr;

@@ -50,7 +50,8 @@ __attribute__((noinline)) std::uint32_t WorkerLoop(int index)
         Dispatch_RunJobs(index);
         Semaphore_Release(g_workers.done, 1);
         AddIdle(1);
-        Semaphore_Wait(g_workers.start);
+        // The next phase of the frame usually follows within microseconds.
+        Semaphore_WaitSpinning(g_workers.start, g_workers.spinMicroseconds);
     }
     AddIdle(1);
     Mem_UnbindThread();
@@ -179,6 +180,7 @@ HRESULT Workers_Start()
         threads += 1;
     }
     g_workers.threadCount = threads;
+    g_workers.spinMicroseconds = threads <= Thread_ProcessorCount() ? kPhaseSpinMicroseconds : 0;
 
     for (int i = 0; i < threads; ++i)
     {

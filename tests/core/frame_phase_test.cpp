@@ -742,6 +742,42 @@ TEST_F(Phases, AWholeFrameWithOneJobPerThreadInEveryPhase)
     EXPECT_EQ(record.order, (std::vector<int>{0, 1, 2}));
 }
 
+// Short phases back to back, as a frame runs them: fewer jobs than threads (workers released but
+// perhaps not yet running when the jobs are gone), a barrier, and empty phases between. Every job
+// runs once, the barriered job after every earlier one, and all threads are idle after each run (a
+// release taken back from a late worker is counted idle again exactly once, or the next run hangs).
+TEST_F(Phases, ShortPhasesBackToBackRunEveryJobOnceAndLeaveEveryThreadIdle)
+{
+    const int threads = Workers_ThreadCount();
+    Record record;
+    BarrierCheck check;
+    int expected = 0;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        Phases_Reset();
+        const int jobs = 1 + frame % (threads + 1);
+        for (int i = 0; i < jobs; ++i)
+        {
+            PhaseJob_Add(2, &RecordJob, &record, 0);
+        }
+        expected += jobs;
+        for (int i = 0; i < 3; ++i)
+        {
+            PhaseJob_Add(14, &CountBefore, &check, 0);
+        }
+        check.before = 0;
+        check.beforeSeenByBarriered = -1;
+        PhaseJob_AddBarriered(14, &Barriered, &check, 0);
+        Phases_RunParallel(2);
+        Phases_RunParallel(3);
+        Phases_RunParallel(14);
+        ASSERT_EQ(record.count.load(), expected) << "frame " << frame;
+        ASSERT_EQ(check.beforeSeenByBarriered, 3) << "frame " << frame;
+        Workers_WaitAllIdle();
+        ASSERT_EQ(__atomic_load_n(&g_workers.idle, __ATOMIC_ACQUIRE), threads) << "frame " << frame;
+    }
+}
+
 TEST_F(Phases, ScratchIsCarvedPerWorker)
 {
     auto* base = static_cast<std::uint8_t*>(Platform_Scratch());

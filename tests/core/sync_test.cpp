@@ -2,6 +2,8 @@
 #include "runtime_fixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -40,6 +42,50 @@ TEST(SemaphoreTest, WakesSleepingWaiters)
     releaser.join();
     EXPECT_EQ(passed.load(), 4);
     Semaphore_Close(s);
+}
+
+TEST(SemaphoreTest, TryWaitTakesOnlyWhatWasReleased)
+{
+    Semaphore* s = Semaphore_Create();
+    EXPECT_FALSE(Semaphore_TryWait(s));
+    Semaphore_Release(s, 2);
+    EXPECT_TRUE(Semaphore_TryWait(s));
+    EXPECT_TRUE(Semaphore_TryWait(s));
+    EXPECT_FALSE(Semaphore_TryWait(s));
+    EXPECT_FALSE(Semaphore_TryWait(nullptr));
+    Semaphore_Close(s);
+}
+
+// A spinning waiter passes whether the release comes while it spins, after it went to sleep, or with
+// no spin at all; each release lets exactly one waiter pass.
+TEST(SemaphoreTest, SpinningWaitersPassOnReleasesDuringAndAfterTheSpin)
+{
+    struct Case
+    {
+        std::uint32_t spinMicroseconds;
+        int releaseAfterMicroseconds;
+    };
+    for (const Case c : {Case{0, 2000}, Case{100, 5000}, Case{500000, 1000}, Case{500000, 0}})
+    {
+        Semaphore* s = Semaphore_Create();
+        std::atomic<int> passed{0};
+        std::thread releaser(
+            [&]
+            {
+                std::this_thread::sleep_for(std::chrono::microseconds(c.releaseAfterMicroseconds));
+                Semaphore_Release(s, 3);
+            });
+        RunOnThreads(3,
+                     [&](int)
+                     {
+                         Semaphore_WaitSpinning(s, c.spinMicroseconds);
+                         passed += 1;
+                     });
+        releaser.join();
+        EXPECT_EQ(passed.load(), 3) << c.spinMicroseconds;
+        EXPECT_FALSE(Semaphore_TryWait(s)) << c.spinMicroseconds;
+        Semaphore_Close(s);
+    }
 }
 
 TEST(EventTest, ManualResetStartsSignalled)
