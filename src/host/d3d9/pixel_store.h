@@ -56,6 +56,7 @@ public:
     std::uint32_t RowCount() const { return rows_; } // rows of texels or of blocks per slice
     std::uint64_t ByteSize() const { return byteSize_; }
     bool IsDepth() const { return isDepth_; }
+    bool IsBlock() const { return isBlock_; }
 
     // Every way to write the store counts as a change (the GL back end uploads changed stores).
     std::uint8_t* Bits()
@@ -105,6 +106,8 @@ private:
     std::uint32_t rows_ = 0;
     std::uint64_t byteSize_ = 0;
     bool isDepth_ = false;
+    bool isBlock_ = false;
+    std::uint32_t unitBytes_ = 0; // per texel, or per 4 x 4 block
     std::uint64_t revision_ = 1;
     D3D9DriverArray<std::uint8_t> bits_;
     D3D9DriverArray<float> depth32_;
