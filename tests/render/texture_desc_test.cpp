@@ -436,9 +436,10 @@ TEST_F(TextureCreateTest, DescriptionFillsMatchTheSystemCopyLoadByteForByte)
         ASSERT_NE(desc->kind, kTextureDescUnparsed);
         const std::int32_t direct = TextureSlot_CreateFromDescByName((std::string(c.name) + "_desc").c_str(), desc, 0);
         ASSERT_GE(direct, 0);
-        const std::uint32_t loads = Calls(D3D9Call_D3DXLoad);
+        const std::uint32_t made = Calls(D3D9Call_CreateTexture) + Calls(D3D9Call_CreateCubeTexture);
         ASSERT_EQ(Texture_CreateFromDesc(desc, TextureSlot_Record(direct)), S_OK);
-        EXPECT_EQ(Calls(D3D9Call_D3DXLoad), loads) << "filled without a system-memory copy";
+        EXPECT_EQ(Calls(D3D9Call_CreateTexture) + Calls(D3D9Call_CreateCubeTexture), made)
+            << "filled without a system-memory copy";
         TextureDesc_Release(desc);
         const std::int32_t loaded = FromDds((std::string(c.name) + "_data").c_str(), copy);
         ASSERT_GE(loaded, 0);

@@ -100,7 +100,7 @@ HRESULT LoadFileLevel(D3D9PixelStore& store, const D3D9DdsLevel& level, D3DFORMA
         store.Depth() == level.depth && colorKey == 0)
     {
         const std::uint32_t rows = store.RowCount();
-        std::uint8_t* bits = store.Bits();
+        std::uint8_t* bits = store.BitsToOverwrite(); // every row of every slice is written below
         for (std::uint32_t z = 0; z < level.depth; ++z)
         {
             std::uint8_t* slice = bits + std::size_t{z} * store.SlicePitch();

@@ -41,8 +41,29 @@ HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uin
         return E_OUTOFMEMORY;
     slicePitch_ = static_cast<std::uint32_t>(slice);
     byteSize_ = total;
-    bits_.reset(D3D9DriverArray_Alloc<std::uint8_t>(total));
+    bits_.reset(D3D9DriverArray_AllocUninitialized<std::uint8_t>(total));
+    zeroPending_ = bits_ != nullptr;
     return bits_ ? S_OK : E_OUTOFMEMORY;
+}
+
+void D3D9PixelStore::ZeroIfPending() const
+{
+    if (!zeroPending_)
+        return;
+    std::memset(bits_.get(), 0, static_cast<std::size_t>(byteSize_));
+    zeroPending_ = false;
+}
+
+std::uint8_t* D3D9PixelStore::BitsToOverwrite()
+{
+    if (zeroPending_ && rowPitch_ > rowBytes_)
+        for (std::uint32_t z = 0; z < depth_; ++z)
+            for (std::uint32_t r = 0; r < rows_; ++r)
+                std::memset(bits_.get() + std::uint64_t{z} * slicePitch_ + std::uint64_t{r} * rowPitch_ + rowBytes_, 0,
+                            rowPitch_ - rowBytes_);
+    zeroPending_ = false;
+    ++revision_;
+    return bits_.get();
 }
 
 std::uint8_t* D3D9PixelStore::Address(std::uint32_t x, std::uint32_t y, std::uint32_t z)
@@ -53,6 +74,7 @@ std::uint8_t* D3D9PixelStore::Address(std::uint32_t x, std::uint32_t y, std::uin
 
 const std::uint8_t* D3D9PixelStore::Address(std::uint32_t x, std::uint32_t y, std::uint32_t z) const
 {
+    ZeroIfPending();
     // The layout was looked up once at allocation: addresses are asked for per row.
     const std::uint32_t row = isBlock_ ? y / 4 : y;
     const std::uint32_t column = isBlock_ ? (x + 3) / 4 : x;
