@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <sched.h>
@@ -147,6 +150,49 @@ void Thread_Sleep(std::uint32_t milliseconds)
     while (nanosleep(&duration, &duration) != 0 && errno == EINTR)
     {
     }
+}
+
+namespace thread_cpp
+{
+
+// Alerts are counted always; the sleepers wait on one condition for the count to move.
+std::atomic<std::uint64_t> g_alerts{0};
+std::atomic<int> g_alertSleepers{0};
+std::mutex g_alertLock;
+std::condition_variable g_alertWake;
+
+} // namespace thread_cpp
+
+std::uint64_t Thread_Alerts()
+{
+    return thread_cpp::g_alerts.load();
+}
+
+void Thread_SleepAlertable(std::uint32_t milliseconds, std::uint64_t alertsSeen)
+{
+    if (milliseconds == 0)
+    {
+        sched_yield();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(thread_cpp::g_alertLock);
+    // Counted before the count is tested: an alerter either sees this sleeper or its alert is seen.
+    thread_cpp::g_alertSleepers.fetch_add(1);
+    thread_cpp::g_alertWake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                     [alertsSeen] { return thread_cpp::g_alerts.load() != alertsSeen; });
+    thread_cpp::g_alertSleepers.fetch_sub(1);
+}
+
+void Thread_AlertSleepers()
+{
+    thread_cpp::g_alerts.fetch_add(1);
+    if (thread_cpp::g_alertSleepers.load() == 0)
+        return;
+    // Taking the lock orders the alert against a sleeper between its test and its wait.
+    {
+        std::lock_guard<std::mutex> lock(thread_cpp::g_alertLock);
+    }
+    thread_cpp::g_alertWake.notify_all();
 }
 
 int Thread_ProcessorCount()

@@ -41,6 +41,17 @@ std::uint64_t Thread_GetId(const ThreadRecord* record);
 std::uint64_t Thread_CurrentId();
 // Sleeps at least `milliseconds` (0 yields).
 void Thread_Sleep(std::uint32_t milliseconds);
+// Alertable sleeps, for a thread that polls for completions (a file request, a worker's job): the
+// completing threads call Thread_AlertSleepers, and a sleep ends early once any alert came after the
+// count its caller took before polling. Windows ends alertable sleeps for the completions queued to
+// the sleeping thread; here every completion wakes every alertable sleeper, which then polls again.
+//
+//   const std::uint64_t seen = Thread_Alerts();
+//   if (!PollCompletions())
+//       Thread_SleepAlertable(1, seen);   // returns at once when something completed since `seen`
+std::uint64_t Thread_Alerts();
+void Thread_SleepAlertable(std::uint32_t milliseconds, std::uint64_t alertsSeen);
+void Thread_AlertSleepers();
 // Number of processors this process may run on (at least 1).
 int Thread_ProcessorCount();
 

@@ -30,6 +30,8 @@ void Call(FileCallback callback, FileHandle handle, std::uint32_t code, void* co
 {
     if (callback != nullptr)
         callback(handle, code, context);
+    // A thread polling for this request may be in an alertable sleep.
+    Thread_AlertSleepers();
 }
 
 AsyncFileQueue* QueueFor(const FileRecord* r)

@@ -261,6 +261,50 @@ IDirect3DVolume9* LevelVolumeOf(IDirect3DBaseTexture9* texture, std::uint32_t le
     return volume;
 }
 
+// The description's levels straight into the record's texture: one copy of the bytes, no
+// system-memory texture. It stands in for the system-copy path only where that path gives the same
+// bytes: a plain encoding, power-of-two sides (nothing is rescaled), and device levels of the file's
+// format and sizes. S_FALSE, having written nothing, where it does not apply.
+HRESULT FillLevelsDirect(const TextureDesc* desc, TextureObject* dest)
+{
+    const bool cube = desc->kind == kTextureDescCube;
+    if ((desc->kind != kTextureDesc2D && !cube) || (dest->usage & kTextureUsageVolume) != 0 ||
+        cube != ((dest->usage & kTextureUsageCube) != 0) || SpecialOf(desc->header) != Special::None ||
+        !std::has_single_bit(desc->width) || !std::has_single_bit(desc->height))
+        return S_FALSE;
+    D3DXIMAGE_INFO image{};
+    if (FAILED(D3DXGetImageInfoFromFileInMemory(desc->header, desc->size, &image)) ||
+        image.ResourceType != (cube ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE) || image.Format != desc->format ||
+        image.Width != desc->width || image.Height != desc->height || image.MipLevels != desc->mipCount)
+        return S_FALSE;
+    const std::uint32_t levels = desc->mipCount < dest->levelCount ? desc->mipCount : dest->levelCount;
+    for (std::uint32_t face = 0; face < desc->faceCount; ++face)
+        for (std::uint32_t level = 0; level < levels; ++level)
+        {
+            IDirect3DSurface9* surface = LevelSurfaceOf(dest->texture, cube, face, level);
+            D3DSURFACE_DESC sd{};
+            const std::uint32_t width = desc->width >> level > 0 ? desc->width >> level : 1;
+            const std::uint32_t height = desc->height >> level > 0 ? desc->height >> level : 1;
+            if (surface == nullptr || FAILED(surface->GetDesc(&sd)) || sd.Format != image.Format || sd.Width != width ||
+                sd.Height != height)
+                return S_FALSE;
+        }
+    HRESULT result = S_OK;
+    for (std::uint32_t face = 0; face < desc->faceCount; ++face)
+        for (std::uint32_t level = 0; level < levels; ++level)
+        {
+            const std::uint32_t width = desc->width >> level > 0 ? desc->width >> level : 1;
+            const std::uint32_t height = desc->height >> level > 0 ? desc->height >> level : 1;
+            const RECT all{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+            const HRESULT hr = D3DXLoadSurfaceFromMemory(
+                LevelSurfaceOf(dest->texture, cube, face, level), nullptr, nullptr, desc->levels[face][level],
+                image.Format, Texture_RowBytes(desc->code, width), nullptr, &all, D3DX_FILTER_NONE, 0);
+            if (FAILED(hr))
+                result = hr;
+        }
+    return result;
+}
+
 // Copies the levels of a system-memory texture into the record's texture without filtering.
 HRESULT CopyLevels(IDirect3DBaseTexture9* source, TextureObject* dest, std::uint32_t faces)
 {
@@ -468,6 +512,8 @@ HRESULT Texture_CreateFromDesc(const TextureDesc* desc, TextureRecord* record)
         return E_INVALIDARG;
     if (Device_Get() == nullptr)
         return E_UNEXPECTED;
+    if (const HRESULT direct = FillLevelsDirect(desc, &record->texture); direct != S_FALSE)
+        return direct;
     IDirect3DBaseTexture9* system = nullptr;
     HRESULT hr = LoadSystemCopy(desc->header, desc->size, &system);
     if (FAILED(hr))

@@ -35,11 +35,6 @@ std::uint64_t TimerNowUs(void*)
     return Timer_Read() / 1000u; // the counter runs in nanoseconds
 }
 
-void ThreadSleep(void*, std::uint32_t ms)
-{
-    Thread_Sleep(ms);
-}
-
 void LoaderTask(void* data, std::uint32_t, std::uint64_t jobContext)
 {
     auto* loader = static_cast<ResourceLoader*>(data);
@@ -509,6 +504,9 @@ void ResourceLoader_Update(ResourceLoader* loader, int threadIndex)
 
     while (!usedUp())
     {
+        // The wait for I/O below is alertable: a file or mesh loader completion since this pass began
+        // ends it, so the next pass steps the request at once instead of after the rest of the 1 ms.
+        const std::uint64_t alertsSeen = Thread_Alerts();
         const int n = ResourceLoader_SelectActive(loader, threadIndex & 7);
         if (n == 0)
             break;
@@ -576,7 +574,7 @@ void ResourceLoader_Update(ResourceLoader* loader, int threadIndex)
             if (loader->clock.sleepMilliseconds != nullptr)
                 loader->clock.sleepMilliseconds(loader->clock.context, ms);
             else
-                ThreadSleep(nullptr, ms);
+                Thread_SleepAlertable(ms, alertsSeen);
         }
         ResourceLoader_PurgeDestroyList(loader);
     }

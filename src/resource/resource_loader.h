@@ -71,7 +71,7 @@ inline constexpr int kLoaderMountMemory = 256;
 struct ResourceLoaderClock
 {
     std::uint64_t (*nowMicroseconds)(void* context) = nullptr;            // null: the high-resolution timer
-    void (*sleepMilliseconds)(void* context, std::uint32_t ms) = nullptr; // null: Thread_Sleep
+    void (*sleepMilliseconds)(void* context, std::uint32_t ms) = nullptr; // null: Thread_SleepAlertable
     void* context = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "core/thread.h"
 #include "runtime_fixture.h"
 
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -68,6 +69,46 @@ TEST_F(ThreadTest, NullRecordStandsForTheMainThread)
     EXPECT_EQ(Thread_Create(nullptr, nullptr, nullptr, "x", 0, 0), nullptr);
     EXPECT_GE(Thread_ProcessorCount(), 1);
     Platform_SetMainThreadId(0);
+}
+
+// Alerts every millisecond until told to stop: the other thread's sleep starts at a moment the alerter
+// cannot know.
+std::uint32_t AlertUntilStopped(void* argument, void*)
+{
+    auto* stop = static_cast<std::atomic<int>*>(argument);
+    while (stop->load() == 0)
+    {
+        Thread_AlertSleepers();
+        Thread_Sleep(1);
+    }
+    return 0;
+}
+
+// The sleeps below are far longer than any run takes: a sleep that is not ended early hangs the test
+// for half a minute instead of passing.
+constexpr std::uint32_t kUnendedSleepMs = 30000;
+
+TEST_F(ThreadTest, AlertableSleepsEndOnAnAlertFromAnotherThread)
+{
+    std::atomic<int> stop{0};
+    ThreadRecord* alerter = Thread_Create(&AlertUntilStopped, &stop, nullptr, "core::alerter", 0, 0);
+    ASSERT_NE(alerter, nullptr);
+    const std::uint64_t seen = Thread_Alerts();
+    Thread_SleepAlertable(kUnendedSleepMs, seen);
+    EXPECT_NE(Thread_Alerts(), seen);
+    stop.store(1);
+    Thread_Join(alerter);
+}
+
+TEST_F(ThreadTest, AnAlertBeforeTheSleepButAfterTheCountEndsItAtOnce)
+{
+    const std::uint64_t seen = Thread_Alerts();
+    Thread_AlertSleepers(); // nobody sleeps yet: the alert is only counted
+    EXPECT_GT(Thread_Alerts(), seen);
+    Thread_SleepAlertable(kUnendedSleepMs, seen);
+    // Without an alert since the count the sleep runs its time (here 1 ms, or a yield for 0).
+    Thread_SleepAlertable(1, Thread_Alerts());
+    Thread_SleepAlertable(0, Thread_Alerts());
 }
 
 TEST(ThreadNoHeaps, CreationFailsWithoutARecord)

@@ -8,6 +8,8 @@
 #include "support/files.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace rendertest;
 
@@ -353,6 +355,99 @@ TEST_F(TextureCreateTest, DescriptionsFillTheDeviceTextureWithTheFileLevels)
     EXPECT_EQ(Texture_FindByName(key, 2), slot);
     EXPECT_EQ(Texture_FindByName(key, 0), -1);
     TextureDesc_Release(desc);
+}
+
+// Every byte of every face and level of a slot's texture, read through locks.
+std::vector<std::uint8_t> TextureBytes(std::int32_t slot)
+{
+    const TextureObject* object = TextureSlot_Object(slot);
+    const bool cube = (object->usage & kTextureUsageCube) != 0;
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t face = 0; face < (cube ? 6u : 1u); ++face)
+        for (std::uint32_t level = 0; level < object->levelCount; ++level)
+        {
+            D3DSURFACE_DESC sd{};
+            D3DLOCKED_RECT lr{};
+            const auto faceId = static_cast<D3DCUBEMAP_FACES>(face);
+            IDirect3DBaseTexture9* texture = object->texture;
+            EXPECT_EQ(cube ? static_cast<IDirect3DCubeTexture9*>(texture)->GetLevelDesc(level, &sd)
+                           : static_cast<IDirect3DTexture9*>(texture)->GetLevelDesc(level, &sd),
+                      S_OK);
+            EXPECT_EQ(cube ? static_cast<IDirect3DCubeTexture9*>(texture)->LockRect(faceId, level, &lr, nullptr,
+                                                                                    D3DLOCK_READONLY)
+                           : static_cast<IDirect3DTexture9*>(texture)->LockRect(level, &lr, nullptr, D3DLOCK_READONLY),
+                      S_OK);
+            const std::uint32_t rowBytes = Texture_RowBytes(object->format, sd.Width);
+            for (std::uint32_t row = 0; row < Texture_RowCount(object->format, sd.Height); ++row)
+            {
+                const auto* p = static_cast<const std::uint8_t*>(lr.pBits) + std::size_t{row} * lr.Pitch;
+                bytes.insert(bytes.end(), p, p + rowBytes);
+            }
+            cube ? static_cast<IDirect3DCubeTexture9*>(texture)->UnlockRect(faceId, level)
+                 : static_cast<IDirect3DTexture9*>(texture)->UnlockRect(level);
+        }
+    return bytes;
+}
+
+TEST_F(TextureCreateTest, DescriptionFillsMatchTheSystemCopyLoadByteForByte)
+{
+    // A description's levels go straight into the device texture; a texture made from the same DDS
+    // data goes through a system-memory copy. Both must hold the same bytes.
+    struct Case
+    {
+        const char* name;
+        DdsSpec spec;
+    };
+    auto spec =
+        [](std::uint32_t w, std::uint32_t h, std::uint32_t mips, std::uint32_t fourCC, std::uint32_t bitCount = 32)
+    {
+        DdsSpec s;
+        s.width = w;
+        s.height = h;
+        s.mips = mips;
+        s.fourCC = fourCC;
+        s.bitCount = bitCount;
+        return s;
+    };
+    std::vector<Case> cases = {
+        {"dxt5_chain_to_1x1", spec(16, 8, 5, D3DFMT_DXT5)},
+        {"dxt1", spec(8, 8, 3, D3DFMT_DXT1)},
+        {"argb", spec(8, 4, 4, 0)},
+        {"r32f", spec(4, 4, 3, D3DFMT_R32F)},
+        {"a32b32g32r32f", spec(4, 2, 2, D3DFMT_A32B32G32R32F)},
+    };
+    Case limited{"dxt5_mip_limited", spec(64, 64, 7, D3DFMT_DXT5)};
+    limited.spec.mipLimit = 0x21;
+    cases.push_back(limited);
+    Case luminance{"l8", spec(8, 8, 2, 0, 8)};
+    luminance.spec.masks[0] = 0xFF;
+    luminance.spec.masks[1] = luminance.spec.masks[2] = luminance.spec.masks[3] = 0;
+    cases.push_back(luminance);
+    Case cube{"cube", spec(8, 8, 2, 0)};
+    cube.spec.caps2 = 0x200 | 0xFC00;
+    cases.push_back(cube);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> file = MakeDds(c.spec);
+        std::vector<std::uint8_t> copy = file;
+        TextureDesc* desc = TextureDesc_FromBytes(file.data(), static_cast<std::uint32_t>(file.size()));
+        ASSERT_NE(desc, nullptr);
+        ASSERT_NE(desc->kind, kTextureDescUnparsed);
+        const std::int32_t direct = TextureSlot_CreateFromDescByName((std::string(c.name) + "_desc").c_str(), desc, 0);
+        ASSERT_GE(direct, 0);
+        const std::uint32_t made = Calls(D3D9Call_CreateTexture) + Calls(D3D9Call_CreateCubeTexture);
+        ASSERT_EQ(Texture_CreateFromDesc(desc, TextureSlot_Record(direct)), S_OK);
+        EXPECT_EQ(Calls(D3D9Call_CreateTexture) + Calls(D3D9Call_CreateCubeTexture), made)
+            << "filled without a system-memory copy";
+        TextureDesc_Release(desc);
+        const std::int32_t loaded = FromDds((std::string(c.name) + "_data").c_str(), copy);
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(TextureSlot_Object(direct)->levelCount, TextureSlot_Object(loaded)->levelCount);
+        const std::vector<std::uint8_t> a = TextureBytes(direct);
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == TextureBytes(loaded));
+    }
 }
 
 TEST_F(TextureCreateTest, TextureFilesAreReadWhole)

@@ -117,6 +117,13 @@ HRESULT D3DXCreateVolumeTextureFromFileInMemoryEx(IDirect3DDevice9* device, cons
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY* destPalette, const RECT* destRect,
                                    IDirect3DSurface9* source, const PALETTEENTRY* sourcePalette, const RECT* sourceRect,
                                    std::uint32_t filter, D3DCOLOR colorKey);
+// Loads a rectangle of texels in memory (`sourcePitch` bytes between rows, or between rows of blocks;
+// the rectangle is required and block-aligned for block formats) into (part of) a surface. Same
+// format and size without a colour key: the bytes as they are; else decoded, scaled and encoded.
+HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* dest, const PALETTEENTRY* destPalette, const RECT* destRect,
+                                  const void* sourceMemory, D3DFORMAT sourceFormat, std::uint32_t sourcePitch,
+                                  const PALETTEENTRY* sourcePalette, const RECT* sourceRect, std::uint32_t filter,
+                                  D3DCOLOR colorKey);
 HRESULT D3DXLoadVolumeFromVolume(IDirect3DVolume9* dest, const PALETTEENTRY* destPalette, const D3DBOX* destBox,
                                  IDirect3DVolume9* source, const PALETTEENTRY* sourcePalette, const D3DBOX* sourceBox,
                                  std::uint32_t filter, D3DCOLOR colorKey);

@@ -3,6 +3,8 @@
 #include "host/d3d9/device_private.h"
 #include "host/d3d9/format_info.h"
 
+#include <cstring>
+
 HRESULT D3DX9_FilterKind(std::uint32_t filter, std::uint32_t fallback, std::uint32_t* kind)
 {
     if (filter == D3DX_DEFAULT)
@@ -145,6 +147,82 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY* 
                             return LoadStore(to, D3D9Box_FromRect(destRect, to.Width(), to.Height()), from,
                                              D3D9Box_FromRect(sourceRect, from.Width(), from.Height()), filter,
                                              colorKey);
+                        });
+}
+
+namespace d3dx9_load_cpp
+{
+
+// The bytes of a same-format, same-size rectangle, row by row (one run when the pitches agree and
+// the rectangle is the whole store, whose zeroing is then skipped).
+void CopyRows(D3D9PixelStore& to, const D3DBOX& box, const std::uint8_t* from, std::uint32_t pitch,
+              std::uint32_t rowBytes, std::uint32_t rows)
+{
+    const bool whole =
+        box.Left == 0 && box.Top == 0 && box.Right == to.Width() && box.Bottom == to.Height() && to.Depth() == 1;
+    if (whole)
+    {
+        std::uint8_t* bits = to.BitsToOverwrite();
+        if (pitch == rowBytes && to.RowPitch() == rowBytes)
+        {
+            std::memcpy(bits, from, std::size_t{rowBytes} * rows);
+            return;
+        }
+        for (std::uint32_t r = 0; r < rows; ++r)
+            std::memcpy(bits + std::size_t{r} * to.RowPitch(), from + std::size_t{r} * pitch, rowBytes);
+        return;
+    }
+    const std::uint32_t step = to.IsBlock() ? 4 : 1;
+    for (std::uint32_t r = 0; r < rows; ++r)
+        std::memcpy(to.Address(box.Left, box.Top + r * step, 0), from + std::size_t{r} * pitch, rowBytes);
+}
+
+} // namespace d3dx9_load_cpp
+
+HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* dest, const PALETTEENTRY* /*destPalette*/, const RECT* destRect,
+                                  const void* sourceMemory, D3DFORMAT sourceFormat, std::uint32_t sourcePitch,
+                                  const PALETTEENTRY* /*sourcePalette*/, const RECT* sourceRect, std::uint32_t filter,
+                                  D3DCOLOR colorKey)
+{
+    if (!Usable(dest) || !sourceMemory || !sourceRect)
+        return D3DERR_INVALIDCALL;
+    const D3D9FormatInfo* info = D3D9Format_Info(sourceFormat);
+    if (!info || info->kind == D3D9FormatKind::Depth || sourceRect->left < 0 || sourceRect->top < 0 ||
+        sourceRect->left >= sourceRect->right || sourceRect->top >= sourceRect->bottom)
+        return D3DERR_INVALIDCALL;
+    const bool block = info->kind == D3D9FormatKind::Block;
+    const auto left = static_cast<std::uint32_t>(sourceRect->left);
+    const auto top = static_cast<std::uint32_t>(sourceRect->top);
+    const std::uint32_t w = static_cast<std::uint32_t>(sourceRect->right) - left;
+    const std::uint32_t h = static_cast<std::uint32_t>(sourceRect->bottom) - top;
+    const std::uint32_t rowBytes = D3D9Format_RowBytes(sourceFormat, w);
+    if ((block && ((left & 3) || (top & 3))) || sourcePitch < rowBytes)
+        return D3DERR_INVALIDCALL;
+    const std::uint8_t* origin = static_cast<const std::uint8_t*>(sourceMemory) +
+                                 std::size_t{block ? top / 4 : top} * sourcePitch +
+                                 D3D9Format_RowBytes(sourceFormat, left);
+    return LoadOnDevice(dest,
+                        [&]() -> HRESULT
+                        {
+                            std::uint32_t kind = 0;
+                            if (FAILED(D3DX9_FilterKind(filter, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, &kind)))
+                                return D3DERR_INVALIDCALL;
+                            D3D9PixelStore& to = dest->Store();
+                            const D3DBOX box = D3D9Box_FromRect(destRect, to.Width(), to.Height());
+                            if (!D3D9Box_Inside(box, to.Width(), to.Height(), 1))
+                                return D3DERR_INVALIDCALL;
+                            const bool sameSize = box.Right - box.Left == w && box.Bottom - box.Top == h;
+                            if (sameSize && colorKey == 0 && sourceFormat == to.Format() &&
+                                (!block || D3D9Box_BlockAligned(box, to.Width(), to.Height())))
+                            {
+                                d3dx9_load_cpp::CopyRows(to, box, origin, sourcePitch, rowBytes,
+                                                         D3D9Format_RowCount(sourceFormat, h));
+                                return S_OK;
+                            }
+                            D3D9Image image;
+                            if (!D3D9Image_FromMemory(sourceFormat, origin, sourcePitch, 0, w, h, 1, &image))
+                                return D3DERR_INVALIDCALL;
+                            return D3DX9_LoadImage(to, box, image, kind, colorKey);
                         });
 }
 

@@ -99,13 +99,22 @@ HRESULT LoadFileLevel(D3D9PixelStore& store, const D3D9DdsLevel& level, D3DFORMA
     if (store.Format() == format && store.Width() == level.width && store.Height() == level.height &&
         store.Depth() == level.depth && colorKey == 0)
     {
-        const std::uint32_t rows = D3D9Format_RowCount(format, level.height);
-        const std::uint32_t step = D3D9Format_IsBlock(format) ? 4 : 1;
+        const std::uint32_t rows = store.RowCount();
+        std::uint8_t* bits = store.BitsToOverwrite(); // every row of every slice is written below
         for (std::uint32_t z = 0; z < level.depth; ++z)
+        {
+            std::uint8_t* slice = bits + std::size_t{z} * store.SlicePitch();
+            const std::uint8_t* from = level.data + std::size_t{z} * level.slicePitch;
+            // Rows packed as in the file: the slice is one run of bytes.
+            if (store.RowPitch() == level.rowPitch)
+            {
+                std::memcpy(slice, from, std::size_t{level.rowPitch} * rows);
+                continue;
+            }
             for (std::uint32_t r = 0; r < rows; ++r)
-                std::memcpy(store.Address(0, r * step, z),
-                            level.data + std::size_t{z} * level.slicePitch + std::size_t{r} * level.rowPitch,
+                std::memcpy(slice + std::size_t{r} * store.RowPitch(), from + std::size_t{r} * level.rowPitch,
                             level.rowPitch);
+        }
         return S_OK;
     }
     D3D9Image image;

@@ -1,5 +1,8 @@
 #include "host/d3d9/format_info.h"
 
+#include <array>
+#include <cstddef>
+
 namespace
 {
 
@@ -46,10 +49,26 @@ constexpr D3D9FormatInfo kFormats[] = {
     {D3DFMT_DF16, D3D9FormatKind::Depth, 2, 16, 0, 0},
 };
 
+// Formats below 128 are found by index (the lookup runs for every lock and copy); the FourCC formats
+// (blocks and the vendor depth formats) by a search.
+constexpr std::uint32_t kIndexedFormats = 128;
+constexpr std::array<std::int8_t, kIndexedFormats> kFormatIndex = []
+{
+    std::array<std::int8_t, kIndexedFormats> index{};
+    index.fill(-1);
+    for (std::size_t i = 0; i < std::size(kFormats); ++i)
+        if (static_cast<std::uint32_t>(kFormats[i].format) < kIndexedFormats)
+            index[static_cast<std::uint32_t>(kFormats[i].format)] = static_cast<std::int8_t>(i);
+    return index;
+}();
+
 } // namespace
 
 const D3D9FormatInfo* D3D9Format_Info(D3DFORMAT format)
 {
+    const auto value = static_cast<std::uint32_t>(format);
+    if (value < kIndexedFormats)
+        return kFormatIndex[value] < 0 ? nullptr : &kFormats[kFormatIndex[value]];
     for (const D3D9FormatInfo& info : kFormats)
         if (info.format == format)
             return &info;

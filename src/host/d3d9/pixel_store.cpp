@@ -18,6 +18,8 @@ HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uin
     height_ = height;
     depth_ = depth;
     isDepth_ = info->kind == D3D9FormatKind::Depth;
+    isBlock_ = info->kind == D3D9FormatKind::Block;
+    unitBytes_ = info->bytes;
     const std::uint64_t texels = std::uint64_t{width} * height * depth;
     if (isDepth_)
     {
@@ -39,8 +41,29 @@ HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uin
         return E_OUTOFMEMORY;
     slicePitch_ = static_cast<std::uint32_t>(slice);
     byteSize_ = total;
-    bits_.reset(D3D9DriverArray_Alloc<std::uint8_t>(total));
+    bits_.reset(D3D9DriverArray_AllocUninitialized<std::uint8_t>(total));
+    zeroPending_ = bits_ != nullptr;
     return bits_ ? S_OK : E_OUTOFMEMORY;
+}
+
+void D3D9PixelStore::ZeroIfPending() const
+{
+    if (!zeroPending_)
+        return;
+    std::memset(bits_.get(), 0, static_cast<std::size_t>(byteSize_));
+    zeroPending_ = false;
+}
+
+std::uint8_t* D3D9PixelStore::BitsToOverwrite()
+{
+    if (zeroPending_ && rowPitch_ > rowBytes_)
+        for (std::uint32_t z = 0; z < depth_; ++z)
+            for (std::uint32_t r = 0; r < rows_; ++r)
+                std::memset(bits_.get() + std::uint64_t{z} * slicePitch_ + std::uint64_t{r} * rowPitch_ + rowBytes_, 0,
+                            rowPitch_ - rowBytes_);
+    zeroPending_ = false;
+    ++revision_;
+    return bits_.get();
 }
 
 std::uint8_t* D3D9PixelStore::Address(std::uint32_t x, std::uint32_t y, std::uint32_t z)
@@ -51,10 +74,12 @@ std::uint8_t* D3D9PixelStore::Address(std::uint32_t x, std::uint32_t y, std::uin
 
 const std::uint8_t* D3D9PixelStore::Address(std::uint32_t x, std::uint32_t y, std::uint32_t z) const
 {
-    const bool block = D3D9Format_IsBlock(format_);
-    const std::uint32_t row = block ? y / 4 : y;
+    ZeroIfPending();
+    // The layout was looked up once at allocation: addresses are asked for per row.
+    const std::uint32_t row = isBlock_ ? y / 4 : y;
+    const std::uint32_t column = isBlock_ ? (x + 3) / 4 : x;
     return bits_.get() + std::uint64_t{z} * slicePitch_ + std::uint64_t{row} * rowPitch_ +
-           D3D9Format_RowBytes(format_, x);
+           std::uint64_t{column} * unitBytes_;
 }
 
 bool D3D9PixelStore::ReadTexels(const D3DBOX& box, D3D9Texel* out) const
@@ -63,7 +88,7 @@ bool D3D9PixelStore::ReadTexels(const D3DBOX& box, D3D9Texel* out) const
         return false;
     const std::uint32_t w = box.Right - box.Left;
     const std::uint32_t h = box.Bottom - box.Top;
-    if (D3D9Format_IsBlock(format_))
+    if (isBlock_)
     {
         if ((box.Left & 3) || (box.Top & 3))
             return false;
@@ -91,7 +116,7 @@ bool D3D9PixelStore::WriteTexels(const D3DBOX& box, const D3D9Texel* in)
         return false;
     const std::uint32_t w = box.Right - box.Left;
     const std::uint32_t h = box.Bottom - box.Top;
-    if (D3D9Format_IsBlock(format_))
+    if (isBlock_)
     {
         if (!D3D9Box_BlockAligned(box, width_, height_))
             return false;
@@ -137,19 +162,27 @@ bool D3D9PixelStore::CopyFrom(const D3D9PixelStore& source, const D3DBOX& box, s
             }
         return true;
     }
-    const bool block = D3D9Format_IsBlock(format_);
+    const bool block = isBlock_;
     if (block &&
         (!D3D9Box_BlockAligned(box, source.width_, source.height_) || !D3D9Box_BlockAligned(destBox, width_, height_)))
         return false;
     const std::uint32_t rowBytes = D3D9Format_RowBytes(format_, w);
     const std::uint32_t rows = D3D9Format_RowCount(format_, h);
+    const std::uint32_t step = block ? 4 : 1;
+    // Whole slices without padding, in two stores of one pitch, are one run of bytes.
+    const bool wholeSlices = w == width_ && h == height_ && w == source.width_ && h == source.height_ &&
+                             rowPitch_ == source.rowPitch_ && rowBytes == rowPitch_;
     for (std::uint32_t z = 0; z < d; ++z)
-        for (std::uint32_t r = 0; r < rows; ++r)
+    {
+        if (wholeSlices)
         {
-            const std::uint32_t step = block ? 4 : 1;
+            std::memmove(Address(0, 0, destZ + z), source.Address(0, 0, box.Front + z), std::size_t{rowPitch_} * rows);
+            continue;
+        }
+        for (std::uint32_t r = 0; r < rows; ++r)
             std::memmove(Address(destX, destY + r * step, destZ + z),
                          source.Address(box.Left, box.Top + r * step, box.Front + z), rowBytes);
-        }
+    }
     return true;
 }
 
@@ -176,17 +209,16 @@ void D3D9PixelStore::Fill(const RECT& rect, const D3D9Texel& colour, float depth
             }
         return;
     }
-    if (!colourPart || !bits_ || D3D9Format_IsBlock(format_))
+    if (!colourPart || !bits_ || isBlock_)
         return;
-    const D3D9FormatInfo* info = D3D9Format_Info(format_);
     std::uint8_t pattern[16];
     if (!D3D9Pixels_EncodeRow(format_, &colour, 1, pattern))
         return;
     // One row is written texel by texel, the others are copies of it.
     std::uint8_t* first = Address(left, top, 0);
     for (std::uint32_t x = left; x < right; ++x)
-        std::memcpy(first + (x - left) * info->bytes, pattern, info->bytes);
-    const std::size_t span = std::size_t{right - left} * info->bytes;
+        std::memcpy(first + (x - left) * unitBytes_, pattern, unitBytes_);
+    const std::size_t span = std::size_t{right - left} * unitBytes_;
     for (std::uint32_t z = 0; z < depth_; ++z)
         for (std::uint32_t y = top; y < bottom; ++y)
         {

@@ -33,6 +33,14 @@ T* D3D9DriverArray_Alloc(std::uint64_t count)
     return count > SIZE_MAX / sizeof(T) ? nullptr
                                         : static_cast<T*>(std::calloc(static_cast<std::size_t>(count), sizeof(T)));
 }
+// `count` elements left as they are (at least one), or null.
+template <typename T>
+T* D3D9DriverArray_AllocUninitialized(std::uint64_t count)
+{
+    return count > SIZE_MAX / sizeof(T)
+               ? nullptr
+               : static_cast<T*>(std::malloc(static_cast<std::size_t>(count ? count : 1) * sizeof(T)));
+}
 
 class D3D9PixelStore
 {
@@ -56,14 +64,24 @@ public:
     std::uint32_t RowCount() const { return rows_; } // rows of texels or of blocks per slice
     std::uint64_t ByteSize() const { return byteSize_; }
     bool IsDepth() const { return isDepth_; }
+    bool IsBlock() const { return isBlock_; }
 
     // Every way to write the store counts as a change (the GL back end uploads changed stores).
     std::uint8_t* Bits()
     {
+        ZeroIfPending();
         ++revision_;
         return bits_.get();
     }
-    const std::uint8_t* Bits() const { return bits_.get(); }
+    const std::uint8_t* Bits() const
+    {
+        ZeroIfPending();
+        return bits_.get();
+    }
+    // Bits for a writer that is about to write the first RowBytes() of every row of every slice: a
+    // new store is zero to every other reader, but this one is not made to zero what it overwrites
+    // (only the padding after each row is zeroed).
+    std::uint8_t* BitsToOverwrite();
     // Address of texel (x, y, z); x and y must be block-aligned for block formats.
     std::uint8_t* Address(std::uint32_t x, std::uint32_t y, std::uint32_t z);
     const std::uint8_t* Address(std::uint32_t x, std::uint32_t y, std::uint32_t z) const;
@@ -95,6 +113,10 @@ public:
               bool depthPart, bool stencilPart);
 
 private:
+    // A colour store's memory reads as zero from its creation; the zeroing waits for the first use,
+    // which BitsToOverwrite makes unnecessary.
+    void ZeroIfPending() const;
+
     D3DFORMAT format_ = D3DFMT_UNKNOWN;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
@@ -105,8 +127,11 @@ private:
     std::uint32_t rows_ = 0;
     std::uint64_t byteSize_ = 0;
     bool isDepth_ = false;
+    bool isBlock_ = false;
+    std::uint32_t unitBytes_ = 0; // per texel, or per 4 x 4 block
     std::uint64_t revision_ = 1;
     D3D9DriverArray<std::uint8_t> bits_;
+    mutable bool zeroPending_ = false;
     D3D9DriverArray<float> depth32_;
     D3D9DriverArray<std::uint8_t> stencil_;
 };

@@ -247,6 +247,14 @@ std::int32_t Running(const MeshLoader* loader)
     return static_cast<std::int32_t>(loader->progress) | kMeshLoaderRunning;
 }
 
+// In progress, with the next state runnable at once: the caller's alertable wait for I/O must not
+// sleep on it, as no completion would end that sleep.
+std::int32_t RunningAndReady(const MeshLoader* loader)
+{
+    Thread_AlertSleepers();
+    return Running(loader);
+}
+
 void FreeOrder(MeshLoader* loader)
 {
     if (loader->order != nullptr)
@@ -640,6 +648,8 @@ std::uint32_t MeshLoader_ThreadMain(void* argument, void*)
     for (;;)
     {
         ml::Store(loader->busy, 0);
+        // The request just done is polled for from an alertable sleep; the thread now takes the next.
+        Thread_AlertSleepers();
         Semaphore_Wait(loader->semaphore);
         const std::int32_t code = ml::Load(loader->code);
         if (code == ml::kRequestQuit)
@@ -757,7 +767,7 @@ std::int32_t MeshLoader_StepJob(MeshLoader* loader)
         if (ml::Load(loader->result) < 0)
             return ml::FailJob(loader, "cannot be fixed up");
         loader->state = 3;
-        return ml::Running(loader);
+        return ml::RunningAndReady(loader);
     case 3: // registration (laid out, nothing built yet), then the build on the thread
         if (loader->renderModelId < 0)
         {
@@ -782,12 +792,12 @@ std::int32_t MeshLoader_StepJob(MeshLoader* loader)
         if ((loader->flags & kMeshJobNoTextures) != 0)
             return ml::Finish(loader, loader->renderModelId);
         loader->state = 5;
-        return ml::Running(loader);
+        return ml::RunningAndReady(loader);
     case 5:
         if (!ml::PlanTextures(loader))
             return ml::FailJob(loader, "has no memory for its texture list");
         loader->state = 6;
-        return ml::Running(loader);
+        return ml::RunningAndReady(loader);
     case 6:
         if (!ml::LoadTextures(loader))
             return ml::Running(loader);

@@ -1,6 +1,7 @@
 // The D3DX image calls: image information, textures from DDS files and surface and volume loads.
 #include "d3d9_test_support.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -308,6 +309,69 @@ TEST_F(D3D9DeviceTest, LoadWithoutFilterCopiesTheOverlapAndBlanksTheRest)
     EXPECT_EQ(Texel32(big->LevelSurface(0, 0), 3, 3), 0xFF000000u); // X8R8G8B8 keeps its unused byte set
     small->Release();
     big->Release();
+}
+
+TEST_F(D3D9DeviceTest, LoadFromMemoryCopiesSameFormatsAndConvertsOthers)
+{
+    // Two DXT5 levels, 8 x 8 and 4 x 4, whose blocks are numbered byte patterns.
+    IDirect3DTexture9* dxt = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 2, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &dxt, nullptr), S_OK);
+    std::vector<std::uint8_t> blocks(4 * 16);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<std::uint8_t>(i * 3 + 1);
+    const RECT whole{0, 0, 8, 8};
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(dxt->LevelSurface(0, 0), nullptr, nullptr, blocks.data(), D3DFMT_DXT5, 32,
+                                        nullptr, &whole, D3DX_FILTER_NONE, 0),
+              S_OK);
+    const D3D9PixelStore& top = dxt->LevelSurface(0, 0)->Store();
+    for (std::uint32_t row = 0; row < 2; ++row)
+        EXPECT_EQ(std::memcmp(top.Bits() + row * top.RowPitch(), blocks.data() + row * 32, 32), 0) << row;
+    // The level nothing was loaded into still reads as zero.
+    const D3D9PixelStore& second = dxt->LevelSurface(0, 1)->Store();
+    EXPECT_TRUE(std::all_of(second.Bits(), second.Bits() + 16, [](std::uint8_t b) { return b == 0; }));
+
+    // A block-aligned part: the second block row of the source into the top row of level 1.
+    const RECT lowerLeft{0, 4, 4, 8};
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(dxt->LevelSurface(0, 1), nullptr, nullptr, blocks.data(), D3DFMT_DXT5, 32,
+                                        nullptr, &lowerLeft, D3DX_FILTER_NONE, 0),
+              S_OK);
+    EXPECT_EQ(std::memcmp(second.Bits(), blocks.data() + 32, 16), 0);
+
+    // Into part of a plain surface, the rest staying zero; a different format is converted.
+    IDirect3DTexture9* argb = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &argb, nullptr), S_OK);
+    const std::uint32_t texels[4] = {0xFF102030u, 0x80405060u, 0x11223344u, 0xFFFFFFFFu};
+    const RECT two{0, 0, 2, 2};
+    const RECT target{2, 2, 4, 4};
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(argb->LevelSurface(0, 0), nullptr, &target, texels, D3DFMT_A8R8G8B8, 8, nullptr,
+                                        &two, D3DX_FILTER_NONE, 0),
+              S_OK);
+    EXPECT_EQ(Texel32(argb->LevelSurface(0, 0), 3, 2), 0x80405060u);
+    EXPECT_EQ(Texel32(argb->LevelSurface(0, 0), 2, 3), 0x11223344u);
+    EXPECT_EQ(Texel32(argb->LevelSurface(0, 0), 0, 0), 0u);
+    const std::uint8_t luminance[4] = {0x00, 0x40, 0x80, 0xFF};
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(argb->LevelSurface(0, 0), nullptr, &two, luminance, D3DFMT_L8, 2, nullptr, &two,
+                                        D3DX_FILTER_NONE, 0),
+              S_OK);
+    EXPECT_EQ(Texel32(argb->LevelSurface(0, 0), 1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Texel32(argb->LevelSurface(0, 0), 0, 1), 0xFF808080u);
+
+    // Refused: no source rectangle, a pitch shorter than a row, blocks off the grid, an unknown filter.
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(argb->LevelSurface(0, 0), nullptr, nullptr, texels, D3DFMT_A8R8G8B8, 8, nullptr,
+                                        nullptr, D3DX_FILTER_NONE, 0),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(argb->LevelSurface(0, 0), nullptr, &two, texels, D3DFMT_A8R8G8B8, 4, nullptr,
+                                        &two, D3DX_FILTER_NONE, 0),
+              D3DERR_INVALIDCALL);
+    const RECT offGrid{2, 0, 6, 4};
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(dxt->LevelSurface(0, 1), nullptr, nullptr, blocks.data(), D3DFMT_DXT5, 32,
+                                        nullptr, &offGrid, D3DX_FILTER_NONE, 0),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3DXLoadSurfaceFromMemory(argb->LevelSurface(0, 0), nullptr, &two, texels, D3DFMT_A8R8G8B8, 8, nullptr,
+                                        &two, 9, 0),
+              D3DERR_INVALIDCALL);
+    dxt->Release();
+    argb->Release();
 }
 
 TEST_F(D3D9DeviceTest, LoadVolumeCopiesBoxes)
