@@ -12,6 +12,7 @@
 #include "platform/log_window.h"
 #include "platform/path_key.h"
 #include "render/device/render_target_set.h"
+#include "render/device/shader_constants.h"
 #include "render/device/texture_object.h"
 #include "render/model/model_table.h"
 #include "render/model/render_model.h"
@@ -446,6 +447,8 @@ void InstallPresenter_Draw(InstallPresenter* p)
         Device_SetRenderTarget(0, 0);
         for (RenderModel* model : p->models)
             install_scene_cpp::DrawModel(model);
+        // The page and the fade go straight to the device: the frame's 2D pass has already run.
+        Device_Set2DProjection(1280.0f, 720.0f);
         const std::int32_t page = p->pages.shown;
         const std::int32_t texture = page >= 0 && page < kInstallPageCount ? p->pageTextures[page][0] : -1;
         if (texture > 0 && p->pages.flicker == 0)
@@ -463,8 +466,9 @@ void InstallPresenter_Draw(InstallPresenter* p)
             SpritePoint corner{0.0f, 0.0f, (alpha << 24)};
             Sprite2D_Queue(nullptr, &corner, 0x7FFF, 0);
         }
+        Sprites_Flush();
     }
-    BusyIndicators_Draw(0.0f, 0.0f, 1280.0f, 720.0f);
+    BusyIndicators_DrawNow(0.0f, 0.0f, 1280.0f, 720.0f);
 }
 
 GameDataInstallScene::~GameDataInstallScene()

@@ -64,6 +64,31 @@ Fn* Export(void* library, const char* name)
     return reinterpret_cast<Fn*>(symbol);
 }
 
+// The demo player's keyboard, as set on the launcher's key page (DirectInput codes, mouse buttons,
+// -1 for none), in the action order of kActionNames: Return confirms (A), Backspace goes back (B),
+// Escape is start, W A S D move, I J K L and the mouse look, the arrow keys are the direction pad.
+KeyboardMapping DemoKeyboard()
+{
+    constexpr std::int32_t kKeys[kActionCount] = {
+        0x1C, 0x0E, 0x13, 0x15, // A Return, B Backspace, X R, Y Y
+        0x11, 0x1F, 0x1E, 0x20, // up W, down S, left A, right D
+        0x01, 0x0F,             // start Escape, select Tab
+        0x10, 0x12, 0x2C, 0x2D, // LB Q, RB E, LT Z, RT X
+        0x17, 0x25, 0x24, 0x26, // right stick I, K, J, L
+        0xC8, 0xD0, 0xCB, 0xCD, // direction pad: the arrow keys
+    };
+    KeyboardMapping mapping{};
+    for (int action = 0; action < kActionCount; ++action)
+    {
+        mapping.keyId[action] = kKeys[action];
+        mapping.mouseId[action] = -1;
+    }
+    mapping.mouseId[12] = 1; // LT also on the right button
+    mapping.mouseId[13] = 0; // RT also on the left button
+    mapping.mouseSensitivity = kDefaultSensitivity;
+    return mapping;
+}
+
 // Picks 1280 x 720 when the adapter offers it, else its largest mode.
 AdapterDisplayMode ChooseMode(const AdapterInfo& adapter)
 {
@@ -125,9 +150,10 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
     auto loadUserConfig = Export<decltype(_LoadUserConfig)>(library, "_LoadUserConfig");
     auto saveUserConfig = Export<decltype(_SaveAndCloseUserConfig)>(library, "_SaveAndCloseUserConfig");
     auto saveKeyCaps = Export<decltype(_SaveKeyCapData)>(library, "_SaveKeyCapData");
+    auto setKeyboard = Export<decltype(_SetKeyboardConifg)>(library, "_SetKeyboardConifg");
     auto finalize = Export<decltype(_FinalizeCFGs)>(library, "_FinalizeCFGs");
-    bool ok =
-        initialiseDirectX && adapterCount && adapterData && loadUserConfig && saveUserConfig && saveKeyCaps && finalize;
+    bool ok = initialiseDirectX && adapterCount && adapterData && loadUserConfig && saveUserConfig && saveKeyCaps &&
+              setKeyboard && finalize;
 
     // The library writes relative to the working folder, as the launcher runs it in the game's folder.
     std::error_code ec;
@@ -169,6 +195,7 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
         // The demo plays its sound on the system's default output device.
         if (settings.soundDeviceId[0] == '\0')
             std::snprintf(settings.soundDeviceId, sizeof settings.soundDeviceId, "%s", "Default");
+        setKeyboard(DemoKeyboard());
         saveUserConfig(settings);
         saveKeyCaps();
         // The save reports nothing: read the file back to know it was written.
@@ -407,8 +434,9 @@ bool WriteSoundContent(const fs::path& root)
     return true;
 }
 
-// The install scene's six models, big-endian as the authored files are: small boxes of the sizes of
-// the floor, the hand-held terminal, its monitor, the hand, the button and the front monitor.
+// The install scene's archive "gamedata_install.par" with its six models, big-endian as the authored
+// files are: small boxes of the sizes of the floor, the hand-held terminal, its monitor, the hand,
+// the button and the front monitor. The scene reads them through the archive's mount.
 bool WriteInstallModels(const fs::path& root)
 {
     struct Shape
@@ -423,7 +451,8 @@ bool WriteInstallModels(const fs::path& root)
         {"pda_button", 0.01f, 0.01f, 0.005f, "pda_button"}, {"temae_moni", 0.4f, 0.3f, 0.02f, "temae_moni"},
     };
     std::error_code ec;
-    fs::create_directories(root / "gamedata_install", ec);
+    // A folder of loose files left by an older demo would shadow nothing but confuse a reader.
+    fs::remove_all(root / "gamedata_install", ec);
     // The effect every material of these models names, loaded from the shader folder by name.
     fs::create_directories(root / "shader" / "w32", ec);
     const std::vector<std::uint8_t> effect = ShaderBlob_NamedEffect("h_o1x", "GSP3NVTX1");
@@ -434,6 +463,7 @@ bool WriteInstallModels(const fs::path& root)
         std::fprintf(stderr, "halvane-demo: cannot write the models' effect\n");
         return false;
     }
+    std::vector<ParWriterFile> files;
     for (const Shape& shape : kShapes)
     {
         std::string obj;
@@ -451,15 +481,26 @@ bool WriteInstallModels(const fs::path& root)
         std::vector<std::uint8_t> image;
         if (GsgmModel_FromObj(obj, &model, &error))
             image = GsgmWriter_Build(model, GsgmWriteOptions{.bigEndian = true, .version = 0x3000A}, &error);
-        const fs::path path = root / "gamedata_install" / (std::string(shape.file) + ".gmd");
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        if (image.empty() || !out)
+        if (image.empty())
         {
-            std::fprintf(stderr, "halvane-demo: cannot write %s: %s\n", path.c_str(),
-                         error.empty() ? "write failed" : error.c_str());
+            std::fprintf(stderr, "halvane-demo: cannot build %s.gmd: %s\n", shape.file, error.c_str());
             return false;
         }
+        files.push_back({std::string(shape.file) + ".gmd", std::move(image), false});
+    }
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    if (!ParWriter_Build(files, ParWriterOptions{}, &archive, &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot build gamedata_install.par: %s\n", error.c_str());
+        return false;
+    }
+    std::ofstream out(root / "gamedata_install.par", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write gamedata_install.par\n");
+        return false;
     }
     return true;
 }
