@@ -434,21 +434,66 @@ bool WriteSoundContent(const fs::path& root)
     return true;
 }
 
+// A 16 x 16 uncompressed A8R8G8B8 DDS of one colour with a lighter one-pixel rim, so the faces of a
+// box stand apart without lighting.
+std::vector<std::uint8_t> DemoBoxTexture(std::uint32_t colour)
+{
+    constexpr std::uint32_t kSize = 16;
+    std::vector<std::uint8_t> dds(128 + kSize * kSize * 4, 0);
+    auto put = [&](std::size_t at, std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            dds[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(0, 0x20534444u);   // "DDS "
+    put(4, 124);           // header size
+    put(8, 0x100Fu);       // caps, height, width, pitch, pixel format
+    put(12, kSize);        // height
+    put(16, kSize);        // width
+    put(20, kSize * 4);    // pitch
+    put(76, 32);           // pixel format size
+    put(80, 0x41u);        // RGB with alpha
+    put(88, 32);           // bits per pixel
+    put(92, 0x00FF0000u);  // red mask
+    put(96, 0x0000FF00u);  // green mask
+    put(100, 0x000000FFu); // blue mask
+    put(104, 0xFF000000u); // alpha mask
+    put(108, 0x1000u);     // texture
+    std::uint32_t rim = colour & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        rim |= std::min<std::uint32_t>(((colour >> shift) & 0xFF) + 0x50, 0xFF) << shift;
+    for (std::uint32_t y = 0; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x)
+        {
+            const bool edge = x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1;
+            put(128 + (y * kSize + x) * 4, edge ? rim : colour);
+        }
+    return dds;
+}
+
 // The install scene's archive "gamedata_install.par" with its six models, big-endian as the authored
 // files are: small boxes of the sizes of the floor, the hand-held terminal, its monitor, the hand,
 // the button and the front monitor. The scene reads them through the archive's mount.
 bool WriteInstallModels(const fs::path& root)
 {
+    // Half sizes and the place in the room (authored models carry their world placement): the floor
+    // under everything, the terminal standing at the centre with its monitor and button on its face,
+    // the hand beside it and the front monitor further back.
     struct Shape
     {
         const char* file;
         float x, y, z;
+        float cx, cy, cz;
         const char* texture;
+        std::uint32_t colour; // of the texture's inside, 0xAARRGGBB; its rim is lighter
     };
     static constexpr Shape kShapes[] = {
-        {"o_mit_yuka_pda", 2.0f, 0.02f, 2.0f, "yuka"},      {"PCPH90000_sai_sp_pda", 0.12f, 0.2f, 0.03f, "pda"},
-        {"pda_moni_01", 0.1f, 0.08f, 0.005f, "pda_moni"},   {"c_aman_brann_hand", 0.05f, 0.1f, 0.03f, "hand"},
-        {"pda_button", 0.01f, 0.01f, 0.005f, "pda_button"}, {"temae_moni", 0.4f, 0.3f, 0.02f, "temae_moni"},
+        {"o_mit_yuka_pda", 2.0f, 0.02f, 2.0f, 0.0f, -0.02f, 0.0f, "yuka", 0xFF5A4A3Cu},
+        {"PCPH90000_sai_sp_pda", 0.12f, 0.2f, 0.03f, 0.0f, 0.2f, 0.0f, "pda", 0xFF303438u},
+        {"pda_moni_01", 0.1f, 0.08f, 0.005f, 0.0f, 0.26f, -0.035f, "pda_moni", 0xFF2080C0u},
+        {"c_aman_brann_hand", 0.05f, 0.1f, 0.03f, 0.17f, 0.12f, 0.0f, "hand", 0xFFD0A080u},
+        {"pda_button", 0.01f, 0.01f, 0.005f, 0.0f, 0.09f, -0.035f, "pda_button", 0xFFC02020u},
+        {"temae_moni", 0.4f, 0.3f, 0.02f, 0.0f, 0.3f, 1.2f, "temae_moni", 0xFF808890u},
     };
     std::error_code ec;
     // A folder of loose files left by an older demo would shadow nothing but confuse a reader.
@@ -468,9 +513,9 @@ bool WriteInstallModels(const fs::path& root)
     {
         std::string obj;
         for (int corner = 0; corner < 8; ++corner)
-            obj += "v " + std::to_string((corner & 1) != 0 ? shape.x : -shape.x) + " " +
-                   std::to_string((corner & 2) != 0 ? shape.y : -shape.y) + " " +
-                   std::to_string((corner & 4) != 0 ? shape.z : -shape.z) + "\n";
+            obj += "v " + std::to_string(shape.cx + ((corner & 1) != 0 ? shape.x : -shape.x)) + " " +
+                   std::to_string(shape.cy + ((corner & 2) != 0 ? shape.y : -shape.y)) + " " +
+                   std::to_string(shape.cz + ((corner & 4) != 0 ? shape.z : -shape.z)) + "\n";
         obj += "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl " + std::string(shape.texture) + "\n";
         // The six faces, counter-clockwise seen from outside.
         obj += "f 1/1 3/4 4/3 2/2\nf 5/1 6/2 8/3 7/4\nf 1/1 2/2 6/3 5/4\n"
@@ -487,6 +532,7 @@ bool WriteInstallModels(const fs::path& root)
             return false;
         }
         files.push_back({std::string(shape.file) + ".gmd", std::move(image), false});
+        files.push_back({std::string(shape.texture) + ".dds", DemoBoxTexture(shape.colour), false});
     }
     std::vector<std::uint8_t> archive;
     std::string error;
