@@ -1,5 +1,6 @@
 #include "app/install_scene.h"
 
+#include "animation/camera_motion.h"
 #include "app/busy_indicators.h"
 #include "app/frame_loop.h"
 #include "core/heap.h"
@@ -143,6 +144,7 @@ constexpr CameraRecord kCameraRecords[2] = {
     {{0.0f, 0.36f, -0.62f, 1.0f}, {0.0f, 0.18f, 0.0f, 1.0f}},
 };
 constexpr float kFieldOfView = 0.66f; // radians, about 38 degrees
+constexpr float kCameraKeysPerSecond = 30.0f;
 constexpr float kRadiansPerAngleUnit = 6.2831853f / 65536.0f;
 constexpr std::uint32_t kClearTargetAndDepth = 1u | 2u;
 
@@ -160,8 +162,21 @@ void DrawRoom(InstallPresenter* p)
     Device_SetScreenViewport();
     Device_Clear(0xFF000000u, kClearTargetAndDepth);
     const float blend = p->state == 4 ? Clamp01(5.0f * p->stateTimer) : (p->state >= 5 ? 1.0f : 0.0f);
-    const Vec4 eye = Lerp(kCameraRecords[0].eye, kCameraRecords[1].eye, blend);
-    const Vec4 target = Lerp(kCameraRecords[0].target, kCameraRecords[1].target, blend);
+    Vec4 eye = Lerp(kCameraRecords[0].eye, kCameraRecords[1].eye, blend);
+    Vec4 target = Lerp(kCameraRecords[0].target, kCameraRecords[1].target, blend);
+    Vec4 up{0.0f, 1.0f, 0.0f, 0.0f};
+    float fieldOfView = kFieldOfView;
+    if (p->cameraMotion != nullptr && p->cameraMotion->trackCount > 0)
+    {
+        // The camera file's first track, played at the key rate with the animation clock.
+        CameraPose pose{};
+        Cmtp_SampleTrack(&pose, p->cameraMotion->tracks[0], p->animationClock * kCameraKeysPerSecond);
+        eye = pose.eye;
+        target = pose.target;
+        up = pose.up;
+        if (pose.fieldOfView > 0.0f)
+            fieldOfView = pose.fieldOfView;
+    }
     // The view angles turn the eye about the target: A about the vertical axis, B up and down.
     const float yaw = static_cast<float>(p->viewAngles[0]) * kRadiansPerAngleUnit;
     const float pitch = static_cast<float>(p->viewAngles[1]) * kRadiansPerAngleUnit;
@@ -171,9 +186,9 @@ void DrawRoom(InstallPresenter* p)
     const Vec4 turned{target.x + dx * std::cos(yaw) + dz * std::sin(yaw), target.y + dy + dz * std::sin(pitch) * -1.0f,
                       target.z - dx * std::sin(yaw) + dz * std::cos(yaw), 1.0f};
     Mat44 view;
-    Mat44_LookAt(&view, turned, target, {0.0f, 1.0f, 0.0f, 0.0f});
+    Mat44_LookAt(&view, turned, target, up);
     Mat44 projection;
-    Mat44_PerspectiveFov(&projection, kFieldOfView, 0.01f, 64.0f, 16.0f / 9.0f);
+    Mat44_PerspectiveFov(&projection, fieldOfView, 0.01f, 64.0f, 16.0f / 9.0f);
     Camera_SetViewProjection(&view, &projection);
     ScreenState_Rows(0, 0, 2);
     RenderState_SetBlock(0, 0);
@@ -376,6 +391,8 @@ InstallPresenter::~InstallPresenter()
         FileImage_Release(sound.data);
         sound.data = nullptr;
     }
+    Cmtp_Destroy(cameraMotion);
+    cameraMotion = nullptr;
     FileImage_Release(camera);
     camera = nullptr;
     if (archive != nullptr)
@@ -389,6 +406,8 @@ void InstallPresenter_Setup(InstallPresenter* p)
 {
     ScopedHeap stream(kHeapStream);
     p->camera = install_scene_cpp::LoadWhole("gamedata_install/_cmt_cam_.cmt");
+    if (p->camera != nullptr)
+        p->cameraMotion = Cmtp_Create(static_cast<std::uint8_t*>(p->camera->data), p->camera->dataSize);
     for (int i = 0; i < kInstallModelCount; ++i)
         p->models[i] = install_scene_cpp::AcquireModel(install_scene_cpp::kModels[i]);
     for (int i = 0; i < kInstallPlayerCount; ++i)
@@ -423,7 +442,8 @@ void InstallPresenter_Setup(InstallPresenter* p)
     for (const RenderModel* model : p->models)
         models += model != nullptr ? 1 : 0;
     LogWindow_Printf("gamedata_install: presentation loaded (camera %s, %d of %d models)\n",
-                     p->camera != nullptr ? "present" : "missing", models, kInstallModelCount);
+                     p->cameraMotion != nullptr ? "present" : (p->camera != nullptr ? "unreadable" : "missing"), models,
+                     kInstallModelCount);
 }
 
 void InstallPresenter_Step(InstallPresenter* p, float dt, float realDt, const PadState* padOrNull)

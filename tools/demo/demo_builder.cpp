@@ -18,6 +18,7 @@
 // configuration library and calling its exports, so the game reads exactly what a player's
 // launcher would leave behind.
 #include "../tool_main.h"
+#include "cmtp_writer.h"
 #include "config/launcher_api.h"
 #include "demo_lua.h"
 #include "demo_tables.h"
@@ -473,7 +474,8 @@ std::vector<std::uint8_t> DemoBoxTexture(std::uint32_t colour)
 
 // The install scene's archive "gamedata_install.par" with its six models, big-endian as the authored
 // files are: small boxes of the sizes of the floor, the hand-held terminal, its monitor, the hand,
-// the button and the front monitor. The scene reads them through the archive's mount.
+// the button and the front monitor, their textures and the camera motion "_cmt_cam_.cmt". The scene
+// reads them through the archive's mount.
 bool WriteInstallModels(const fs::path& root)
 {
     // Half sizes and the place in the room (authored models carry their world placement): the floor
@@ -534,6 +536,16 @@ bool WriteInstallModels(const fs::path& root)
         files.push_back({std::string(shape.file) + ".gmd", std::move(image), false});
         files.push_back({std::string(shape.texture) + ".dds", DemoBoxTexture(shape.colour), false});
     }
+    // The camera: a look-at track of five seconds at 30 keys a second, closing in on the terminal.
+    CmtpTrackSpec camera{1.0f, 4u, {}};
+    constexpr int kCameraKeys = 151;
+    for (int k = 0; k < kCameraKeys; ++k)
+    {
+        const float t = static_cast<float>(k) / static_cast<float>(kCameraKeys - 1);
+        camera.keys.push_back(
+            {0.06f * (1.0f - t), 0.42f - 0.06f * t, -0.78f + 0.16f * t, 0.66f, 0.0f, 0.16f + 0.02f * t, 0.0f, 0.0f});
+    }
+    files.push_back({"_cmt_cam_.cmt", CmtpWriter_Build({camera}, true, 0x20000), false});
     std::vector<std::uint8_t> archive;
     std::string error;
     if (!ParWriter_Build(files, ParWriterOptions{}, &archive, &error))
