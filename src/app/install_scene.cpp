@@ -118,7 +118,7 @@ float Clamp01(float value)
 
 // Every material bound (textures, colours, alpha test) and its groups drawn with the model's default
 // shaders, in its own world placement times `world`.
-void DrawModel(RenderModel* model, const Mat44& world)
+void DrawModel(RenderModel* model, const Mat44& world, std::int32_t screen)
 {
     if (model == nullptr || model->built == 0 || model->vertexBuffers == nullptr || model->vertexBuffers[0] == nullptr)
         return;
@@ -127,6 +127,9 @@ void DrawModel(RenderModel* model, const Mat44& world)
     for (std::uint32_t i = 0; i < model->materialCount; ++i)
     {
         Material_Bind(model, i);
+        // The PDA's monitor shows the screen target instead of its own picture.
+        if (screen > 0)
+            Stage_BindSlot(0, screen);
         Device_UseVertexFormat(model->vertexBuffers[0]->code);
         Device_SelectShaders(ShaderPair_Pixel(pair), ShaderPair_Vertex(pair));
         Material_DrawGroups(model, i);
@@ -145,6 +148,42 @@ constexpr CameraRecord kCameraRecords[2] = {
 };
 constexpr float kFieldOfView = 0.66f; // radians, about 38 degrees
 constexpr float kCameraKeysPerSecond = 30.0f;
+constexpr int kMonitorModel = 2;  // "pda_moni_01"
+constexpr int kScreenTarget = 10; // the 384 x 240 colour target
+constexpr float kScreenWidth = 384.0f;
+constexpr float kScreenHeight = 240.0f;
+
+// One picture over the whole PDA screen, straight to the device; nothing for a missing texture.
+void DrawScreenLayer(std::int32_t texture)
+{
+    if (texture <= 0)
+        return;
+    SpriteTexture image{texture, kScreenWidth, kScreenHeight, {0.0f, 0.0f, 1.0f, 1.0f}};
+    SpritePoint corner{0.0f, 0.0f, 0xFFFFFFFFu};
+    Screen_DrawQuad(&image, &corner);
+}
+
+// The PDA screen into its own target: black, the shown page and its top layer (none while the
+// screen flickers), then the language and "installing" overlays.
+void DrawPdaScreen(InstallPresenter* p)
+{
+    const std::int32_t target = p->targets[kScreenTarget];
+    if (target <= 0)
+        return;
+    Device_SetRenderTarget(target, 0);
+    Device_Clear(0xFF000000u, 1u);
+    Device_Set2DProjection(kScreenWidth, kScreenHeight);
+    ScreenState_Rows(1, 3, 2);
+    RenderState_SetBlock(0, 0);
+    const std::int32_t page = p->pages.shown;
+    if (p->pages.flicker == 0 && page >= 0 && page < kInstallPageCount)
+    {
+        DrawScreenLayer(p->pageTextures[page][0]);
+        DrawScreenLayer(p->pageTextures[page][1]);
+    }
+    DrawScreenLayer(p->languageTexture);
+    DrawScreenLayer(p->installingTexture);
+}
 constexpr float kRadiansPerAngleUnit = 6.2831853f / 65536.0f;
 constexpr std::uint32_t kClearTargetAndDepth = 1u | 2u;
 
@@ -158,6 +197,7 @@ Vec4 Lerp(const Vec4& a, const Vec4& b, float t)
 // offset.
 void DrawRoom(InstallPresenter* p)
 {
+    DrawPdaScreen(p);
     Device_SetRenderTarget(0, 0);
     Device_SetScreenViewport();
     Device_Clear(0xFF000000u, kClearTargetAndDepth);
@@ -201,7 +241,7 @@ void DrawRoom(InstallPresenter* p)
         // The terminal, its monitor and its button move with the PDA offset; room, hand and front
         // monitor stay.
         const bool onPda = i == 1 || i == 2 || i == 4;
-        DrawModel(p->models[i], onPda ? pda : identity);
+        DrawModel(p->models[i], onPda ? pda : identity, i == kMonitorModel ? p->targets[kScreenTarget] : -1);
     }
     World_SetIdentity();
 }

@@ -12,9 +12,10 @@
 //
 // The six models are taken from the model table (shared with any other user of the same file) and
 // drawn from the fade-in on, straight to the device after the frame's lists were submitted, seen from
-// the camera file's first track (else from two fixed camera records) and turned by the view angles.
-// Not here yet: the PDA at the hand's thumb node, the glow passes, the PDA screen target with its
-// pages and the banner (motions stay file images).
+// the camera file's first track (else from two fixed camera records) and turned by the view angles;
+// the PDA screen (page, top layer, overlays) is drawn into its own target first and shown on the
+// PDA's monitor. Not here yet: the PDA at the hand's thumb node, the glow passes and the banner
+// (motions stay file images).
 // Thread contract: main thread.
 #pragma once
 

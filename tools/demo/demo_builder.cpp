@@ -536,6 +536,8 @@ bool WriteInstallModels(const fs::path& root)
         files.push_back({std::string(shape.file) + ".gmd", std::move(image), false});
         files.push_back({std::string(shape.texture) + ".dds", DemoBoxTexture(shape.colour), false});
     }
+    // The PDA's first page (the other pages, their top layers and the overlays stay absent).
+    files.push_back({"toppage.dds", DemoBoxTexture(0xFF20A060u), false});
     // The camera: a look-at track of five seconds at 30 keys a second, closing in on the terminal.
     CmtpTrackSpec camera{1.0f, 4u, {}};
     constexpr int kCameraKeys = 151;

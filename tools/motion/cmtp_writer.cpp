@@ -64,8 +64,9 @@ std::vector<std::uint8_t> CmtpWriter_Build(const std::vector<CmtpTrackSpec>& tra
                 // Position, field of view, distance; then the quaternion (x, y, z from the spec, w rebuilt).
                 for (std::size_t w = 0; w < 5; ++w)
                     cmtp_writer_cpp::PutFloat(out, at + 4 * w, key[w], bigEndian);
-                const float q[4] = {key[5], key[6], key[7],
-                                    std::sqrt(std::fmax(0.0f, 1.0f - key[5] * key[5] - key[6] * key[6] - key[7] * key[7]))};
+                const float q[4] = {
+                    key[5], key[6], key[7],
+                    std::sqrt(std::fmax(0.0f, 1.0f - key[5] * key[5] - key[6] * key[6] - key[7] * key[7]))};
                 for (std::size_t h = 0; h < 4; ++h)
                 {
                     const auto value = static_cast<std::int16_t>(std::lround(q[h] * 16384.0f));
