@@ -11,9 +11,10 @@ cmake --preset release
 cmake --build --preset release
 
 demo="$PWD/build/release/demo"
-export HALVANE_FRAMES="${HALVANE_FRAMES:-900}"
-# The selector key (F9) once the boot has reached "sequence", so the run shows the scene list too.
-export HALVANE_PRESS="${HALVANE_PRESS-F9@800}"
+export HALVANE_FRAMES="${HALVANE_FRAMES:-1300}"
+# The selector key (F9) once the boot has reached "sequence", then Up onto "gamedata_install" in the
+# scene list and Return to choose it, so the run ends in the install scene with its models drawn.
+export HALVANE_PRESS="${HALVANE_PRESS-F9@800,Up@840,Return@860}"
 export HALVANE_HOME="${HALVANE_HOME:-$PWD/build/release/home}"
 # The picture of the run's last presented frame.
 export HALVANE_SCREENSHOT="${HALVANE_SCREENSHOT:-$PWD/build/release/last_frame.png}"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -249,6 +250,24 @@ void BusyIndicators_Draw(float left, float top, float width, float height)
     for (int i = 0; i < n; ++i)
     {
         g_drawer.drawQuad(quads[i]);
+    }
+}
+
+void BusyIndicators_DrawNow(float left, float top, float width, float height)
+{
+    if ((g_busy.loading.alpha == 0.0f && g_busy.saving.alpha == 0.0f) || g_drawer.drawQuadNow == nullptr)
+    {
+        return;
+    }
+    // The display bucket's draw of this frame already turned the loading icon.
+    std::int32_t angles[3];
+    std::memcpy(angles, g_busy.angles, sizeof angles);
+    BusyQuad quads[kBusyQuadsMax];
+    const int n = BusyIndicators_BuildQuads(left, top, width, height, GameOptions_Get().textLanguage, quads);
+    std::memcpy(g_busy.angles, angles, sizeof angles);
+    for (int i = 0; i < n; ++i)
+    {
+        g_drawer.drawQuadNow(quads[i]);
     }
 }
 

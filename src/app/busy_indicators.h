@@ -63,6 +63,10 @@ int BusyIndicators_BuildQuads(float left, float top, float width, float height, 
 
 // Draws both indicators through the installed quad drawer; nothing when both alphas are 0.
 void BusyIndicators_Draw(float left, float top, float width, float height);
+// The same, drawn on the device at once rather than recorded: for a scene's AfterDraw, which runs
+// after the frame's draw lists were submitted (the game-data install scene draws them over its own
+// picture). The loading icon's angles advance only in BusyIndicators_Draw, once per frame.
+void BusyIndicators_DrawNow(float left, float top, float width, float height);
 
 // The device side of the draw: the 2D states (blend row 1, render-state row 0, depth row 3, the 2D
 // vertex format) and one quad of user vertices with a built-in texture. Installed by the render
@@ -71,5 +75,7 @@ struct BusyQuadDrawer
 {
     void (*begin)() = nullptr;
     void (*drawQuad)(const BusyQuad& quad) = nullptr;
+    // The same quad drawn on the device at once (after the frame's lists were submitted).
+    void (*drawQuadNow)(const BusyQuad& quad) = nullptr;
 };
 void BusyIndicators_SetDrawer(const BusyQuadDrawer& drawer);

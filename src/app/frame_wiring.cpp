@@ -88,6 +88,11 @@ void DrawBusyQuad(const BusyQuad& quad)
     Busy2D_DrawQuad(BuiltinTexture_Get(quad.texture), quad.vertices);
 }
 
+void DrawBusyQuadNow(const BusyQuad& quad)
+{
+    Busy2D_DrawQuadNow(BuiltinTexture_Get(quad.texture), quad.vertices);
+}
+
 bool LoaderExists()
 {
     return ResourceLoader_Instance() != nullptr;
@@ -197,7 +202,7 @@ void FrameWiring_Install()
     passes.busyIndicatorsDraw = &BusyIndicators_Draw;
     passes.currentSceneId = &App_CurrentSceneId;
     RenderPasses_Install(passes);
-    BusyIndicators_SetDrawer({&Busy2D_Begin, &DrawBusyQuad});
+    BusyIndicators_SetDrawer({&Busy2D_Begin, &DrawBusyQuad, &DrawBusyQuadNow});
     StageRenderHooks stage;
     stage.sequenceBlocking = &SequenceBlocking;
     StageRenderJobs_SetHooks(stage);

@@ -1,8 +1,10 @@
 #include "app/install_scene.h"
 
+#include "animation/camera_motion.h"
 #include "app/busy_indicators.h"
 #include "app/frame_loop.h"
 #include "core/heap.h"
+#include "core/mat44.h"
 #include "game/game_options.h"
 #include "platform/file_api.h"
 #include "platform/frame/busy_requests.h"
@@ -11,18 +13,25 @@
 #include "platform/input/pad_state.h"
 #include "platform/log_window.h"
 #include "platform/path_key.h"
+#include "render/device/render_state_cache.h"
 #include "render/device/render_target_set.h"
+#include "render/device/shader_constants.h"
 #include "render/device/texture_object.h"
+#include "render/model/gpu_buffer.h"
 #include "render/model/model_table.h"
 #include "render/model/render_model.h"
+#include "render/model/render_model_draw.h"
+#include "render/screen_passes.h"
 #include "render/shader_effect.h"
 #include "render/sprite_queue.h"
 #include "render/texture_record.h"
 #include "render/user_draw.h"
+#include "render/vertex_decl.h"
 #include "resource/archive_request.h"
 #include "resource/resource_loader.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -102,14 +111,139 @@ RenderModel* AcquireModel(const char* relative)
     return model;
 }
 
-// Geometry of every material, with the model's default shaders.
-void DrawModel(RenderModel* model)
+float Clamp01(float value)
 {
-    if (model == nullptr || model->built == 0)
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+// Every material bound (textures, colours, alpha test) and its groups drawn with the model's default
+// shaders, in its own world placement times `world`.
+void DrawModel(RenderModel* model, const Mat44& world, std::int32_t screen)
+{
+    if (model == nullptr || model->built == 0 || model->vertexBuffers == nullptr || model->vertexBuffers[0] == nullptr)
         return;
+    World_SetMatrix(&world);
     const auto pair = static_cast<std::int32_t>(model->defaultShaderPair);
-    Device_SelectShaders(ShaderPair_Pixel(pair), ShaderPair_Vertex(pair));
-    RenderModel_DrawGroups(model);
+    for (std::uint32_t i = 0; i < model->materialCount; ++i)
+    {
+        Material_Bind(model, i);
+        // The PDA's monitor shows the screen target instead of its own picture.
+        if (screen > 0)
+            Stage_BindSlot(0, screen);
+        Device_UseVertexFormat(model->vertexBuffers[0]->code);
+        Device_SelectShaders(ShaderPair_Pixel(pair), ShaderPair_Vertex(pair));
+        Material_DrawGroups(model, i);
+    }
+}
+
+// The fixed camera records the view blends between on settling (eye, target), and the field of view.
+struct CameraRecord
+{
+    Vec4 eye;
+    Vec4 target;
+};
+constexpr CameraRecord kCameraRecords[2] = {
+    {{0.0f, 0.42f, -0.78f, 1.0f}, {0.0f, 0.16f, 0.0f, 1.0f}},
+    {{0.0f, 0.36f, -0.62f, 1.0f}, {0.0f, 0.18f, 0.0f, 1.0f}},
+};
+constexpr float kFieldOfView = 0.66f; // radians, about 38 degrees
+constexpr float kCameraKeysPerSecond = 30.0f;
+constexpr int kMonitorModel = 2;  // "pda_moni_01"
+constexpr int kScreenTarget = 10; // the 384 x 240 colour target
+constexpr float kScreenWidth = 384.0f;
+constexpr float kScreenHeight = 240.0f;
+
+// One picture over the whole PDA screen, straight to the device; nothing for a missing texture.
+void DrawScreenLayer(std::int32_t texture)
+{
+    if (texture <= 0)
+        return;
+    SpriteTexture image{texture, kScreenWidth, kScreenHeight, {0.0f, 0.0f, 1.0f, 1.0f}};
+    SpritePoint corner{0.0f, 0.0f, 0xFFFFFFFFu};
+    Screen_DrawQuad(&image, &corner);
+}
+
+// The PDA screen into its own target: black, the shown page and its top layer (none while the
+// screen flickers), then the language and "installing" overlays.
+void DrawPdaScreen(InstallPresenter* p)
+{
+    const std::int32_t target = p->targets[kScreenTarget];
+    if (target <= 0)
+        return;
+    Device_SetRenderTarget(target, 0);
+    Device_Clear(0xFF000000u, 1u);
+    Device_Set2DProjection(kScreenWidth, kScreenHeight);
+    ScreenState_Rows(1, 3, 2);
+    RenderState_SetBlock(0, 0);
+    const std::int32_t page = p->pages.shown;
+    if (p->pages.flicker == 0 && page >= 0 && page < kInstallPageCount)
+    {
+        DrawScreenLayer(p->pageTextures[page][0]);
+        DrawScreenLayer(p->pageTextures[page][1]);
+    }
+    DrawScreenLayer(p->languageTexture);
+    DrawScreenLayer(p->installingTexture);
+}
+constexpr float kRadiansPerAngleUnit = 6.2831853f / 65536.0f;
+constexpr std::uint32_t kClearTargetAndDepth = 1u | 2u;
+
+Vec4 Lerp(const Vec4& a, const Vec4& b, float t)
+{
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 1.0f};
+}
+
+// The room, the monitors, the hand and the PDA on the back buffer: the view settles from the first
+// camera record onto the second in state 4 and turns with the view angles; the PDA follows its tilt
+// offset.
+void DrawRoom(InstallPresenter* p)
+{
+    DrawPdaScreen(p);
+    Device_SetRenderTarget(0, 0);
+    Device_SetScreenViewport();
+    Device_Clear(0xFF000000u, kClearTargetAndDepth);
+    const float blend = p->state == 4 ? Clamp01(5.0f * p->stateTimer) : (p->state >= 5 ? 1.0f : 0.0f);
+    Vec4 eye = Lerp(kCameraRecords[0].eye, kCameraRecords[1].eye, blend);
+    Vec4 target = Lerp(kCameraRecords[0].target, kCameraRecords[1].target, blend);
+    Vec4 up{0.0f, 1.0f, 0.0f, 0.0f};
+    float fieldOfView = kFieldOfView;
+    if (p->cameraMotion != nullptr && p->cameraMotion->trackCount > 0)
+    {
+        // The camera file's first track, played at the key rate with the animation clock.
+        CameraPose pose{};
+        Cmtp_SampleTrack(&pose, p->cameraMotion->tracks[0], p->animationClock * kCameraKeysPerSecond);
+        eye = pose.eye;
+        target = pose.target;
+        up = pose.up;
+        if (pose.fieldOfView > 0.0f)
+            fieldOfView = pose.fieldOfView;
+    }
+    // The view angles turn the eye about the target: A about the vertical axis, B up and down.
+    const float yaw = static_cast<float>(p->viewAngles[0]) * kRadiansPerAngleUnit;
+    const float pitch = static_cast<float>(p->viewAngles[1]) * kRadiansPerAngleUnit;
+    const float dx = eye.x - target.x;
+    const float dy = eye.y - target.y;
+    const float dz = eye.z - target.z;
+    const Vec4 turned{target.x + dx * std::cos(yaw) + dz * std::sin(yaw), target.y + dy + dz * std::sin(pitch) * -1.0f,
+                      target.z - dx * std::sin(yaw) + dz * std::cos(yaw), 1.0f};
+    Mat44 view;
+    Mat44_LookAt(&view, turned, target, up);
+    Mat44 projection;
+    Mat44_PerspectiveFov(&projection, fieldOfView, 0.01f, 64.0f, 16.0f / 9.0f);
+    Camera_SetViewProjection(&view, &projection);
+    ScreenState_Rows(0, 0, 2);
+    RenderState_SetBlock(0, 0);
+    Mat44 identity;
+    Mat44_SetIdentity(&identity);
+    Mat44 pda = identity;
+    pda.r[3] = {p->pdaOffset[0], p->pdaOffset[1], p->pdaOffset[2], 1.0f};
+    for (int i = 0; i < kInstallModelCount; ++i)
+    {
+        // The terminal, its monitor and its button move with the PDA offset; room, hand and front
+        // monitor stay.
+        const bool onPda = i == 1 || i == 2 || i == 4;
+        DrawModel(p->models[i], onPda ? pda : identity, i == kMonitorModel ? p->targets[kScreenTarget] : -1);
+    }
+    World_SetIdentity();
 }
 
 std::int32_t LoadTexture(const char* name)
@@ -132,11 +266,6 @@ void SetClip(InstallPlayer* player, std::uint16_t clip)
     player->clip = clip;
     player->loop = clip == 0 ? 1 : 0;
     player->time = 0.0f;
-}
-
-float Clamp01(float value)
-{
-    return std::clamp(value, 0.0f, 1.0f);
 }
 
 float FadeProgress(const InstallFade& fade)
@@ -302,6 +431,8 @@ InstallPresenter::~InstallPresenter()
         FileImage_Release(sound.data);
         sound.data = nullptr;
     }
+    Cmtp_Destroy(cameraMotion);
+    cameraMotion = nullptr;
     FileImage_Release(camera);
     camera = nullptr;
     if (archive != nullptr)
@@ -315,6 +446,8 @@ void InstallPresenter_Setup(InstallPresenter* p)
 {
     ScopedHeap stream(kHeapStream);
     p->camera = install_scene_cpp::LoadWhole("gamedata_install/_cmt_cam_.cmt");
+    if (p->camera != nullptr)
+        p->cameraMotion = Cmtp_Create(static_cast<std::uint8_t*>(p->camera->data), p->camera->dataSize);
     for (int i = 0; i < kInstallModelCount; ++i)
         p->models[i] = install_scene_cpp::AcquireModel(install_scene_cpp::kModels[i]);
     for (int i = 0; i < kInstallPlayerCount; ++i)
@@ -349,7 +482,8 @@ void InstallPresenter_Setup(InstallPresenter* p)
     for (const RenderModel* model : p->models)
         models += model != nullptr ? 1 : 0;
     LogWindow_Printf("gamedata_install: presentation loaded (camera %s, %d of %d models)\n",
-                     p->camera != nullptr ? "present" : "missing", models, kInstallModelCount);
+                     p->cameraMotion != nullptr ? "present" : (p->camera != nullptr ? "unreadable" : "missing"), models,
+                     kInstallModelCount);
 }
 
 void InstallPresenter_Step(InstallPresenter* p, float dt, float realDt, const PadState* padOrNull)
@@ -443,28 +577,21 @@ void InstallPresenter_Draw(InstallPresenter* p)
         return;
     if (p->state >= 3)
     {
-        Device_SetRenderTarget(0, 0);
-        for (RenderModel* model : p->models)
-            install_scene_cpp::DrawModel(model);
-        const std::int32_t page = p->pages.shown;
-        const std::int32_t texture = page >= 0 && page < kInstallPageCount ? p->pageTextures[page][0] : -1;
-        if (texture > 0 && p->pages.flicker == 0)
-        {
-            SpriteTexture image{texture, 384.0f, 240.0f, {0.0f, 0.0f, 1.0f, 1.0f}};
-            SpritePoint centre{640.0f, 360.0f, 0xFFFFFFFFu};
-            Sprite2D_Queue(&image, &centre, 0x100, 4);
-        }
+        install_scene_cpp::DrawRoom(p);
         if (p->fade.active != 0)
         {
-            // The fade colour over everything: its alpha falls from the start colour's to the end's.
+            // The fade colour over everything, straight to the device (the frame's 2D pass has run):
+            // its alpha falls from the start colour's to the end's.
             const float k = install_scene_cpp::FadeProgress(p->fade);
             const auto alpha = static_cast<std::uint32_t>((1.0f - k) * static_cast<float>(p->fade.from >> 24) +
                                                           k * static_cast<float>(p->fade.to >> 24));
+            Device_Set2DProjection(FLT_MAX, FLT_MAX);
+            ScreenState_Rows(1, 3, 2);
             SpritePoint corner{0.0f, 0.0f, (alpha << 24)};
-            Sprite2D_Queue(nullptr, &corner, 0x7FFF, 0);
+            Screen_DrawQuad(nullptr, &corner);
         }
     }
-    BusyIndicators_Draw(0.0f, 0.0f, 1280.0f, 720.0f);
+    BusyIndicators_DrawNow(0.0f, 0.0f, 1280.0f, 720.0f);
 }
 
 GameDataInstallScene::~GameDataInstallScene()

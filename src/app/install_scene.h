@@ -11,9 +11,11 @@
 //   App_RequestScene(kSceneGameDataInstall, 0);     // from the selector
 //
 // The six models are taken from the model table (shared with any other user of the same file) and
-// their geometry is drawn from the fade-in on; their placement from the camera file, the glow and the
-// PDA screen target are not here yet (motions stay file images), and the shown page is drawn as a 2D
-// picture under the fade.
+// drawn from the fade-in on, straight to the device after the frame's lists were submitted, seen from
+// the camera file's first track (else from two fixed camera records) and turned by the view angles;
+// the PDA screen (page, top layer, overlays) is drawn into its own target first and shown on the
+// PDA's monitor. Not here yet: the PDA at the hand's thumb node, the glow passes and the banner
+// (motions stay file images).
 // Thread contract: main thread.
 #pragma once
 
@@ -23,6 +25,7 @@
 #include <cstdint>
 
 class FileRequest;
+struct CameraMotion;
 struct FileImage;
 struct RenderModel;
 
@@ -90,6 +93,7 @@ public:
     float stateTimer = 0.0f;
     std::int32_t startFlag = 0;
     FileImage* camera = nullptr;
+    CameraMotion* cameraMotion = nullptr;         // attached to `camera`; null when missing or not a camera motion
     RenderModel* models[kInstallModelCount] = {}; // one reference each; null when missing or unreadable
     InstallPlayer players[kInstallPlayerCount] = {};
     std::int32_t languageTexture = -1;

@@ -516,6 +516,19 @@ void Busy2D_DrawQuad(std::int32_t textureSlot, const void* vertices)
     CmdList_PushRawPacket(&bucket_passes_cpp::g_busyList, vertices, 24);
 }
 
+void Busy2D_DrawQuadNow(std::int32_t textureSlot, const void* vertices)
+{
+    if (vertices == nullptr)
+        return;
+    Device_Set2DProjection(FLT_MAX, FLT_MAX);
+    ScreenState_Rows(1, 3, 2);
+    RenderState_SetBlock(0, 0);
+    Device_UseVertexFormat(kVertexFormat2D);
+    Device_SelectShaders(kBuiltinPsTextureColour << 16, kBuiltinVs2D);
+    Stage_BindSlot(0, textureSlot >= 0 && textureSlot < 0x4000 ? textureSlot : 0);
+    Device_DrawUserPrimitives(vertices, 4, 24);
+}
+
 void Busy2D_Post()
 {
     if (!bucket_passes_cpp::g_busyOpen)

@@ -94,3 +94,7 @@ void Busy2D_DrawQuad(std::int32_t textureSlot, const void* vertices);
 // Posts the quads recorded since Busy2D_Begin as one command list of the "display" bucket, whose
 // entries run right after its begin; nothing without quads.
 void Busy2D_Post();
+// The same quad drawn on the device at once, with the same states and shaders, into the current
+// target: for drawing after the frame's buckets were submitted (a scene's AfterDraw), when no list
+// of this frame would run any more.
+void Busy2D_DrawQuadNow(std::int32_t textureSlot, const void* vertices);

@@ -24,8 +24,12 @@ inline constexpr std::int32_t kBuiltinVsBlur = 8198;            // float3 positi
 inline constexpr std::int32_t kBuiltinVsScreenQuad = 8199;      // float3 position, one texture set
 inline constexpr std::int32_t kBuiltinVsDisplay = 8200;         // float3 position, one texture set
 inline constexpr std::int32_t kBuiltinVsScreenTriangle = 8201;  // float3 position
-inline constexpr std::int32_t kBuiltinVsPostEffect = 8202;      // float3 position
-inline constexpr std::int32_t kBuiltinVsAa = 8210;              // float3 position
+// The post effects share the screen triangle's program (float3 position through the 2D projection).
+inline constexpr std::int32_t kBuiltinVsPostEffect = kBuiltinVsScreenTriangle;
+// The models' default vertex shader when their normal is not four unsigned bytes: float3 position and
+// one texture set through the world (VS 104) and view-projection (VS 80) matrices.
+inline constexpr std::int32_t kBuiltinVsModel = 8202;
+inline constexpr std::int32_t kBuiltinVsAa = 8210; // float3 position
 // Pixel shader slots (handles are slot << 16).
 inline constexpr std::int32_t kBuiltinPsTextureColour = 8192;
 inline constexpr std::int32_t kBuiltinPsColour = 8193;

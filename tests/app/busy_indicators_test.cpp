@@ -164,4 +164,34 @@ TEST_F(BusyIndicatorsTest, DrawHandsEveryQuadToTheDrawer)
     BusyIndicators_SetDrawer({});
 }
 
+// After the frame's lists were submitted (a scene's AfterDraw) the quads go to the immediate drawer,
+// never into the recorded list, and the loading icon keeps the angles the frame's draw gave it.
+TEST_F(BusyIndicatorsTest, DrawNowUsesTheImmediateDrawerAndLeavesTheIconsAngles)
+{
+    static int recorded = 0;
+    static int immediate = 0;
+    recorded = immediate = 0;
+    BusyQuadDrawer drawer;
+    drawer.begin = [] { ++recorded; };
+    drawer.drawQuad = [](const BusyQuad&) { ++recorded; };
+    drawer.drawQuadNow = [](const BusyQuad&) { ++immediate; };
+    BusyIndicators_SetDrawer(drawer);
+    BusyIndicators_Get().loading.alpha = 1.0f;
+    FrameTime_Mutable().realDt = 0.1f;
+    BusyIndicators_Draw(0.0f, 0.0f, 1280.0f, 720.0f);
+    const int fromTheFrame = recorded;
+    std::int32_t angles[3];
+    std::copy(BusyIndicators_Get().angles, BusyIndicators_Get().angles + 3, angles);
+    BusyIndicators_DrawNow(0.0f, 0.0f, 1280.0f, 720.0f);
+    EXPECT_EQ(recorded, fromTheFrame) << "nothing recorded after submission";
+    EXPECT_EQ(immediate, 6) << "text, glow, icon and its three turning parts";
+    EXPECT_TRUE(std::equal(angles, angles + 3, BusyIndicators_Get().angles)) << "the icon turns once a frame";
+    BusyQuadDrawer withoutImmediate;
+    withoutImmediate.drawQuad = [](const BusyQuad&) { ++recorded; };
+    BusyIndicators_SetDrawer(withoutImmediate);
+    BusyIndicators_DrawNow(0.0f, 0.0f, 1280.0f, 720.0f);
+    EXPECT_EQ(recorded, fromTheFrame) << "no immediate drawer: nothing, rather than a list left open";
+    BusyIndicators_SetDrawer({});
+}
+
 } // namespace

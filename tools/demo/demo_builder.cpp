@@ -18,6 +18,7 @@
 // configuration library and calling its exports, so the game reads exactly what a player's
 // launcher would leave behind.
 #include "../tool_main.h"
+#include "cmtp_writer.h"
 #include "config/launcher_api.h"
 #include "demo_lua.h"
 #include "demo_tables.h"
@@ -62,6 +63,31 @@ Fn* Export(void* library, const char* name)
     if (symbol == nullptr)
         std::fprintf(stderr, "halvane-demo: the configuration library lacks %s\n", name);
     return reinterpret_cast<Fn*>(symbol);
+}
+
+// The demo player's keyboard, as set on the launcher's key page (DirectInput codes, mouse buttons,
+// -1 for none), in the action order of kActionNames: Return confirms (A), Backspace goes back (B),
+// Escape is start, W A S D move, I J K L and the mouse look, the arrow keys are the direction pad.
+KeyboardMapping DemoKeyboard()
+{
+    constexpr std::int32_t kKeys[kActionCount] = {
+        0x1C, 0x0E, 0x13, 0x15, // A Return, B Backspace, X R, Y Y
+        0x11, 0x1F, 0x1E, 0x20, // up W, down S, left A, right D
+        0x01, 0x0F,             // start Escape, select Tab
+        0x10, 0x12, 0x2C, 0x2D, // LB Q, RB E, LT Z, RT X
+        0x17, 0x25, 0x24, 0x26, // right stick I, K, J, L
+        0xC8, 0xD0, 0xCB, 0xCD, // direction pad: the arrow keys
+    };
+    KeyboardMapping mapping{};
+    for (int action = 0; action < kActionCount; ++action)
+    {
+        mapping.keyId[action] = kKeys[action];
+        mapping.mouseId[action] = -1;
+    }
+    mapping.mouseId[12] = 1; // LT also on the right button
+    mapping.mouseId[13] = 0; // RT also on the left button
+    mapping.mouseSensitivity = kDefaultSensitivity;
+    return mapping;
 }
 
 // Picks 1280 x 720 when the adapter offers it, else its largest mode.
@@ -125,9 +151,10 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
     auto loadUserConfig = Export<decltype(_LoadUserConfig)>(library, "_LoadUserConfig");
     auto saveUserConfig = Export<decltype(_SaveAndCloseUserConfig)>(library, "_SaveAndCloseUserConfig");
     auto saveKeyCaps = Export<decltype(_SaveKeyCapData)>(library, "_SaveKeyCapData");
+    auto setKeyboard = Export<decltype(_SetKeyboardConifg)>(library, "_SetKeyboardConifg");
     auto finalize = Export<decltype(_FinalizeCFGs)>(library, "_FinalizeCFGs");
-    bool ok =
-        initialiseDirectX && adapterCount && adapterData && loadUserConfig && saveUserConfig && saveKeyCaps && finalize;
+    bool ok = initialiseDirectX && adapterCount && adapterData && loadUserConfig && saveUserConfig && saveKeyCaps &&
+              setKeyboard && finalize;
 
     // The library writes relative to the working folder, as the launcher runs it in the game's folder.
     std::error_code ec;
@@ -169,6 +196,7 @@ bool WriteUserConfiguration(const fs::path& root, const DemoOptions& options)
         // The demo plays its sound on the system's default output device.
         if (settings.soundDeviceId[0] == '\0')
             std::snprintf(settings.soundDeviceId, sizeof settings.soundDeviceId, "%s", "Default");
+        setKeyboard(DemoKeyboard());
         saveUserConfig(settings);
         saveKeyCaps();
         // The save reports nothing: read the file back to know it was written.
@@ -407,23 +435,71 @@ bool WriteSoundContent(const fs::path& root)
     return true;
 }
 
-// The install scene's six models, big-endian as the authored files are: small boxes of the sizes of
-// the floor, the hand-held terminal, its monitor, the hand, the button and the front monitor.
+// A 16 x 16 uncompressed A8R8G8B8 DDS of one colour with a lighter one-pixel rim, so the faces of a
+// box stand apart without lighting.
+std::vector<std::uint8_t> DemoBoxTexture(std::uint32_t colour)
+{
+    constexpr std::uint32_t kSize = 16;
+    std::vector<std::uint8_t> dds(128 + kSize * kSize * 4, 0);
+    auto put = [&](std::size_t at, std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            dds[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(0, 0x20534444u);   // "DDS "
+    put(4, 124);           // header size
+    put(8, 0x100Fu);       // caps, height, width, pitch, pixel format
+    put(12, kSize);        // height
+    put(16, kSize);        // width
+    put(20, kSize * 4);    // pitch
+    put(76, 32);           // pixel format size
+    put(80, 0x41u);        // RGB with alpha
+    put(88, 32);           // bits per pixel
+    put(92, 0x00FF0000u);  // red mask
+    put(96, 0x0000FF00u);  // green mask
+    put(100, 0x000000FFu); // blue mask
+    put(104, 0xFF000000u); // alpha mask
+    put(108, 0x1000u);     // texture
+    std::uint32_t rim = colour & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        rim |= std::min<std::uint32_t>(((colour >> shift) & 0xFF) + 0x50, 0xFF) << shift;
+    for (std::uint32_t y = 0; y < kSize; ++y)
+        for (std::uint32_t x = 0; x < kSize; ++x)
+        {
+            const bool edge = x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1;
+            put(128 + (y * kSize + x) * 4, edge ? rim : colour);
+        }
+    return dds;
+}
+
+// The install scene's archive "gamedata_install.par" with its six models, big-endian as the authored
+// files are: small boxes of the sizes of the floor, the hand-held terminal, its monitor, the hand,
+// the button and the front monitor, their textures and the camera motion "_cmt_cam_.cmt". The scene
+// reads them through the archive's mount.
 bool WriteInstallModels(const fs::path& root)
 {
+    // Half sizes and the place in the room (authored models carry their world placement): the floor
+    // under everything, the terminal standing at the centre with its monitor and button on its face,
+    // the hand beside it and the front monitor further back.
     struct Shape
     {
         const char* file;
         float x, y, z;
+        float cx, cy, cz;
         const char* texture;
+        std::uint32_t colour; // of the texture's inside, 0xAARRGGBB; its rim is lighter
     };
     static constexpr Shape kShapes[] = {
-        {"o_mit_yuka_pda", 2.0f, 0.02f, 2.0f, "yuka"},      {"PCPH90000_sai_sp_pda", 0.12f, 0.2f, 0.03f, "pda"},
-        {"pda_moni_01", 0.1f, 0.08f, 0.005f, "pda_moni"},   {"c_aman_brann_hand", 0.05f, 0.1f, 0.03f, "hand"},
-        {"pda_button", 0.01f, 0.01f, 0.005f, "pda_button"}, {"temae_moni", 0.4f, 0.3f, 0.02f, "temae_moni"},
+        {"o_mit_yuka_pda", 2.0f, 0.02f, 2.0f, 0.0f, -0.02f, 0.0f, "yuka", 0xFF5A4A3Cu},
+        {"PCPH90000_sai_sp_pda", 0.12f, 0.2f, 0.03f, 0.0f, 0.2f, 0.0f, "pda", 0xFF303438u},
+        {"pda_moni_01", 0.1f, 0.08f, 0.005f, 0.0f, 0.26f, -0.035f, "pda_moni", 0xFF2080C0u},
+        {"c_aman_brann_hand", 0.05f, 0.1f, 0.03f, 0.17f, 0.12f, 0.0f, "hand", 0xFFD0A080u},
+        {"pda_button", 0.01f, 0.01f, 0.005f, 0.0f, 0.09f, -0.035f, "pda_button", 0xFFC02020u},
+        {"temae_moni", 0.4f, 0.3f, 0.02f, 0.0f, 0.3f, 1.2f, "temae_moni", 0xFF808890u},
     };
     std::error_code ec;
-    fs::create_directories(root / "gamedata_install", ec);
+    // A folder of loose files left by an older demo would shadow nothing but confuse a reader.
+    fs::remove_all(root / "gamedata_install", ec);
     // The effect every material of these models names, loaded from the shader folder by name.
     fs::create_directories(root / "shader" / "w32", ec);
     const std::vector<std::uint8_t> effect = ShaderBlob_NamedEffect("h_o1x", "GSP3NVTX1");
@@ -434,13 +510,14 @@ bool WriteInstallModels(const fs::path& root)
         std::fprintf(stderr, "halvane-demo: cannot write the models' effect\n");
         return false;
     }
+    std::vector<ParWriterFile> files;
     for (const Shape& shape : kShapes)
     {
         std::string obj;
         for (int corner = 0; corner < 8; ++corner)
-            obj += "v " + std::to_string((corner & 1) != 0 ? shape.x : -shape.x) + " " +
-                   std::to_string((corner & 2) != 0 ? shape.y : -shape.y) + " " +
-                   std::to_string((corner & 4) != 0 ? shape.z : -shape.z) + "\n";
+            obj += "v " + std::to_string(shape.cx + ((corner & 1) != 0 ? shape.x : -shape.x)) + " " +
+                   std::to_string(shape.cy + ((corner & 2) != 0 ? shape.y : -shape.y)) + " " +
+                   std::to_string(shape.cz + ((corner & 4) != 0 ? shape.z : -shape.z)) + "\n";
         obj += "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl " + std::string(shape.texture) + "\n";
         // The six faces, counter-clockwise seen from outside.
         obj += "f 1/1 3/4 4/3 2/2\nf 5/1 6/2 8/3 7/4\nf 1/1 2/2 6/3 5/4\n"
@@ -451,15 +528,39 @@ bool WriteInstallModels(const fs::path& root)
         std::vector<std::uint8_t> image;
         if (GsgmModel_FromObj(obj, &model, &error))
             image = GsgmWriter_Build(model, GsgmWriteOptions{.bigEndian = true, .version = 0x3000A}, &error);
-        const fs::path path = root / "gamedata_install" / (std::string(shape.file) + ".gmd");
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        if (image.empty() || !out)
+        if (image.empty())
         {
-            std::fprintf(stderr, "halvane-demo: cannot write %s: %s\n", path.c_str(),
-                         error.empty() ? "write failed" : error.c_str());
+            std::fprintf(stderr, "halvane-demo: cannot build %s.gmd: %s\n", shape.file, error.c_str());
             return false;
         }
+        files.push_back({std::string(shape.file) + ".gmd", std::move(image), false});
+        files.push_back({std::string(shape.texture) + ".dds", DemoBoxTexture(shape.colour), false});
+    }
+    // The PDA's first page (the other pages, their top layers and the overlays stay absent).
+    files.push_back({"toppage.dds", DemoBoxTexture(0xFF20A060u), false});
+    // The camera: a look-at track of five seconds at 30 keys a second, closing in on the terminal.
+    CmtpTrackSpec camera{1.0f, 4u, {}};
+    constexpr int kCameraKeys = 151;
+    for (int k = 0; k < kCameraKeys; ++k)
+    {
+        const float t = static_cast<float>(k) / static_cast<float>(kCameraKeys - 1);
+        camera.keys.push_back(
+            {0.06f * (1.0f - t), 0.42f - 0.06f * t, -0.78f + 0.16f * t, 0.66f, 0.0f, 0.16f + 0.02f * t, 0.0f, 0.0f});
+    }
+    files.push_back({"_cmt_cam_.cmt", CmtpWriter_Build({camera}, true, 0x20000), false});
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    if (!ParWriter_Build(files, ParWriterOptions{}, &archive, &error))
+    {
+        std::fprintf(stderr, "halvane-demo: cannot build gamedata_install.par: %s\n", error.c_str());
+        return false;
+    }
+    std::ofstream out(root / "gamedata_install.par", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    if (!out)
+    {
+        std::fprintf(stderr, "halvane-demo: cannot write gamedata_install.par\n");
+        return false;
     }
     return true;
 }

@@ -49,7 +49,7 @@ const std::vector<ShaderProgramSpec>& ShaderCatalogue_BuiltinVertex()
         Vertex("screen_quad", "GSVTX1", {{"g_projection2d", 66, 1}}),
         Vertex("display", "GSVTX1", {{"g_projection2d", 66, 1}}),
         Vertex("screen_triangle", "GSVTX0", {{"g_projection2d", 66, 1}}),
-        Vertex("post_effect", "GSVTX0", {{"g_projection2d", 66, 1}}),
+        Vertex("model", "GSVTX1", {{"g_view_projection", 80, 4}, {"g_world", 104, 4}}),
         Vertex("rigid", "GSNVTX1", {{"g_view_projection", 80, 4}, {"g_world", 104, 4}}),
         Vertex("rigid_colour", "GSNDVTX1", {{"g_view_projection", 80, 4}, {"g_world", 104, 4}}),
         Vertex("skin", "GSW4nINVTX1", {{"g_view_projection", 80, 4}, {"g_bones", 88, 16}}),

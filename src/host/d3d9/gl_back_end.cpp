@@ -8,6 +8,7 @@
 #include "host/d3d9/gl_window_input.h"
 #include "host/d3d9/texture.h"
 #include "host/d3d9/vertex_declaration.h"
+#include "host/environment.h"
 #include "host/window/window.h"
 
 #include <EGL/egl.h>
@@ -502,6 +503,10 @@ struct D3D9GLBackEnd::State
     std::uint32_t frameHeight = 0;
     bool framePresented = false;
     bool frameOpaque = true;
+    // The frame presented as a run bounded by HALVANE_FRAMES reached its bound: the picture the run
+    // was made to show, before the shutdown's own frames (the scene already gone) replace it.
+    D3D9Picture boundFrame;
+    bool boundFrameKept = false;
 
     std::uint64_t skippedDraws = 0;
     std::uint64_t glErrors = 0;
@@ -1232,7 +1237,8 @@ D3D9GLBackEnd::~D3D9GLBackEnd()
         {
             D3D9Picture frame;
             std::string error;
-            if (!ReadLastFrame(&frame) || !D3D9Png_Write(path, frame, &error))
+            const bool read = s.boundFrameKept ? (frame = std::move(s.boundFrame), true) : ReadLastFrame(&frame);
+            if (!read || !D3D9Png_Write(path, frame, &error))
                 std::fprintf(stderr, "d3d9: the last frame was not saved: %s\n", error.c_str());
             else
                 std::fprintf(stderr, "d3d9: last frame (%ux%u) saved to %s\n", frame.width, frame.height, path);
@@ -1689,6 +1695,13 @@ void D3D9GLBackEnd::Present()
     glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
     s.framePresented = true;
     s.Check("Present");
+    // The window counts this frame once it is presented, so the bound's frame sees one less.
+    if (const int limit = Host_FrameLimit();
+        limit > 0 && !s.boundFrameKept && HostWindow_Counters().framesCompleted + 1 >= limit)
+    {
+        if (const char* path = std::getenv("HALVANE_SCREENSHOT"); path && *path)
+            s.boundFrameKept = ReadLastFrame(&s.boundFrame);
+    }
 }
 
 void D3D9GLBackEnd::AfterDiscardFill(D3DCOLOR colour)
