@@ -20,6 +20,16 @@ MotionTrackTable* NewTable(std::size_t payloadBytes)
     return static_cast<MotionTrackTable*>(Mem_Alloc(sizeof(MotionTrackTable) + payloadBytes));
 }
 
+// Drops a record's track table; whether `count` tracks can have one.
+bool ResetTrackTable(MotionRecord* record, std::uint32_t count)
+{
+    Mem_Free(record->trackTable);
+    record->trackTable = nullptr;
+    record->flags &= static_cast<std::uint16_t>(~(kMotionFlagTableCompact | kMotionFlagTableBlocked));
+    record->trackCount = 0;
+    return count != 0 && count <= 0xFFFF;
+}
+
 } // namespace motion_record
 
 using namespace motion_record;
@@ -87,11 +97,7 @@ void MotionRecord_GetTracks(const MotionRecord* record, std::uint32_t first, std
 bool MotionRecord_AllocTrackTable(MotionRecord* record, const std::uint8_t* image, std::uint32_t imageSize,
                                   std::uint32_t count, std::uint32_t firstOffset)
 {
-    Mem_Free(record->trackTable);
-    record->trackTable = nullptr;
-    record->flags &= static_cast<std::uint16_t>(~(kMotionFlagTableCompact | kMotionFlagTableBlocked));
-    record->trackCount = 0;
-    if (count == 0 || count > 0xFFFF)
+    if (!ResetTrackTable(record, count))
         return count == 0;
     MotionTrackTable* table = NewTable(std::size_t{count} * 4);
     if (table == nullptr)
@@ -233,11 +239,7 @@ void MotionRecord_CompactTrackTable(MotionRecord* record)
 bool MotionRecord_SetBackToBackTracks(MotionRecord* record, const std::uint8_t* image, std::uint32_t imageSize,
                                       const std::uint32_t* offsets, std::uint32_t count)
 {
-    Mem_Free(record->trackTable);
-    record->trackTable = nullptr;
-    record->flags &= static_cast<std::uint16_t>(~(kMotionFlagTableCompact | kMotionFlagTableBlocked));
-    record->trackCount = 0;
-    if (count == 0 || count > 0xFFFF)
+    if (!ResetTrackTable(record, count))
         return count == 0;
     std::uint16_t form = 0;
     MotionTrackTable* table = BuildTable(offsets, count, true, &form);

@@ -330,21 +330,13 @@ inline __m128i SwapTrackRecord(__m128i record)
     return _mm_shufflehi_epi16(halves, 0xB1);
 }
 
-// Up to four records of a set from `First`, swapped; their constant flags come back as bits First..
-// gathered from the four flag words in one register. A constant colour keeps the bytes of its colour
-// word (the third word), chosen per record from the same flags.
+// Stores `Count` records of a set from `First` once swapped; their constant flags come back as bits
+// First.. gathered from the four flag words in one register. A constant colour keeps the bytes of its
+// colour word (the third word), chosen per record from the same flags.
 template <std::uint32_t First, std::uint32_t Count>
-__attribute__((always_inline)) inline std::uint32_t SwapTrackGroup(std::byte* set)
+__attribute__((always_inline)) inline std::uint32_t StoreTrackGroup(std::byte* set, const __m128i* raw,
+                                                                    const __m128i* swapped)
 {
-    static_assert(Count >= 1 && Count <= 4 && First + Count <= kSurbTracksPerSet, "a group of one to four records");
-    __m128i raw[4];
-    __m128i swapped[4];
-    for (std::uint32_t i = 0; i < 4; ++i)
-    {
-        raw[i] =
-            i < Count ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(set + (First + i) * 16)) : _mm_setzero_si128();
-        swapped[i] = SwapTrackRecord(raw[i]);
-    }
     const __m128i firstWords =
         _mm_unpacklo_epi64(_mm_unpacklo_epi32(swapped[0], swapped[1]), _mm_unpacklo_epi32(swapped[2], swapped[3]));
     static_assert(kSurbTrackConstant == 1, "the constant flag is bit 0 of the flags word");
@@ -381,6 +373,22 @@ __attribute__((always_inline)) inline std::uint32_t SwapTrackGroup(std::byte* se
     return (bits & ((1u << Count) - 1)) << First;
 }
 
+// Up to four records of a set from `First`, swapped and stored; their constant flags as bits First...
+template <std::uint32_t First, std::uint32_t Count>
+__attribute__((always_inline)) inline std::uint32_t SwapTrackGroup(std::byte* set)
+{
+    static_assert(Count >= 1 && Count <= 4 && First + Count <= kSurbTracksPerSet, "a group of one to four records");
+    __m128i raw[4];
+    __m128i swapped[4];
+    for (std::uint32_t i = 0; i < 4; ++i)
+    {
+        raw[i] =
+            i < Count ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(set + (First + i) * 16)) : _mm_setzero_si128();
+        swapped[i] = SwapTrackRecord(raw[i]);
+    }
+    return StoreTrackGroup<First, Count>(set, raw, swapped);
+}
+
 // The same with one byte shuffle a record, where the processor has it.
 template <std::uint32_t First, std::uint32_t Count>
 __attribute__((target("ssse3"), always_inline)) inline std::uint32_t SwapTrackGroupSsse3(std::byte* set)
@@ -396,40 +404,7 @@ __attribute__((target("ssse3"), always_inline)) inline std::uint32_t SwapTrackGr
             i < Count ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(set + (First + i) * 16)) : _mm_setzero_si128();
         swapped[i] = _mm_shuffle_epi8(raw[i], kTrackRecordSwap);
     }
-    const __m128i firstWords =
-        _mm_unpacklo_epi64(_mm_unpacklo_epi32(swapped[0], swapped[1]), _mm_unpacklo_epi32(swapped[2], swapped[3]));
-    static_assert(kSurbTrackConstant == 1, "the constant flag is bit 0 of the flags word");
-    const __m128i flagged = _mm_slli_epi32(firstWords, 31);
-    const auto bits = static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(flagged)));
-    const __m128i constantLanes = _mm_srai_epi32(flagged, 31);
-    const __m128i colorWord = _mm_set_epi32(0, -1, 0, 0);
-    for (std::uint32_t i = 0; i < Count; ++i)
-    {
-        __m128i out = swapped[i];
-        if (SurbTrack_IsColor(First + i))
-        {
-            __m128i lane;
-            switch (i)
-            {
-            case 0:
-                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(0, 0, 0, 0));
-                break;
-            case 1:
-                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(1, 1, 1, 1));
-                break;
-            case 2:
-                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(2, 2, 2, 2));
-                break;
-            default:
-                lane = _mm_shuffle_epi32(constantLanes, _MM_SHUFFLE(3, 3, 3, 3));
-                break;
-            }
-            const __m128i keep = _mm_and_si128(colorWord, lane);
-            out = _mm_or_si128(_mm_and_si128(keep, raw[i]), _mm_andnot_si128(keep, out));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(set + (First + i) * 16), out);
-    }
-    return (bits & ((1u << Count) - 1)) << First;
+    return StoreTrackGroup<First, Count>(set, raw, swapped);
 }
 
 // A whole set of nineteen records: its constant flags as bits 0..18.
