@@ -6,11 +6,13 @@
 #include "core/task_registry.h"
 #include "entity/automata.h"
 #include "entity/entity_registry.h"
+#include "entity/module/status_equip.h"
 #include "game/entity_checks.h"
 #include "game/game_links.h"
 #include "game/game_party.h"
 #include "game/layout_lists.h"
 #include "game/layout_state_store.h"
+#include "game/play_save_block.h"
 #include "resource/resource_loader.h"
 #include "stage/save_stream.h"
 
@@ -79,6 +81,10 @@ GameState::GameState()
         saveBlockOut = stateBuffer + kSaveBlockOutOffset;
         saveBlockIn = stateBuffer + kSaveBlockInOffset;
     }
+    // Characters' Status and WeaponEquip modules take their class state back from this store as they
+    // start.
+    Status_SetStartHook(&PlaySave_RestoreStatus);
+    WeaponEquip_SetStartHook(&PlaySave_RestoreWeaponEquip);
 }
 
 GameState::~GameState()

@@ -5,7 +5,10 @@
 #include "core/heap.h"
 #include "core/name_key.h"
 #include "core/quat.h"
+#include "entity/automata.h"
 #include "entity/entity.h"
+#include "entity/module/status_equip.h"
+#include "entity/register/module_getters.h"
 #include "game/game_links.h"
 #include "game/game_state.h"
 #include "game/layout_lists.h"
@@ -37,11 +40,13 @@ constexpr std::uint32_t kTimeLimit = 2372;
 constexpr std::uint32_t kTimeElapsed = 2376;
 constexpr std::uint32_t kPlayerFloats = 2380; // ten floats: position, yaw, six Status floats
 constexpr std::uint32_t kPlayerYaw = 2392;
+constexpr std::uint32_t kStatusFloats = 2396;
 constexpr std::uint32_t kStatusWord = 2420;
 constexpr std::uint32_t kStatusHalf = 2424;
 constexpr std::uint32_t kEquipBytes = 2426;
 constexpr std::uint32_t kTrustBlock = 2428;
 constexpr std::uint32_t kWeaponSlots = 2940;
+constexpr std::uint32_t kStatusWordA = 2948;
 constexpr std::uint32_t kStatusByteA = 2954;
 constexpr std::uint32_t kStatusByteB = 2986;
 constexpr std::uint32_t kWeaponStats = 2988;
@@ -54,20 +59,101 @@ constexpr std::uint32_t kChunkEnd = 0xFFFFFFFFu;
 
 PlayBlockFlow g_flow{};
 
-// The player's class state (key 0) from the block.
+// The player's class state (key 0) from the block, in the Status module's stream layout. The block
+// keeps no weapon count, so the count word is that of the weapon slots with a type id.
 void WritePlayerStatus(SaveStream* stream, void* owner)
 {
     const auto* block = static_cast<const std::uint8_t*>(owner);
-    for (std::uint32_t i = 0; i < 10; ++i)
-        SaveStream_WriteWord(stream, SaveBlock_Word(block, kPlayerFloats + i * 4));
-    for (std::uint32_t slot = 0; slot < kClassWeaponSlots; ++slot)
-        SaveStream_WriteWord(stream, SaveBlock_Word(block, kWeaponSlots + slot * 8));
+    for (std::uint32_t i = 0; i < 6; ++i)
+        SaveStream_WriteWord(stream, SaveBlock_Word(block, kStatusFloats + i * 4));
+    SaveStream_WriteWord(stream, SaveBlock_Word(block, kStatusWordA));
     SaveStream_WriteWord(stream, SaveBlock_Word(block, kStatusWord));
     SaveStream_WriteWord(stream, block[kStatusByteA]);
     SaveStream_WriteWord(stream, block[kStatusByteB]);
     std::uint16_t half;
     std::memcpy(&half, block + kStatusHalf, sizeof half);
     SaveStream_WriteWord(stream, half);
+    std::uint32_t weapons = 0;
+    for (std::uint32_t slot = 0; slot < kClassWeaponSlots; ++slot)
+        weapons += SaveBlock_Word(block, kWeaponSlots + slot * 8) != 0 ? 1 : 0;
+    SaveStream_WriteWord(stream, weapons);
+}
+
+// A character's Status module with the WeaponEquip module of the same owner (null when it has none).
+struct StatusOwner
+{
+    const Status* status;
+    const WeaponEquip* equip;
+};
+
+void WriteStatusModule(SaveStream* stream, void* owner)
+{
+    const auto* modules = static_cast<const StatusOwner*>(owner);
+    std::uint32_t words[kStatusStateWords];
+    Status_WriteStateWords(modules->status, modules->equip, words);
+    SaveStream_WriteWords(stream, words, kStatusStateWords);
+}
+
+// Reads the words the stream holds (a short record fills only the leading fields).
+void ReadStatusModule(SaveStream* stream, void* owner)
+{
+    std::uint32_t words[kStatusStateWords] = {};
+    std::uint32_t count = 0;
+    while (count < kStatusStateWords && SaveStream_Remaining(*stream) >= 4)
+        words[count++] = SaveStream_ReadWord(stream);
+    Status_ReadStateWords(static_cast<Status*>(owner), words, count);
+}
+
+// The character class of a module's owner; 255 for an owner that is no character.
+std::uint8_t OwnerClass(const EntityModule* module)
+{
+    const Automata* character = Automata_From(module->owner);
+    return character != nullptr ? GameLinks_CharaClass(character->characterId) : 255;
+}
+
+// Every character slot's Status state under its class, with its equipment bytes. No entity is yet of
+// the Weapon class, so no slot has counts to add (ClassState_AddWeapon) and restore none.
+void CaptureCharacterClasses(GameState* state)
+{
+    for (std::int32_t slot = 0; slot < kCharacterSlotCount; ++slot)
+    {
+        const Automata* character = Automata_From(GameState_GetSlotEntity(state, slot));
+        if (character == nullptr)
+            continue;
+        const std::uint8_t characterClass = GameLinks_CharaClass(character->characterId);
+        if (characterClass == 255)
+            continue;
+        StatusOwner modules{Entity_GetStatus(character), Entity_GetWeaponEquip(character)};
+        state->stateCursor =
+            ClassState_Begin(state, characterClass, modules.status != nullptr ? &WriteStatusModule : nullptr, &modules,
+                             state->stateCursor);
+        if (modules.equip != nullptr)
+            state->stateCursor = ClassState_AddEquip(state->stateCursor, state, characterClass,
+                                                     modules.equip->currentSlot, modules.equip->secondByte);
+    }
+}
+
+// The local player's equipment and Status into the block. The Status words come last: two of them lie
+// over weapon slot 1 (its type id and count B) and win.
+void WritePlayerModules(std::uint8_t* block, const Entity* player)
+{
+    if (const WeaponEquip* equip = Entity_GetWeaponEquip(player); equip != nullptr)
+    {
+        block[kEquipBytes] = equip->currentSlot;
+        block[kEquipBytes + 1] = equip->secondByte;
+        // A slot's type id and counts A and B come from a weapon of the Weapon class; none exists yet,
+        // so every slot reads as empty.
+        std::memset(block + kWeaponSlots, 0, static_cast<std::size_t>(kWeaponEquipSlots) * 8);
+    }
+    if (const Status* status = Entity_GetStatus(player); status != nullptr)
+    {
+        SaveBlock_PutWord(block, kStatusWordA, status->wordA);
+        block[kStatusByteA] = status->byteA;
+        block[kStatusByteB] = status->byteB;
+        std::memcpy(block + kStatusFloats, status->floats, sizeof status->floats);
+        SaveBlock_PutWord(block, kStatusWord, status->wordB);
+        std::memcpy(block + kStatusHalf, &status->half, sizeof status->half);
+    }
 }
 
 void WriteScoreStream(SaveStream* stream, void* owner)
@@ -397,11 +483,39 @@ void GameState_CaptureCheckpoint(GameState* state)
     if (PlayRecords* record = PlayRecord_Get(); record != nullptr)
         PlayRecord_StampSummary(record, state, g_flow.sequenceName, g_flow.sequenceNumber,
                                 static_cast<std::uint32_t>(GameLinks_Difficulty()));
+    CaptureCharacterClasses(state);
     if (Entity* player = GameState_GetLocalPlayerEntity(state); player != nullptr)
+    {
         WritePlayerPlacement(block, player);
+        WritePlayerModules(block, player);
+    }
     TakeChapterSnapshot(state, block);
     std::memcpy(block + kSnapshots, state->checkpointState, kCheckpointStateSize);
     PlayBlock_Seal(block);
+}
+
+void PlaySave_RestoreStatus(Status* status)
+{
+    GameState* state = GameState_Get();
+    const std::uint8_t characterClass = play_save_block_cpp::OwnerClass(status);
+    if (state != nullptr && characterClass != 255)
+        ClassState_Restore(state, characterClass, &play_save_block_cpp::ReadStatusModule, status);
+}
+
+void PlaySave_RestoreWeaponEquip(WeaponEquip* equip)
+{
+    GameState* state = GameState_Get();
+    const std::uint8_t characterClass = play_save_block_cpp::OwnerClass(equip);
+    if (state == nullptr || characterClass == 255)
+        return;
+    // No slot holds a weapon of the Weapon class yet, so only the two bytes come back.
+    ClassEquipTarget target{};
+    target.currentSlot = equip->currentSlot;
+    target.second = equip->secondByte;
+    if (!ClassState_RestoreEquip(characterClass, state, &target))
+        return;
+    equip->currentSlot = target.currentSlot;
+    equip->secondByte = target.second;
 }
 
 bool GameState_HasChapterSnapshot(const GameState* state, std::int32_t row)

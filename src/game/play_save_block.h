@@ -20,6 +20,8 @@
 #include <cstdint>
 
 class GameState;
+class Status;
+class WeaponEquip;
 struct LayoutGroup;
 
 inline constexpr std::uint32_t kPlayBlockMagic = 0x47505653u; // "SVPG"
@@ -52,6 +54,10 @@ void PlayBlock_Seal(std::uint8_t* block);
 std::uint32_t GameState_WritePlayBlock(GameState* state, const LayoutGroup* group);
 // Completes the outgoing block with the party and stamps the play record's summary; sealed again.
 void GameState_CaptureCheckpoint(GameState* state);
+// The start hooks of the Status and WeaponEquip modules (set by the GameState): a character's module
+// takes back the class state of its character class when the store holds one; nothing otherwise.
+void PlaySave_RestoreStatus(Status* status);
+void PlaySave_RestoreWeaponEquip(WeaponEquip* equip);
 // Sequence.BackupGameInfo: the checkpoint `name` with number `value` (kept as value - 1): the block is
 // written from the current zone's layouts and captured, the play record begins the sequence, and
 // mode 0 posts a play save of the current slot, mode 2 a system save (a chapter played from the

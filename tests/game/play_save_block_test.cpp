@@ -1,5 +1,6 @@
 // The play save block: the writer's fixed part, the reader's checks (sizes, version, CRC), the
 // failure report, and the layout records and streams a read puts into the store.
+#include "entity/module/status_equip.h"
 #include "game/layout_state_store.h"
 #include "game/play_records_service.h"
 #include "game/play_save_block.h"
@@ -159,12 +160,13 @@ TEST_F(PlaySaveBlockTest, ThePlayerStateKeepsTheStatusWordsOverWeaponSlotOne)
     ASSERT_EQ(GameState_ReadPlayBlock(state, 1), S_OK);
     const ClassStateRecord* player = ClassState_Find(state, 0);
     ASSERT_NE(player, nullptr);
-    std::uint32_t words[19];
-    ASSERT_GE(player->statusSize, sizeof words);
+    // The Status stream: six floats, word A (2948), word B, byte A (2954), byte B, the u16, weapons.
+    std::uint32_t words[kStatusStateWords];
+    ASSERT_EQ(player->statusSize, sizeof words);
     std::memcpy(words, player->status, sizeof words);
-    EXPECT_EQ(words[11], 0x1234u);
-    EXPECT_EQ(words[12], 0x55u);
-    EXPECT_EQ(words[16], 9u);
+    EXPECT_EQ(words[6], 0x1234u);
+    EXPECT_EQ(words[8], 9u);
+    EXPECT_EQ(words[11], 2u); // slots 1 and 2 carry a type id
     EXPECT_EQ(player->weapons[0], nullptr);
     ASSERT_NE(player->weapons[1], nullptr);
     EXPECT_EQ(player->weapons[1]->reserve, 9u);
@@ -300,6 +302,164 @@ TEST_F(PlaySaveBlockTest, TheCheckpointCarriesThePartysTrustAndTheSummaryItsSqua
     EXPECT_EQ(hud[0], 0xA0u);
     EXPECT_EQ(hud[9], 0xA9u);
     Services_Release(kServiceSlotPlayRecords);
+}
+
+// A character with Status and WeaponEquip modules: the checkpoint files its class state and writes the
+// local player's modules into the block; a fresh character of the same class takes the state back as
+// its modules start and captures to the same bytes.
+class CheckpointModulesTest : public PlaySaveBlockTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaySaveBlockTest::SetUp();
+        LinkAll();
+        ASSERT_EQ(Services_RunBootStep(
+                      kServiceSlotGameState, [] { return static_cast<ServiceBase*>(new GameState); }, nullptr),
+                  0);
+        booted = GameState_Get();
+        ASSERT_NE(booted, nullptr);
+        LayoutState_ResetAll(booted);
+        booted->party[0].slot = 0;
+        gstest::g_classes[106] = 3;
+        gstest::g_classes[107] = 4;
+    }
+    void TearDown() override
+    {
+        Services_Release(kServiceSlotGameState);
+        PlaySaveBlockTest::TearDown();
+    }
+    Automata* Character(std::int32_t slot, std::uint16_t characterId, Status** status, WeaponEquip** equip)
+    {
+        Automata* character = MakeCharacter(characterId);
+        WeakRef_Set(&booted->characterSlots[slot], character);
+        *status = new Status;
+        *equip = new WeaponEquip;
+        EXPECT_EQ(Entity_AttachModule(*status, character, 14), S_OK);
+        EXPECT_EQ(Entity_AttachModule(*equip, character, 13), S_OK);
+        return character;
+    }
+    std::uint32_t OutWord(std::uint32_t offset) const
+    {
+        std::uint32_t value;
+        std::memcpy(&value, booted->saveBlockOut + offset, 4);
+        return value;
+    }
+    GameState* booted = nullptr;
+};
+
+TEST_F(CheckpointModulesTest, CaptureWritesThePlayersModulesAndRestoreGivesThemBack)
+{
+    Status* status = nullptr;
+    WeaponEquip* equip = nullptr;
+    Character(0, 106, &status, &equip);
+    const float floats[6] = {1.5f, -2.0f, 3.25f, 100.0f, 0.5f, 7.0f};
+    std::memcpy(status->floats, floats, sizeof floats);
+    status->wordA = 0xA1B2C3D4u;
+    status->wordB = 0x01020304u;
+    status->byteA = 0x5A;
+    status->byteB = 0x6B;
+    status->half = 0xBEEF;
+    equip->currentSlot = 2;
+    equip->secondByte = 4;
+    equip->slots[0] = 0x4001; // an id that names no weapon of the Weapon class
+    equip->count = 1;
+    // A squad member without a class and one without modules add no class record of their own.
+    MakeCharacter(999);
+    WeakRef_Set(&booted->characterSlots[1], made.back());
+    WeakRef_Set(&booted->characterSlots[2], MakeCharacter(107));
+
+    std::uint8_t* block = booted->saveBlockOut;
+    std::memset(block + 2940, 0xAB, 48); // weapon slots and the Status bytes over them
+    GameState_CaptureCheckpoint(booted);
+
+    EXPECT_EQ(block[2426], 2);
+    EXPECT_EQ(block[2427], 4);
+    EXPECT_EQ(OutWord(2940), 0u) << "a slot without a weapon of the Weapon class reads as zeros";
+    EXPECT_EQ(OutWord(2944), 0u);
+    for (std::uint32_t slot = 2; slot < 5; ++slot)
+    {
+        EXPECT_EQ(OutWord(2940 + 8 * slot), 0u) << slot;
+        EXPECT_EQ(OutWord(2944 + 8 * slot), 0u) << slot;
+    }
+    EXPECT_EQ(OutWord(2948), 0xA1B2C3D4u) << "the Status word lies over slot 1's type id";
+    EXPECT_EQ(block[2954], 0x5A) << "and a Status byte over its count B";
+    EXPECT_EQ(block[2952], 0);
+    EXPECT_EQ(block[2986], 0x6B);
+    EXPECT_EQ(std::memcmp(block + 2396, floats, sizeof floats), 0);
+    EXPECT_EQ(OutWord(2420), 0x01020304u);
+    std::uint16_t half;
+    std::memcpy(&half, block + 2424, 2);
+    EXPECT_EQ(half, 0xBEEF);
+    EXPECT_EQ(GameState_CheckPlayBlock(block, kPlayBlockMaxSize), OutWord(16)) << "sealed again";
+
+    const ClassStateRecord* record = ClassState_Find(booted, 3);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->statusSize, kStatusStateWords * 4);
+    ASSERT_NE(record->equip, nullptr);
+    EXPECT_EQ(record->equip[0], 2u);
+    EXPECT_EQ(record->equip[1], 4u);
+    EXPECT_EQ(ClassState_Find(booted, 255), nullptr);
+    const ClassStateRecord* bare = ClassState_Find(booted, 4);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->statusSize, 0u);
+    EXPECT_EQ(bare->equip, nullptr);
+
+    // A fresh character of the same class starts its modules: they take the class state back.
+    std::vector<std::uint8_t> first(block + 2380, block + 3000);
+    Status* freshStatus = nullptr;
+    WeaponEquip* freshEquip = nullptr;
+    Character(3, 106, &freshStatus, &freshEquip);
+    freshStatus->Start();
+    freshEquip->Start();
+    EXPECT_EQ(std::memcmp(freshStatus->floats, floats, sizeof floats), 0);
+    EXPECT_EQ(freshStatus->wordA, 0xA1B2C3D4u);
+    EXPECT_EQ(freshStatus->half, 0xBEEF);
+    EXPECT_EQ(freshEquip->currentSlot, 2);
+    EXPECT_EQ(freshEquip->secondByte, 4);
+
+    booted->party[0].slot = 3;
+    ClassState_Clear(booted);
+    LayoutState_ResetStore(booted);
+    std::memset(block + 2380, 0, 620);
+    block[2426] = 0; // written again from the fresh modules
+    GameState_CaptureCheckpoint(booted);
+    // The placement (2380..2395) is the entity's; everything the modules wrote comes back the same.
+    EXPECT_EQ(std::vector<std::uint8_t>(block + 2396, block + 2428),
+              std::vector<std::uint8_t>(first.begin() + 16, first.begin() + 48));
+    EXPECT_EQ(std::vector<std::uint8_t>(block + 2940, block + 2980),
+              std::vector<std::uint8_t>(first.begin() + 560, first.begin() + 600));
+    EXPECT_EQ(block[2986], first[606]);
+}
+
+TEST_F(CheckpointModulesTest, ModulesOfAClassWithoutARecordKeepTheirState)
+{
+    Status* status = nullptr;
+    WeaponEquip* equip = nullptr;
+    Character(0, 107, &status, &equip);
+    status->wordA = 77;
+    equip->currentSlot = 3;
+    status->Start();
+    equip->Start();
+    EXPECT_EQ(status->wordA, 77u);
+    EXPECT_EQ(equip->currentSlot, 3);
+
+    // A short status record fills only its leading fields.
+    std::uint8_t* cursor = ClassState_Begin(
+        booted, 4,
+        [](SaveStream* stream, void*)
+        {
+            SaveStream_WriteFloat(stream, 9.0f);
+            SaveStream_WriteFloat(stream, 8.0f);
+        },
+        nullptr, booted->stateCursor);
+    ASSERT_NE(cursor, booted->stateCursor);
+    status->Start();
+    EXPECT_FLOAT_EQ(status->floats[0], 9.0f);
+    EXPECT_FLOAT_EQ(status->floats[1], 8.0f);
+    EXPECT_EQ(status->wordA, 77u);
+    equip->Start();
+    EXPECT_EQ(equip->currentSlot, 3) << "no equipment part: the bytes stay";
 }
 
 } // namespace

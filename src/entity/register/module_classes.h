@@ -14,6 +14,7 @@
 #include "entity/module/cover.h"
 #include "entity/module/motion_base.h"
 #include "entity/module/navigator.h"
+#include "entity/module/status_equip.h"
 
 static_assert(AutomataModule::kTypeId == ModuleId::AutomataModule, "the framework follows the register");
 static_assert(AutomataModule::kTypeDepth == ModuleDepth::AutomataModule, "the framework follows the register");
@@ -533,19 +534,9 @@ class CalcMenace : public AutomataModule
     HALVANE_MODULE_CLASS(CalcMenace, AutomataModule)
 };
 
-class WeaponEquip : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(WeaponEquip, AutomataModule)
-};
-
 class WeaponEquip_Robot : public WeaponEquip
 {
     HALVANE_MODULE_CLASS(WeaponEquip_Robot, WeaponEquip)
-};
-
-class Status : public AutomataModule
-{
-    HALVANE_MODULE_CLASS(Status, AutomataModule)
 };
 
 class Pickup : public AutomataModule

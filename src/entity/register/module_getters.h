@@ -19,6 +19,7 @@
 #include "entity/module/motion_base.h"
 #include "entity/module/motion_requests.h"
 #include "entity/module/navigator.h"
+#include "entity/module/status_equip.h"
 
 template <class Module>
 inline Module* Entity_GetModuleOfClass(const Entity* entity, std::int32_t key, std::int32_t id)
