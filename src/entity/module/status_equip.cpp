@@ -1,27 +1,13 @@
 #include "entity/module/status_equip.h"
 
 #include <atomic>
-#include <cstring>
+#include <bit>
 
 namespace status_equip_cpp
 {
 
 std::atomic<StatusStartHook> g_statusHook{nullptr};
 std::atomic<WeaponEquipStartHook> g_equipHook{nullptr};
-
-std::uint32_t FloatBits(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(std::uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 } // namespace status_equip_cpp
 
@@ -40,7 +26,7 @@ void Status::Start()
 void Status_WriteStateWords(const Status* status, const WeaponEquip* equip, std::uint32_t* words)
 {
     for (int i = 0; i < 6; ++i)
-        words[i] = status_equip_cpp::FloatBits(status->floats[i]);
+        words[i] = std::bit_cast<std::uint32_t>(status->floats[i]);
     words[6] = status->wordA;
     words[7] = status->wordB;
     words[8] = status->byteA;
@@ -53,7 +39,7 @@ void Status_ReadStateWords(Status* status, const std::uint32_t* words, std::uint
 {
     const std::uint32_t floats = count < 6 ? count : 6;
     for (std::uint32_t i = 0; i < floats; ++i)
-        status->floats[i] = status_equip_cpp::BitsFloat(words[i]);
+        status->floats[i] = std::bit_cast<float>(words[i]);
     if (count > 6)
         status->wordA = words[6];
     if (count > 7)
