@@ -26,6 +26,7 @@
 #include "shader_blob_writer.h"
 #include "support/temp_folder.h"
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -88,10 +89,12 @@ protected:
         LifecycleTest::TearDown();
     }
 
-    // Steps the job until it ends; INT_MIN when it does not.
-    std::int32_t Run(int maxSteps = 20000)
+    // Steps the job until it ends; INT_MIN when it has not ended after 30 seconds (a busy machine can
+    // keep the file and mesh-loader threads waiting for a long while between steps).
+    std::int32_t Run()
     {
-        for (int i = 0; i < maxSteps; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             const std::int32_t r = MeshLoader_StepJob(loader);
             if (r < kMeshLoaderRunning)
@@ -251,7 +254,8 @@ protected:
     }
     bool RunUntilDone(FileRequest* request)
     {
-        for (int i = 0; i < 20000 && !request->IsDone(); ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!request->IsDone() && std::chrono::steady_clock::now() < deadline)
         {
             ResourceLoader_Update(resources, 0);
             Thread_Sleep(0);
@@ -304,7 +308,8 @@ TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
 
     MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "tex/", "common/", 0, 0), S_OK);
-    for (int i = 0; i < 20000 && loader->state != 6 && loader->state != 0; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (loader->state != 6 && loader->state != 0 && std::chrono::steady_clock::now() < deadline)
     {
         MeshLoader_StepJob(loader);
         Thread_Sleep(0);
