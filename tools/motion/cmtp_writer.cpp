@@ -61,7 +61,7 @@ std::vector<std::uint8_t> CmtpWriter_Build(const std::vector<CmtpTrackSpec>& tra
             }
             else
             {
-                // Position, field of view, distance; then the quaternion (x, y, z from the spec, w rebuilt).
+                // Position, field of view, distance; then the quaternion (x, y, z from the key, w rebuilt).
                 for (std::size_t w = 0; w < 5; ++w)
                     cmtp_writer_cpp::PutFloat(out, at + 4 * w, key[w], bigEndian);
                 const float q[4] = {
