@@ -150,6 +150,26 @@ std::uint32_t* Claim(GameState* state, std::uint8_t* cursor, std::uint32_t words
     return reinterpret_cast<std::uint32_t*>(cursor);
 }
 
+// A singleton's record for a stream at `cursor`, filed under its index; a second state of the same
+// singleton replaces the first. Null when no record can be allocated.
+SingletonStateRecord* PutSingletonRecord(GameState* state, int index, std::uint8_t* cursor)
+{
+    auto* record = NewRecord<SingletonStateRecord>();
+    if (record == nullptr)
+        return nullptr;
+    record->key = static_cast<std::uint32_t>(index);
+    record->value = record;
+    record->stream = cursor;
+    auto inserted = UIntMap_InsertPos(reinterpret_cast<UIntMapNode*>(record), &state->singletonStates);
+    if (!inserted.inserted)
+    {
+        RBTree_Erase(&state->singletonStates, &inserted.node->links);
+        delete reinterpret_cast<SingletonStateRecord*>(inserted.node);
+        UIntMap_InsertPos(reinterpret_cast<UIntMapNode*>(record), &state->singletonStates);
+    }
+    return record;
+}
+
 } // namespace layout_state_store_cpp
 
 LayoutStateKind LayoutState_EntryKind(int entry)
@@ -353,20 +373,10 @@ std::uint8_t* SingletonState_AddStream(GameState* state, int index, ClassStatusW
         Diag_Print("LayoutState: the state of singleton %d passes the store's end; not kept\n", index);
         return cursor;
     }
-    auto* record = layout_state_store_cpp::NewRecord<SingletonStateRecord>();
+    SingletonStateRecord* record = layout_state_store_cpp::PutSingletonRecord(state, index, cursor);
     if (record == nullptr)
         return cursor;
-    record->key = static_cast<std::uint32_t>(index);
-    record->value = record;
-    record->stream = cursor;
     record->size = SaveStream_Offset(stream);
-    auto inserted = UIntMap_InsertPos(reinterpret_cast<UIntMapNode*>(record), &state->singletonStates);
-    if (!inserted.inserted)
-    {
-        RBTree_Erase(&state->singletonStates, &inserted.node->links);
-        delete reinterpret_cast<SingletonStateRecord*>(inserted.node);
-        UIntMap_InsertPos(reinterpret_cast<UIntMapNode*>(record), &state->singletonStates);
-    }
     return stream.cursor;
 }
 
@@ -376,20 +386,9 @@ std::uint8_t* SingletonState_Capture(GameState* state, int index, std::uint8_t* 
     const std::uint32_t capacity = layout_state_store_cpp::Capacity(state, cursor);
     if (singleton == nullptr || capacity == 0)
         return cursor;
-    auto* record = layout_state_store_cpp::NewRecord<SingletonStateRecord>();
+    SingletonStateRecord* record = layout_state_store_cpp::PutSingletonRecord(state, index, cursor);
     if (record == nullptr)
         return cursor;
-    record->key = static_cast<std::uint32_t>(index);
-    record->value = record;
-    record->stream = cursor;
-    auto inserted = UIntMap_InsertPos(reinterpret_cast<UIntMapNode*>(record), &state->singletonStates);
-    if (!inserted.inserted)
-    {
-        // A second capture of the same singleton replaces the first.
-        RBTree_Erase(&state->singletonStates, &inserted.node->links);
-        delete reinterpret_cast<SingletonStateRecord*>(inserted.node);
-        UIntMap_InsertPos(reinterpret_cast<UIntMapNode*>(record), &state->singletonStates);
-    }
     SaveStream stream = SaveStream_Begin(cursor, capacity, kStateVersionWritten);
     singleton->SaveState(&stream, static_cast<std::int32_t>(kStateVersionWritten));
     if (stream.overrun)
