@@ -93,3 +93,24 @@ inline int ToolMain_ReadImageOptions(int argc, char** argv, int first, bool* big
     }
     return 0;
 }
+
+// A writer's "build OUT IN.obj [--big-endian] [--version V]" command: the options and the text of IN.
+// Returns 0 when both read, 1 for a bad version or an unreadable input (*error says which) and 2 for a
+// command line that is not of this form.
+inline int ToolMain_ReadBuildCommand(int argc, char** argv, bool* bigEndian, std::uint32_t* version, std::string* text,
+                                     std::string* error)
+{
+    if (argc < 4)
+        return 2;
+    const int read = ToolMain_ReadImageOptions(argc, argv, 4, bigEndian, version, error);
+    if (read != 0)
+        return read;
+    std::vector<std::uint8_t> bytes;
+    if (!ToolMain_ReadFile(argv[3], &bytes))
+    {
+        *error = std::string("cannot read ") + argv[3];
+        return 1;
+    }
+    text->assign(bytes.begin(), bytes.end());
+    return 0;
+}

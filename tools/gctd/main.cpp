@@ -39,20 +39,16 @@ int Fail(const std::string& message)
 
 int Build(int argc, char** argv)
 {
-    if (argc < 4)
-        return Usage();
     GctdWriteOptions options;
+    std::string text;
     std::string error;
-    const int read = ToolMain_ReadImageOptions(argc, argv, 4, &options.bigEndian, &options.version, &error);
+    const int read = ToolMain_ReadBuildCommand(argc, argv, &options.bigEndian, &options.version, &text, &error);
     if (read == 2)
         return Usage();
     if (read != 0)
         return Fail(error);
-    std::vector<std::uint8_t> text;
-    if (!ToolMain_ReadFile(argv[3], &text))
-        return Fail(std::string("cannot read ") + argv[3]);
     GctdMesh mesh;
-    if (!GctdMesh_FromObj(std::string(text.begin(), text.end()), &mesh, &error))
+    if (!GctdMesh_FromObj(text, &mesh, &error))
         return Fail(std::string(argv[3]) + ": " + error);
     const std::vector<std::uint8_t> image = GctdWriter_Build(mesh, options, &error);
     if (image.empty())

@@ -37,24 +37,20 @@ int Fail(const std::string& message)
 
 int Build(int argc, char** argv)
 {
-    if (argc < 4)
-        return Usage();
     GsgmWriteOptions options;
+    std::string text;
     std::string error;
-    const int read = ToolMain_ReadImageOptions(argc, argv, 4, &options.bigEndian, &options.version, &error);
+    const int read = ToolMain_ReadBuildCommand(argc, argv, &options.bigEndian, &options.version, &text, &error);
     if (read == 2)
         return Usage();
     if (read != 0)
         return Fail(error);
-    std::vector<std::uint8_t> text;
-    if (!ToolMain_ReadFile(argv[3], &text))
-        return Fail(std::string("cannot read ") + argv[3]);
     GsgmModel model;
     std::string name = argv[3];
     const std::size_t slash = name.find_last_of('/');
     name = name.substr(slash == std::string::npos ? 0 : slash + 1);
     model.name = name.substr(0, name.find('.'));
-    if (!GsgmModel_FromObj(std::string(text.begin(), text.end()), &model, &error))
+    if (!GsgmModel_FromObj(text, &model, &error))
         return Fail(std::string(argv[3]) + ": " + error);
     const std::vector<std::uint8_t> image = GsgmWriter_Build(model, options, &error);
     if (image.empty())
