@@ -537,7 +537,8 @@ bool WriteInstallModels(const fs::path& root)
         files.push_back({std::string(shape.texture) + ".dds", DemoBoxTexture(shape.colour), false});
     }
     // The PDA's pages with their top layers, and the language and "installing" overlays of every
-    // language: one flat colour each, shaded by page so a page turn shows.
+    // language: one flat colour each, shaded by page so a page turn shows; the layers drawn over the
+    // page let most of it through.
     const char* const pages[] = {"toppage", "weather", "tokyo",    "breakwater", "rifle",   "nanomachine",
                                  "shop",    "robo",    "robo_ai",  "asa",        "shibuya", "roppongi",
                                  "car",     "sushi",   "inst_fix", "plain"};
@@ -547,14 +548,15 @@ bool WriteInstallModels(const fs::path& root)
         const std::uint32_t colour = 0xFF206040u + (shade++ * 0x000A0C06u);
         files.push_back({std::string(page) + ".dds", DemoBoxTexture(colour), false});
         if (std::strcmp(page, "plain") != 0)
-            files.push_back({std::string(page) + "_top.dds", DemoBoxTexture(colour | 0x00303030u), false});
+            files.push_back({std::string(page) + "_top.dds",
+                             DemoBoxTexture(((colour | 0x00303030u) & 0x00FFFFFFu) | 0x40000000u), false});
     }
     const char* const overlays[] = {
         "japan.dds",      "english.dds",         "german.dds",          "french.dds",          "spanish.dds",
         "italian.dds",    "inst_fix_top_ge.dds", "inst_fix_top_fr.dds", "inst_fix_top_sp.dds", "inst_fix_top_it.dds",
         "installing.dds", "installing_g.dds",    "installing_f.dds",    "installing_s.dds",    "installing_i.dds"};
     for (const char* overlay : overlays)
-        files.push_back({overlay, DemoBoxTexture(0xFFE0E0E0u), false});
+        files.push_back({overlay, DemoBoxTexture(0x30E0E0E0u), false});
     // The camera: a look-at track of five seconds at 30 keys a second, closing in on the terminal.
     CmtpTrackSpec camera{1.0f, 4u, {}};
     constexpr int kCameraKeys = 151;
