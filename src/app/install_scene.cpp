@@ -13,6 +13,7 @@
 #include "platform/input/pad_state.h"
 #include "platform/log_window.h"
 #include "platform/path_key.h"
+#include "render/chara/model_prepare.h"
 #include "render/device/render_state_cache.h"
 #include "render/device/render_target_set.h"
 #include "render/device/shader_constants.h"
@@ -34,6 +35,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace install_scene_cpp
 {
@@ -108,6 +110,9 @@ RenderModel* AcquireModel(const char* relative)
     if (Path_BuildFromCurrentDir(folder, "gamedata_install/") >= 0 && image->dataSize <= 0xFFFFFFFFu)
         model = ModelTable_Acquire(image->data, static_cast<std::uint32_t>(image->dataSize), folder);
     FileImage_Release(image);
+    // Prepared for drawing as the loader prepares its models (a shared model is prepared once).
+    if (model != nullptr && model->built != 0)
+        Model_Prepare(model);
     return model;
 }
 
@@ -186,18 +191,108 @@ void DrawPdaScreen(InstallPresenter* p)
 }
 constexpr float kRadiansPerAngleUnit = 6.2831853f / 65536.0f;
 constexpr std::uint32_t kClearTargetAndDepth = 1u | 2u;
+constexpr int kHandModel = 3; // "c_aman_brann_hand"
+constexpr const char* kThumbNode = "oya1_l_n";
 
 Vec4 Lerp(const Vec4& a, const Vec4& b, float t)
 {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, 1.0f};
 }
 
+// ---- glow ----
+
+// The glow pairs (float targets 0..7, level by level) and the two small colour targets.
+constexpr int kGlowLevels = 4;
+constexpr int kGlowSource = 8;  // the screen at 192 x 120
+constexpr int kGlowCompose = 9; // the screen with its glow at 192 x 120
+constexpr int kBlendOpaque = 0;
+constexpr int kBlendAdditive = 2; // source alpha, one
+constexpr int kDepthOff = 3;
+constexpr int kCullNone = 2;
+
+// `source` (the whole of it) stretched over the bound target of `width` x `height`, offset by (dx, dy)
+// target pixels, in `colour` (its alpha weighs an additive draw).
+void DrawTargetQuad(std::int32_t source, float width, float height, float dx, float dy, std::uint32_t colour)
+{
+    SpriteTexture image{source, width, height, {0.0f, 0.0f, 1.0f, 1.0f}};
+    SpritePoint corner{dx, dy, colour};
+    Screen_DrawQuad(&image, &corner);
+}
+
+bool BindTarget(std::int32_t target, const TargetSpec& spec, bool clear)
+{
+    if (target <= 0)
+        return false;
+    Device_SetRenderTarget(target, 0);
+    if (clear)
+        Device_Clear(0u, 1u);
+    Device_Set2DProjection(static_cast<float>(spec.width), static_cast<float>(spec.height));
+    RenderState_SetBlock(0, 0);
+    return true;
+}
+
+// The PDA screen glows: its picture is taken down to 192 x 120 and through the four float pairs to
+// 24 x 15, each level blurred into its partner with four shifted taps, then the blurred levels are
+// added back up to 192 x 120, laid over the small copy and added onto the screen target the monitor
+// shows. A missing target skips the glow (the screen stays as drawn).
+void DrawGlow(InstallPresenter* p)
+{
+    for (const std::int32_t target : p->targets)
+        if (target <= 0)
+            return;
+    const std::int32_t screen = p->targets[kScreenTarget];
+    // The small copy of the screen, then the chain down: level n reads level n - 1.
+    const TargetSpec& small = kTargets[kGlowSource];
+    BindTarget(p->targets[kGlowSource], small, false);
+    ScreenState_Rows(kBlendOpaque, kDepthOff, kCullNone);
+    DrawTargetQuad(screen, static_cast<float>(small.width), static_cast<float>(small.height), 0.0f, 0.0f, 0xFFFFFFFFu);
+    std::int32_t from = p->targets[kGlowSource];
+    for (int level = 0; level < kGlowLevels; ++level)
+    {
+        const TargetSpec& spec = kTargets[2 * level];
+        const auto w = static_cast<float>(spec.width);
+        const auto h = static_cast<float>(spec.height);
+        BindTarget(p->targets[2 * level], spec, false);
+        ScreenState_Rows(kBlendOpaque, kDepthOff, kCullNone);
+        DrawTargetQuad(from, w, h, 0.0f, 0.0f, 0xFFFFFFFFu);
+        // The blur: four taps one texel apart, a quarter each, added into the cleared partner.
+        BindTarget(p->targets[2 * level + 1], spec, true);
+        ScreenState_Rows(kBlendAdditive, kDepthOff, kCullNone);
+        constexpr float kTaps[4][2] = {{-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}};
+        for (const auto& tap : kTaps)
+            DrawTargetQuad(p->targets[2 * level], w, h, tap[0], tap[1], 0x40FFFFFFu);
+        from = p->targets[2 * level];
+    }
+    // Back up: each blurred level added into the blurred level above it.
+    for (int level = kGlowLevels - 1; level > 0; --level)
+    {
+        const TargetSpec& spec = kTargets[2 * (level - 1)];
+        BindTarget(p->targets[2 * (level - 1) + 1], spec, false);
+        ScreenState_Rows(kBlendAdditive, kDepthOff, kCullNone);
+        DrawTargetQuad(p->targets[2 * level + 1], static_cast<float>(spec.width), static_cast<float>(spec.height), 0.0f,
+                       0.0f, 0x80FFFFFFu);
+    }
+    // Composed: the small copy with the glow over it, added onto the screen the monitor shows.
+    const TargetSpec& compose = kTargets[kGlowCompose];
+    BindTarget(p->targets[kGlowCompose], compose, false);
+    ScreenState_Rows(kBlendOpaque, kDepthOff, kCullNone);
+    DrawTargetQuad(p->targets[kGlowSource], static_cast<float>(compose.width), static_cast<float>(compose.height), 0.0f,
+                   0.0f, 0xFFFFFFFFu);
+    ScreenState_Rows(kBlendAdditive, kDepthOff, kCullNone);
+    DrawTargetQuad(p->targets[1], static_cast<float>(compose.width), static_cast<float>(compose.height), 0.0f, 0.0f,
+                   0xFFFFFFFFu);
+    BindTarget(screen, kTargets[kScreenTarget], false);
+    ScreenState_Rows(kBlendAdditive, kDepthOff, kCullNone);
+    DrawTargetQuad(p->targets[kGlowCompose], kScreenWidth, kScreenHeight, 0.0f, 0.0f, 0x60FFFFFFu);
+}
+
 // The room, the monitors, the hand and the PDA on the back buffer: the view settles from the first
-// camera record onto the second in state 4 and turns with the view angles; the PDA follows its tilt
-// offset.
+// camera record onto the second in state 4; the PDA sits at the hand's thumb, turned by the view
+// angles and moved by its tilt offset.
 void DrawRoom(InstallPresenter* p)
 {
     DrawPdaScreen(p);
+    DrawGlow(p);
     Device_SetRenderTarget(0, 0);
     Device_SetScreenViewport();
     Device_Clear(0xFF000000u, kClearTargetAndDepth);
@@ -217,16 +312,8 @@ void DrawRoom(InstallPresenter* p)
         if (pose.fieldOfView > 0.0f)
             fieldOfView = pose.fieldOfView;
     }
-    // The view angles turn the eye about the target: A about the vertical axis, B up and down.
-    const float yaw = static_cast<float>(p->viewAngles[0]) * kRadiansPerAngleUnit;
-    const float pitch = static_cast<float>(p->viewAngles[1]) * kRadiansPerAngleUnit;
-    const float dx = eye.x - target.x;
-    const float dy = eye.y - target.y;
-    const float dz = eye.z - target.z;
-    const Vec4 turned{target.x + dx * std::cos(yaw) + dz * std::sin(yaw), target.y + dy + dz * std::sin(pitch) * -1.0f,
-                      target.z - dx * std::sin(yaw) + dz * std::cos(yaw), 1.0f};
     Mat44 view;
-    Mat44_LookAt(&view, turned, target, up);
+    Mat44_LookAt(&view, eye, target, up);
     Mat44 projection;
     Mat44_PerspectiveFov(&projection, fieldOfView, 0.01f, 64.0f, 16.0f / 9.0f);
     Camera_SetViewProjection(&view, &projection);
@@ -234,16 +321,39 @@ void DrawRoom(InstallPresenter* p)
     RenderState_SetBlock(0, 0);
     Mat44 identity;
     Mat44_SetIdentity(&identity);
-    Mat44 pda = identity;
-    pda.r[3] = {p->pdaOffset[0], p->pdaOffset[1], p->pdaOffset[2], 1.0f};
+    Mat44 pda;
+    InstallPresenter_PdaMatrix(p, &pda);
     for (int i = 0; i < kInstallModelCount; ++i)
     {
-        // The terminal, its monitor and its button move with the PDA offset; room, hand and front
-        // monitor stay.
+        // The terminal, its monitor and its button ride on the thumb; room, hand and front monitor stay.
         const bool onPda = i == 1 || i == 2 || i == 4;
         DrawModel(p->models[i], onPda ? pda : identity, i == kMonitorModel ? p->targets[kScreenTarget] : -1);
     }
     World_SetIdentity();
+}
+
+// The banner at (64, 516) of the 1280 x 720 screen, fading out over its 4.5 s.
+constexpr float kBannerSeconds = 4.5f;
+constexpr float kBannerWidth = 512.0f;
+constexpr float kBannerHeight = 96.0f;
+
+void DrawBanner(const InstallPresenter* p)
+{
+    if (p->banner == 0)
+        return;
+    const float left = 1.0f - Clamp01(p->bannerTimer / kBannerSeconds);
+    const auto alpha = static_cast<std::uint32_t>(left * 255.0f);
+    if (alpha == 0)
+        return;
+    Device_SetRenderTarget(0, 0);
+    Device_SetScreenViewport();
+    Device_Set2DProjection(1280.0f, 720.0f);
+    ScreenState_Rows(1, kDepthOff, kCullNone);
+    RenderState_SetBlock(0, 0);
+    SpriteTexture image{
+        p->installingTexture > 0 ? p->installingTexture : 0, kBannerWidth, kBannerHeight, {0.0f, 0.0f, 1.0f, 1.0f}};
+    SpritePoint corner{64.0f, 516.0f, (alpha << 24) | 0x00FFFFFFu};
+    Screen_DrawQuad(&image, &corner);
 }
 
 std::int32_t LoadTexture(const char* name)
@@ -382,6 +492,57 @@ void UpdateVolumes(InstallPresenter* p)
 
 } // namespace install_scene_cpp
 
+bool Install_NodeWorldMatrix(const RenderModel* model, std::int32_t node, Mat44* out)
+{
+    Mat44_SetIdentity(out);
+    if (model == nullptr || model->nodes == nullptr || node < 0 || node >= model->nodeCount)
+        return false;
+    // The chain from the node up to its root, walked back down: each node's local frame (its rotation,
+    // then its translation) in its parent's. A chain longer than the model has nodes is a loop.
+    std::int32_t chain[256];
+    std::int32_t depth = 0;
+    for (std::int32_t at = node; at >= 0; at = model->nodes[at].parent)
+    {
+        if (at >= model->nodeCount || depth == static_cast<std::int32_t>(std::size(chain)) || depth > model->nodeCount)
+            return false;
+        chain[depth++] = at;
+    }
+    while (depth > 0)
+    {
+        const RenderModelNode& n = model->nodes[chain[--depth]];
+        Mat44 local;
+        Mat44_SetIdentity(&local);
+        const Quat q = n.rotation;
+        const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        // A node stored without a rotation (all zero) keeps its parent's axes.
+        if (length > 1e-6f)
+            Mat44_RotateByQuat(&local, &local, Quat{q.x / length, q.y / length, q.z / length, q.w / length});
+        local.r[3] = {n.translation.x, n.translation.y, n.translation.z, 1.0f};
+        Mat44 world;
+        Mat44_Multiply(&world, &local, out);
+        *out = world;
+    }
+    return true;
+}
+
+void InstallPresenter_PdaMatrix(const InstallPresenter* p, Mat44* out)
+{
+    // The PDA's own turn by the view angles (A about the vertical axis, B about its cross axis) and
+    // its tilt offset, in the frame of the hand's thumb.
+    const float yaw = static_cast<float>(p->viewAngles[0]) * install_scene_cpp::kRadiansPerAngleUnit;
+    const float pitch = static_cast<float>(p->viewAngles[1]) * install_scene_cpp::kRadiansPerAngleUnit;
+    Mat44 turn;
+    Mat44_SetIdentity(&turn);
+    turn.r[0] = {std::cos(yaw), 0.0f, -std::sin(yaw), 0.0f};
+    turn.r[2] = {std::sin(yaw), 0.0f, std::cos(yaw), 0.0f};
+    Mat44 turned;
+    Mat44_RotateX(&turned, &turn, std::sin(pitch), std::cos(pitch));
+    turned.r[3] = {p->pdaOffset[0], p->pdaOffset[1], p->pdaOffset[2], 1.0f};
+    Mat44 thumb;
+    Install_NodeWorldMatrix(p->models[install_scene_cpp::kHandModel], p->thumbNode, &thumb);
+    Mat44_Multiply(out, &turned, &thumb);
+}
+
 std::int32_t Install_Volume(float factor)
 {
     if (!(factor > 0.002f))
@@ -450,6 +611,9 @@ void InstallPresenter_Setup(InstallPresenter* p)
         p->cameraMotion = Cmtp_Create(static_cast<std::uint8_t*>(p->camera->data), p->camera->dataSize);
     for (int i = 0; i < kInstallModelCount; ++i)
         p->models[i] = install_scene_cpp::AcquireModel(install_scene_cpp::kModels[i]);
+    NameKey thumb;
+    NameKey_FromString(install_scene_cpp::kThumbNode, &thumb);
+    p->thumbNode = RenderModel_FindNode(p->models[install_scene_cpp::kHandModel], thumb);
     for (int i = 0; i < kInstallPlayerCount; ++i)
     {
         FileImage* motion = install_scene_cpp::LoadWhole(install_scene_cpp::kMotions[i]);
@@ -481,9 +645,9 @@ void InstallPresenter_Setup(InstallPresenter* p)
     int models = 0;
     for (const RenderModel* model : p->models)
         models += model != nullptr ? 1 : 0;
-    LogWindow_Printf("gamedata_install: presentation loaded (camera %s, %d of %d models)\n",
+    LogWindow_Printf("gamedata_install: presentation loaded (camera %s, %d of %d models, thumb node %s)\n",
                      p->cameraMotion != nullptr ? "present" : (p->camera != nullptr ? "unreadable" : "missing"), models,
-                     kInstallModelCount);
+                     kInstallModelCount, p->thumbNode >= 0 ? "found" : "missing");
 }
 
 void InstallPresenter_Step(InstallPresenter* p, float dt, float realDt, const PadState* padOrNull)
@@ -591,6 +755,7 @@ void InstallPresenter_Draw(InstallPresenter* p)
             Screen_DrawQuad(nullptr, &corner);
         }
     }
+    install_scene_cpp::DrawBanner(p);
     BusyIndicators_DrawNow(0.0f, 0.0f, 1280.0f, 720.0f);
 }
 

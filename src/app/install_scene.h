@@ -14,8 +14,10 @@
 // drawn from the fade-in on, straight to the device after the frame's lists were submitted, seen from
 // the camera file's first track (else from two fixed camera records) and turned by the view angles;
 // the PDA screen (page, top layer, overlays) is drawn into its own target first and shown on the
-// PDA's monitor. Not here yet: the PDA at the hand's thumb node, the glow passes and the banner
-// (motions stay file images).
+// PDA's monitor, which glows through the four pairs of float targets. The terminal, its monitor and
+// its button sit at the hand model's thumb node "oya1_l_n" (at the origin when the hand or the node
+// is missing); the banner fades out at the bottom left while its flag is set. Motions stay file
+// images.
 // Thread contract: main thread.
 #pragma once
 
@@ -27,6 +29,7 @@
 class FileRequest;
 struct CameraMotion;
 struct FileImage;
+struct Mat44;
 struct RenderModel;
 
 inline constexpr int kInstallModelCount = 6;
@@ -108,6 +111,7 @@ public:
     std::int32_t banner = 0;
     float bannerTimer = 0.0f;
     float animationClock = 0.0f;
+    std::int32_t thumbNode = -1; // the hand model's "oya1_l_n", -1 when missing
 };
 
 class GameDataInstallScene final : public Scene
@@ -129,5 +133,11 @@ void InstallScene_Register();
 void InstallPresenter_Step(InstallPresenter* presenter, float dt, float realDt, const struct PadState* pad);
 void InstallPresenter_Setup(InstallPresenter* presenter);
 void InstallPresenter_Draw(InstallPresenter* presenter);
+// The model-space matrix of a node: its chain of local rotations and translations from the root down.
+// Identity and false for a missing model or node, or a broken parent chain.
+bool Install_NodeWorldMatrix(const RenderModel* model, std::int32_t node, Mat44* out);
+// Where the PDA's three models are drawn: turned by the view angles, moved by the tilt offset, at the
+// hand's thumb node.
+void InstallPresenter_PdaMatrix(const InstallPresenter* p, Mat44* out);
 // The voice volume of a fade factor: -960 at 0.002 or below, else clamp(trunc(332.2 log10 f), -960, 0).
 std::int32_t Install_Volume(float factor);

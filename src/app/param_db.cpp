@@ -5,9 +5,11 @@
 #include "core/diagnostics.h"
 #include "core/task_registry.h"
 #include "platform/path_key.h"
+#include "render/chara/model_prepare.h"
 #include "render/robot_parts_status.h"
 #include "resource/db/attack_coli_tables.h"
 #include "resource/db/character_tables.h"
+#include "resource/db/human_parts_tables.h"
 #include "resource/db/robot_parts_tables.h"
 #include "resource/resource_loader.h"
 
@@ -21,6 +23,7 @@ constexpr int kSlotRobots = 2;
 constexpr int kSlotHumans = 3;
 constexpr int kSlotReacmata = 4;
 constexpr int kSlotRobotPartsStatus = 12;
+constexpr int kSlotMeshPositionNodes = 16;
 constexpr int kSlotHumanAttackColliders = 21;
 
 static_assert(kParamDbSlotCount <= 64, "the failed-table set is one 64-bit word");
@@ -36,6 +39,9 @@ void Link(ParamDb* db)
     CharaIdTables_Build(characters, static_cast<ReacmataMasterDb*>(db->tables[kSlotReacmata]),
                         static_cast<CharacterSubstituteDb*>(db->tables[kSlotSubstitutes]));
     RobotPartsStatus_Build(static_cast<RobotPartsStatusDb*>(db->tables[kSlotRobotPartsStatus]));
+    // Weapon and prop models find their position nodes by these names from now on.
+    if (const auto* positions = static_cast<const MeshReactorNodeDb*>(db->tables[kSlotMeshPositionNodes]))
+        ModelPrepare_SetPositionKindNames(positions->names, positions->count);
 }
 
 } // namespace param_db_cpp
@@ -108,6 +114,7 @@ void ParamDb_LinkTables(void* data, std::uint32_t, std::uint64_t)
 
 void ParamDb_Destroy(ParamDb* db)
 {
+    ModelPrepare_SetPositionKindNames(nullptr, 0);
     for (FileRequest*& table : db->tables)
         Request_ReleaseAndClear(&table);
     RobotPartsStatus_FreeAll();

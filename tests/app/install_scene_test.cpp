@@ -5,7 +5,9 @@
 #include "app/install_scene.h"
 #include "app/scene.h"
 #include "core/heap.h"
+#include "core/mat44.h"
 #include "platform/input/pad_state.h"
+#include "render/model/render_model.h"
 #include "resource/file_request.h"
 
 #include <cmath>
@@ -136,6 +138,76 @@ TEST(InstallVolume, SilentAtTheBottomThenLogarithmicUpToZero)
     EXPECT_EQ(Install_Volume(1.0f), 0);
     EXPECT_EQ(Install_Volume(4.0f), 0);
     EXPECT_EQ(Install_Volume(std::nanf("")), -960);
+}
+
+// A hand of two nodes: the wrist one unit along x, the thumb one unit up from it and turned a quarter
+// turn about z (stored rotation all zero at the root: no turn).
+struct HandModel
+{
+    HandModel()
+    {
+        nodes[0].parent = -1;
+        nodes[0].translation = {1.0f, 0.0f, 0.0f, 1.0f};
+        nodes[1].parent = 0;
+        nodes[1].translation = {0.0f, 1.0f, 0.0f, 1.0f};
+        nodes[1].rotation = {0.0f, 0.0f, 0.70710678f, 0.70710678f};
+        model.nodes = nodes;
+        model.nodeCount = 2;
+    }
+    RenderModelNode nodes[2]{};
+    RenderModel model{};
+};
+
+void ExpectRow(const Vec4& row, float x, float y, float z)
+{
+    EXPECT_NEAR(row.x, x, 1e-5f);
+    EXPECT_NEAR(row.y, y, 1e-5f);
+    EXPECT_NEAR(row.z, z, 1e-5f);
+}
+
+TEST(InstallNodes, ANodeMatrixComposesItsChainFromTheRootAndABrokenChainIsRefused)
+{
+    HandModel hand;
+    Mat44 m;
+    ASSERT_TRUE(Install_NodeWorldMatrix(&hand.model, 1, &m));
+    ExpectRow(m.r[0], 0.0f, 1.0f, 0.0f); // x turned onto y
+    ExpectRow(m.r[1], -1.0f, 0.0f, 0.0f);
+    ExpectRow(m.r[3], 1.0f, 1.0f, 0.0f);
+    EXPECT_FALSE(Install_NodeWorldMatrix(&hand.model, 2, &m));
+    ExpectRow(m.r[3], 0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(Install_NodeWorldMatrix(nullptr, 0, &m));
+    hand.nodes[0].parent = 1; // a loop
+    EXPECT_FALSE(Install_NodeWorldMatrix(&hand.model, 1, &m));
+    ExpectRow(m.r[0], 1.0f, 0.0f, 0.0f);
+}
+
+TEST(InstallNodes, ThePdaSitsAtTheThumbMovedByItsOffsetAndTurnedByTheViewAngles)
+{
+    ASSERT_EQ(Mem_InitHeaps(), S_OK);
+    HandModel hand;
+    {
+        InstallPresenter p;
+        p.models[3] = &hand.model;
+        p.thumbNode = 1;
+        p.pdaOffset[0] = 0.5f;
+        Mat44 pda;
+        InstallPresenter_PdaMatrix(&p, &pda);
+        // The offset is in the thumb's frame: along its x, which points up the room.
+        ExpectRow(pda.r[3], 1.0f, 1.5f, 0.0f);
+        ExpectRow(pda.r[0], 0.0f, 1.0f, 0.0f);
+        // A quarter turn of angle A (16384 units) turns the PDA about its vertical axis.
+        p.viewAngles[0] = 16384;
+        InstallPresenter_PdaMatrix(&p, &pda);
+        ExpectRow(pda.r[1], -1.0f, 0.0f, 0.0f);
+        ExpectRow(pda.r[2], 0.0f, 1.0f, 0.0f);
+        // Without the thumb node the PDA stays at the room's origin.
+        p.thumbNode = -1;
+        p.viewAngles[0] = 0;
+        InstallPresenter_PdaMatrix(&p, &pda);
+        ExpectRow(pda.r[3], 0.5f, 0.0f, 0.0f);
+        p.models[3] = nullptr; // not the presenter's to release
+    }
+    Mem_ShutdownHeaps();
 }
 
 } // namespace install_scene_test

@@ -526,7 +526,20 @@ bool WriteInstallModels(const fs::path& root)
         model.name = shape.file;
         std::string error;
         std::vector<std::uint8_t> image;
-        if (GsgmModel_FromObj(obj, &model, &error))
+        const bool read = GsgmModel_FromObj(obj, &model, &error);
+        if (read && std::strcmp(shape.file, "c_aman_brann_hand") == 0)
+        {
+            // The hand's skeleton: the wrist beside the terminal and the thumb "oya1_l_n" that holds
+            // it, a little in front and turned six degrees about the view axis; the scene places the
+            // terminal there.
+            const float wrist[3] = {0.17f, 0.05f, 0.0f};
+            const float wristTurn[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            const float thumb[3] = {-0.15f, -0.03f, -0.035f};
+            const float thumbTurn[4] = {0.0f, 0.0f, 0.05233596f, 0.9986295f};
+            const std::uint32_t w = GsgmModel_AddNode(&model, "te_l_n", 0, wrist, wristTurn);
+            GsgmModel_AddNode(&model, "oya1_l_n", static_cast<std::int32_t>(w), thumb, thumbTurn);
+        }
+        if (read)
             image = GsgmWriter_Build(model, GsgmWriteOptions{.bigEndian = true, .version = 0x3000A}, &error);
         if (image.empty())
         {

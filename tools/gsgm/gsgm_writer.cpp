@@ -103,6 +103,7 @@ std::vector<std::uint8_t> GsgmWriter_Build(const GsgmModel& model, const GsgmWri
     NameKey_FromString(model.name.c_str(), &name);
     std::memcpy(image.data() + 16, &name, sizeof name);
     w::Put32(image, 252, model.flags);
+    w::Put32(image, 228, model.kindCode);
 
     auto count = [](const auto& v) { return static_cast<std::uint32_t>(v.size()); };
     // The node-name table is searched by key: sorted, with the nodes' name slots following their names.
@@ -276,6 +277,41 @@ GsgmMaterial Material(std::uint32_t index, std::uint32_t texture)
 }
 
 } // namespace gsgm_writer_cpp
+
+std::uint32_t GsgmModel_AddNode(GsgmModel* model, const std::string& name, std::int32_t parent,
+                                const float translation[3], const float rotation[4])
+{
+    const auto index = static_cast<std::uint32_t>(model->nodes.size());
+    GsgmNode node = gsgm_writer_cpp::RootNode();
+    node.words[0] = index;
+    node.words[6] = static_cast<std::uint32_t>(model->nodeNames.size());
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(&node.words[8 + i], &translation[i], 4);
+    const float one = 1.0f;
+    std::memcpy(&node.words[11], &one, 4);
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(&node.words[12 + i], &rotation[i], 4);
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(&node.words[16 + i], &one, 4);
+    if (parent >= 0 && static_cast<std::size_t>(parent) < model->nodes.size())
+    {
+        GsgmNode& up = model->nodes[static_cast<std::size_t>(parent)];
+        node.words[1] = static_cast<std::uint32_t>(parent);
+        node.words[4] = up.words[4] + 1;
+        if (up.words[2] == 0xFFFFFFFFu)
+            up.words[2] = index;
+        else
+        {
+            std::uint32_t last = up.words[2];
+            while (model->nodes[last].words[3] != 0xFFFFFFFFu)
+                last = model->nodes[last].words[3];
+            model->nodes[last].words[3] = index;
+        }
+    }
+    model->nodes.push_back(node);
+    model->nodeNames.push_back(name);
+    return index;
+}
 
 GsgmModel GsgmModel_Triangle()
 {

@@ -49,6 +49,7 @@ struct GsgmModel
     std::vector<std::uint16_t> levels;        // written from version 0x10008
     std::vector<GsgmMaterialExtraH> sectionH; // from version 0x20004; as many as section G
     std::uint32_t flags = 0;                  // header word 252
+    std::uint32_t kindCode = 0; // header word 228: the four characters ("MHUD"), the first in the top byte
 };
 
 struct GsgmWriteOptions
@@ -67,6 +68,12 @@ std::vector<std::uint8_t> GsgmWriter_Build(const GsgmModel& model, const GsgmWri
 // A one-triangle model: a root node, a mesh, one group (list and strip of three indices), one "h_o1x"
 // material with texture "white", a float3 position / float3 normal / float2 texture stream.
 GsgmModel GsgmModel_Triangle();
+
+// Appends a node named `name` under `parent` (-1: a root of its own) with its local translation and
+// rotation quaternion (x, y, z, w), linked as the parent's last child; its level is the parent's + 1.
+// The new node's index.
+std::uint32_t GsgmModel_AddNode(GsgmModel* model, const std::string& name, std::int32_t parent,
+                                const float translation[3], const float rotation[4]);
 
 // Reads a Wavefront OBJ text: "v", "vt", "vn" and "f" lines (polygons become triangle fans); "o"/"g"
 // start meshes, "usemtl" names a material whose texture has the same name (effect "h_o1x"). One

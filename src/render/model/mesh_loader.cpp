@@ -10,6 +10,7 @@
 #include "platform/mount_tree.h"
 #include "platform/par_format.h"
 #include "platform/platform_allocator.h"
+#include "render/chara/model_prepare.h"
 #include "render/device/graphics_lock.h"
 #include "render/device/list_helpers.h"
 #include "render/model/gsgm.h"
@@ -837,6 +838,8 @@ void MeshLoader_InstallModelWorker()
     ops.channelDevice = &ml::WorkerChannelDevice;
     ops.channelFileName = &ml::WorkerChannelFileName;
     ops.modelAddRefByIndex = &ml::ModelAddRefByIndex;
+    // Every model the loader hands out is prepared for drawing first.
+    ops.modelPrepare = [](void* model) { Model_Prepare(static_cast<RenderModel*>(model)); };
     ops.modelReleaseIndex = &ml::ModelReleaseIndex;
     ops.renderModelRelease = &ml::ModelRelease;
     ResourceLoader_SetModelWorkerOps(&ops);

@@ -197,6 +197,8 @@ void FreeResources(RenderModel* model)
 
 void Destroy(RenderModel* model)
 {
+    if (model->releaseHook != nullptr)
+        model->releaseHook(model);
     ModelTable_Forget(model);
     FreeResources(model);
     model->~RenderModel();
@@ -787,6 +789,7 @@ RenderModel* Allocate(const GsgmHeader* m, std::uint32_t flags, std::int32_t val
     model->value = value;
     model->group = group;
     model->version = m->version;
+    model->kindCode = m->words228[0];
     model->totalSize = static_cast<std::uint32_t>(total);
     model->name = m->name;
     model->defaultShaderPair = kShaderPairDefault;

@@ -199,6 +199,13 @@ struct RenderModel
     std::uint32_t* meshExtras;    // the node's four extra words per mesh (flag 0x800), or null
     RenderModelMaterialBin* bins; // kRenderModelBins
     Vec4 boxMin, boxMax, sphere;
+    // Drawing's side (render/chara/model_prepare.h): the kind code of the image (header word 228,
+    // "HMSH", "MHUD", "RMSH" or another), the kind it was prepared as (0 until then), the prepared
+    // tables and the hook that frees them at the last release.
+    std::uint32_t kindCode;
+    std::uint32_t preparedKind;
+    void* kindData;
+    void (*releaseHook)(RenderModel* model);
 };
 
 // Fixes the image up when needed and builds the model; null on a bad image or a failed step (a
