@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "ai/rootchip/root_chip_table.h"
+#include "animation/animation_player.h"
 #include "animation/motion_id_flag_table.h"
 #include "animation/motion_track.h"
 #include "app/app_shell.h"
@@ -39,6 +40,7 @@
 #include "render/device/device_lifecycle.h"
 #include "render/device/render_target_set.h"
 #include "render/model/mesh_loader.h"
+#include "render/motion_player_resource.h"
 #include "render/particle_shader_set.h"
 #include "render/shader_module.h"
 #include "render/texture_record.h"
@@ -100,6 +102,20 @@ void WireDeviceServices()
     ResourceServices_Set(resource);
     // Model requests are built by the mesh loader, and model objects find their models in the table.
     MeshLoader_InstallModelWorker();
+    // Motion-player objects make their players in the animation layer.
+    MotionPlayerOps players;
+    players.create = [](const void* animation, std::int32_t channel) -> void*
+    { return MotionPlayer_Create(animation, channel); };
+    players.setState = [](void* player, const MotionPlayerState& state)
+    {
+        AnimationPlayerState& to = static_cast<AnimationPlayer*>(player)->state;
+        to.motionIndex = state.motionIndex;
+        to.loopFlag = state.loopFlag;
+        to.startTime = state.startTime;
+    };
+    players.release = [](void* player) { AnimationPlayer_Release(static_cast<AnimationPlayer*>(player)); };
+    players.motionEntry = &AnimationPlayer_MotionEntry;
+    MotionPlayerResource_SetOps(players);
 }
 
 // Step 6: a second instance finds the mutex owned.

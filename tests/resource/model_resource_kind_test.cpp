@@ -3,6 +3,7 @@
 #include "core/frame_phase.h"
 #include "core/memory_heap.h"
 #include "core/workers.h"
+#include "render/motion_player_resource.h"
 #include "render/resource_kinds.h"
 #include "resource/keyed_request.h"
 #include "resource/model_resource_manager.h"
@@ -298,6 +299,180 @@ TEST_F(ModelResourceKindTest, AnAnimationOfAFailedModelFails)
     EXPECT_EQ(run->binding, nullptr);
     ResourceObject_Release(run);
     ResourceObject_Release(model);
+}
+
+// ---- motion players ----
+
+struct PlayerDouble
+{
+    const void* animation = nullptr;
+    std::int32_t channel = -1;
+    MotionPlayerState state{0x1234, 9, -1.0f};
+    bool released = false;
+};
+PlayerDouble g_player;
+int g_playersMade = 0;
+
+void* CreatePlayer(const void* animation, std::int32_t channel)
+{
+    g_playersMade += 1;
+    g_player = PlayerDouble{};
+    g_player.animation = animation;
+    g_player.channel = channel;
+    return &g_player;
+}
+void SetPlayerState(void* player, const MotionPlayerState& state)
+{
+    static_cast<PlayerDouble*>(player)->state = state;
+}
+void ReleasePlayer(void* player)
+{
+    static_cast<PlayerDouble*>(player)->released = true;
+}
+// Motion 3 loops and starts at frame 12; every other motion has no entry.
+bool MotionEntry(const void*, std::uint32_t index, std::uint16_t* flag, std::int32_t* start)
+{
+    if (index != 3)
+        return false;
+    *flag = 0x100;
+    *start = 12;
+    return true;
+}
+
+class MotionPlayerKindTest : public ModelResourceKindTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelResourceKindTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_playersMade = 0;
+        MotionPlayerOps ops;
+        ops.create = &CreatePlayer;
+        ops.setState = &SetPlayerState;
+        ops.release = &ReleasePlayer;
+        ops.motionEntry = &MotionEntry;
+        MotionPlayerResource_SetOps(ops);
+        ResourceServiceHooks hooks;
+        hooks.animationCreate = &CreateAnimation;
+        hooks.animationRelease = &ReleaseAnimation;
+        ResourceServices_Set(hooks);
+    }
+    void TearDown() override
+    {
+        MotionPlayerResource_SetOps({});
+        ResourceServices_Set({});
+        ModelResourceKindTest::TearDown();
+    }
+    // A model and a walk animation bound to it, both ready.
+    AnimationResource* ReadyAnimation(const char* model, const char* motion)
+    {
+        WriteFile(model, Pattern(800, 6));
+        WriteFile(motion, Pattern(400, 7));
+        model_ = ModelResource_RequestModel(manager_, model, nullptr, nullptr, 0);
+        AnimationResource* walk = ModelResource_RequestAnimation(manager_, model_, motion, 0);
+        g_table.steps = {3};
+        EXPECT_TRUE(RunUntilIdle());
+        RunObjectPhases();
+        RunObjectPhases();
+        return walk;
+    }
+    ModelResource* model_ = nullptr;
+};
+
+struct PlayerCase
+{
+    const char* name;
+    std::uint32_t packed;
+    float given;
+    std::int32_t channel;
+    MotionPlayerState expected;
+};
+
+class MotionPlayerSettingsTest : public MotionPlayerKindTest, public testing::WithParamInterface<PlayerCase>
+{
+};
+
+TEST_P(MotionPlayerSettingsTest, TheSettingsGiveTheChannelMotionLoopAndStart)
+{
+    const PlayerCase& c = GetParam();
+    AnimationResource* walk = ReadyAnimation("chara/pl.gmd", "motion/pl_walk.gmt");
+    ASSERT_NE(walk, nullptr);
+    ASSERT_EQ(walk->flags & kResourceReady, kResourceReady);
+    MotionPlayerResource* p = ModelResource_RequestMotionPlayer(manager_, walk, {c.packed, c.given});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->flags & kResourceReady, kResourceReady) << "the source was ready: made at once";
+    EXPECT_EQ(p->player, &g_player);
+    EXPECT_EQ(g_player.animation, walk->animation);
+    EXPECT_EQ(g_player.channel, c.channel);
+    EXPECT_EQ(g_player.state.motionIndex, c.expected.motionIndex);
+    EXPECT_EQ(g_player.state.loopFlag, c.expected.loopFlag);
+    EXPECT_FLOAT_EQ(g_player.state.startTime, c.expected.startTime);
+    EXPECT_EQ(walk->refCount, 2) << "the player object holds its source";
+    ResourceObject_Release(p);
+    EXPECT_TRUE(g_player.released);
+    EXPECT_EQ(walk->refCount, 1);
+    ResourceObject_Release(walk);
+    ResourceObject_Release(model_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MotionPlayerSettingsTest,
+    testing::Values(
+        PlayerCase{"default_settings", kMotionPlayerDefaultSettings, 0.0f, 1, {0, 0, 0.0f}},
+        PlayerCase{"own_start_of_a_looping_motion", MotionPlayerSettings_Pack(3, 1, 2), 5.0f, 2, {3, 1, 12.0f}},
+        PlayerCase{"given_start", MotionPlayerSettings_Pack(3, 2, 0), 5.5f, 0, {3, 1, 5.5f}},
+        PlayerCase{"other_mode_starts_at_zero", MotionPlayerSettings_Pack(4, 7, 15), 5.5f, 15, {4, 0, 0.0f}},
+        PlayerCase{"no_motion", MotionPlayerSettings_Pack(255, 1, 1), 5.5f, 1, {0xFFFF, 0, 0.0f}}),
+    [](const testing::TestParamInfo<PlayerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MotionPlayerKindTest, APlayerWaitsForItsAnimationAndFailsWithIt)
+{
+    WriteFile("chara/pl.gmd", Pattern(800, 6));
+    WriteFile("motion/pl_walk.gmt", Pattern(400, 7));
+    ModelResource* model = ModelResource_RequestModel(manager_, "chara/pl.gmd", nullptr, nullptr, 0);
+    AnimationResource* walk = ModelResource_RequestAnimation(manager_, model, "motion/pl_walk.gmt", 0);
+    MotionPlayerResource* p = ModelResource_RequestMotionPlayer(manager_, walk, {});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->flags & (kResourceReady | kResourceFailed), 0u);
+    EXPECT_EQ(g_playersMade, 0);
+    g_table.steps = {3};
+    ASSERT_TRUE(RunUntilIdle());
+    for (int i = 0; i < 3; ++i)
+        RunObjectPhases();
+    EXPECT_EQ(p->flags & kResourceReady, kResourceReady);
+    EXPECT_EQ(g_playersMade, 1);
+
+    // A player over an animation whose model fails fails too, and never makes a player.
+    WriteFile("motion/pl_run.gmt", Pattern(400, 8));
+    ModelResource* none = ModelResource_RequestModel(manager_, "missing/none.gmd", nullptr, nullptr, 0);
+    AnimationResource* run = ModelResource_RequestAnimation(manager_, none, "motion/pl_run.gmt", 0);
+    MotionPlayerResource* q = ModelResource_RequestMotionPlayer(manager_, run, {});
+    ASSERT_NE(q, nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    for (int i = 0; i < 3; ++i)
+        RunObjectPhases();
+    EXPECT_NE(q->flags & kResourceFailed, 0u);
+    EXPECT_EQ(q->player, nullptr);
+    EXPECT_EQ(g_playersMade, 1);
+    // A source of another kind is refused.
+    EXPECT_EQ(ModelResource_RequestMotionPlayer(manager_, model, {}), nullptr);
+    for (ResourceObject* o : std::initializer_list<ResourceObject*>{q, run, none, p, walk, model})
+        ResourceObject_Release(o);
+}
+
+TEST_F(MotionPlayerKindTest, WithoutTheAnimationLayerNoPlayerCanBeMadeAndTheObjectFails)
+{
+    MotionPlayerResource_SetOps({});
+    AnimationResource* walk = ReadyAnimation("chara/pl.gmd", "motion/pl_walk.gmt");
+    MotionPlayerResource* p = ModelResource_RequestMotionPlayer(manager_, walk, {});
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->flags & kResourceFailed, 0u);
+    EXPECT_EQ(p->flags & kResourceReady, 0u);
+    ResourceObject_Release(p);
+    ResourceObject_Release(walk);
+    ResourceObject_Release(model_);
 }
 
 } // namespace
