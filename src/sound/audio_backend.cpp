@@ -230,23 +230,34 @@ static_assert((kInterleave.middle[0] & kInterleave.last[0]) == 0 &&
                   (kInterleave.middle[0] | kInterleave.last[0]) == 0xCF3C,
               "register 0 takes pairs 0, 1, 2, 0, 1, 2, 0, 1");
 
-__attribute__((target("avx512f"))) int InterleaveAvx512(const float* const source[kAudioOutputChannels], int frames,
-                                                        float* out)
+// The channels are addressed from the one block base so the loop keeps no pointer table that the
+// output stores could alias (the compiler would reload it every pass).
+__attribute__((target("avx512f"))) int InterleaveAvx512(const float (*channels)[kAudioBlockFrames], int frames,
+                                                        float* __restrict out)
 {
     const __mmask16 middle[3] = {kInterleave.middle[0], kInterleave.middle[1], kInterleave.middle[2]};
     const __mmask16 last[3] = {kInterleave.last[0], kInterleave.last[1], kInterleave.last[2]};
+    // Renderer channels of each output pair: (0, 1), (4, 5), (2, 3).
+    constexpr int kFirst[3] = {0, 4, 2};
+    __m512i index[2][3];
+    for (int half = 0; half < 2; ++half)
+        for (int pair = 0; pair < 3; ++pair)
+            index[half][pair] = _mm512_load_si512(kInterleave.index[half][pair]);
+    const float* base = channels[0];
     int i = 0;
     for (; i + 16 <= frames; i += 16)
     {
-        const __m512 channel[6] = {_mm512_loadu_ps(source[0] + i), _mm512_loadu_ps(source[1] + i),
-                                   _mm512_loadu_ps(source[2] + i), _mm512_loadu_ps(source[3] + i),
-                                   _mm512_loadu_ps(source[4] + i), _mm512_loadu_ps(source[5] + i)};
+        __m512 channel[6];
+        for (int pair = 0; pair < 3; ++pair)
+        {
+            channel[2 * pair] = _mm512_loadu_ps(base + kFirst[pair] * kAudioBlockFrames + i);
+            channel[2 * pair + 1] = _mm512_loadu_ps(base + (kFirst[pair] + 1) * kAudioBlockFrames + i);
+        }
         for (int half = 0; half < 2; ++half)
         {
             __m512 placed[3];
             for (int pair = 0; pair < 3; ++pair)
-                placed[pair] = _mm512_permutex2var_ps(
-                    channel[2 * pair], _mm512_load_si512(kInterleave.index[half][pair]), channel[2 * pair + 1]);
+                placed[pair] = _mm512_permutex2var_ps(channel[2 * pair], index[half][pair], channel[2 * pair + 1]);
             float* o = out + (i + 8 * half) * kAudioOutputChannels;
             for (int k = 0; k < 3; ++k)
             {
@@ -278,8 +289,7 @@ void AudioBackend_Interleave(const float (*channels)[kAudioBlockFrames], int fra
     int i = 0;
     if (audio_backend_cpp::HasAvx512())
     {
-        const float* const source[kAudioOutputChannels] = {a, b, c, d, e, f};
-        i = audio_backend_cpp::InterleaveAvx512(source, frames, out);
+        i = audio_backend_cpp::InterleaveAvx512(channels, frames, out);
     }
     // Four frames at a time: the first four channels transposed, the last two paired.
     for (; i + 4 <= frames; i += 4)
