@@ -168,8 +168,9 @@ T* ParamArray_New(std::uint64_t count)
     return static_cast<T*>(Mem_NewArray(ParamArray_Bytes(static_cast<std::uint32_t>(count), sizeof(T))));
 }
 
-// The key of a row's text; a null text keys as "".
-void ParamText_Key(const char* text, NameKey* out);
+// The key of a row's text; a null text keys as "". With the end of the image the text lies in, a
+// plain ASCII name is keyed 32 bytes at a time where 32 bytes remain before that end.
+void ParamText_Key(const char* text, NameKey* out, const void* imageEnd = nullptr);
 
 // Empties a map whose nodes the table owns (in arrays it frees, or rewrites before linking them again).
 void ParamMap_Reset(RBTreeHeader* map);
@@ -185,6 +186,48 @@ void ParamMap_InsertEqualInOrder(Node* node, RBTreeHeader* map, Insert insert)
         RBTree_LinkAt(map, last, false, &node->links);
     else
         insert(node, map);
+}
+
+namespace param_table
+{
+
+// Links the nodes i in [lo, hi) of `nodeAt` (already in key order) as a balanced subtree under
+// `parent`: the middle node on top, black down to the one incomplete bottom level `redDepth`, whose
+// nodes are red, so every path has the same number of black nodes.
+template <typename NodeAt>
+RBTreeLinks* LinkBalanced(NodeAt nodeAt, std::uint32_t lo, std::uint32_t hi, RBTreeLinks* parent, std::uint32_t depth,
+                          std::uint32_t redDepth)
+{
+    if (lo >= hi)
+        return nullptr;
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    RBTreeLinks* node = nodeAt(mid);
+    node->parent = parent;
+    node->colour = depth == redDepth ? kRBRed : kRBBlack;
+    node->left = LinkBalanced(nodeAt, lo, mid, node, depth + 1, redDepth);
+    node->right = LinkBalanced(nodeAt, mid + 1, hi, node, depth + 1, redDepth);
+    return node;
+}
+
+} // namespace param_table
+
+// An empty map made of `count` nodes in key order (equal keys in the order given, `nodeAt(i)` the
+// links of node i): the same in-order sequence the insertions would give, without a descent or a
+// rebalance per node.
+template <typename NodeAt>
+void ParamMap_LinkSorted(RBTreeHeader* map, NodeAt nodeAt, std::uint32_t count)
+{
+    if (count == 0)
+        return;
+    // Levels above the bottom one that are full: floor(log2(count + 1)).
+    std::uint32_t fullLevels = 0;
+    while ((std::uint64_t{1} << (fullLevels + 1)) <= std::uint64_t{count} + 1)
+        ++fullLevels;
+    RBTreeLinks* root = param_table::LinkBalanced(nodeAt, 0, count, &map->links, 0, fullLevels);
+    map->links.parent = root;
+    map->links.left = nodeAt(0);
+    map->links.right = nodeAt(count - 1);
+    map->count = static_cast<std::int32_t>(count);
 }
 
 // Field-list entries from an in-memory record's members: one field, or a run of `n` (Words, Bytes).

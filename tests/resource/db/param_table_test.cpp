@@ -196,6 +196,46 @@ TEST(ParamTable, IndexesAreValidTreesInKeyThenFileOrder)
         }
 }
 
+// A row's key made 32 bytes at a time equals the byte-by-byte key: every length around the 30-byte
+// limit, upper case, every byte value at the front, middle and end of a name (two-byte characters
+// included), at every distance from the image end (where too few bytes remain, the slow path).
+TEST(ParamTable, RowKeysEqualTheByteByByteKey)
+{
+    std::vector<std::string> names = {"", "a", "Chara", "BTN_DECIDE", "robot_parts_KIND_01", "@[`{AZaz"};
+    for (std::size_t length = 1; length <= 40; ++length)
+        names.push_back(std::string(length, static_cast<char>('A' + length % 26)));
+    for (int value = 1; value < 256; ++value)
+        for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{15}, std::size_t{16}, std::size_t{28},
+                               std::size_t{29}, std::size_t{30}})
+        {
+            std::string name(31, 'Q');
+            name[at] = static_cast<char>(value);
+            names.push_back(name);
+            names.push_back(name.substr(0, at + 1));
+            names.push_back(name.substr(0, at + 2));
+        }
+    for (const std::string& name : names)
+        for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{40}})
+        {
+            // The image ends `room` bytes after the name's NUL.
+            std::vector<char> image(name.size() + 1 + room, 'x');
+            std::memcpy(image.data(), name.c_str(), name.size() + 1);
+            NameKey fast;
+            NameKey slow;
+            std::memset(&fast, 0xAB, sizeof fast);
+            ParamText_Key(image.data(), &fast, image.data() + image.size());
+            NameKey_FromString(name.c_str(), &slow);
+            ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0)
+                << "name of " << name.size() << " bytes, first " << static_cast<int>(name.empty() ? 0 : name[0] & 0xFF)
+                << ", room " << room;
+        }
+    NameKey none;
+    std::memset(&none, 0xAB, sizeof none);
+    ParamText_Key(nullptr, &none, nullptr);
+    const NameKey empty{0, {}};
+    EXPECT_EQ(std::memcmp(&none, &empty, sizeof none), 0) << "a null text keys as \"\"";
+}
+
 TEST(ParamTable, ByteIndexHoldsOnlyTheFirstRecordOfAKey)
 {
     auto t = Parse<WeaponPointNetgameDb>({
