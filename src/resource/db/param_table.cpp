@@ -8,7 +8,6 @@
 #include "resource/resource_loader.h"
 
 #include <atomic>
-#include <cstring>
 #include <new>
 
 HRESULT ParamImage_Open(void* image, std::uint32_t size, const char* what, ParamImage* out)
@@ -32,69 +31,6 @@ std::uint32_t ParamArray_Bytes(std::uint32_t count, std::uint32_t elementSize)
 {
     const std::uint64_t bytes = std::uint64_t{count} * elementSize;
     return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
-}
-
-namespace param_table_text
-{
-
-#if defined(__SSE2__)
-// NameKey_FromString of a plain ASCII name from the 32 bytes at `text` (all inside the image): its
-// first NUL or 30 bytes end it, A..Z fold to a..z, the bytes past the end are the key's zero padding
-// and one sum of absolute differences adds the name up. False (nothing written) when a byte of 0x80
-// or above is in the name: two-byte characters take the byte-by-byte rule.
-bool AsciiKey(const char* text, NameKey* out)
-{
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
-    const __m128i zero = _mm_setzero_si128();
-    const auto nuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
-                      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
-    const std::uint32_t length =
-        nuls != 0 && __builtin_ctz(nuls) < kNameKeyLength ? __builtin_ctz(nuls) : kNameKeyLength;
-    const std::uint32_t kept = (1u << length) - 1;
-    const auto highBits =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(low)) | static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
-    if ((highBits & kept) != 0)
-        return false;
-    // Bytes at or past the end become zero; then 'A'..'Z' (all below 0x80 now) gain 0x20.
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(length));
-    const __m128i lowIndex = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i highIndex = _mm_add_epi8(lowIndex, _mm_set1_epi8(16));
-    auto fold = [](__m128i bytes, __m128i keep)
-    {
-        bytes = _mm_and_si128(bytes, keep);
-        const __m128i upper =
-            _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
-        return _mm_add_epi8(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
-    };
-    const __m128i first = fold(low, _mm_cmplt_epi8(lowIndex, limit));
-    const __m128i second = fold(high, _mm_cmplt_epi8(highIndex, limit));
-    const __m128i sums = _mm_add_epi64(_mm_sad_epu8(first, zero), _mm_sad_epu8(second, zero));
-    const auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    // The key is the sum and then name bytes 0..29: the name moves up two bytes.
-    const __m128i head = _mm_insert_epi16(_mm_slli_si128(first, 2), static_cast<int>(sum & 0xFFFF), 0);
-    const __m128i tail = _mm_or_si128(_mm_srli_si128(first, 14), _mm_slli_si128(second, 2));
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), head);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), tail);
-    return true;
-}
-#endif
-
-} // namespace param_table_text
-
-void ParamText_Key(const char* text, NameKey* out, const void* imageEnd)
-{
-    if (text == nullptr)
-    {
-        *out = NameKey{0, {}};
-        return;
-    }
-#if defined(__SSE2__)
-    if (imageEnd != nullptr && static_cast<const char*>(imageEnd) - text >= 32 && param_table_text::AsciiKey(text, out))
-        return;
-#endif
-    NameKey_FromString(text, out);
 }
 
 void ParamMap_Reset(RBTreeHeader* map)
@@ -585,6 +521,31 @@ HRESULT ParamTableRequest::ParseUnpacked(void* imageBytes, std::uint32_t size, c
     return S_OK;
 }
 
+namespace param_table_index
+{
+
+// The key and record of every node, in one pass with the key width fixed; whether the keys came in
+// order (each not below the one before).
+template <typename Key>
+bool FillWordNodes(UIntMapNode* array, std::uint8_t* record, std::uint32_t count, std::uint32_t stride,
+                   std::uint32_t keyOffset)
+{
+    std::uint32_t previous = 0;
+    bool sorted = true;
+    for (std::uint32_t i = 0; i < count; ++i, record += stride)
+    {
+        Key key;
+        std::memcpy(&key, record + keyOffset, sizeof key);
+        array[i].key = key;
+        array[i].value = record;
+        sorted &= previous <= key;
+        previous = key;
+    }
+    return sorted;
+}
+
+} // namespace param_table_index
+
 HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
                              std::uint32_t stride, std::uint32_t keyOffset, std::uint32_t keyBytes)
 {
@@ -597,14 +558,10 @@ HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, s
     if (array == nullptr)
         return E_OUTOFMEMORY;
     *nodes = array;
-    auto* record = static_cast<std::uint8_t*>(records);
-    bool sorted = true;
-    for (std::uint32_t i = 0; i < count; ++i, record += stride)
-    {
-        array[i].key = keyBytes == 2 ? ParamLoad16(record + keyOffset) : ParamLoad32(record + keyOffset);
-        array[i].value = record;
-        sorted = sorted && (i == 0 || array[i - 1].key <= array[i].key);
-    }
+    const bool sorted = keyBytes == 2 ? param_table_index::FillWordNodes<std::uint16_t>(
+                                            array, static_cast<std::uint8_t*>(records), count, stride, keyOffset)
+                                      : param_table_index::FillWordNodes<std::uint32_t>(
+                                            array, static_cast<std::uint8_t*>(records), count, stride, keyOffset);
     // Tables are mostly stored in id order: then the tree is laid out at once.
     if (sorted)
     {

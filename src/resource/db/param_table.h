@@ -35,6 +35,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 inline constexpr std::uint32_t kParamTableHeaderSize = 20;
 inline constexpr std::uint32_t kParamTableFlagOffset = 5;
 inline constexpr std::uint32_t kParamTableCountOffset = 16;
@@ -168,9 +172,77 @@ T* ParamArray_New(std::uint64_t count)
     return static_cast<T*>(Mem_NewArray(ParamArray_Bytes(static_cast<std::uint32_t>(count), sizeof(T))));
 }
 
+namespace param_table_text
+{
+
+#if defined(__SSE2__)
+// 32 bytes of 0xFF, then 32 of zero: loaded from 32 - n on, the keep-mask of a name of n bytes.
+alignas(64) inline constexpr std::uint8_t kKeepBytes[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// 'A'..'Z' lower-cased in bytes that are all below 0x80: moved so that 'A' lands on -128, the
+// upper-case letters are the 26 smallest signed values.
+inline __m128i FoldUpper(__m128i bytes)
+{
+    const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+    const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    return _mm_add_epi8(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+}
+
+// NameKey_FromString of a plain ASCII name from the 32 bytes at `text` (all inside the image): its
+// first NUL or 30 bytes end it, the bytes past the end are the key's zero padding, A..Z fold to
+// a..z and one sum of absolute differences adds the name up. A name that ends in its first 16
+// bytes reads no more. False (nothing written) when a byte of 0x80 or above is in the name:
+// two-byte characters take the byte-by-byte rule.
+inline bool AsciiKey(const char* text, NameKey* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    auto nuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
+    auto highBits = static_cast<std::uint32_t>(_mm_movemask_epi8(low));
+    __m128i high = zero;
+    if (nuls == 0)
+    {
+        high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+        nuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16 | 1u << 30;
+        highBits |= static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+    }
+    const auto length = static_cast<std::uint32_t>(__builtin_ctz(nuls)); // at most 30
+    if ((highBits & ((1u << length) - 1)) != 0)
+        return false;
+    const std::uint8_t* keep = kKeepBytes + 32 - length;
+    const __m128i first = FoldUpper(_mm_and_si128(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep))));
+    const __m128i second = FoldUpper(_mm_and_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 16))));
+    const __m128i sums = _mm_add_epi64(_mm_sad_epu8(first, zero), _mm_sad_epu8(second, zero));
+    const int sum = _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
+    // The key is the sum and then name bytes 0..29: the name moves up two bytes.
+    const __m128i head = _mm_insert_epi16(_mm_slli_si128(first, 2), sum & 0xFFFF, 0);
+    const __m128i tail = _mm_or_si128(_mm_srli_si128(first, 14), _mm_slli_si128(second, 2));
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), tail);
+    return true;
+}
+#endif
+
+} // namespace param_table_text
+
 // The key of a row's text; a null text keys as "". With the end of the image the text lies in, a
-// plain ASCII name is keyed 32 bytes at a time where 32 bytes remain before that end.
-void ParamText_Key(const char* text, NameKey* out, const void* imageEnd = nullptr);
+// plain ASCII name is keyed 16 or 32 bytes at a time where 32 bytes remain before that end.
+inline void ParamText_Key(const char* text, NameKey* out, const void* imageEnd = nullptr)
+{
+    if (text == nullptr)
+    {
+        *out = NameKey{0, {}};
+        return;
+    }
+#if defined(__SSE2__)
+    if (imageEnd != nullptr && static_cast<const char*>(imageEnd) - text >= 32 && param_table_text::AsciiKey(text, out))
+        return;
+#endif
+    NameKey_FromString(text, out);
+}
 
 // Empties a map whose nodes the table owns (in arrays it frees, or rewrites before linking them again).
 void ParamMap_Reset(RBTreeHeader* map);
@@ -194,6 +266,7 @@ namespace param_table
 // Links the nodes i in [lo, hi) of `nodeAt` (already in key order) as a balanced subtree under
 // `parent`: the middle node on top, black down to the one incomplete bottom level `redDepth`, whose
 // nodes are red, so every path has the same number of black nodes.
+// A subtree of one node is linked without a call of its own (half the nodes are such leaves).
 template <typename NodeAt>
 RBTreeLinks* LinkBalanced(NodeAt nodeAt, std::uint32_t lo, std::uint32_t hi, RBTreeLinks* parent, std::uint32_t depth,
                           std::uint32_t redDepth)
@@ -204,6 +277,22 @@ RBTreeLinks* LinkBalanced(NodeAt nodeAt, std::uint32_t lo, std::uint32_t hi, RBT
     RBTreeLinks* node = nodeAt(mid);
     node->parent = parent;
     node->colour = depth == redDepth ? kRBRed : kRBBlack;
+    if (hi - lo <= 3)
+    {
+        // mid - lo and hi - mid - 1 are 0 or 1: the children, if any, are leaves one level down.
+        const auto leaf = [&](std::uint32_t i)
+        {
+            RBTreeLinks* child = nodeAt(i);
+            child->parent = node;
+            child->left = nullptr;
+            child->right = nullptr;
+            child->colour = depth + 1 == redDepth ? kRBRed : kRBBlack;
+            return child;
+        };
+        node->left = mid > lo ? leaf(lo) : nullptr;
+        node->right = mid + 1 < hi ? leaf(mid + 1) : nullptr;
+        return node;
+    }
     node->left = LinkBalanced(nodeAt, lo, mid, node, depth + 1, redDepth);
     node->right = LinkBalanced(nodeAt, mid + 1, hi, node, depth + 1, redDepth);
     return node;

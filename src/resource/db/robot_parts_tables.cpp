@@ -4,6 +4,7 @@
 #include "core/heap.h"
 #include "resource/db/packed_table.h"
 
+#include <cstddef>
 #include <cstring>
 
 template <typename List, typename Element>
@@ -242,6 +243,19 @@ void RobotPartsStatusDb::ReleaseTable()
     std::memset(static_cast<void*>(kinds), 0, sizeof kinds);
 }
 
+namespace robot_parts_tables
+{
+
+inline constexpr std::size_t kRobotPartLeadingWords = 2 * kRobotPartValueCount + 2 + 4;
+static_assert(offsetof(RobotPartStatus, pair) == offsetof(RobotPartStatus, values) + sizeof(RobotPartStatus::values) &&
+                  offsetof(RobotPartStatus, four) == offsetof(RobotPartStatus, pair) + sizeof(RobotPartValue) &&
+                  offsetof(RobotPartStatus, flags) ==
+                      offsetof(RobotPartStatus, values) + kRobotPartLeadingWords * sizeof(float) &&
+                  kRobotPartLeadingWords + 1 == kPartsStatusWords,
+              "the leading words of a part status row land in one copy");
+
+} // namespace robot_parts_tables
+
 HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/robot_parts_status.bin";
@@ -259,11 +273,9 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
                 const PartsStatusRow& r = row[i];
                 RobotPartStatus& part = parts[i];
                 PackedTable_Key(rows, r.partName, &part.partName);
-                for (int v = 0; v < kRobotPartValueCount; ++v)
-                    part.values[v] = {r.words[2 * v], r.words[2 * v + 1]};
-                part.pair = {r.words[28], r.words[29]};
-                for (int v = 0; v < 4; ++v)
-                    part.four[v] = r.words[30 + v];
+                // Words 0 to 33 are the value pairs, the pair and the four, back to back.
+                std::memcpy(static_cast<void*>(part.values), r.words,
+                            robot_parts_tables::kRobotPartLeadingWords * sizeof(float));
                 part.flags = (r.f1 != 0 ? kRobotPartFlag1 : 0u) | (r.f2 != 0 ? kRobotPartFlag2 : 0u);
                 part.s = r.words[34];
                 const float radius = r.r != 0.0f ? r.r : 2.0f;

@@ -236,6 +236,90 @@ TEST(ParamTable, RowKeysEqualTheByteByByteKey)
     EXPECT_EQ(std::memcmp(&none, &empty, sizeof none), 0) << "a null text keys as \"\"";
 }
 
+// Where the index key of each indexed demo table lies in its records, and how wide it is.
+struct IndexKey
+{
+    std::uint32_t offset;
+    std::uint32_t bytes; // 1: byte index
+};
+
+IndexKey IndexKeyOf(const std::string& path)
+{
+    if (path == "db/robot_param.bin")
+        return {offsetof(RobotParam, kind), 1};
+    if (path == "db/human_param.bin")
+        return {offsetof(HumanParam, number), 2};
+    if (path == "db/weapon_point_netgame.bin")
+        return {offsetof(WeaponPointNetgame, weaponKind), 1};
+    if (path == "db/netgame_level.bin")
+        return {offsetof(NetgameLevel, level), 1};
+    if (path == "db/WeaponParam.bin")
+        return {offsetof(WeaponParam, weaponId), 4};
+    return {0, 4};
+}
+
+// Every indexed demo table, as shipped and with each row written nine times, in both byte orders:
+// the lookup of every record's key finds the first record of that key in file order, the byte
+// index holds one node per key and the word index every record, and both orders give the same
+// positions.
+TEST(ParamTable, EveryDemoIndexFindsTheFirstRecordOfEachKeyInBothOrders)
+{
+    const std::vector<DbTableFile> files = DbDemo_Tables();
+    int indexed = 0;
+    for (int times : {1, 9})
+        for (int slot = 0; slot <= kParamDbSlotCount; ++slot)
+        {
+            DbTableFile file = files[static_cast<std::size_t>(slot)];
+            const bool byPosition = file.path == "db/robot_param.bin" || file.path == "db/robot_form_master.bin" ||
+                                    file.path == "db/attack_chara_coli.bin" ||
+                                    file.path == "db/attack_chara_human_coli.bin";
+            if (!byPosition)
+            {
+                std::vector<DbRow> rows;
+                for (const DbRow& row : file.rows)
+                    rows.insert(rows.end(), static_cast<std::size_t>(times), row);
+                file.rows = rows;
+            }
+            SCOPED_TRACE(file.path + " x" + std::to_string(times));
+            std::vector<std::uint32_t> found[2];
+            for (bool bigEndian : {false, true})
+            {
+                std::vector<std::uint8_t> image = DbDemo_TableBytes(file, bigEndian);
+                ParamTableRequest* table = ParamDbSlot_NewDetached(slot);
+                ASSERT_NE(table, nullptr);
+                ASSERT_EQ(table->Parse(image.data(), static_cast<std::uint32_t>(image.size())), S_OK);
+                if (table->index.count != 0)
+                {
+                    const IndexKey key = IndexKeyOf(file.path);
+                    const auto* records = static_cast<const std::uint8_t*>(table->records);
+                    auto keyAt = [&](std::uint32_t i)
+                    {
+                        const std::uint8_t* at = records + std::size_t{i} * table->recordSize + key.offset;
+                        return key.bytes == 1 ? *at : key.bytes == 2 ? ParamLoad16(at) : ParamLoad32(at);
+                    };
+                    std::uint32_t distinct = 0;
+                    for (std::uint32_t i = 0; i < table->count; ++i)
+                    {
+                        std::uint32_t first = 0;
+                        while (keyAt(first) != keyAt(i))
+                            ++first;
+                        distinct += first == i ? 1 : 0;
+                        const void* hit = key.bytes == 1
+                                              ? ByteMap_Find(&table->index, static_cast<std::uint8_t>(keyAt(i)))
+                                              : UIntMap_Find(&table->index, keyAt(i));
+                        ASSERT_EQ(hit, records + std::size_t{first} * table->recordSize) << "record " << i;
+                        found[bigEndian ? 1 : 0].push_back(first);
+                    }
+                    EXPECT_EQ(static_cast<std::uint32_t>(table->index.count), key.bytes == 1 ? distinct : table->count);
+                    indexed += 1;
+                }
+                table->Destroy(1);
+            }
+            EXPECT_EQ(found[0], found[1]) << "both byte orders find the same records";
+        }
+    EXPECT_GE(indexed, 2 * 2 * 8) << "the indexed tables of the demo set";
+}
+
 TEST(ParamTable, ByteIndexHoldsOnlyTheFirstRecordOfAKey)
 {
     auto t = Parse<WeaponPointNetgameDb>({
