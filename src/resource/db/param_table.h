@@ -193,35 +193,45 @@ inline __m128i FoldUpper(__m128i bytes)
 // NameKey_FromString of a plain ASCII name from the 32 bytes at `text` (all inside the image): its
 // first NUL or 30 bytes end it, the bytes past the end are the key's zero padding, A..Z fold to
 // a..z and one sum of absolute differences adds the name up. A name that ends in its first 16
-// bytes reads no more. False (nothing written) when a byte of 0x80 or above is in the name:
+// bytes keys that half alone. False (nothing written) when a byte of 0x80 or above is in the name:
 // two-byte characters take the byte-by-byte rule.
 inline bool AsciiKey(const char* text, NameKey* out)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    auto nuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
-    auto highBits = static_cast<std::uint32_t>(_mm_movemask_epi8(low));
-    __m128i high = zero;
-    if (nuls == 0)
+    const auto lowNuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
+    const auto lowHighBits = static_cast<std::uint32_t>(_mm_movemask_epi8(low));
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    if (lowNuls != 0)
     {
-        high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
-        nuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16 | 1u << 30;
-        highBits |= static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+        // Most names: 15 bytes or fewer, the second half of the key all padding.
+        const auto length = static_cast<std::uint32_t>(__builtin_ctz(lowNuls));
+        if ((lowHighBits & ((1u << length) - 1)) != 0)
+            return false;
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBytes + 32 - length));
+        const __m128i name = FoldUpper(_mm_and_si128(low, keep));
+        const __m128i sums = _mm_sad_epu8(name, zero);
+        const int sum = _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
+        // The key is the sum and then name bytes 0..29: the name moves up two bytes.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_insert_epi16(_mm_slli_si128(name, 2), sum & 0xFFFF, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), _mm_srli_si128(name, 14));
+        return true;
     }
-    const auto length = static_cast<std::uint32_t>(__builtin_ctz(nuls)); // at most 30
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+    const std::uint32_t nuls =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16 | 1u << 30;
+    const std::uint32_t highBits = lowHighBits | static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+    const auto length = static_cast<std::uint32_t>(__builtin_ctz(nuls)); // 16 to 30
     if ((highBits & ((1u << length) - 1)) != 0)
         return false;
-    const std::uint8_t* keep = kKeepBytes + 32 - length;
-    const __m128i first = FoldUpper(_mm_and_si128(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep))));
-    const __m128i second = FoldUpper(_mm_and_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + 16))));
+    const __m128i first = FoldUpper(low);
+    const __m128i second =
+        FoldUpper(_mm_and_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBytes + 48 - length))));
     const __m128i sums = _mm_add_epi64(_mm_sad_epu8(first, zero), _mm_sad_epu8(second, zero));
     const int sum = _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
-    // The key is the sum and then name bytes 0..29: the name moves up two bytes.
-    const __m128i head = _mm_insert_epi16(_mm_slli_si128(first, 2), sum & 0xFFFF, 0);
-    const __m128i tail = _mm_or_si128(_mm_srli_si128(first, 14), _mm_slli_si128(second, 2));
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), head);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), tail);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_insert_epi16(_mm_slli_si128(first, 2), sum & 0xFFFF, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16),
+                     _mm_or_si128(_mm_srli_si128(first, 14), _mm_slli_si128(second, 2)));
     return true;
 }
 #endif

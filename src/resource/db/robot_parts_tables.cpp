@@ -174,8 +174,10 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const PartsMasterRow*>(rows.records);
+        // A name starting "NUM", read byte by byte: each byte is inside the string while the one
+        // before it is not its NUL.
         auto declares = [](const PartsMasterRow& r)
-        { return r.group != 0xFF && r.name != nullptr && std::strncmp(r.name, "NUM", 3) == 0; };
+        { return r.group != 0xFF && r.name != nullptr && r.name[0] == 'N' && r.name[1] == 'U' && r.name[2] == 'M'; };
         // "NUM" rows declare a group and its part count; the largest declared group sizes the table.
         std::int32_t largest = -1;
         std::uint32_t declaredParts = 0;
