@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <new>
+#include <utility>
 
 HRESULT ParamImage_Open(void* image, std::uint32_t size, const char* what, ParamImage* out)
 {
@@ -544,6 +545,55 @@ bool FillWordNodes(UIntMapNode* array, std::uint8_t* record, std::uint32_t count
     return sorted;
 }
 
+inline constexpr std::uint32_t kSortFrom = 64;
+
+// Keys out of order: the nodes rewritten in key order, equal keys in file order, from (key, record
+// number) pairs radix-sorted a key byte at a time (each pass stable, bytes that every key shares
+// skipped). False (nodes untouched) without scratch memory.
+bool SortWordNodes(UIntMapNode* array, std::uint8_t* records, std::uint32_t count, std::uint32_t stride)
+{
+    std::uint64_t* scratch = nullptr;
+    {
+        ScopedHeap scope(kHeapTemp);
+        scratch = static_cast<std::uint64_t*>(Mem_NewArray(ParamArray_Bytes(count, 2 * sizeof(std::uint64_t))));
+    }
+    if (scratch == nullptr)
+        return false;
+    std::uint64_t* from = scratch;
+    std::uint64_t* to = scratch + count;
+    std::uint32_t counts[4][256] = {};
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const std::uint32_t key = array[i].key;
+        from[i] = std::uint64_t{key} << 32 | i;
+        for (int d = 0; d < 4; ++d)
+            counts[d][(key >> (8 * d)) & 0xFF] += 1;
+    }
+    for (int d = 0; d < 4; ++d)
+    {
+        const unsigned shift = 32 + 8 * static_cast<unsigned>(d);
+        if (counts[d][(from[0] >> shift) & 0xFF] == count)
+            continue;
+        std::uint32_t start[256];
+        std::uint32_t sum = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            start[b] = sum;
+            sum += counts[d][b];
+        }
+        for (std::uint32_t i = 0; i < count; ++i)
+            to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    for (std::uint32_t j = 0; j < count; ++j)
+    {
+        array[j].key = static_cast<std::uint32_t>(from[j] >> 32);
+        array[j].value = records + std::size_t{static_cast<std::uint32_t>(from[j])} * stride;
+    }
+    Mem_DeleteArray(scratch);
+    return true;
+}
+
 } // namespace param_table_index
 
 HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
@@ -563,12 +613,16 @@ HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, s
                                       : param_table_index::FillWordNodes<std::uint32_t>(
                                             array, static_cast<std::uint8_t*>(records), count, stride, keyOffset);
     // Tables are mostly stored in id order: then the tree is laid out at once.
-    if (sorted)
+    // Keys out of order in a longer table are sorted first; a short one (whose tree is a few levels
+    // deep) costs less node by node than the sort's counts.
+    if (sorted || (count >= param_table_index::kSortFrom &&
+                   param_table_index::SortWordNodes(array, static_cast<std::uint8_t*>(records), count, stride)))
     {
         ParamMap_LinkSorted(
             index, [array](std::uint32_t i) { return &array[i].links; }, count);
         return S_OK;
     }
+    // A short table, or no scratch memory for the sort: node by node.
     for (std::uint32_t i = 0; i < count; ++i)
     {
         // A key not below the largest goes after it, which is where the equal-key insertion would

@@ -355,9 +355,11 @@ void* ByteMap_Find(const RBTreeHeader* index, std::uint8_t key);
 // The shared link of the unique and equal insertions (RBTree_LinkAt).
 ByteMapNode* IntrusiveTree_LinkNode(RBTreeLinks* parent, ByteMapNode* node, RBTreeHeader* index, bool goLeft);
 
-// The id indexes over a record array (stride bytes apart): one zeroed node array of count nodes
-// (`*nodes`, freed with Mem_DeleteArray) and the tree. Word keys are u32 or u16 (keyBytes 4 or 2).
-// E_OUTOFMEMORY when the node array cannot be had (the index stays empty).
+// The id indexes over a record array (stride bytes apart): one node array of count nodes (`*nodes`,
+// freed with Mem_DeleteArray) and the tree. Word keys are u32 or u16 (keyBytes 4 or 2); keys in
+// order are laid out as a balanced tree at once, keys out of order are sorted first (equal keys
+// keeping file order), so the word index's nodes are in key order. E_OUTOFMEMORY when the node
+// array cannot be had (the index stays empty).
 HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
                              std::uint32_t stride, std::uint32_t keyOffset, std::uint32_t keyBytes);
 HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,

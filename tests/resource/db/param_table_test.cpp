@@ -196,6 +196,45 @@ TEST(ParamTable, IndexesAreValidTreesInKeyThenFileOrder)
         }
 }
 
+// Longer word indexes out of key order (sorted a key byte at a time before they are laid out), with
+// keys that differ in every byte or only in some: the tree holds every record in key and then file
+// order, and a lookup finds the first record of its key.
+TEST(ParamTable, LongWordIndexesOutOfOrderAreInKeyThenFileOrder)
+{
+    const std::uint32_t spreads[] = {0x01000193u, 0x00010000u, 0x00000100u, 0x01000000u};
+    for (std::uint32_t count : {64u, 65u, 300u, 4096u})
+        for (std::uint32_t spread : spreads)
+        {
+            std::vector<std::uint32_t> keys(count);
+            std::uint32_t x = 12345;
+            for (std::uint32_t& key : keys)
+            {
+                x = x * 1664525u + 1013904223u;
+                key = ((x >> 8) % (count / 3 + 2)) * spread;
+            }
+            RBTreeHeader index;
+            RBTree_Init(&index);
+            void* nodes = nullptr;
+            ASSERT_EQ(ParamIndex_BuildWord(&index, &nodes, keys.data(), count, 4, 0, 4), S_OK);
+            SCOPED_TRACE(testing::Message() << "count " << count << " spread " << spread);
+            EXPECT_EQ(index.links.parent->colour, kRBBlack);
+            EXPECT_GT(BlackHeight(index.links.parent, &index.links), 0);
+            std::vector<const std::uint32_t*> expected;
+            for (const std::uint32_t& key : keys)
+                expected.push_back(&key);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const std::uint32_t* a, const std::uint32_t* b) { return *a < *b; });
+            std::vector<const std::uint32_t*> order;
+            for (RBTreeLinks* n = RBTree_First(&index); n != RBTree_End(&index); n = RBTree_Successor(n))
+                order.push_back(static_cast<const std::uint32_t*>(reinterpret_cast<UIntMapNode*>(n)->value));
+            EXPECT_TRUE(order == expected) << "every record, in key and then file order";
+            EXPECT_EQ(index.count, static_cast<std::int32_t>(count));
+            for (std::uint32_t i = 0; i < count; i += 7)
+                ASSERT_EQ(UIntMap_Find(&index, keys[i]), &*std::find(keys.begin(), keys.end(), keys[i]));
+            ParamIndex_Free(&index, &nodes);
+        }
+}
+
 // A row's key made 32 bytes at a time equals the byte-by-byte key: every length around the 30-byte
 // limit, upper case, every byte value at the front, middle and end of a name (two-byte characters
 // included), at every distance from the image end (where too few bytes remain, the slow path).
