@@ -59,7 +59,8 @@ HRESULT BuildKindTable(const PackedTable& rows, AttackColiBase* table, std::uint
         return E_FAIL;
     }
     table->entries = ParamArray_NewZeroed<AttackKindEntry>(entryCount);
-    table->volumes = ParamArray_NewZeroed<AttackVolume>(rows.count);
+    // Every volume is written whole by `fill`, row by row.
+    table->volumes = ParamArray_New<AttackVolume>(rows.count);
     table->slotArray = ParamArray_NewZeroed<const AttackVolume*>(totalSlots);
     table->flagArray = ParamArray_NewZeroed<std::uint32_t>(totalFlags);
     if (table->entries == nullptr || (rows.count != 0 && table->volumes == nullptr) ||
@@ -115,7 +116,7 @@ HRESULT BuildKindTable(const PackedTable& rows, AttackColiBase* table, std::uint
     for (std::uint32_t i = 0; i < rows.count; ++i)
     {
         AttackVolume& volume = table->volumes[i];
-        fill(row[i], &volume);
+        fill(row[i], &volume, rows);
         const KindRow r = describe(row[i]);
         if (!r.data || r.entry >= entryCount)
             continue;
@@ -159,7 +160,8 @@ HRESULT BuildSlotTable(const PackedTable& rows, AttackSlotEntry<Record>* kinds, 
         Diag_Print("%s: the header rows ask for %llu slots\n", what, static_cast<unsigned long long>(totalSlots));
         return E_FAIL;
     }
-    auto* records = ParamArray_NewZeroed<Record>(rows.count);
+    // Every record is written whole by `fill`; only slots that no row fills stay null.
+    auto* records = ParamArray_New<Record>(rows.count);
     auto* slots = ParamArray_NewZeroed<const Record*>(totalSlots);
     *recordsOut = records;
     *slotsOut = slots;
@@ -181,7 +183,7 @@ HRESULT BuildSlotTable(const PackedTable& rows, AttackSlotEntry<Record>* kinds, 
     }
     for (std::uint32_t i = 0; i < rows.count; ++i)
     {
-        fill(row[i], &records[i]);
+        fill(row[i], &records[i], rows);
         if (row[i].dataFlag == 0 || row[i].kind >= kRobotKindCount)
             continue;
         AttackSlotEntry<Record>& kind = kinds[row[i].kind];
@@ -247,8 +249,9 @@ HRESULT AttackWeaponColiDb::Parse(void* imageBytes, std::uint32_t size)
         }
         if (SUCCEEDED(result) && rows.count != 0)
         {
-            values = reinterpret_cast<float(*)[4]>(ParamArray_NewZeroed<float>(std::uint64_t{rows.count} * 4));
-            groups = ParamArray_NewZeroed<AttackWeaponGroup>(groupsFound);
+            // Both written whole below: a value record per row, a group per run of a weapon id.
+            values = reinterpret_cast<float(*)[4]>(ParamArray_New<float>(std::uint64_t{rows.count} * 4));
+            groups = ParamArray_New<AttackWeaponGroup>(groupsFound);
             if (values == nullptr || groups == nullptr)
                 result = E_OUTOFMEMORY;
         }
@@ -290,9 +293,9 @@ HRESULT AttackCharaColiDb::Parse(void* imageBytes, std::uint32_t size)
             [](const AttackCharaColiRow& r) {
                 return attack_coli_tables::KindRow{r.kind, r.slot, r.dataFlag != 0, r.flags};
             },
-            [](const AttackCharaColiRow& r, AttackVolume* v)
+            [](const AttackCharaColiRow& r, AttackVolume* v, const PackedTable& texts)
             {
-                ParamText_Key(r.name, &v->name);
+                PackedTable_Key(texts, r.name, &v->name);
                 std::memcpy(v->volume, r.volume, sizeof v->volume);
                 v->classValue = r.classValue;
                 v->bitNumber = r.bitNumber;
@@ -316,9 +319,9 @@ HRESULT AttackHumanColiDb::Parse(void* imageBytes, std::uint32_t size)
             [](const AttackHumanColiRow& r) {
                 return attack_coli_tables::KindRow{r.index, r.slot, r.dataFlag != 0, r.flags};
             },
-            [](const AttackHumanColiRow& r, AttackVolume* v)
+            [](const AttackHumanColiRow& r, AttackVolume* v, const PackedTable& texts)
             {
-                ParamText_Key(r.name, &v->name);
+                PackedTable_Key(texts, r.name, &v->name);
                 std::memcpy(v->volume, r.volume, sizeof v->volume);
                 v->classValue = r.classValue;
                 v->bitNumber = 0;
@@ -346,9 +349,9 @@ HRESULT AttackLockonDb::Parse(void* imageBytes, std::uint32_t size)
 {
     return ParseSlots<AttackLockonRow>(imageBytes, size, &PackedTable_DecodeAttackLockon, true,
                                        "db/attack_chara_lockon.bin",
-                                       [](const AttackLockonRow& r, AttackNodeRecord* out)
+                                       [](const AttackLockonRow& r, AttackNodeRecord* out, const PackedTable& texts)
                                        {
-                                           ParamText_Key(r.name, &out->name);
+                                           PackedTable_Key(texts, r.name, &out->name);
                                            out->position = Vec4{r.position[0], r.position[1], r.position[2], 0.0f};
                                        });
 }
@@ -357,9 +360,9 @@ HRESULT AttackOidashiDb::Parse(void* imageBytes, std::uint32_t size)
 {
     return ParseSlots<AttackOidashiRow>(imageBytes, size, &PackedTable_DecodeAttackOidashi, false,
                                         "db/attack_chara_oidashi_coli.bin",
-                                        [](const AttackOidashiRow& r, AttackPushRecord* out)
+                                        [](const AttackOidashiRow& r, AttackPushRecord* out, const PackedTable& texts)
                                         {
-                                            ParamText_Key(r.name, &out->name);
+                                            PackedTable_Key(texts, r.name, &out->name);
                                             std::memcpy(out->values, r.values, sizeof out->values);
                                             out->classValue = r.classValue;
                                         });

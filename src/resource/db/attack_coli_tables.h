@@ -140,7 +140,7 @@ protected:
         std::memset(static_cast<void*>(kinds), 0, sizeof kinds);
     }
     // Header rows lay out each kind's slots, data rows fill them: the first data row of a slot wins
-    // when `firstWins`, else the last. `fill` makes one record of one row.
+    // when `firstWins`, else the last. `fill` makes one record of one row (row, record, the rows).
     template <typename Row, typename Fill>
     HRESULT ParseSlots(void* image, std::uint32_t size, PackedTableDecoder decode, bool firstWins, const char* what,
                        Fill fill);

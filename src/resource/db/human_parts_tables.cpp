@@ -31,9 +31,10 @@ HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, c
     std::uint32_t humans = 0;
     for (std::uint32_t n : perHuman)
         humans += n != 0 ? 1u : 0u;
-    auto* elements = ParamArray_NewZeroed<Element>(kept);
-    auto* ranges = ParamArray_NewZeroed<HumanPartsRange>(humans);
-    auto* nodes = ParamArray_NewZeroed<UIntMapNode>(humans);
+    // All three are written whole below: an element per kept row, a range and a node per number.
+    auto* elements = ParamArray_New<Element>(kept);
+    auto* ranges = ParamArray_New<HumanPartsRange>(humans);
+    auto* nodes = ParamArray_New<UIntMapNode>(humans);
     if (kept != 0 && (elements == nullptr || ranges == nullptr || nodes == nullptr))
     {
         Mem_DeleteArray(elements);
@@ -58,7 +59,7 @@ HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, c
     }
     for (std::uint32_t i = 0; i < rows.count; ++i)
         if (row[i].human < kHumanNumberCount)
-            fill(row[i], &elements[start[row[i].human]++]);
+            fill(row[i], &elements[start[row[i].human]++], rows);
     table->elements = elements;
     table->ranges = ranges;
     table->mapNodes = nodes;
@@ -89,7 +90,7 @@ HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
                                row[i].value, rows.count);
                     continue;
                 }
-                ParamText_Key(row[i].name, &names[row[i].value]);
+                PackedTable_Key(rows, row[i].name, &names[row[i].value]);
             }
         return result;
     };
@@ -118,7 +119,7 @@ HRESULT HumanPartsAssignDb::Parse(void* imageBytes, std::uint32_t size)
     {
         return human_parts_tables::BuildAssignments<PartsAssignRow, HumanPartsPair>(
             rows, this, "db/human_parts_assign.bin",
-            [](const PartsAssignRow& row, HumanPartsPair* out)
+            [](const PartsAssignRow& row, HumanPartsPair* out, const PackedTable&)
             {
                 out->a = row.a;
                 out->b = row.b;
@@ -133,10 +134,10 @@ HRESULT HumanPartsAssignTexDb::Parse(void* imageBytes, std::uint32_t size)
     {
         return human_parts_tables::BuildAssignments<PartsAssignTexRow, HumanTextureSwap>(
             rows, this, "db/human_parts_assign_tex.bin",
-            [](const PartsAssignTexRow& row, HumanTextureSwap* out)
+            [](const PartsAssignTexRow& row, HumanTextureSwap* out, const PackedTable& texts)
             {
-                ParamText_Key(row.fromName, &out->fromName);
-                ParamText_Key(row.toName, &out->toName);
+                PackedTable_Key(texts, row.fromName, &out->fromName);
+                PackedTable_Key(texts, row.toName, &out->toName);
             });
     };
     return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePartsAssignTex, build);
@@ -162,7 +163,7 @@ HRESULT PersonMasterDb::Parse(void* imageBytes, std::uint32_t size)
         {
             const PersonRow& r = row[i];
             PersonRecord& p = persons[personCount];
-            ParamText_Key(r.name, &p.name);
+            PackedTable_Key(rows, r.name, &p.name);
             p.e0 = r.e[0];
             for (int w = 0; w < 4; ++w)
             {
@@ -223,14 +224,15 @@ HRESULT EffectMasterDb::Parse(void* imageBytes, std::uint32_t size)
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const PairRow*>(rows.records);
-        effects = ParamArray_NewZeroed<EffectMasterRecord>(rows.count);
+        // Written whole up to effectCount, which is all that is read.
+        effects = ParamArray_New<EffectMasterRecord>(rows.count);
         HRESULT result = rows.count != 0 && effects == nullptr ? E_OUTOFMEMORY : S_OK;
         if (SUCCEEDED(result))
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 if (row[i].value == 0xFF)
                     continue;
-                ParamText_Key(row[i].name, &effects[effectCount].name);
+                PackedTable_Key(rows, row[i].name, &effects[effectCount].name);
                 effects[effectCount].number = row[i].value;
                 ++effectCount;
             }
@@ -272,7 +274,7 @@ HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
                 }
                 categories[i] = row[i].value;
                 NameKeyMapNode& node = mapNodes[i];
-                ParamText_Key(row[i].name, &node.key);
+                PackedTable_Key(rows, row[i].name, &node.key);
                 node.value = &categories[i];
                 // Unique by name: the first row of a name wins. Names in order (or repeating the
                 // largest) need no descent.
@@ -355,8 +357,8 @@ HRESULT CharaEfcAssignDb::Parse(void* imageBytes, std::uint32_t size)
                 const CharaEfcAssignRow& r = row[i];
                 CharaEfcAssign& a = assignments[i];
                 std::memset(static_cast<void*>(&a), 0, sizeof a);
-                ParamText_Key(r.effectName, &a.effectName);
-                ParamText_Key(r.secondName, &a.secondName);
+                PackedTable_Key(rows, r.effectName, &a.effectName);
+                PackedTable_Key(rows, r.secondName, &a.secondName);
                 a.character = static_cast<std::uint16_t>(r.character);
                 a.category = r.category;
                 a.b = r.b;
@@ -400,13 +402,14 @@ HRESULT FontKigouTagDb::Parse(void* imageBytes, std::uint32_t size)
         const auto* row = static_cast<const KigouRow*>(rows.records);
         const auto language = ResourceServices_Get().languageFlag;
         const bool second = language != nullptr && language() == 1;
-        tags = ParamArray_NewZeroed<FontKigouTag>(rows.count);
+        // Every tag is written whole below.
+        tags = ParamArray_New<FontKigouTag>(rows.count);
         HRESULT result = rows.count != 0 && tags == nullptr ? E_OUTOFMEMORY : S_OK;
         if (SUCCEEDED(result))
         {
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
-                ParamText_Key(row[i].tag, &tags[i].tag);
+                PackedTable_Key(rows, row[i].tag, &tags[i].tag);
                 tags[i].symbol = second ? row[i].b : row[i].a;
                 tags[i].c = row[i].c;
                 tags[i].d = row[i].d;

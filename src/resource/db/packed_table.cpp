@@ -117,6 +117,7 @@ HRESULT PackedTable_Decode(void* image, std::uint32_t size, const ParamLayout& l
     table->records = nullptr;
     table->count = 0;
     table->bigEndian = false;
+    table->imageEnd = static_cast<const std::uint8_t*>(image) + (image != nullptr ? size : 0);
     ParamImage header;
     if (FAILED(ParamImage_Open(image, size, what, &header)))
         return E_FAIL;

@@ -24,7 +24,14 @@ struct PackedTable
     void* records; // count rows, zeroed before decoding; null when count is 0
     std::uint32_t count;
     bool bigEndian;
+    const void* imageEnd; // the end of the image the rows' strings lie in
 };
+
+// The key of a row's string (ParamText_Key within the rows' image).
+inline void PackedTable_Key(const PackedTable& rows, const char* text, NameKey* out)
+{
+    ParamText_Key(text, out, rows.imageEnd);
+}
 
 void PackedTable_Free(PackedTable* table);
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <new>
+#include <utility>
 
 HRESULT ParamImage_Open(void* image, std::uint32_t size, const char* what, ParamImage* out)
 {
@@ -31,11 +32,6 @@ std::uint32_t ParamArray_Bytes(std::uint32_t count, std::uint32_t elementSize)
 {
     const std::uint64_t bytes = std::uint64_t{count} * elementSize;
     return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
-}
-
-void ParamText_Key(const char* text, NameKey* out)
-{
-    NameKey_FromString(text != nullptr ? text : "", out);
 }
 
 void ParamMap_Reset(RBTreeHeader* map)
@@ -526,44 +522,79 @@ HRESULT ParamTableRequest::ParseUnpacked(void* imageBytes, std::uint32_t size, c
     return S_OK;
 }
 
-namespace param_table
+namespace param_table_index
 {
 
-// Links the nodes i in [lo, hi) of `nodeAt` (already in key order) as a balanced subtree under
-// `parent`: the middle node on top, black down to the one incomplete bottom level `redDepth`, whose
-// nodes are red, so every path has the same number of black nodes.
-template <typename NodeAt>
-RBTreeLinks* LinkBalanced(NodeAt nodeAt, std::uint32_t lo, std::uint32_t hi, RBTreeLinks* parent, std::uint32_t depth,
-                          std::uint32_t redDepth)
+// The key and record of every node, in one pass with the key width fixed; whether the keys came in
+// order (each not below the one before).
+template <typename Key>
+bool FillWordNodes(UIntMapNode* array, std::uint8_t* record, std::uint32_t count, std::uint32_t stride,
+                   std::uint32_t keyOffset)
 {
-    if (lo >= hi)
-        return nullptr;
-    const std::uint32_t mid = lo + (hi - lo) / 2;
-    RBTreeLinks* node = nodeAt(mid);
-    node->parent = parent;
-    node->colour = depth == redDepth ? kRBRed : kRBBlack;
-    node->left = LinkBalanced(nodeAt, lo, mid, node, depth + 1, redDepth);
-    node->right = LinkBalanced(nodeAt, mid + 1, hi, node, depth + 1, redDepth);
-    return node;
+    std::uint32_t previous = 0;
+    bool sorted = true;
+    for (std::uint32_t i = 0; i < count; ++i, record += stride)
+    {
+        Key key;
+        std::memcpy(&key, record + keyOffset, sizeof key);
+        array[i].key = key;
+        array[i].value = record;
+        sorted &= previous <= key;
+        previous = key;
+    }
+    return sorted;
 }
 
-// An empty tree made of `count` nodes in key order (equal keys in the order given): the same
-// in-order sequence the insertions would give, without a descent or a rebalance per node.
-template <typename NodeAt>
-void LinkSorted(RBTreeHeader* index, NodeAt nodeAt, std::uint32_t count)
+inline constexpr std::uint32_t kSortFrom = 64;
+
+// Keys out of order: the nodes rewritten in key order, equal keys in file order, from (key, record
+// number) pairs radix-sorted a key byte at a time (each pass stable, bytes that every key shares
+// skipped). False (nodes untouched) without scratch memory.
+bool SortWordNodes(UIntMapNode* array, std::uint8_t* records, std::uint32_t count, std::uint32_t stride)
 {
-    // Levels above the bottom one that are full: floor(log2(count + 1)).
-    std::uint32_t fullLevels = 0;
-    while ((std::uint64_t{1} << (fullLevels + 1)) <= std::uint64_t{count} + 1)
-        ++fullLevels;
-    RBTreeLinks* root = LinkBalanced(nodeAt, 0, count, &index->links, 0, fullLevels);
-    index->links.parent = root;
-    index->links.left = nodeAt(0);
-    index->links.right = nodeAt(count - 1);
-    index->count = static_cast<std::int32_t>(count);
+    std::uint64_t* scratch = nullptr;
+    {
+        ScopedHeap scope(kHeapTemp);
+        scratch = static_cast<std::uint64_t*>(Mem_NewArray(ParamArray_Bytes(count, 2 * sizeof(std::uint64_t))));
+    }
+    if (scratch == nullptr)
+        return false;
+    std::uint64_t* from = scratch;
+    std::uint64_t* to = scratch + count;
+    std::uint32_t counts[4][256] = {};
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const std::uint32_t key = array[i].key;
+        from[i] = std::uint64_t{key} << 32 | i;
+        for (int d = 0; d < 4; ++d)
+            counts[d][(key >> (8 * d)) & 0xFF] += 1;
+    }
+    for (int d = 0; d < 4; ++d)
+    {
+        const unsigned shift = 32 + 8 * static_cast<unsigned>(d);
+        if (counts[d][(from[0] >> shift) & 0xFF] == count)
+            continue;
+        std::uint32_t start[256];
+        std::uint32_t sum = 0;
+        for (int b = 0; b < 256; ++b)
+        {
+            start[b] = sum;
+            sum += counts[d][b];
+        }
+        for (std::uint32_t i = 0; i < count; ++i)
+            to[start[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    for (std::uint32_t j = 0; j < count; ++j)
+    {
+        array[j].key = static_cast<std::uint32_t>(from[j] >> 32);
+        array[j].value = records + std::size_t{static_cast<std::uint32_t>(from[j])} * stride;
+    }
+    Mem_DeleteArray(scratch);
+    return true;
 }
 
-} // namespace param_table
+} // namespace param_table_index
 
 HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
                              std::uint32_t stride, std::uint32_t keyOffset, std::uint32_t keyBytes)
@@ -577,21 +608,21 @@ HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, s
     if (array == nullptr)
         return E_OUTOFMEMORY;
     *nodes = array;
-    auto* record = static_cast<std::uint8_t*>(records);
-    bool sorted = true;
-    for (std::uint32_t i = 0; i < count; ++i, record += stride)
-    {
-        array[i].key = keyBytes == 2 ? ParamLoad16(record + keyOffset) : ParamLoad32(record + keyOffset);
-        array[i].value = record;
-        sorted = sorted && (i == 0 || array[i - 1].key <= array[i].key);
-    }
+    const bool sorted = keyBytes == 2 ? param_table_index::FillWordNodes<std::uint16_t>(
+                                            array, static_cast<std::uint8_t*>(records), count, stride, keyOffset)
+                                      : param_table_index::FillWordNodes<std::uint32_t>(
+                                            array, static_cast<std::uint8_t*>(records), count, stride, keyOffset);
     // Tables are mostly stored in id order: then the tree is laid out at once.
-    if (sorted)
+    // Keys out of order in a longer table are sorted first; a short one (whose tree is a few levels
+    // deep) costs less node by node than the sort's counts.
+    if (sorted || (count >= param_table_index::kSortFrom &&
+                   param_table_index::SortWordNodes(array, static_cast<std::uint8_t*>(records), count, stride)))
     {
-        param_table::LinkSorted(
+        ParamMap_LinkSorted(
             index, [array](std::uint32_t i) { return &array[i].links; }, count);
         return S_OK;
     }
+    // A short table, or no scratch memory for the sort: node by node.
     for (std::uint32_t i = 0; i < count; ++i)
     {
         // A key not below the largest goes after it, which is where the equal-key insertion would
@@ -636,7 +667,7 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
                 firsts[distinct++] = &array[i];
             else
                 array[i].links = RBTreeLinks{};
-        param_table::LinkSorted(
+        ParamMap_LinkSorted(
             index, [&firsts](std::uint32_t i) { return &firsts[i]->links; }, distinct);
         return S_OK;
     }

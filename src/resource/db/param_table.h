@@ -35,6 +35,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 inline constexpr std::uint32_t kParamTableHeaderSize = 20;
 inline constexpr std::uint32_t kParamTableFlagOffset = 5;
 inline constexpr std::uint32_t kParamTableCountOffset = 16;
@@ -168,8 +172,87 @@ T* ParamArray_New(std::uint64_t count)
     return static_cast<T*>(Mem_NewArray(ParamArray_Bytes(static_cast<std::uint32_t>(count), sizeof(T))));
 }
 
-// The key of a row's text; a null text keys as "".
-void ParamText_Key(const char* text, NameKey* out);
+namespace param_table_text
+{
+
+#if defined(__SSE2__)
+// 32 bytes of 0xFF, then 32 of zero: loaded from 32 - n on, the keep-mask of a name of n bytes.
+alignas(64) inline constexpr std::uint8_t kKeepBytes[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// 'A'..'Z' lower-cased in bytes that are all below 0x80: moved so that 'A' lands on -128, the
+// upper-case letters are the 26 smallest signed values.
+inline __m128i FoldUpper(__m128i bytes)
+{
+    const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+    const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    return _mm_add_epi8(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+}
+
+// NameKey_FromString of a plain ASCII name from the 32 bytes at `text` (all inside the image): its
+// first NUL or 30 bytes end it, the bytes past the end are the key's zero padding, A..Z fold to
+// a..z and one sum of absolute differences adds the name up. A name that ends in its first 16
+// bytes keys that half alone. False (nothing written) when a byte of 0x80 or above is in the name:
+// two-byte characters take the byte-by-byte rule.
+inline bool AsciiKey(const char* text, NameKey* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const auto lowNuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
+    const auto lowHighBits = static_cast<std::uint32_t>(_mm_movemask_epi8(low));
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    if (lowNuls != 0)
+    {
+        // Most names: 15 bytes or fewer, the second half of the key all padding.
+        const auto length = static_cast<std::uint32_t>(__builtin_ctz(lowNuls));
+        if ((lowHighBits & ((1u << length) - 1)) != 0)
+            return false;
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBytes + 32 - length));
+        const __m128i name = FoldUpper(_mm_and_si128(low, keep));
+        const __m128i sums = _mm_sad_epu8(name, zero);
+        const int sum = _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
+        // The key is the sum and then name bytes 0..29: the name moves up two bytes.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_insert_epi16(_mm_slli_si128(name, 2), sum & 0xFFFF, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), _mm_srli_si128(name, 14));
+        return true;
+    }
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+    const std::uint32_t nuls =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16 | 1u << 30;
+    const std::uint32_t highBits = lowHighBits | static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
+    const auto length = static_cast<std::uint32_t>(__builtin_ctz(nuls)); // 16 to 30
+    if ((highBits & ((1u << length) - 1)) != 0)
+        return false;
+    const __m128i first = FoldUpper(low);
+    const __m128i second =
+        FoldUpper(_mm_and_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepBytes + 48 - length))));
+    const __m128i sums = _mm_add_epi64(_mm_sad_epu8(first, zero), _mm_sad_epu8(second, zero));
+    const int sum = _mm_cvtsi128_si32(_mm_add_epi32(sums, _mm_srli_si128(sums, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_insert_epi16(_mm_slli_si128(first, 2), sum & 0xFFFF, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16),
+                     _mm_or_si128(_mm_srli_si128(first, 14), _mm_slli_si128(second, 2)));
+    return true;
+}
+#endif
+
+} // namespace param_table_text
+
+// The key of a row's text; a null text keys as "". With the end of the image the text lies in, a
+// plain ASCII name is keyed 16 or 32 bytes at a time where 32 bytes remain before that end.
+inline void ParamText_Key(const char* text, NameKey* out, const void* imageEnd = nullptr)
+{
+    if (text == nullptr)
+    {
+        *out = NameKey{0, {}};
+        return;
+    }
+#if defined(__SSE2__)
+    if (imageEnd != nullptr && static_cast<const char*>(imageEnd) - text >= 32 && param_table_text::AsciiKey(text, out))
+        return;
+#endif
+    NameKey_FromString(text, out);
+}
 
 // Empties a map whose nodes the table owns (in arrays it frees, or rewrites before linking them again).
 void ParamMap_Reset(RBTreeHeader* map);
@@ -185,6 +268,65 @@ void ParamMap_InsertEqualInOrder(Node* node, RBTreeHeader* map, Insert insert)
         RBTree_LinkAt(map, last, false, &node->links);
     else
         insert(node, map);
+}
+
+namespace param_table
+{
+
+// Links the nodes i in [lo, hi) of `nodeAt` (already in key order) as a balanced subtree under
+// `parent`: the middle node on top, black down to the one incomplete bottom level `redDepth`, whose
+// nodes are red, so every path has the same number of black nodes.
+// A subtree of one node is linked without a call of its own (half the nodes are such leaves).
+template <typename NodeAt>
+RBTreeLinks* LinkBalanced(NodeAt nodeAt, std::uint32_t lo, std::uint32_t hi, RBTreeLinks* parent, std::uint32_t depth,
+                          std::uint32_t redDepth)
+{
+    if (lo >= hi)
+        return nullptr;
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    RBTreeLinks* node = nodeAt(mid);
+    node->parent = parent;
+    node->colour = depth == redDepth ? kRBRed : kRBBlack;
+    if (hi - lo <= 3)
+    {
+        // mid - lo and hi - mid - 1 are 0 or 1: the children, if any, are leaves one level down.
+        const auto leaf = [&](std::uint32_t i)
+        {
+            RBTreeLinks* child = nodeAt(i);
+            child->parent = node;
+            child->left = nullptr;
+            child->right = nullptr;
+            child->colour = depth + 1 == redDepth ? kRBRed : kRBBlack;
+            return child;
+        };
+        node->left = mid > lo ? leaf(lo) : nullptr;
+        node->right = mid + 1 < hi ? leaf(mid + 1) : nullptr;
+        return node;
+    }
+    node->left = LinkBalanced(nodeAt, lo, mid, node, depth + 1, redDepth);
+    node->right = LinkBalanced(nodeAt, mid + 1, hi, node, depth + 1, redDepth);
+    return node;
+}
+
+} // namespace param_table
+
+// An empty map made of `count` nodes in key order (equal keys in the order given, `nodeAt(i)` the
+// links of node i): the same in-order sequence the insertions would give, without a descent or a
+// rebalance per node.
+template <typename NodeAt>
+void ParamMap_LinkSorted(RBTreeHeader* map, NodeAt nodeAt, std::uint32_t count)
+{
+    if (count == 0)
+        return;
+    // Levels above the bottom one that are full: floor(log2(count + 1)).
+    std::uint32_t fullLevels = 0;
+    while ((std::uint64_t{1} << (fullLevels + 1)) <= std::uint64_t{count} + 1)
+        ++fullLevels;
+    RBTreeLinks* root = param_table::LinkBalanced(nodeAt, 0, count, &map->links, 0, fullLevels);
+    map->links.parent = root;
+    map->links.left = nodeAt(0);
+    map->links.right = nodeAt(count - 1);
+    map->count = static_cast<std::int32_t>(count);
 }
 
 // Field-list entries from an in-memory record's members: one field, or a run of `n` (Words, Bytes).
@@ -213,9 +355,11 @@ void* ByteMap_Find(const RBTreeHeader* index, std::uint8_t key);
 // The shared link of the unique and equal insertions (RBTree_LinkAt).
 ByteMapNode* IntrusiveTree_LinkNode(RBTreeLinks* parent, ByteMapNode* node, RBTreeHeader* index, bool goLeft);
 
-// The id indexes over a record array (stride bytes apart): one zeroed node array of count nodes
-// (`*nodes`, freed with Mem_DeleteArray) and the tree. Word keys are u32 or u16 (keyBytes 4 or 2).
-// E_OUTOFMEMORY when the node array cannot be had (the index stays empty).
+// The id indexes over a record array (stride bytes apart): one node array of count nodes (`*nodes`,
+// freed with Mem_DeleteArray) and the tree. Word keys are u32 or u16 (keyBytes 4 or 2); keys in
+// order are laid out as a balanced tree at once, keys out of order are sorted first (equal keys
+// keeping file order), so the word index's nodes are in key order. E_OUTOFMEMORY when the node
+// array cannot be had (the index stays empty).
 HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,
                              std::uint32_t stride, std::uint32_t keyOffset, std::uint32_t keyBytes);
 HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,

@@ -92,12 +92,20 @@ constexpr Step StepOf(const ParamFieldSpec& field, bool swap)
     return {Op::Skip, field.offset, 0, 0};
 }
 
+// A run of record bytes that no field writes (padding, members the parse leaves for later).
+struct Gap
+{
+    std::uint32_t offset;
+    std::uint32_t bytes;
+};
+
 template <std::size_t N, std::size_t RecordBytes>
 struct Plan
 {
     Step steps[N];
     std::size_t count = 0;
-    bool zeroFirst = false; // some record byte is written by no field
+    Gap gaps[N + 1]; // fields break the record into at most N + 1 unwritten runs
+    std::size_t gapCount = 0;
 };
 
 // The steps of a field list for one byte order: fixed fields that follow each other in the file and
@@ -148,8 +156,15 @@ constexpr Plan<N, RecordBytes> Compile(const ParamFieldSpec (&fields)[N], bool s
         step.runBytes = step.bytes;
         plan.steps[plan.count++] = step;
     }
-    for (bool byte : written)
-        plan.zeroFirst = plan.zeroFirst || !byte;
+    for (std::uint32_t b = 0; b < RecordBytes; ++b)
+    {
+        if (written[b])
+            continue;
+        if (plan.gapCount != 0 && plan.gaps[plan.gapCount - 1].offset + plan.gaps[plan.gapCount - 1].bytes == b)
+            plan.gaps[plan.gapCount - 1].bytes += 1;
+        else
+            plan.gaps[plan.gapCount++] = {b, 1};
+    }
     return plan;
 }
 
@@ -159,6 +174,28 @@ enum class Failure : std::uint8_t
     PastImage,
     OpenText,
 };
+
+// `Bytes` bytes of words from `from` to `to` (which may be the same), each word swapped: four words
+// at a time in a vector (the bytes of each half exchanged, then the halves), the rest one by one.
+template <std::size_t Bytes>
+inline void SwapWords(const std::uint8_t* from, std::uint8_t* to)
+{
+    std::size_t w = 0;
+#if defined(__SSE2__)
+    for (; w + 16 <= Bytes; w += 16)
+    {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + w));
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + w), v);
+    }
+#endif
+    for (; w < Bytes; w += 4)
+    {
+        const std::uint32_t value = __builtin_bswap32(ParamLoad32(from + w));
+        std::memcpy(to + w, &value, 4);
+    }
+}
 
 // The NUL bytes of the 64 bytes from `at` as bits (bit k: at[k] is 0); all 64 must be in the image.
 inline std::uint64_t ZeroMask64(const std::uint8_t* at)
@@ -231,13 +268,7 @@ struct Unpacker
             std::memcpy(to, &value, 2);
         }
         else if constexpr (step.op == Op::Swap32s)
-        {
-            for (std::size_t w = 0; w < step.bytes; w += 4)
-            {
-                const std::uint32_t value = __builtin_bswap32(ParamLoad32(at + w));
-                std::memcpy(to + w, &value, 4);
-            }
-        }
+            SwapWords<step.bytes>(at, to);
         else if constexpr (step.op == Op::Text || step.op == Op::SkipText)
         {
             const std::uint8_t* nul = kMasked ? texts.Find(at, end) : ParamText_End(at, end);
@@ -258,6 +289,13 @@ struct Unpacker
         return true;
     }
 
+    // Only the bytes no field writes are zeroed, each run with a store of its constant size.
+    template <std::size_t... G>
+    static void ZeroGaps([[maybe_unused]] std::uint8_t* record, std::index_sequence<G...>)
+    {
+        (std::memset(record + kPlan.gaps[G].offset, 0, kPlan.gaps[G].bytes), ...);
+    }
+
     template <std::size_t... S>
     static Failure Record(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record,
                           std::index_sequence<S...>)
@@ -267,8 +305,7 @@ struct Unpacker
         if constexpr (kMasked)
             if (end - at >= 64)
                 texts.zeros = ZeroMask64(at);
-        if constexpr (kPlan.zeroFirst)
-            std::memset(record, 0, sizeof(Row));
+        ZeroGaps(record, std::make_index_sequence<kPlan.gapCount>{});
         (Step<S>(at, end, record, texts, &failure) && ...);
         return failure;
     }
@@ -317,6 +354,11 @@ namespace param_unpack
 template <std::uint32_t Offset, std::uint32_t Size, std::uint32_t Repeat>
 inline void SwapRun(std::uint8_t* record)
 {
+    if constexpr (Size == 4 && Repeat >= 4)
+    {
+        SwapWords<std::size_t{Repeat} * 4>(record + Offset, record + Offset);
+        return;
+    }
     for (std::uint32_t k = 0; k < Repeat; ++k)
     {
         std::uint8_t* const at = record + Offset + k * Size;

@@ -4,6 +4,7 @@
 #include "core/heap.h"
 #include "resource/db/packed_table.h"
 
+#include <cstddef>
 #include <cstring>
 
 template <typename List, typename Element>
@@ -14,25 +15,34 @@ HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const Row*>(rows.records);
-        elements = ParamArray_NewZeroed<Element>(rows.count);
-        lists = ParamArray_NewZeroed<List>(rows.count);
-        mapNodes = ParamArray_NewZeroed<ComponentMapNode>(rows.count);
+        // Written whole below: an element per row, a list and a node per group.
+        elements = ParamArray_New<Element>(rows.count);
+        lists = ParamArray_New<List>(rows.count);
+        mapNodes = ParamArray_New<ComponentMapNode>(rows.count);
         if (rows.count != 0 && (elements == nullptr || lists == nullptr || mapNodes == nullptr))
             return E_OUTOFMEMORY;
         std::uint32_t groups = 0;
+        bool sorted = true;
         for (std::uint32_t i = 0; i < rows.count; ++i)
         {
-            fill(row[i], &elements[i]);
+            fill(row[i], &elements[i], rows);
             if (i == 0 || row[i].variation != row[i - 1].variation)
             {
-                lists[groups].elements = &elements[i];
+                lists[groups] = List{&elements[i], 0};
                 mapNodes[groups].key = row[i].variation;
                 mapNodes[groups].value = &lists[groups];
-                ParamMap_InsertEqualInOrder(&mapNodes[groups], &map, ComponentMap_InsertEqual);
+                sorted = sorted && (groups == 0 || mapNodes[groups - 1].key <= mapNodes[groups].key);
                 ++groups;
             }
             lists[groups - 1].count += 1;
         }
+        ComponentMapNode* nodes = mapNodes;
+        if (sorted)
+            ParamMap_LinkSorted(
+                &map, [nodes](std::uint32_t g) { return &nodes[g].links; }, groups);
+        else
+            for (std::uint32_t g = 0; g < groups; ++g)
+                ParamMap_InsertEqualInOrder(&nodes[g], &map, ComponentMap_InsertEqual);
         return S_OK;
     };
     return ParsePacked(imageBytes, size, kHeapGlobal, decode, build);
@@ -41,17 +51,17 @@ HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::
 HRESULT RobotVariationTexDb::Parse(void* imageBytes, std::uint32_t size)
 {
     return ParseGroups<VariationTexRow>(imageBytes, size, &PackedTable_DecodeVariationTex,
-                                        [](const VariationTexRow& row, RobotTextureSwap* out)
+                                        [](const VariationTexRow& row, RobotTextureSwap* out, const PackedTable& texts)
                                         {
-                                            ParamText_Key(row.fromName, &out->fromName);
-                                            ParamText_Key(row.toName, &out->toName);
+                                            PackedTable_Key(texts, row.fromName, &out->fromName);
+                                            PackedTable_Key(texts, row.toName, &out->toName);
                                         });
 }
 
 HRESULT RobotVariationMinusDb::Parse(void* imageBytes, std::uint32_t size)
 {
     return ParseGroups<VariationMinusRow>(imageBytes, size, &PackedTable_DecodeVariationMinus,
-                                          [](const VariationMinusRow& row, RobotVariationValue* out)
+                                          [](const VariationMinusRow& row, RobotVariationValue* out, const PackedTable&)
                                           {
                                               out->value = row.value;
                                               out->a = row.a;
@@ -78,12 +88,15 @@ HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const FormRow*>(rows.records);
-        mapNodes = ParamArray_NewZeroed<ComponentMapNode>(rows.count);
-        values = reinterpret_cast<std::uint8_t(*)[2]>(ParamArray_NewZeroed<std::uint16_t>(rows.count));
+        // A value pair and a node per row, written whole below.
+        mapNodes = ParamArray_New<ComponentMapNode>(rows.count);
+        values = reinterpret_cast<std::uint8_t(*)[2]>(ParamArray_New<std::uint16_t>(rows.count));
         HRESULT result = S_OK;
         if (rows.count != 0 && (mapNodes == nullptr || values == nullptr))
             result = E_OUTOFMEMORY;
         else
+        {
+            bool sorted = true;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 // The row is {name, variation, b}.
@@ -91,8 +104,17 @@ HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
                 values[i][1] = row[i].b;
                 mapNodes[i].key = row[i].a;
                 mapNodes[i].value = values[i];
-                ParamMap_InsertEqualInOrder(&mapNodes[i], &map, ComponentMap_InsertEqual);
+                sorted = sorted && (i == 0 || mapNodes[i - 1].key <= mapNodes[i].key);
             }
+            // Rows in variation order (the usual case) make the map at once; others are inserted.
+            ComponentMapNode* nodes = mapNodes;
+            if (sorted)
+                ParamMap_LinkSorted(
+                    &map, [nodes](std::uint32_t i) { return &nodes[i].links; }, rows.count);
+            else
+                for (std::uint32_t i = 0; i < rows.count; ++i)
+                    ParamMap_InsertEqualInOrder(&nodes[i], &map, ComponentMap_InsertEqual);
+        }
         return result;
     };
     return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeForms, build);
@@ -152,8 +174,10 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const PartsMasterRow*>(rows.records);
+        // A name starting "NUM", read byte by byte: each byte is inside the string while the one
+        // before it is not its NUL.
         auto declares = [](const PartsMasterRow& r)
-        { return r.group != 0xFF && r.name != nullptr && std::strncmp(r.name, "NUM", 3) == 0; };
+        { return r.group != 0xFF && r.name != nullptr && r.name[0] == 'N' && r.name[1] == 'U' && r.name[2] == 'M'; };
         // "NUM" rows declare a group and its part count; the largest declared group sizes the table.
         std::int32_t largest = -1;
         std::uint32_t declaredParts = 0;
@@ -202,7 +226,7 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
                     continue;
                 }
                 RobotPartRecord& part = groups[r.group].parts[r.index];
-                ParamText_Key(r.name, &part.name);
+                PackedTable_Key(rows, r.name, &part.name);
                 part.c = r.c;
                 part.d = r.d;
                 part.e = r.e;
@@ -221,6 +245,19 @@ void RobotPartsStatusDb::ReleaseTable()
     std::memset(static_cast<void*>(kinds), 0, sizeof kinds);
 }
 
+namespace robot_parts_tables
+{
+
+inline constexpr std::size_t kRobotPartLeadingWords = 2 * kRobotPartValueCount + 2 + 4;
+static_assert(offsetof(RobotPartStatus, pair) == offsetof(RobotPartStatus, values) + sizeof(RobotPartStatus::values) &&
+                  offsetof(RobotPartStatus, four) == offsetof(RobotPartStatus, pair) + sizeof(RobotPartValue) &&
+                  offsetof(RobotPartStatus, flags) ==
+                      offsetof(RobotPartStatus, values) + kRobotPartLeadingWords * sizeof(float) &&
+                  kRobotPartLeadingWords + 1 == kPartsStatusWords,
+              "the leading words of a part status row land in one copy");
+
+} // namespace robot_parts_tables
+
 HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/robot_parts_status.bin";
@@ -237,12 +274,10 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
             {
                 const PartsStatusRow& r = row[i];
                 RobotPartStatus& part = parts[i];
-                ParamText_Key(r.partName, &part.partName);
-                for (int v = 0; v < kRobotPartValueCount; ++v)
-                    part.values[v] = {r.words[2 * v], r.words[2 * v + 1]};
-                part.pair = {r.words[28], r.words[29]};
-                for (int v = 0; v < 4; ++v)
-                    part.four[v] = r.words[30 + v];
+                PackedTable_Key(rows, r.partName, &part.partName);
+                // Words 0 to 33 are the value pairs, the pair and the four, back to back.
+                std::memcpy(static_cast<void*>(part.values), r.words,
+                            robot_parts_tables::kRobotPartLeadingWords * sizeof(float));
                 part.flags = (r.f1 != 0 ? kRobotPartFlag1 : 0u) | (r.f2 != 0 ? kRobotPartFlag2 : 0u);
                 part.s = r.words[34];
                 const float radius = r.r != 0.0f ? r.r : 2.0f;
@@ -260,7 +295,7 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
                 }
                 RobotPartsKindEntry& kind = kinds[r.kind];
                 if (kind.partCount == 0)
-                    ParamText_Key(r.kindName, &kind.kindName);
+                    PackedTable_Key(rows, r.kindName, &kind.kindName);
                 if (kind.first != nullptr && i != 0 && row[i - 1].kind != r.kind)
                     Diag_Print("%s: the rows of robot kind %u are not consecutive\n", what, r.kind);
                 kind.partCount += 1;

@@ -101,7 +101,7 @@ protected:
         lists = nullptr;
         elements = nullptr;
     }
-    // Decodes the rows, then groups them; `fill` makes one element of one row.
+    // Decodes the rows, then groups them; `fill` makes one element of one row (row, element, the rows).
     template <typename Row, typename Fill>
     HRESULT ParseGroups(void* image, std::uint32_t size, PackedTableDecoder decode, Fill fill);
 };

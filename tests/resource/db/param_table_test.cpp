@@ -196,6 +196,169 @@ TEST(ParamTable, IndexesAreValidTreesInKeyThenFileOrder)
         }
 }
 
+// Longer word indexes out of key order (sorted a key byte at a time before they are laid out), with
+// keys that differ in every byte or only in some: the tree holds every record in key and then file
+// order, and a lookup finds the first record of its key.
+TEST(ParamTable, LongWordIndexesOutOfOrderAreInKeyThenFileOrder)
+{
+    const std::uint32_t spreads[] = {0x01000193u, 0x00010000u, 0x00000100u, 0x01000000u};
+    for (std::uint32_t count : {64u, 65u, 300u, 4096u})
+        for (std::uint32_t spread : spreads)
+        {
+            std::vector<std::uint32_t> keys(count);
+            std::uint32_t x = 12345;
+            for (std::uint32_t& key : keys)
+            {
+                x = x * 1664525u + 1013904223u;
+                key = ((x >> 8) % (count / 3 + 2)) * spread;
+            }
+            RBTreeHeader index;
+            RBTree_Init(&index);
+            void* nodes = nullptr;
+            ASSERT_EQ(ParamIndex_BuildWord(&index, &nodes, keys.data(), count, 4, 0, 4), S_OK);
+            SCOPED_TRACE(testing::Message() << "count " << count << " spread " << spread);
+            EXPECT_EQ(index.links.parent->colour, kRBBlack);
+            EXPECT_GT(BlackHeight(index.links.parent, &index.links), 0);
+            std::vector<const std::uint32_t*> expected;
+            for (const std::uint32_t& key : keys)
+                expected.push_back(&key);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const std::uint32_t* a, const std::uint32_t* b) { return *a < *b; });
+            std::vector<const std::uint32_t*> order;
+            for (RBTreeLinks* n = RBTree_First(&index); n != RBTree_End(&index); n = RBTree_Successor(n))
+                order.push_back(static_cast<const std::uint32_t*>(reinterpret_cast<UIntMapNode*>(n)->value));
+            EXPECT_TRUE(order == expected) << "every record, in key and then file order";
+            EXPECT_EQ(index.count, static_cast<std::int32_t>(count));
+            for (std::uint32_t i = 0; i < count; i += 7)
+                ASSERT_EQ(UIntMap_Find(&index, keys[i]), &*std::find(keys.begin(), keys.end(), keys[i]));
+            ParamIndex_Free(&index, &nodes);
+        }
+}
+
+// A row's key made 32 bytes at a time equals the byte-by-byte key: every length around the 30-byte
+// limit, upper case, every byte value at the front, middle and end of a name (two-byte characters
+// included), at every distance from the image end (where too few bytes remain, the slow path).
+TEST(ParamTable, RowKeysEqualTheByteByByteKey)
+{
+    std::vector<std::string> names = {"", "a", "Chara", "BTN_DECIDE", "robot_parts_KIND_01", "@[`{AZaz"};
+    for (std::size_t length = 1; length <= 40; ++length)
+        names.push_back(std::string(length, static_cast<char>('A' + length % 26)));
+    for (int value = 1; value < 256; ++value)
+        for (std::size_t at : {std::size_t{0}, std::size_t{7}, std::size_t{15}, std::size_t{16}, std::size_t{28},
+                               std::size_t{29}, std::size_t{30}})
+        {
+            std::string name(31, 'Q');
+            name[at] = static_cast<char>(value);
+            names.push_back(name);
+            names.push_back(name.substr(0, at + 1));
+            names.push_back(name.substr(0, at + 2));
+        }
+    for (const std::string& name : names)
+        for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{17}, std::size_t{40}})
+        {
+            // The image ends `room` bytes after the name's NUL.
+            std::vector<char> image(name.size() + 1 + room, 'x');
+            std::memcpy(image.data(), name.c_str(), name.size() + 1);
+            NameKey fast;
+            NameKey slow;
+            std::memset(&fast, 0xAB, sizeof fast);
+            ParamText_Key(image.data(), &fast, image.data() + image.size());
+            NameKey_FromString(name.c_str(), &slow);
+            ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0)
+                << "name of " << name.size() << " bytes, first " << static_cast<int>(name.empty() ? 0 : name[0] & 0xFF)
+                << ", room " << room;
+        }
+    NameKey none;
+    std::memset(&none, 0xAB, sizeof none);
+    ParamText_Key(nullptr, &none, nullptr);
+    const NameKey empty{0, {}};
+    EXPECT_EQ(std::memcmp(&none, &empty, sizeof none), 0) << "a null text keys as \"\"";
+}
+
+// Where the index key of each indexed demo table lies in its records, and how wide it is.
+struct IndexKey
+{
+    std::uint32_t offset;
+    std::uint32_t bytes; // 1: byte index
+};
+
+IndexKey IndexKeyOf(const std::string& path)
+{
+    if (path == "db/robot_param.bin")
+        return {offsetof(RobotParam, kind), 1};
+    if (path == "db/human_param.bin")
+        return {offsetof(HumanParam, number), 2};
+    if (path == "db/weapon_point_netgame.bin")
+        return {offsetof(WeaponPointNetgame, weaponKind), 1};
+    if (path == "db/netgame_level.bin")
+        return {offsetof(NetgameLevel, level), 1};
+    if (path == "db/WeaponParam.bin")
+        return {offsetof(WeaponParam, weaponId), 4};
+    return {0, 4};
+}
+
+// Every indexed demo table, as shipped and with each row written nine times, in both byte orders:
+// the lookup of every record's key finds the first record of that key in file order, the byte
+// index holds one node per key and the word index every record, and both orders give the same
+// positions.
+TEST(ParamTable, EveryDemoIndexFindsTheFirstRecordOfEachKeyInBothOrders)
+{
+    const std::vector<DbTableFile> files = DbDemo_Tables();
+    int indexed = 0;
+    for (int times : {1, 9})
+        for (int slot = 0; slot <= kParamDbSlotCount; ++slot)
+        {
+            DbTableFile file = files[static_cast<std::size_t>(slot)];
+            const bool byPosition = file.path == "db/robot_param.bin" || file.path == "db/robot_form_master.bin" ||
+                                    file.path == "db/attack_chara_coli.bin" ||
+                                    file.path == "db/attack_chara_human_coli.bin";
+            if (!byPosition)
+            {
+                std::vector<DbRow> rows;
+                for (const DbRow& row : file.rows)
+                    rows.insert(rows.end(), static_cast<std::size_t>(times), row);
+                file.rows = rows;
+            }
+            SCOPED_TRACE(file.path + " x" + std::to_string(times));
+            std::vector<std::uint32_t> found[2];
+            for (bool bigEndian : {false, true})
+            {
+                std::vector<std::uint8_t> image = DbDemo_TableBytes(file, bigEndian);
+                ParamTableRequest* table = ParamDbSlot_NewDetached(slot);
+                ASSERT_NE(table, nullptr);
+                ASSERT_EQ(table->Parse(image.data(), static_cast<std::uint32_t>(image.size())), S_OK);
+                if (table->index.count != 0)
+                {
+                    const IndexKey key = IndexKeyOf(file.path);
+                    const auto* records = static_cast<const std::uint8_t*>(table->records);
+                    auto keyAt = [&](std::uint32_t i)
+                    {
+                        const std::uint8_t* at = records + std::size_t{i} * table->recordSize + key.offset;
+                        return key.bytes == 1 ? *at : key.bytes == 2 ? ParamLoad16(at) : ParamLoad32(at);
+                    };
+                    std::uint32_t distinct = 0;
+                    for (std::uint32_t i = 0; i < table->count; ++i)
+                    {
+                        std::uint32_t first = 0;
+                        while (keyAt(first) != keyAt(i))
+                            ++first;
+                        distinct += first == i ? 1 : 0;
+                        const void* hit = key.bytes == 1
+                                              ? ByteMap_Find(&table->index, static_cast<std::uint8_t>(keyAt(i)))
+                                              : UIntMap_Find(&table->index, keyAt(i));
+                        ASSERT_EQ(hit, records + std::size_t{first} * table->recordSize) << "record " << i;
+                        found[bigEndian ? 1 : 0].push_back(first);
+                    }
+                    EXPECT_EQ(static_cast<std::uint32_t>(table->index.count), key.bytes == 1 ? distinct : table->count);
+                    indexed += 1;
+                }
+                table->Destroy(1);
+            }
+            EXPECT_EQ(found[0], found[1]) << "both byte orders find the same records";
+        }
+    EXPECT_GE(indexed, 2 * 2 * 8) << "the indexed tables of the demo set";
+}
+
 TEST(ParamTable, ByteIndexHoldsOnlyTheFirstRecordOfAKey)
 {
     auto t = Parse<WeaponPointNetgameDb>({
