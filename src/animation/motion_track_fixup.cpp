@@ -296,58 +296,65 @@ __attribute__((noinline)) std::uint64_t PrepareAny(std::uint8_t* t, std::uint64_
     return length;
 }
 
-// The same, inlined into the walk for the forms that are u16 fields and perhaps u32 words (the
-// keyed and per-frame forms that make up nearly every motion); the others go through PrepareAny.
-__attribute__((always_inline)) inline std::uint64_t PrepareOne(std::uint8_t* t, std::uint64_t room, const char** fault)
+// One step of the walk: prepares the track at t (`room` bytes to the chunk's end) and returns where the
+// next one starts, or null when it does not fit. The forms that are u16 fields and perhaps u32 words
+// (the keyed and per-frame forms that make up nearly every motion) are handled here, inlined into the
+// walk; the others go through PrepareAny. The next track's address is one address computation from
+// the count read at +2, so the walk's chain of dependent reads stays as short as the format allows;
+// the header's exchange and the u32 halves hang off it.
+__attribute__((always_inline)) inline std::uint8_t* StepOne(std::uint8_t* t, std::uint8_t* end, const char** fault)
 {
+    const auto room = static_cast<std::uint64_t>(end - t);
     if (room < 4)
-        return PrepareShort(t, room);
-    std::uint32_t head;
-    std::memcpy(&head, t, 4);
-    const std::uint64_t n = __builtin_bswap16(static_cast<std::uint16_t>(head >> 16));
-    std::uint64_t length;
-    std::uint64_t wordsAt = 0;
-    std::uint64_t words = 0;
-    switch (static_cast<char>(head >> 8))
+    {
+        const std::uint64_t length = PrepareShort(t, room);
+        return length != 0 ? t + length : nullptr;
+    }
+    std::uint16_t stored;
+    std::memcpy(&stored, t + 2, 2);
+    const std::uint64_t n = __builtin_bswap16(stored);
+    std::uint8_t* next;
+    switch (static_cast<char>(t[1]))
     {
     case '"':
-        length = 8 + 2 * n;
+        next = t + 8 + 2 * n;
         break;
     case ')':
-        length = 8 + 4 * n;
+        next = t + 8 + 4 * n;
         break;
     case 'a':
-        length = 4 + 6 * n;
+        next = t + 4 + 6 * n;
         break;
     case 'b':
-        length = 10;
+        next = t + 10;
         break;
     case 'i':
-        length = 14 + 2 * n;
+        next = t + 14 + 2 * n;
         break;
     case 'k':
-        length = 14 + 4 * n;
+        next = t + 14 + 4 * n;
         break;
     case 'c':
-        length = 20 + 4 * n;
-        wordsAt = 20;
-        words = n;
-        break;
     case 'e':
-        length = 20 + 6 * n;
-        wordsAt = 20 + 2 * n;
-        words = n;
+        // n u32 words end the track: after nothing ('c') or n u16 key frames ('e').
+        next = t + (t[1] == 'c' ? 20 + 4 * n : 20 + 6 * n);
+        if (next > end)
+            return nullptr;
+        ExchangeHalves(next - 4 * n, n);
         break;
     default:
-        return PrepareAny(t, room, fault);
+    {
+        const std::uint64_t length = PrepareAny(t, room, fault);
+        return length != 0 ? t + length : nullptr;
     }
-    if (length > room)
-        return 0;
-    if (words != 0)
-        ExchangeHalves(t + wordsAt, words);
-    const std::uint16_t swapped = __builtin_bswap16(static_cast<std::uint16_t>(head));
-    std::memcpy(t, &swapped, 2);
-    return length;
+    }
+    if (next > end)
+        return nullptr;
+    std::uint16_t header;
+    std::memcpy(&header, t, 2);
+    header = __builtin_bswap16(header);
+    std::memcpy(t, &header, 2);
+    return next;
 }
 
 } // namespace motion_track_fixup
@@ -371,17 +378,20 @@ bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint
     std::uint8_t* p = first;
     const char* fault = motion_track_fixup::kPastChunk;
     bool fits = true;
+    std::uint32_t discard = 0;
+    const bool store = offsets != nullptr;
+    std::uint32_t* out = store ? offsets : &discard; // a single track's fix-up keeps no offset
     for (std::uint32_t i = 0; i < count; ++i)
     {
-        if (offsets != nullptr)
-            offsets[i] = static_cast<std::uint32_t>(p - image);
-        const std::uint64_t length = motion_track_fixup::PrepareOne(p, static_cast<std::uint64_t>(end - p), &fault);
-        if (length == 0)
+        *out = static_cast<std::uint32_t>(p - image);
+        out += store ? 1 : 0;
+        std::uint8_t* next = motion_track_fixup::StepOne(p, end, &fault);
+        if (next == nullptr)
         {
             fits = false;
             break;
         }
-        p += length;
+        p = next;
     }
     // The tracks that fitted are converted, up to the one that did not.
     static const motion_track_fixup::SwapPairsFn swapRun = motion_track_fixup::ChooseRunSwap();
