@@ -1,5 +1,6 @@
 #include "animation/motion_track_fixup.h"
 
+#include <array>
 #include <cstring>
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -110,7 +111,13 @@ __attribute__((always_inline)) inline void ExchangeHalves(std::uint8_t* p, std::
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                          _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
     }
-    for (; words > 0; --words, p += 4)
+    if ((words & 2) != 0)
+    {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        p += 8;
+    }
+    if ((words & 1) != 0)
     {
         std::uint32_t v;
         std::memcpy(&v, p, 4);
@@ -296,65 +303,127 @@ __attribute__((noinline)) std::uint64_t PrepareAny(std::uint8_t* t, std::uint64_
     return length;
 }
 
-// One step of the walk: prepares the track at t (`room` bytes to the chunk's end) and returns where the
-// next one starts, or null when it does not fit. The forms that are u16 fields and perhaps u32 words
-// (the keyed and per-frame forms that make up nearly every motion) are handled here, inlined into the
-// walk; the others go through PrepareAny. The next track's address is one address computation from
-// the count read at +2, so the walk's chain of dependent reads stays as short as the format allows;
-// the header's exchange and the u32 halves hang off it.
-__attribute__((always_inline)) inline std::uint8_t* StepOne(std::uint8_t* t, std::uint8_t* end, const char** fault)
+// The forms the walk steps inline, by type byte; 0 for every other (PrepareAny). One table load
+// gives the walk a dense jump table instead of a tree of compares over the type characters.
+enum StepForm : std::uint8_t
 {
-    const auto room = static_cast<std::uint64_t>(end - t);
-    if (room < 4)
+    kStepOther,
+    kStepPerFrame16, // '"'
+    kStepKeyed16,    // ')'
+    kStepEuler16,    // 'a'
+    kStepFour16,     // 'b'
+    kStepAxisFrames, // 'i'
+    kStepAxisKeys,   // 'k'
+    kStepPackedRun,  // 'c'
+    kStepPackedKeys, // 'e'
+};
+
+constexpr std::array<StepForm, 256> MakeStepForms()
+{
+    std::array<StepForm, 256> t{};
+    t['"'] = kStepPerFrame16;
+    t[')'] = kStepKeyed16;
+    t['a'] = kStepEuler16;
+    t['b'] = kStepFour16;
+    t['i'] = kStepAxisFrames;
+    t['k'] = kStepAxisKeys;
+    t['c'] = kStepPackedRun;
+    t['e'] = kStepPackedKeys;
+    return t;
+}
+
+constexpr std::array<StepForm, 256> kStepForms = MakeStepForms();
+
+// One step of the walk: prepares the track at t and returns where the next one starts, or null when
+// it does not fit before `end`. The forms that are u16 fields and perhaps u32 words (the keyed and
+// per-frame forms that make up nearly every motion) are handled here, inlined into the walk; the
+// others go through PrepareAny. The next track's address is one address computation from the count
+// read at +2, so the walk's chain of dependent reads stays as short as the format allows; the
+// header's exchange and the u32 halves hang off it.
+// `lastHead` is the address of the last 4 bytes before `end` (as a number: a chunk may be shorter).
+__attribute__((always_inline)) inline std::uint8_t* StepOne(std::uint8_t* t, std::uint8_t* end, std::uintptr_t lastHead,
+                                                            const char** fault)
+{
+    if (reinterpret_cast<std::uintptr_t>(t) > lastHead)
     {
-        const std::uint64_t length = PrepareShort(t, room);
+        const std::uint64_t length = PrepareShort(t, static_cast<std::uint64_t>(end - t));
         return length != 0 ? t + length : nullptr;
     }
     std::uint16_t stored;
     std::memcpy(&stored, t + 2, 2);
     const std::uint64_t n = __builtin_bswap16(stored);
-    std::uint8_t* next;
-    switch (static_cast<char>(t[1]))
+    // Addresses as numbers until the track is known to fit: a broken count may point far past the image.
+    const auto at = reinterpret_cast<std::uintptr_t>(t);
+    std::uintptr_t next;
+    switch (kStepForms[t[1]])
     {
-    case '"':
-        next = t + 8 + 2 * n;
+    case kStepPerFrame16:
+        next = at + 8 + 2 * n;
         break;
-    case ')':
-        next = t + 8 + 4 * n;
+    case kStepKeyed16:
+        next = at + 8 + 4 * n;
         break;
-    case 'a':
-        next = t + 4 + 6 * n;
+    case kStepEuler16:
+        next = at + 4 + 6 * n;
         break;
-    case 'b':
-        next = t + 10;
+    case kStepFour16:
+        next = at + 10;
         break;
-    case 'i':
-        next = t + 14 + 2 * n;
+    case kStepAxisFrames:
+        next = at + 14 + 2 * n;
         break;
-    case 'k':
-        next = t + 14 + 4 * n;
+    case kStepAxisKeys:
+        next = at + 14 + 4 * n;
         break;
-    case 'c':
-    case 'e':
-        // n u32 words end the track: after nothing ('c') or n u16 key frames ('e').
-        next = t + (t[1] == 'c' ? 20 + 4 * n : 20 + 6 * n);
-        if (next > end)
+    case kStepPackedRun:
+        next = at + 20 + 4 * n;
+        if (next > reinterpret_cast<std::uintptr_t>(end))
             return nullptr;
-        ExchangeHalves(next - 4 * n, n);
+        ExchangeHalves(t + 20, n);
         break;
-    default:
+    case kStepPackedKeys:
+        // n u32 words after n u16 key frames.
+        next = at + 20 + 6 * n;
+        if (next > reinterpret_cast<std::uintptr_t>(end))
+            return nullptr;
+        ExchangeHalves(t + 20 + 2 * n, n);
+        break;
+    default: // kStepOther
     {
-        const std::uint64_t length = PrepareAny(t, room, fault);
+        const std::uint64_t length = PrepareAny(t, static_cast<std::uint64_t>(end - t), fault);
         return length != 0 ? t + length : nullptr;
     }
     }
-    if (next > end)
+    if (next > reinterpret_cast<std::uintptr_t>(end))
         return nullptr;
     std::uint16_t header;
     std::memcpy(&header, t, 2);
     header = __builtin_bswap16(header);
     std::memcpy(t, &header, 2);
-    return next;
+    return t + (next - at);
+}
+
+// The walk over `count` tracks from p, each one's offset in the image stored when kStore; the end of
+// the last track that fitted, and whether all did.
+template <bool kStore>
+__attribute__((always_inline)) inline std::uint8_t* Walk(std::uint8_t* image, std::uint8_t* p, std::uint8_t* end,
+                                                         std::uint32_t count, std::uint32_t* offsets, bool* fits,
+                                                         const char** fault)
+{
+    const std::uintptr_t lastHead = reinterpret_cast<std::uintptr_t>(end) - 4;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        if constexpr (kStore)
+            offsets[i] = static_cast<std::uint32_t>(p - image);
+        std::uint8_t* next = StepOne(p, end, lastHead, fault);
+        if (next == nullptr)
+        {
+            *fits = false;
+            return p;
+        }
+        p = next;
+    }
+    return p;
 }
 
 } // namespace motion_track_fixup
@@ -378,21 +447,8 @@ bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint
     std::uint8_t* p = first;
     const char* fault = motion_track_fixup::kPastChunk;
     bool fits = true;
-    std::uint32_t discard = 0;
-    const bool store = offsets != nullptr;
-    std::uint32_t* out = store ? offsets : &discard; // a single track's fix-up keeps no offset
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
-        *out = static_cast<std::uint32_t>(p - image);
-        out += store ? 1 : 0;
-        std::uint8_t* next = motion_track_fixup::StepOne(p, end, &fault);
-        if (next == nullptr)
-        {
-            fits = false;
-            break;
-        }
-        p = next;
-    }
+    p = offsets != nullptr ? motion_track_fixup::Walk<true>(image, p, end, count, offsets, &fits, &fault)
+                           : motion_track_fixup::Walk<false>(image, p, end, count, nullptr, &fits, &fault);
     // The tracks that fitted are converted, up to the one that did not.
     static const motion_track_fixup::SwapPairsFn swapRun = motion_track_fixup::ChooseRunSwap();
     swapRun(first, static_cast<std::uint64_t>(p - first));
