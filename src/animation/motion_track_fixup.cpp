@@ -405,24 +405,47 @@ __attribute__((always_inline)) inline std::uint8_t* StepOne(std::uint8_t* t, std
 
 // The walk over `count` tracks from p, each one's offset in the image stored when kStore; the end of
 // the last track that fitted, and whether all did.
-template <bool kStore>
+template <bool kStore, bool kCopy>
 __attribute__((always_inline)) inline std::uint8_t* Walk(std::uint8_t* image, std::uint8_t* p, std::uint8_t* end,
                                                          std::uint32_t count, std::uint32_t* offsets, bool* fits,
-                                                         const char** fault)
+                                                         const char** fault, MotionImageCopy* copy)
 {
     const std::uintptr_t lastHead = reinterpret_cast<std::uintptr_t>(end) - 4;
+    std::uint64_t copyAt = 0;
+    std::uint64_t copyEnd = 0;
+    if constexpr (kCopy)
+    {
+        // Whole 32-byte steps, at most one a track.
+        copyAt = copy->at;
+        const std::uint64_t left = copy->end > copy->at ? copy->end - copy->at : 0;
+        const std::uint64_t steps = left / 32 < count ? left / 32 : count;
+        copyEnd = copyAt + 32 * steps;
+    }
     for (std::uint32_t i = 0; i < count; ++i)
     {
+        if constexpr (kCopy)
+        {
+            if (copyAt < copyEnd)
+            {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy->source + copyAt));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy->source + copyAt + 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy->target + copyAt), a);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy->target + copyAt + 16), b);
+                copyAt += 32;
+            }
+        }
         if constexpr (kStore)
             offsets[i] = static_cast<std::uint32_t>(p - image);
         std::uint8_t* next = StepOne(p, end, lastHead, fault);
         if (next == nullptr)
         {
             *fits = false;
-            return p;
+            break;
         }
         p = next;
     }
+    if constexpr (kCopy)
+        copy->at = copyAt;
     return p;
 }
 
@@ -433,7 +456,7 @@ bool MotionTrack_Fixup(ChunkReader* reader)
     return MotionTrack_FixupTracks(reader, 1, nullptr);
 }
 
-bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint32_t* offsets)
+bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint32_t* offsets, MotionImageCopy* copy)
 {
     const std::int32_t limit = ChunkReader_Limit(reader);
     if (reader->error != nullptr || reader->position < 0 || reader->position > limit)
@@ -447,8 +470,12 @@ bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint
     std::uint8_t* p = first;
     const char* fault = motion_track_fixup::kPastChunk;
     bool fits = true;
-    p = offsets != nullptr ? motion_track_fixup::Walk<true>(image, p, end, count, offsets, &fits, &fault)
-                           : motion_track_fixup::Walk<false>(image, p, end, count, nullptr, &fits, &fault);
+    if (copy != nullptr && offsets != nullptr)
+        p = motion_track_fixup::Walk<true, true>(image, p, end, count, offsets, &fits, &fault, copy);
+    else if (offsets != nullptr)
+        p = motion_track_fixup::Walk<true, false>(image, p, end, count, offsets, &fits, &fault, nullptr);
+    else
+        p = motion_track_fixup::Walk<false, false>(image, p, end, count, nullptr, &fits, &fault, nullptr);
     // The tracks that fitted are converted, up to the one that did not.
     static const motion_track_fixup::SwapPairsFn swapRun = motion_track_fixup::ChooseRunSwap();
     swapRun(first, static_cast<std::uint64_t>(p - first));
