@@ -1,7 +1,7 @@
 // motion_load_vs_copy: loading a motion file of 200 motions of 60 bones (about 1 MiB: a private copy
 // in the relocatable heap, every track converted, 200 track tables built and compacted, then the
 // release that unloads it again) against memcpy of the same bytes, the physical limit of the copy
-// the load starts with.
+// the load makes.
 #include "motion_bench_support.h"
 
 #include <benchmark/benchmark.h>

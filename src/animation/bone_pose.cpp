@@ -1,5 +1,9 @@
 #include "animation/bone_pose.h"
 
+#include "animation/motion_track_reader.h"
+
+#include <xmmintrin.h>
+
 namespace bone_pose_cpp
 {
 
@@ -28,6 +32,76 @@ __attribute__((always_inline)) inline void BoneTracks(const MotionRecord* record
     }
 }
 
+// The pose reads the keyed forms with u16 key frames that nearly every bone of a motion uses (')' for
+// the translation axes, 'e' for the rotation) inline, with no call per track: per axis one key
+// search, then its two value divisions and its weight division in one vector division (each lane
+// rounds as the scalar decoder's division does); the rotation's key search, weight and slerp inline.
+// The arithmetic is the decoders' own, so the pose is the same bit for bit; any other form, or a
+// track these checks refuse, goes to its decoder.
+constexpr unsigned char kKeyedScalar = ')';
+constexpr unsigned char kKeyedPacked = 'e';
+
+__attribute__((always_inline)) inline float HalvedFrame(MotionTrackView v, float frame)
+{
+    return (v.data[0] & 1) != 0 ? frame * 0.5f : frame;
+}
+
+// One translation axis.
+__attribute__((always_inline)) inline float SampleAxis(MotionTrackView v, float frame)
+{
+    if (v.data == nullptr || v.size < 8 || v.data[1] != kKeyedScalar || ScalarDecoderTable[kKeyedScalar] == nullptr)
+        return MotionTrack_SampleScalar(v, frame);
+    const motion_track::Reader r(v);
+    const std::uint32_t n = r.At<std::uint16_t>(2);
+    const auto offset = r.At<std::int16_t>(4);
+    const auto scale = r.At<std::uint16_t>(6);
+    const std::uint64_t values = 8 + 2ull * n;
+    if (n == 0 || !r.Has(values, 2ull * n))
+        return 0.0f;
+    const float x = HalvedFrame(v, frame);
+    auto key = [&](std::uint32_t i) { return static_cast<std::uint32_t>(r.At<std::uint16_t>(8 + 2ull * i)); };
+    const motion_track::KeySearch found =
+        motion_track::SearchKeys(n, motion_track::UnsignedFrame(motion_track::FloorFrame(x)), key);
+    const float q0 = static_cast<float>(r.At<std::int16_t>(values + 2ull * found.lo));
+    const float s = static_cast<float>(scale);
+    const float base = static_cast<float>(offset) / 32.0f;
+    if (!found.found)
+        return (scale != 0 ? q0 / s : 0.0f) + base;
+    const float f0 = static_cast<float>(key(found.lo));
+    const float f1 = static_cast<float>(key(found.lo + 1));
+    const float q1 = static_cast<float>(r.At<std::int16_t>(values + 2ull * found.lo + 2));
+    alignas(16) float quotients[4];
+    _mm_store_ps(quotients, _mm_div_ps(_mm_setr_ps(q0, q1, x - f0, 0.0f), _mm_setr_ps(s, s, f1 - f0, 1.0f)));
+    // A broken track with scale 0 gives the offset alone rather than an infinity.
+    const float a = (scale != 0 ? quotients[0] : 0.0f) + base;
+    const float b = (scale != 0 ? quotients[1] : 0.0f) + base;
+    return a + quotients[2] * (b - a);
+}
+
+// The rotation.
+__attribute__((always_inline)) inline Quat SampleRotation(MotionTrackView v, float frame)
+{
+    if (v.data == nullptr || v.size < 20 || v.data[1] != kKeyedPacked || KeyDecoderTable[kKeyedPacked] == nullptr)
+        return MotionTrack_SampleRotation(v, frame);
+    const motion_track::Reader r(v);
+    const std::uint32_t n = r.At<std::uint16_t>(2);
+    const std::uint64_t words = 20 + 2ull * n;
+    if (n == 0 || !r.Has(words, 4ull * n))
+        return Quat_Identity();
+    const float x = HalvedFrame(v, frame);
+    const motion_track::PackedBox box = motion_track::PackedBoxAt(v.data + 4, v.data + 12);
+    auto key = [&](std::uint32_t i) { return static_cast<std::uint32_t>(r.At<std::uint16_t>(20 + 2ull * i)); };
+    const motion_track::KeySearch found =
+        motion_track::SearchKeys(n, motion_track::UnsignedFrame(motion_track::FloorFrame(x)), key);
+    const Quat q0 = motion_track::DecodePacked(box, r.At<std::uint32_t>(words + 4ull * found.lo));
+    if (!found.found)
+        return q0;
+    const Quat q1 = motion_track::DecodePacked(box, r.At<std::uint32_t>(words + 4ull * found.lo + 4));
+    const float f0 = static_cast<float>(key(found.lo));
+    const float f1 = static_cast<float>(key(found.lo + 1));
+    return Quat_Slerp(q0, q1, (x - f0) / (f1 - f0));
+}
+
 } // namespace bone_pose_cpp
 
 void MotionTrack_SampleBonePose(const MotionRecord* record, std::uint32_t track, LocalPose* out, float frame,
@@ -35,11 +109,11 @@ void MotionTrack_SampleBonePose(const MotionRecord* record, std::uint32_t track,
 {
     MotionTrackView views[4];
     bone_pose_cpp::BoneTracks(record, track, views);
-    const float x = MotionTrack_SampleScalar(views[0], frame);
-    const float y = MotionTrack_SampleScalar(views[1], frame);
-    const float z = MotionTrack_SampleScalar(views[2], frame);
+    const float x = bone_pose_cpp::SampleAxis(views[0], frame);
+    const float y = bone_pose_cpp::SampleAxis(views[1], frame);
+    const float z = bone_pose_cpp::SampleAxis(views[2], frame);
     out->translation = Vec4{x * translationScale, y * translationScale, z * translationScale, 0.0f};
-    out->rotation = MotionTrack_SampleRotation(views[3], frame);
+    out->rotation = bone_pose_cpp::SampleRotation(views[3], frame);
 }
 
 void MotionTrack_SampleBoneRotation(const MotionRecord* record, std::uint32_t track, LocalPose* out, float frame)

@@ -5,7 +5,8 @@
 //   Vec4 wrap = MotionRecord_GetRootOffset(record);                     // added at each loop
 //
 // Tracks are found with MotionRecord_GetTrack (bounded by the motion's image) and decoded through
-// the decoder tables; each track applies its own half-rate flag. Nothing is allocated.
+// the decoder tables (the keyed ')' and 'e' forms by the same arithmetic inline, bit for bit alike);
+// each track applies its own half-rate flag. Nothing is allocated.
 // Thread contract: read-only; any thread outside the loading phase.
 #pragma once
 

@@ -7,19 +7,21 @@
 namespace chunk_reader
 {
 
-std::uint16_t LoadBigU16(const std::uint8_t* p)
+// The reader's steps are a handful of instructions each and run for every field of every chunk, so
+// these are forced inline into them.
+__attribute__((always_inline)) inline std::uint16_t LoadBigU16(const std::uint8_t* p)
 {
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
 }
 
-std::uint32_t LoadBigU32(const std::uint8_t* p)
+__attribute__((always_inline)) inline std::uint32_t LoadBigU32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
            static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
 
 // True when `bytes` may be read at the position; otherwise the reader is marked bad.
-bool Fits(ChunkReader* reader, std::uint64_t bytes, const char* what)
+__attribute__((always_inline)) inline bool Fits(ChunkReader* reader, std::uint64_t bytes, const char* what)
 {
     if (reader->error != nullptr)
         return false;
@@ -66,7 +68,10 @@ void ChunkReader_Fail(ChunkReader* reader, const char* why)
         reader->error = why;
 }
 
-bool ChunkReader_PeekHeader(ChunkReader* reader, ChunkHeader* header)
+namespace chunk_reader
+{
+
+__attribute__((always_inline)) inline bool PeekHeaderInline(ChunkReader* reader, ChunkHeader* header)
 {
     if (reader->position < 0 || static_cast<std::int64_t>(reader->position) + 8 > reader->imageSize)
         return false;
@@ -77,12 +82,19 @@ bool ChunkReader_PeekHeader(ChunkReader* reader, ChunkHeader* header)
     return true;
 }
 
+} // namespace chunk_reader
+
+bool ChunkReader_PeekHeader(ChunkReader* reader, ChunkHeader* header)
+{
+    return PeekHeaderInline(reader, header);
+}
+
 bool ChunkReader_NextChunk(ChunkReader* reader, std::int32_t end, ChunkHeader* header)
 {
     if (reader->error != nullptr || reader->position >= end || reader->position >= reader->imageSize - 8)
         return false;
     const std::int32_t start = reader->position;
-    if (!ChunkReader_PeekHeader(reader, header))
+    if (!PeekHeaderInline(reader, header))
         return false;
     reader->position = start;
     if (header->size <= 0)
@@ -105,7 +117,7 @@ int ChunkReader_BeginChunk(ChunkReader* reader, std::uint32_t tag)
 {
     const std::int32_t start = reader->position;
     ChunkHeader header;
-    if (!ChunkReader_PeekHeader(reader, &header))
+    if (!PeekHeaderInline(reader, &header))
         return 0;
     if (header.tag != tag)
     {

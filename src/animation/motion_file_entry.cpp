@@ -26,19 +26,26 @@ void MotionFileEntry_Delete(MotionFileEntry* entry)
     Mem_Free(entry);
 }
 
-bool MotionFileEntry_CopyImage(MotionFileEntry* entry, const std::uint8_t* image, std::int32_t size)
+bool MotionFileEntry_AllocImage(MotionFileEntry* entry, std::int32_t size)
 {
-    std::uint8_t* copy = nullptr;
+    std::uint8_t* block = nullptr;
     {
         ScopedHeap relocatable(kHeapRelocatable);
-        copy = static_cast<std::uint8_t*>(Mem_Alloc(static_cast<std::size_t>(size > 0 ? size : 1)));
+        block = static_cast<std::uint8_t*>(Mem_Alloc(static_cast<std::size_t>(size > 0 ? size : 1)));
     }
-    if (copy == nullptr)
+    if (block == nullptr)
+        return false;
+    entry->image = block;
+    entry->imageSize = size > 0 ? size : 0;
+    return true;
+}
+
+bool MotionFileEntry_CopyImage(MotionFileEntry* entry, const std::uint8_t* image, std::int32_t size)
+{
+    if (!MotionFileEntry_AllocImage(entry, size))
         return false;
     if (size > 0)
-        std::memcpy(copy, image, static_cast<std::size_t>(size));
-    entry->image = copy;
-    entry->imageSize = size > 0 ? size : 0;
+        std::memcpy(entry->image, image, static_cast<std::size_t>(size));
     return true;
 }
 

@@ -37,6 +37,9 @@ void MotionFileEntry_Delete(MotionFileEntry* entry);
 // Copies the image into a new block of the "RELOCATABLE" heap (a thread without a memory context
 // of its own allocates from its current heap) and stores it with its size. False without memory.
 bool MotionFileEntry_CopyImage(MotionFileEntry* entry, const std::uint8_t* image, std::int32_t size);
+// The same block without the copy: its bytes are the caller's to fill (the motion file loader copies
+// them as it reads). False without memory.
+bool MotionFileEntry_AllocImage(MotionFileEntry* entry, std::int32_t size);
 // The owned image now lies at `moved`: every resident motion of the entry whose tracks lie in the old
 // image follows it (a record that a later file redefined keeps its own tracks). Nothing for a
 // borrowed image or a bank that is not loaded.

@@ -9,6 +9,24 @@
 #include <cmath>
 #include <cstring>
 
+// The test preset poisons the part of a motion file's private image not yet copied, so a read of it
+// is caught.
+#if defined(HALVANE_ASAN_POISON) && defined(__SANITIZE_ADDRESS__)
+#define MOTION_LOADING_POISONING 1
+#elif defined(HALVANE_ASAN_POISON) && defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOTION_LOADING_POISONING 1
+#endif
+#endif
+#if defined(MOTION_LOADING_POISONING)
+#include <sanitizer/asan_interface.h>
+#define MOTION_LOADING_POISON(address, size) ASAN_POISON_MEMORY_REGION((address), (size))
+#define MOTION_LOADING_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION((address), (size))
+#else
+#define MOTION_LOADING_POISON(address, size) ((void)(address), (void)(size))
+#define MOTION_LOADING_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace motion_loading
 {
 
@@ -37,7 +55,25 @@ struct MotionParse
     // plain table per motion that its compact table then replaces.
     std::uint32_t* offsets = nullptr;
     std::uint32_t offsetCapacity = 0;
+    // A motion file's private image is copied as the load reads it rather than before: the track
+    // fix-up carries the copy of what follows in its steps. Nothing is read past `copy.at`.
+    MotionImageCopy copy = {};
+    bool copying = false;
 };
+
+// The image copied up to `upTo` (at most its end).
+void CopyUpTo(MotionParse* p, std::int64_t upTo)
+{
+    if (!p->copying || upTo <= 0)
+        return;
+    const std::uint64_t to =
+        static_cast<std::uint64_t>(upTo) < p->copy.end ? static_cast<std::uint64_t>(upTo) : p->copy.end;
+    if (to <= p->copy.at)
+        return;
+    MOTION_LOADING_UNPOISON(p->copy.target + p->copy.at, to - p->copy.at);
+    std::memcpy(p->copy.target + p->copy.at, p->copy.source + p->copy.at, to - p->copy.at);
+    p->copy.at = to;
+}
 
 std::uint32_t* TrackOffsets(MotionParse* p, std::uint32_t n)
 {
@@ -227,9 +263,15 @@ void ReadTracks(MotionParse* p, ChunkReader* r, RawState* s)
     }
     record->flags |= static_cast<std::uint16_t>(s->headerFlags & kHeaderFlagBits);
     record->nameDistance = static_cast<std::uint16_t>((first - s->nameOffset) & 0xFFFF);
-    if (MotionTrack_FixupTracks(r, n, offsets) &&
-        !MotionRecord_SetBackToBackTracks(record, p->entry->image, static_cast<std::uint32_t>(p->entry->imageSize),
-                                          offsets, n))
+    // The copy carried by the walk lies past the chunk being read (CopyUpTo covered it and 8 bytes more).
+    const std::uint64_t copiedBefore = p->copy.at;
+    if (p->copying)
+        MOTION_LOADING_UNPOISON(p->copy.target + copiedBefore, (p->copy.end - copiedBefore) / 32 * 32);
+    const bool fixed = MotionTrack_FixupTracks(r, n, offsets, p->copying ? &p->copy : nullptr);
+    if (p->copying)
+        MOTION_LOADING_POISON(p->copy.target + p->copy.at, p->copy.end - p->copy.at);
+    if (fixed && !MotionRecord_SetBackToBackTracks(record, p->entry->image,
+                                                   static_cast<std::uint32_t>(p->entry->imageSize), offsets, n))
         ChunkReader_Fail(r, "no memory for a track table");
 }
 
@@ -434,7 +476,7 @@ int MotionBank_LoadMotionFile(std::int32_t bankIndex, MotionSet* set, ChunkReade
             return 1;
         }
         entry = MotionBank_GetOrCreateFileEntry(bank, fileId);
-        if (entry == nullptr || !MotionFileEntry_CopyImage(entry, reader->image, reader->imageSize))
+        if (entry == nullptr || !MotionFileEntry_AllocImage(entry, reader->imageSize))
         {
             Diag_Print("motion file %d refused: no memory for its image\n", fileId);
             if (entry != nullptr)
@@ -442,21 +484,33 @@ int MotionBank_LoadMotionFile(std::int32_t bankIndex, MotionSet* set, ChunkReade
             return -1;
         }
         ++entry->refCount;
-        ChunkReader_Construct(reader, entry->image, entry->imageSize);
     }
 
-    MotionParse parse{set, bank, entry, raw, nullptr, 0};
+    MotionParse parse{set, bank, entry, raw};
+    if (!raw)
+    {
+        parse.copy = MotionImageCopy{reader->image, entry->image, 0, static_cast<std::uint64_t>(entry->imageSize)};
+        parse.copying = true;
+        MOTION_LOADING_POISON(entry->image, static_cast<std::size_t>(entry->imageSize));
+        ChunkReader_Construct(reader, entry->image, entry->imageSize);
+    }
     reader->position = kMotionImageHeaderBytes;
     ChunkHeader h;
+    // Each chunk at the top is copied whole before it is read, with the 8 bytes after it (a walk of its
+    // inner chunks reads a header's 8 bytes from inside it).
+    CopyUpTo(&parse, std::int64_t{reader->position} + 8);
     while (ChunkReader_NextChunk(reader, reader->imageSize, &h))
     {
+        CopyUpTo(&parse, std::int64_t{reader->position} + h.size + 8);
         if (h.tag == kTagMTS0 && !raw)
             ReadMotionSetHeader(&parse, reader);
         else if (h.tag == kTagRAW0)
             ReadMotion(&parse, reader);
         else
             ChunkReader_SkipChunk(reader, h);
+        CopyUpTo(&parse, std::int64_t{reader->position} + 8);
     }
+    CopyUpTo(&parse, entry->imageSize); // the rest, whatever the load came to
     Mem_Free(parse.offsets);
     if (reader->error != nullptr)
     {

@@ -1,5 +1,6 @@
 #include "animation/motion_track_fixup.h"
 
+#include <array>
 #include <cstring>
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -110,7 +111,13 @@ __attribute__((always_inline)) inline void ExchangeHalves(std::uint8_t* p, std::
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                          _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
     }
-    for (; words > 0; --words, p += 4)
+    if ((words & 2) != 0)
+    {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        p += 8;
+    }
+    if ((words & 1) != 0)
     {
         std::uint32_t v;
         std::memcpy(&v, p, 4);
@@ -296,58 +303,150 @@ __attribute__((noinline)) std::uint64_t PrepareAny(std::uint8_t* t, std::uint64_
     return length;
 }
 
-// The same, inlined into the walk for the forms that are u16 fields and perhaps u32 words (the
-// keyed and per-frame forms that make up nearly every motion); the others go through PrepareAny.
-__attribute__((always_inline)) inline std::uint64_t PrepareOne(std::uint8_t* t, std::uint64_t room, const char** fault)
+// The forms the walk steps inline, by type byte; 0 for every other (PrepareAny). One table load
+// gives the walk a dense jump table instead of a tree of compares over the type characters.
+enum StepForm : std::uint8_t
 {
-    if (room < 4)
-        return PrepareShort(t, room);
-    std::uint32_t head;
-    std::memcpy(&head, t, 4);
-    const std::uint64_t n = __builtin_bswap16(static_cast<std::uint16_t>(head >> 16));
-    std::uint64_t length;
-    std::uint64_t wordsAt = 0;
-    std::uint64_t words = 0;
-    switch (static_cast<char>(head >> 8))
+    kStepOther,
+    kStepPerFrame16, // '"'
+    kStepKeyed16,    // ')'
+    kStepEuler16,    // 'a'
+    kStepFour16,     // 'b'
+    kStepAxisFrames, // 'i'
+    kStepAxisKeys,   // 'k'
+    kStepPackedRun,  // 'c'
+    kStepPackedKeys, // 'e'
+};
+
+constexpr std::array<StepForm, 256> MakeStepForms()
+{
+    std::array<StepForm, 256> t{};
+    t['"'] = kStepPerFrame16;
+    t[')'] = kStepKeyed16;
+    t['a'] = kStepEuler16;
+    t['b'] = kStepFour16;
+    t['i'] = kStepAxisFrames;
+    t['k'] = kStepAxisKeys;
+    t['c'] = kStepPackedRun;
+    t['e'] = kStepPackedKeys;
+    return t;
+}
+
+constexpr std::array<StepForm, 256> kStepForms = MakeStepForms();
+
+// One step of the walk: prepares the track at t and returns where the next one starts, or null when
+// it does not fit before `end`. The forms that are u16 fields and perhaps u32 words (the keyed and
+// per-frame forms that make up nearly every motion) are handled here, inlined into the walk; the
+// others go through PrepareAny. The next track's address is one address computation from the count
+// read at +2, so the walk's chain of dependent reads stays as short as the format allows; the
+// header's exchange and the u32 halves hang off it.
+// `lastHead` is the address of the last 4 bytes before `end` (as a number: a chunk may be shorter).
+__attribute__((always_inline)) inline std::uint8_t* StepOne(std::uint8_t* t, std::uint8_t* end, std::uintptr_t lastHead,
+                                                            const char** fault)
+{
+    if (reinterpret_cast<std::uintptr_t>(t) > lastHead)
     {
-    case '"':
-        length = 8 + 2 * n;
-        break;
-    case ')':
-        length = 8 + 4 * n;
-        break;
-    case 'a':
-        length = 4 + 6 * n;
-        break;
-    case 'b':
-        length = 10;
-        break;
-    case 'i':
-        length = 14 + 2 * n;
-        break;
-    case 'k':
-        length = 14 + 4 * n;
-        break;
-    case 'c':
-        length = 20 + 4 * n;
-        wordsAt = 20;
-        words = n;
-        break;
-    case 'e':
-        length = 20 + 6 * n;
-        wordsAt = 20 + 2 * n;
-        words = n;
-        break;
-    default:
-        return PrepareAny(t, room, fault);
+        const std::uint64_t length = PrepareShort(t, static_cast<std::uint64_t>(end - t));
+        return length != 0 ? t + length : nullptr;
     }
-    if (length > room)
-        return 0;
-    if (words != 0)
-        ExchangeHalves(t + wordsAt, words);
-    const std::uint16_t swapped = __builtin_bswap16(static_cast<std::uint16_t>(head));
-    std::memcpy(t, &swapped, 2);
-    return length;
+    std::uint16_t stored;
+    std::memcpy(&stored, t + 2, 2);
+    const std::uint64_t n = __builtin_bswap16(stored);
+    // Addresses as numbers until the track is known to fit: a broken count may point far past the image.
+    const auto at = reinterpret_cast<std::uintptr_t>(t);
+    std::uintptr_t next;
+    switch (kStepForms[t[1]])
+    {
+    case kStepPerFrame16:
+        next = at + 8 + 2 * n;
+        break;
+    case kStepKeyed16:
+        next = at + 8 + 4 * n;
+        break;
+    case kStepEuler16:
+        next = at + 4 + 6 * n;
+        break;
+    case kStepFour16:
+        next = at + 10;
+        break;
+    case kStepAxisFrames:
+        next = at + 14 + 2 * n;
+        break;
+    case kStepAxisKeys:
+        next = at + 14 + 4 * n;
+        break;
+    case kStepPackedRun:
+        next = at + 20 + 4 * n;
+        if (next > reinterpret_cast<std::uintptr_t>(end))
+            return nullptr;
+        ExchangeHalves(t + 20, n);
+        break;
+    case kStepPackedKeys:
+        // n u32 words after n u16 key frames.
+        next = at + 20 + 6 * n;
+        if (next > reinterpret_cast<std::uintptr_t>(end))
+            return nullptr;
+        ExchangeHalves(t + 20 + 2 * n, n);
+        break;
+    default: // kStepOther
+    {
+        const std::uint64_t length = PrepareAny(t, static_cast<std::uint64_t>(end - t), fault);
+        return length != 0 ? t + length : nullptr;
+    }
+    }
+    if (next > reinterpret_cast<std::uintptr_t>(end))
+        return nullptr;
+    std::uint16_t header;
+    std::memcpy(&header, t, 2);
+    header = __builtin_bswap16(header);
+    std::memcpy(t, &header, 2);
+    return t + (next - at);
+}
+
+// The walk over `count` tracks from p, each one's offset in the image stored when kStore; the end of
+// the last track that fitted, and whether all did.
+template <bool kStore, bool kCopy>
+__attribute__((always_inline)) inline std::uint8_t* Walk(std::uint8_t* image, std::uint8_t* p, std::uint8_t* end,
+                                                         std::uint32_t count, std::uint32_t* offsets, bool* fits,
+                                                         const char** fault, MotionImageCopy* copy)
+{
+    const std::uintptr_t lastHead = reinterpret_cast<std::uintptr_t>(end) - 4;
+    std::uint64_t copyAt = 0;
+    std::uint64_t copyEnd = 0;
+    if constexpr (kCopy)
+    {
+        // Whole 32-byte steps, at most one a track.
+        copyAt = copy->at;
+        const std::uint64_t left = copy->end > copy->at ? copy->end - copy->at : 0;
+        const std::uint64_t steps = left / 32 < count ? left / 32 : count;
+        copyEnd = copyAt + 32 * steps;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        if constexpr (kCopy)
+        {
+            if (copyAt < copyEnd)
+            {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy->source + copyAt));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy->source + copyAt + 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy->target + copyAt), a);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(copy->target + copyAt + 16), b);
+                copyAt += 32;
+            }
+        }
+        if constexpr (kStore)
+            offsets[i] = static_cast<std::uint32_t>(p - image);
+        std::uint8_t* next = StepOne(p, end, lastHead, fault);
+        if (next == nullptr)
+        {
+            *fits = false;
+            break;
+        }
+        p = next;
+    }
+    if constexpr (kCopy)
+        copy->at = copyAt;
+    return p;
 }
 
 } // namespace motion_track_fixup
@@ -357,7 +456,7 @@ bool MotionTrack_Fixup(ChunkReader* reader)
     return MotionTrack_FixupTracks(reader, 1, nullptr);
 }
 
-bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint32_t* offsets)
+bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint32_t* offsets, MotionImageCopy* copy)
 {
     const std::int32_t limit = ChunkReader_Limit(reader);
     if (reader->error != nullptr || reader->position < 0 || reader->position > limit)
@@ -371,18 +470,12 @@ bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint
     std::uint8_t* p = first;
     const char* fault = motion_track_fixup::kPastChunk;
     bool fits = true;
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
-        if (offsets != nullptr)
-            offsets[i] = static_cast<std::uint32_t>(p - image);
-        const std::uint64_t length = motion_track_fixup::PrepareOne(p, static_cast<std::uint64_t>(end - p), &fault);
-        if (length == 0)
-        {
-            fits = false;
-            break;
-        }
-        p += length;
-    }
+    if (copy != nullptr && offsets != nullptr)
+        p = motion_track_fixup::Walk<true, true>(image, p, end, count, offsets, &fits, &fault, copy);
+    else if (offsets != nullptr)
+        p = motion_track_fixup::Walk<true, false>(image, p, end, count, offsets, &fits, &fault, nullptr);
+    else
+        p = motion_track_fixup::Walk<false, false>(image, p, end, count, nullptr, &fits, &fault, nullptr);
     // The tracks that fitted are converted, up to the one that did not.
     static const motion_track_fixup::SwapPairsFn swapRun = motion_track_fixup::ChooseRunSwap();
     swapRun(first, static_cast<std::uint64_t>(p - first));

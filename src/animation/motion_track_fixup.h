@@ -24,6 +24,20 @@
 
 #include "animation/chunk_reader.h"
 
+// A copy of image bytes that the fix-up carries forward between its steps: from source + `at` to
+// target + `at`, up to `end`. The fix-up's walk waits on its chain of reads (each track's length is
+// in its own header); the copy's loads and stores run in the cycles between.
+struct MotionImageCopy
+{
+    const std::uint8_t* source;
+    std::uint8_t* target;
+    std::uint64_t at;
+    std::uint64_t end;
+};
+
 bool MotionTrack_Fixup(ChunkReader* reader);
-// `count` tracks back to back, each one's offset in the image stored in `offsets` (when given).
-bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint32_t* offsets);
+// `count` tracks back to back, each one's offset in the image stored in `offsets` (when given). With
+// `copy`, each track's step also copies the next 32 bytes of it (while 32 are left); the copy must
+// not reach the tracks.
+bool MotionTrack_FixupTracks(ChunkReader* reader, std::uint32_t count, std::uint32_t* offsets,
+                             MotionImageCopy* copy = nullptr);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace motion_track
 {
@@ -242,6 +243,64 @@ T SegmentedWalk(Reader& r, std::uint64_t arrays, std::uint32_t k, std::uint32_t 
         return gap > 0.0f ? mix(a, b, (x - u) / gap) : a;
     }
     return a;
+}
+
+// The box of a packed-quaternion track: one minimum and one range per component x, y, z, w.
+struct alignas(16) PackedBox
+{
+    float minimum[4];
+    float range[4];
+};
+
+// Four s16 minima and four u16 ranges (both times 2^-15), widened and scaled in one vector each; the
+// caller has checked that both lie in the track.
+__attribute__((always_inline)) inline PackedBox PackedBoxAt(const std::uint8_t* minima, const std::uint8_t* ranges)
+{
+    PackedBox box;
+    const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(minima));
+    const __m128i range = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ranges));
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    _mm_store_ps(box.minimum, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16)), scale));
+    _mm_store_ps(box.range, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(range, _mm_setzero_si128())), scale));
+    return box;
+}
+
+// Three 10-bit fractions of the stored components in increasing component order; the fourth, never
+// negative, completes the unit length. Worked in one vector (the fractions moved to their components
+// by the missing one's shuffle), inlined into the walks: a call would pass the quaternion through
+// memory. The square sum adds the components in order, as a scalar loop would.
+__attribute__((always_inline)) inline Quat DecodePacked(const PackedBox& box, std::uint32_t word)
+{
+    alignas(16) static constexpr std::uint32_t kMissing[4][4] = {
+        {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {0, 0, ~0u, 0}, {0, 0, 0, ~0u}};
+    const int missing = static_cast<int>(word & 3);
+    __m128 f = _mm_mul_ps(
+        _mm_cvtepi32_ps(_mm_setr_epi32(static_cast<int>((word >> 22) & 0x3FF), static_cast<int>((word >> 12) & 0x3FF),
+                                       static_cast<int>((word >> 2) & 0x3FF), 0)),
+        _mm_set1_ps(1.0f / 1024.0f));
+    switch (missing)
+    {
+    case 0:
+        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 1, 0, 3));
+        break;
+    case 1:
+        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 1, 3, 0));
+        break;
+    case 2:
+        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 3, 1, 0));
+        break;
+    default:
+        break;
+    }
+    const __m128 hole = _mm_load_ps(reinterpret_cast<const float*>(kMissing[missing]));
+    const __m128 q = _mm_andnot_ps(hole, _mm_add_ps(_mm_load_ps(box.minimum), _mm_mul_ps(_mm_load_ps(box.range), f)));
+    const __m128 sq = _mm_mul_ps(q, q);
+    __m128 sum = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));
+    sum = _mm_add_ss(sum, _mm_movehl_ps(sq, sq));
+    sum = _mm_add_ss(sum, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(3, 3, 3, 3)));
+    const __m128 rest = _mm_sqrt_ss(_mm_max_ss(_mm_sub_ss(_mm_set_ss(1.0f), sum), _mm_setzero_ps()));
+    const __m128 filled = _mm_or_ps(q, _mm_and_ps(hole, _mm_shuffle_ps(rest, rest, 0)));
+    return Vec4_FromM128(filled);
 }
 
 } // namespace motion_track

@@ -21,6 +21,13 @@ constexpr float kAngle16ToRadians = 2.0f * kPi / 65536.0f;
 
 bool g_ready = false;
 
+// Quat_Slerp as a call the keyed walks inline (through a function pointer the compiler kept a call,
+// which passed both quaternions through memory).
+struct SlerpInline
+{
+    __attribute__((always_inline)) Quat operator()(Quat q0, Quat q1, float t) const { return Quat_Slerp(q0, q1, t); }
+};
+
 Quat Normalised(Quat q)
 {
     const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
@@ -31,71 +38,18 @@ Quat Normalised(Quat q)
     return Quat_Normalize(q);
 }
 
-// The box of a packed-quaternion track: one minimum and one range per component x, y, z, w.
-struct alignas(16) PackedBox
-{
-    float minimum[4];
-    float range[4];
-};
-
 PackedBox ReadBox(Reader& r, std::uint64_t minima, std::uint64_t ranges)
 {
-    PackedBox box{};
     if (r.Has(minima, 8) && r.Has(ranges, 8))
-    {
-        // Four s16 minima and four u16 ranges widened and scaled in one vector each.
-        const __m128i m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Data() + minima));
-        const __m128i range = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.Data() + ranges));
-        const __m128 scale = _mm_set1_ps(k2Pow15Inv);
-        _mm_store_ps(box.minimum, _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(m, m), 16)), scale));
-        _mm_store_ps(box.range, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(range, _mm_setzero_si128())), scale));
-        return box;
-    }
+        return PackedBoxAt(r.Data() + minima, r.Data() + ranges);
     // A box that does not fit goes through the checked reads, which mark the reader bad.
+    PackedBox box{};
     for (int c = 0; c < 4; ++c)
     {
         box.minimum[c] = static_cast<float>(r.S16(minima + 2ull * c)) * k2Pow15Inv;
         box.range[c] = static_cast<float>(r.U16(ranges + 2ull * c)) * k2Pow15Inv;
     }
     return box;
-}
-
-// Three 10-bit fractions of the stored components in increasing component order; the fourth, never
-// negative, completes the unit length. Worked in one vector (the fractions moved to their components
-// by the missing one's shuffle), inlined into the walks: a call would pass the quaternion through
-// memory. The square sum adds the components in order, as a scalar loop would.
-__attribute__((always_inline)) inline Quat DecodePacked(const PackedBox& box, std::uint32_t word)
-{
-    alignas(16) static constexpr std::uint32_t kMissing[4][4] = {
-        {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {0, 0, ~0u, 0}, {0, 0, 0, ~0u}};
-    const int missing = static_cast<int>(word & 3);
-    __m128 f = _mm_mul_ps(
-        _mm_cvtepi32_ps(_mm_setr_epi32(static_cast<int>((word >> 22) & 0x3FF), static_cast<int>((word >> 12) & 0x3FF),
-                                       static_cast<int>((word >> 2) & 0x3FF), 0)),
-        _mm_set1_ps(1.0f / 1024.0f));
-    switch (missing)
-    {
-    case 0:
-        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 1, 0, 3));
-        break;
-    case 1:
-        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 1, 3, 0));
-        break;
-    case 2:
-        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 3, 1, 0));
-        break;
-    default:
-        break;
-    }
-    const __m128 hole = _mm_load_ps(reinterpret_cast<const float*>(kMissing[missing]));
-    const __m128 q = _mm_andnot_ps(hole, _mm_add_ps(_mm_load_ps(box.minimum), _mm_mul_ps(_mm_load_ps(box.range), f)));
-    const __m128 sq = _mm_mul_ps(q, q);
-    __m128 sum = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));
-    sum = _mm_add_ss(sum, _mm_movehl_ps(sq, sq));
-    sum = _mm_add_ss(sum, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(3, 3, 3, 3)));
-    const __m128 rest = _mm_sqrt_ss(_mm_max_ss(_mm_sub_ss(_mm_set_ss(1.0f), sum), _mm_setzero_ps()));
-    const __m128 filled = _mm_or_ps(q, _mm_and_ps(hole, _mm_shuffle_ps(rest, rest, 0)));
-    return Vec4_FromM128(filled);
 }
 
 struct AxisAngle
@@ -214,7 +168,7 @@ Quat DecodePackedKeyed(MotionTrackView track, float x)
     // The key frames and the words lie whole inside the view (checked above).
     return KeyedWalk(
         n, x, [&](std::uint32_t i) { return CheckedArrayEntry(r, 20, i, WideKeys); },
-        [&](std::uint32_t i) { return DecodePacked(box, r.At<std::uint32_t>(words + 4ull * i)); }, &Quat_Slerp);
+        [&](std::uint32_t i) { return DecodePacked(box, r.At<std::uint32_t>(words + 4ull * i)); }, SlerpInline{});
 }
 
 // 'j' byte keys, 'k' u16 keys: axis-angle values.

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -158,6 +160,59 @@ TEST_F(MotionLoadingTest, RelocatedImageDecodesAsBefore)
     std::size_t i = 0;
     for (std::int32_t id : {100, 101, 102})
         EXPECT_EQ(Sweep(Record(id)), before[i++]) << id;
+}
+
+// A file's private image is copied as the load reads it; every motion of a long file (varied track
+// forms, names, skipped and unknown chunks between the motions, bytes after the last chunk) must
+// read as the same motion loaded from a file of its own, and what no reader converts must arrive as
+// it was. (The test preset also poisons what is not copied yet, so an early read stops the test.)
+TEST_F(MotionLoadingTest, MotionsOfALongFileReadAsTheyDoAlone)
+{
+    const std::vector<motionw::NamedTrack> every = motionw::EveryTrackType();
+    std::vector<MotionSpec> motions;
+    for (std::uint16_t i = 0; i < 24; ++i)
+    {
+        MotionSpec m = motionw::PoseMotion(static_cast<std::uint16_t>(300 + i), 3 + i % 5, 40 + 7 * i, 3 + i % 4);
+        m.name = "long_" + std::to_string(i);
+        m.skipped = {"CVF0"};
+        if (i % 3 == 0)
+            m.tracks.push_back(every[i % every.size()].bytes); // a form the walk hands to the general path
+        motions.push_back(m);
+    }
+    std::vector<std::vector<float>> alone;
+    for (const MotionSpec& m : motions)
+    {
+        ASSERT_EQ(LoadFile(0, 20, motionw::WriteMotionFile({m})), 0);
+        alone.push_back(Sweep(Record(m.id)));
+        ASSERT_EQ(MotionSet_ReleaseMotionFile(0, &set, 20), 1);
+    }
+    ChunkWriter w;
+    w.Begin("MTS0").Name("long").Name("").U32(static_cast<std::uint32_t>(motions.size())).End();
+    std::vector<std::size_t> unknown; // where the payloads of the unknown chunks start
+    for (std::size_t i = 0; i < motions.size(); ++i)
+    {
+        motionw::WriteMotion(w, motions[i]);
+        if (i % 5 == 1)
+        {
+            w.Begin("XTR0");
+            unknown.push_back(w.Size());
+            for (std::uint32_t k = 0; k < 50 + 13 * i; ++k)
+                w.U32(0x01020304u * k + static_cast<std::uint32_t>(i));
+            w.End();
+        }
+    }
+    w.U32(0xDEADBEEFu).U16(0x1234); // past the last chunk
+    const Bytes file = w.Take();
+    ASSERT_EQ(LoadFile(0, 21, file), 0);
+    for (std::size_t i = 0; i < motions.size(); ++i)
+        EXPECT_EQ(Sweep(Record(motions[i].id)), alone[i]) << motions[i].id;
+    const MotionFileEntry* entry = MotionBank_GetFileEntry(21, bank);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->imageSize, static_cast<std::int32_t>(file.size()));
+    for (std::size_t at : unknown)
+        EXPECT_EQ(std::memcmp(entry->image + at, file.data() + at, 200), 0) << at;
+    EXPECT_EQ(std::memcmp(entry->image + file.size() - 6, file.data() + file.size() - 6, 6), 0);
+    EXPECT_EQ(std::memcmp(entry->image, file.data(), 16), 0); // the file header
 }
 
 TEST_F(MotionLoadingTest, RelocationLeavesTracksOfAnotherImage)
