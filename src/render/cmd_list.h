@@ -74,11 +74,24 @@ struct CmdList
     std::uint32_t bucket;
     const void* drawObject; // its first word points to the object's 4x4 transform
     std::uint32_t sortKey;
-    std::uint32_t bucketStateEmitted[2];
-    std::uint32_t bucketStateRequested[2]; // {cull, depth, blend, alpha-test rows}, {alpha reference}
-    std::uint32_t maskA, maskB, valueA, valueB;
-    std::uint32_t shaderEmitted;
+    // What a draw compares: the requested state and, in the next cache line, the emitted state in the
+    // same layout. The first 48 bytes change seldom (bucket states, view constants, projectors,
+    // lights) and are compared as three 16-byte lanes; the pads stay zero on both sides. The shader
+    // word and the option words that follow it are what the shader packet carries.
+    alignas(64) std::uint32_t bucketStateRequested[2]; // {cull, depth, blend, alpha-test rows}, {alpha reference}
+    float viewRequested[2];
+    std::uint32_t projectorRequested[2];
+    std::uint32_t requestedPad[2];
+    const ViewLightRecord* lightRequested[2];
     std::uint32_t shaderRequested; // low half shader-table entry (0xFFFF none), high half render resource
+    // Option bits forced at the next shader packet: vertex booleans b0..b15 (A), pixel b0..b11 (B).
+    std::uint16_t valueA, maskA, valueB, maskB;
+    alignas(64) std::uint32_t bucketStateEmitted[2];
+    float viewEmitted[2];
+    std::uint32_t projectorEmitted[2];
+    std::uint32_t emittedPad[2];
+    const ViewLightRecord* lightEmitted[2];
+    std::uint32_t shaderEmitted;
     std::uint32_t dirtyStages;
     VertexDecl* declEmitted;
     VertexDecl* declExplicit;
@@ -87,7 +100,7 @@ struct CmdList
     Vec4 lightCache[8];
     Vec4 extraCache[2];
     std::uint32_t shapeWords[2];
-    float worldCache[12];
+    alignas(16) float worldCache[12];
     std::uint32_t packetCount;
     std::uint32_t shapeA, shapeB;
     std::uint8_t allocFlags;
@@ -111,13 +124,7 @@ struct CmdList
     VertexDecl* declOfEntry;
     std::uint32_t groupWords[2];
     float groupFloats[2]; // 1.0 and 8.0 at Begin, read by the drawing code
-    float viewRequested[2];
-    float viewEmitted[2];
     std::int32_t pairWords[2];
-    std::uint32_t projectorRequested[2];
-    std::uint32_t projectorEmitted[2];
-    const ViewLightRecord* lightRequested[2];
-    const ViewLightRecord* lightEmitted[2];
     RenderPacket* packets[kCmdListMaxPackets];
     Mat44 work;
     std::uint32_t uploadFlags;
