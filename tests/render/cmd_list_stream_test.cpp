@@ -246,8 +246,11 @@ struct StreamContent
     StreamContent()
     {
         for (int i = 0; i < 64; ++i)
-            vertices[i] = {static_cast<float>(i), static_cast<float>(i % 5), 0.5f,
-                           0xFF000000u | static_cast<std::uint32_t>(i * 0x10203), static_cast<float>(i & 1),
+            vertices[i] = {static_cast<float>(i),
+                           static_cast<float>(i % 5),
+                           0.5f,
+                           0xFF000000u | static_cast<std::uint32_t>(i * 0x10203),
+                           static_cast<float>(i & 1),
                            static_cast<float>(i >> 5)};
         for (int i = 0; i < 360; ++i)
             indices[i] = static_cast<std::uint16_t>((i * 7) % 64);
@@ -437,13 +440,17 @@ TEST(CmdListStreamTest, VariedListsRecordThePinnedPacketStream)
     auto content = std::make_unique<StreamContent>();
     StreamContent& c = *content;
     StreamWriter writer;
-    const std::pair<const RenderPacketKind*, const char*> kinds[] = {
-        {&kCmdKind_DrawIndexed, "draw-indexed"},         {&kCmdKind_DrawIndexedStrip, "draw-indexed-strip"},
-        {&kCmdKind_DrawLineList, "draw-line-list"},      {&kCmdKind_DrawStrip, "draw-strip"},
-        {&kCmdKind_UserIndexedStrip, "user-indexed-strip"}, {&kCmdKind_UserIndexedList, "user-indexed-list"},
-        {&kCmdKind_UserLineStrip, "user-line-strip"},    {&kCmdKind_UserLines, "user-lines"},
-        {&kCmdKind_UserQuad, "user-quad"},               {&kCmdKind_UserStrip, "user-strip"},
-        {&kCmdKind_UserTriangles, "user-triangles"}};
+    const std::pair<const RenderPacketKind*, const char*> kinds[] = {{&kCmdKind_DrawIndexed, "draw-indexed"},
+                                                                     {&kCmdKind_DrawIndexedStrip, "draw-indexed-strip"},
+                                                                     {&kCmdKind_DrawLineList, "draw-line-list"},
+                                                                     {&kCmdKind_DrawStrip, "draw-strip"},
+                                                                     {&kCmdKind_UserIndexedStrip, "user-indexed-strip"},
+                                                                     {&kCmdKind_UserIndexedList, "user-indexed-list"},
+                                                                     {&kCmdKind_UserLineStrip, "user-line-strip"},
+                                                                     {&kCmdKind_UserLines, "user-lines"},
+                                                                     {&kCmdKind_UserQuad, "user-quad"},
+                                                                     {&kCmdKind_UserStrip, "user-strip"},
+                                                                     {&kCmdKind_UserTriangles, "user-triangles"}};
     for (const auto& [kind, name] : kinds)
         writer.Name(kind, name);
     for (int i = 0; i < 3; ++i)
@@ -496,7 +503,8 @@ TEST(CmdListStreamTest, VariedListsRecordThePinnedPacketStream)
         std::ofstream(path) << text;
 
     EXPECT_EQ(posted, 18) << "every list posts";
-    EXPECT_EQ(Fnv1a(text), 0x3B3847AE80BD003Bull) << "the packet stream changed; set HALVANE_CMDLIST_STREAM_DUMP to compare";
+    EXPECT_EQ(Fnv1a(text), 0x3B3847AE80BD003Bull)
+        << "the packet stream changed; set HALVANE_CMDLIST_STREAM_DUMP to compare";
 }
 
 } // namespace cmd_list_stream_test_cpp
