@@ -135,6 +135,47 @@ __attribute__((always_inline)) inline void EmitWorld(CmdList* list, const float*
     }
 }
 
+// Copies a draw's vertices or indices, or pushed constants, into the frame block (16-byte aligned).
+// Most carry a few hundred bytes, where a library call costs more than the copy; longer data goes to memcpy.
+constexpr std::uint32_t kInlineCopyBytes = 512;
+
+__attribute__((always_inline)) inline void CopySmall(std::uint8_t* destination, const void* source, std::uint32_t bytes)
+{
+    const auto* from = static_cast<const std::uint8_t*>(source);
+    std::size_t i = 0;
+    for (const std::size_t pairs = bytes & ~31u; i < pairs; i += 32)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i), a);
+        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i + 16), b);
+    }
+    // The rest by its bits, so a size known to be a multiple of 8 leaves one test.
+    if ((bytes & 16) != 0)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        i += 16;
+    }
+    for (std::uint32_t piece = 8; piece != 0; piece >>= 1)
+    {
+        if ((bytes & piece) != 0)
+        {
+            std::memcpy(destination + i, from + i, piece);
+            i += piece;
+        }
+    }
+}
+
+__attribute__((always_inline)) inline void CopyIntoPacket(std::uint8_t* destination, const void* source,
+                                                          std::uint32_t bytes)
+{
+    if (bytes > kInlineCopyBytes)
+        std::memcpy(destination, source, bytes);
+    else
+        CopySmall(destination, source, bytes);
+}
+
 void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const void* source, std::uint32_t registers)
 {
     if (list->uploadCount >= kCmdListMaxUploads || registers == 0 || registers > 255 || source == nullptr)
@@ -143,12 +184,13 @@ void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const voi
             Drop(list);
         return;
     }
-    auto* data = static_cast<Vec4*>(CmdList_CarveConstants(list, registers * 16));
+    auto* data = static_cast<std::uint8_t*>(CmdList_CarveConstants(list, registers * 16));
     if (data == nullptr)
         return;
-    std::memcpy(data, source, static_cast<std::size_t>(registers) * 16);
+    CopyIntoPacket(data, source, registers * 16);
     list->uploads[list->uploadCount++] =
-        CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0, data};
+        CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0,
+                  reinterpret_cast<const Vec4*>(data)};
 }
 
 void PushBones(std::uint32_t count, CmdList* list, const float* palette, const std::uint8_t* indices,
@@ -670,13 +712,12 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
     std::uint8_t* at = list->packetCursor;
     if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadBytes + drawBytes)
         return nullptr;
-    RenderPacket** slots = list->packets;
     std::uint32_t count = list->packetCount;
     if (ShaderWordChanged(list) || decl != list->declEmitted)
     {
         auto* p = reinterpret_cast<CmdPacket_ShaderState*>(at);
         p->head.kind = &kCmdKind_ShaderState;
-        slots[count++] = &p->head;
+        list->packets[count++] = &p->head;
         at += RoundUp16(sizeof(CmdPacket_ShaderState));
         FillShaderState(list, p, decl);
     }
@@ -684,7 +725,7 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
     {
         auto* p = reinterpret_cast<CmdPacket_TextureStages*>(at);
         p->head.kind = &kCmdKind_TextureStages;
-        slots[count++] = &p->head;
+        list->packets[count++] = &p->head;
         if (!kWide || (dirty & (dirty - 1)) == 0)
         {
             // One stage: the count and the pair as one word.
@@ -706,13 +747,13 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
     {
         auto* p = reinterpret_cast<CmdPacket_Uploads*>(at);
         p->head.kind = &kCmdKind_Uploads;
-        slots[count++] = &p->head;
+        list->packets[count++] = &p->head;
         at += uploadBytes;
         FillUploads(list, p);
     }
     auto* packet = reinterpret_cast<RenderPacket*>(at);
     packet->kind = kind;
-    slots[count++] = packet;
+    list->packets[count++] = packet;
     list->packetCursor = at + drawBytes;
     list->packetCount = count;
     return packet;
@@ -721,11 +762,17 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
 // A draw's flush and carve when the inlined path was not taken: the common path with uploads or
 // several texture stages, else (a state packet beyond the common ones, a declaration to look up, or
 // more room than the fast limit leaves) the general way.
-__attribute__((noinline)) void* FlushAndCarveDrawSlow(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+__attribute__((always_inline)) inline void* FlushAndCarveWide(CmdList* list, std::uint32_t size,
+                                                              const RenderPacketKind* kind)
 {
     if (RenderPacket* p = TryCarveCommon<true>(list, RoundUp16(size), kind))
         return p;
     return FlushAndCarveAny(list, size, kind);
+}
+
+__attribute__((noinline)) void* FlushAndCarveDrawSlow(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+{
+    return FlushAndCarveWide(list, size, kind);
 }
 
 // A draw's flush and carve, inlined into each draw.
@@ -943,47 +990,6 @@ void CmdList_PushBoneMatricesHigh(std::uint32_t count, CmdList* list, const floa
 namespace cmd_list_cpp
 {
 
-// Copies a draw's vertices or indices into its packet (16-byte aligned). Most draws carry a few
-// hundred bytes, where a library call costs more than the copy; longer data goes to memcpy.
-constexpr std::uint32_t kInlineCopyBytes = 512;
-
-__attribute__((always_inline)) inline void CopySmall(std::uint8_t* destination, const void* source, std::uint32_t bytes)
-{
-    const auto* from = static_cast<const std::uint8_t*>(source);
-    std::uint32_t i = 0;
-    for (const std::uint32_t pairs = bytes & ~31u; i < pairs; i += 32)
-    {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
-        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i), a);
-        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i + 16), b);
-    }
-    // The rest by its bits, so a size known to be a multiple of 8 leaves one test.
-    if ((bytes & 16) != 0)
-    {
-        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-        i += 16;
-    }
-    for (std::uint32_t piece = 8; piece != 0; piece >>= 1)
-    {
-        if ((bytes & piece) != 0)
-        {
-            std::memcpy(destination + i, from + i, piece);
-            i += piece;
-        }
-    }
-}
-
-__attribute__((always_inline)) inline void CopyIntoPacket(std::uint8_t* destination, const void* source,
-                                                          std::uint32_t bytes)
-{
-    if (bytes > kInlineCopyBytes)
-        std::memcpy(destination, source, bytes);
-    else
-        CopySmall(destination, source, bytes);
-}
-
 // A user-memory draw's counts: passed in two registers.
 struct UserDrawShape
 {
@@ -1019,11 +1025,13 @@ __attribute__((noinline)) std::int32_t UserDrawSlow(CmdList* list, const RenderP
     const std::uint32_t indexBytes = RoundUp16(shape.indexCount * 2);
     const std::uint32_t size =
         static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes + shape.vertexCount * shape.stride;
-    auto* p = static_cast<CmdPacket_UserDraw*>(FlushAndCarveDrawSlow(list, size, kind));
+    auto* p = static_cast<CmdPacket_UserDraw*>(FlushAndCarveWide(list, size, kind));
     if (p == nullptr)
         return -1;
-    FillUserDraw(p, shape, indexBytes, vertices, indices, false);
-    return LastIndex(list);
+    const std::int32_t index = LastIndex(list);
+    FillUserDraw(p, shape, indexBytes, vertices, indices,
+                 indexBytes + shape.vertexCount * shape.stride <= kInlineCopyBytes);
+    return index;
 }
 
 // A user draw, inlined into each: a small one on the common path is written without a call, so the
@@ -1039,8 +1047,9 @@ UserDraw(CmdList* list, const RenderPacketKind* kind, UserDrawShape shape, const
         if (auto* p = reinterpret_cast<CmdPacket_UserDraw*>(
                 TryCarveCommon<false>(list, kHeader + indexBytes + RoundUp16(vertexBytes), kind)))
         {
+            const auto index = static_cast<std::int32_t>(list->packetCount) - 1;
             FillUserDraw(p, shape, indexBytes, vertices, indices, true);
-            return static_cast<std::int32_t>(list->packetCount) - 1;
+            return index;
         }
     }
     return UserDrawSlow(list, kind, shape, vertices, indices);
