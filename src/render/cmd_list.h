@@ -74,10 +74,10 @@ struct CmdList
     std::uint32_t bucket;
     const void* drawObject; // its first word points to the object's 4x4 transform
     std::uint32_t sortKey;
-    // What a draw compares: the requested state and, in the next cache line, the emitted state in the
-    // same layout. The first 48 bytes change seldom (bucket states, view constants, projectors,
+    // What a draw compares: the requested state and, in the next cache line, the emitted state. Their
+    // first 48 bytes, laid out alike, change seldom (bucket states, view constants, projectors,
     // lights) and are compared as three 16-byte lanes; the pads stay zero on both sides. The shader
-    // word and the option words that follow it are what the shader packet carries.
+    // word and the option words after it are what the shader packet carries.
     alignas(64) std::uint32_t bucketStateRequested[2]; // {cull, depth, blend, alpha-test rows}, {alpha reference}
     float viewRequested[2];
     std::uint32_t projectorRequested[2];
@@ -162,7 +162,7 @@ inline void CmdList_RequestTexture(CmdList* list, std::uint32_t stage, std::uint
 }
 
 // Option bits forced on the device before the next draw: word A vertex booleans b0..b15, word B pixel
-// booleans b0..b11.
+// booleans b0..b11; bits above b15 name no boolean and are ignored.
 void CmdList_RequestOptions(CmdList* list, std::uint32_t maskA, std::uint32_t valueA, std::uint32_t maskB,
                             std::uint32_t valueB);
 
