@@ -155,10 +155,8 @@ inline void CmdList_RequestTexture(CmdList* list, std::uint32_t stage, std::uint
     if (stage >= kCmdListStages)
         return;
     list->textureRequested[stage] = handle;
-    if (handle != list->textureEmitted[stage])
-        list->dirtyStages |= 1u << stage;
-    else
-        list->dirtyStages &= ~(1u << stage);
+    const std::uint32_t bit = 1u << stage;
+    list->dirtyStages = (list->dirtyStages & ~bit) | (handle != list->textureEmitted[stage] ? bit : 0u);
 }
 
 // Option bits forced on the device before the next draw: word A vertex booleans b0..b15, word B pixel
