@@ -187,7 +187,7 @@ void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const voi
     auto* data = static_cast<std::uint8_t*>(CmdList_CarveConstants(list, registers * 16));
     if (data == nullptr)
         return;
-    CopyIntoPacket(data, source, registers * 16);
+    std::memcpy(data, source, static_cast<std::size_t>(registers) * 16);
     list->uploads[list->uploadCount++] =
         CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0,
                   reinterpret_cast<const Vec4*>(data)};
