@@ -62,13 +62,14 @@ void RecordList(CmdList* list, std::uint32_t tag)
 {
     static const Vertex triangle[3] = {{0, 0, 0, ~0u, 0, 0}, {0, 1, 0, ~0u, 0, 1}, {1, 1, 0, ~0u, 1, 1}};
     static const Vec4 constants[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
+    const float(*transforms)[12] = Transforms(); // the objects' table, built before timing
     list->tag = tag;
     CmdList_Begin(list, kBucket, tag << 14);
     for (int d = 0; d < kDraws; ++d)
     {
         CmdList_RequestTexture(list, 0, static_cast<std::uint16_t>(d & 3));
         list->shaderRequested = static_cast<std::uint32_t>(0x2000 + d % 3) << 16 | 8192u;
-        CmdList_SetDrawState(list, Transforms()[d]);
+        CmdList_SetDrawState(list, transforms[d]);
         if (d % 10 == 0)
             CmdList_PushConstantsBank1(list, 80, constants, 4);
         CmdList_DrawUserTriangles(list, triangle, 3);
@@ -101,6 +102,7 @@ void CmdListRecordOurs(benchmark::State& state)
         return;
     }
     auto list = std::make_unique<CmdList>();
+    Transforms();
     for (auto _ : state)
     {
         Barrier().arrive_and_wait();

@@ -26,6 +26,57 @@ inline constexpr std::uint32_t RoundUp16(std::uint32_t n)
     return (n + 15u) & ~15u;
 }
 
+// The compared state (CmdList): three requested lanes, the emitted ones a cache line further.
+constexpr std::ptrdiff_t kEmittedLanes = 4;
+static_assert(offsetof(CmdList, bucketStateRequested) % 64 == 0 &&
+                  offsetof(CmdList, bucketStateEmitted) == offsetof(CmdList, bucketStateRequested) + 64,
+              "the requested and emitted state are two cache lines");
+static_assert(offsetof(CmdList, viewRequested) == offsetof(CmdList, bucketStateRequested) + 8 &&
+                  offsetof(CmdList, projectorRequested) == offsetof(CmdList, bucketStateRequested) + 16 &&
+                  offsetof(CmdList, lightRequested) == offsetof(CmdList, bucketStateRequested) + 32 &&
+                  offsetof(CmdList, maskB) == offsetof(CmdList, valueA) + 6,
+              "the requested lanes and the option words");
+static_assert(offsetof(CmdList, viewEmitted) == offsetof(CmdList, bucketStateEmitted) + 8 &&
+                  offsetof(CmdList, projectorEmitted) == offsetof(CmdList, bucketStateEmitted) + 16 &&
+                  offsetof(CmdList, lightEmitted) == offsetof(CmdList, bucketStateEmitted) + 32,
+              "the emitted lanes mirror the requested ones");
+static_assert(offsetof(CmdPacket_ShaderState, maskB) == offsetof(CmdPacket_ShaderState, valueA) + 6,
+              "the shader packet carries the option words in the list's order");
+
+inline __m128i* RequestedLanes(CmdList* list)
+{
+    return reinterpret_cast<__m128i*>(list->bucketStateRequested);
+}
+
+// Whether a seldom-changing request (lanes 0-2) differs from what was emitted.
+inline bool SeldomStateChanged(CmdList* list)
+{
+    const __m128i* r = RequestedLanes(list);
+    const __m128i* e = r + kEmittedLanes;
+    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(r), _mm_load_si128(e)),
+                                                     _mm_cmpeq_epi32(_mm_load_si128(r + 1), _mm_load_si128(e + 1))),
+                                       _mm_cmpeq_epi32(_mm_load_si128(r + 2), _mm_load_si128(e + 2)));
+    return _mm_movemask_epi8(same) != 0xFFFF;
+}
+
+// The option words valueA, maskA, valueB, maskB as one word, in the shader packet's order. Read apart
+// from the shader word: drawing code stores that word just before the draw, and a load wider than the
+// store would wait for it to leave the store buffer.
+inline std::uint64_t OptionWords(const CmdList* list)
+{
+    std::uint64_t words;
+    std::memcpy(&words, &list->valueA, sizeof words);
+    return words;
+}
+
+constexpr std::uint64_t kOptionMasks = 0xFFFF0000FFFF0000ull;
+
+// Whether the shader word differs from the emitted one or an option is forced.
+inline bool ShaderWordChanged(const CmdList* list)
+{
+    return list->shaderRequested != list->shaderEmitted || (OptionWords(list) & kOptionMasks) != 0;
+}
+
 void Drop(CmdList* list)
 {
     list->dropped = true;
@@ -67,14 +118,14 @@ __attribute__((always_inline)) inline void EmitWorld(CmdList* list, const float*
     // Compared as bits, as the cache's unknown marker is a NaN pattern.
     const __m128i same = _mm_and_si128(
         _mm_and_si128(
-            _mm_cmpeq_epi32(_mm_castps_si128(r0), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cache))),
-            _mm_cmpeq_epi32(_mm_castps_si128(r1), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cache + 4)))),
-        _mm_cmpeq_epi32(_mm_castps_si128(r2), _mm_loadu_si128(reinterpret_cast<const __m128i*>(cache + 8))));
+            _mm_cmpeq_epi32(_mm_castps_si128(r0), _mm_load_si128(reinterpret_cast<const __m128i*>(cache))),
+            _mm_cmpeq_epi32(_mm_castps_si128(r1), _mm_load_si128(reinterpret_cast<const __m128i*>(cache + 4)))),
+        _mm_cmpeq_epi32(_mm_castps_si128(r2), _mm_load_si128(reinterpret_cast<const __m128i*>(cache + 8))));
     if (_mm_movemask_epi8(same) == 0xFFFF)
         return;
-    _mm_storeu_ps(cache, r0);
-    _mm_storeu_ps(cache + 4, r1);
-    _mm_storeu_ps(cache + 8, r2);
+    _mm_store_ps(cache, r0);
+    _mm_store_ps(cache + 4, r1);
+    _mm_store_ps(cache + 8, r2);
     auto* p = static_cast<CmdPacket_World*>(CmdList_CarvePacket(list, sizeof(CmdPacket_World), &kCmdKind_World));
     if (p != nullptr)
     {
@@ -82,6 +133,47 @@ __attribute__((always_inline)) inline void EmitWorld(CmdList* list, const float*
         _mm_store_ps(p->rows + 4, r1);
         _mm_store_ps(p->rows + 8, r2);
     }
+}
+
+// Copies a draw's vertices or indices, or pushed constants, into the frame block (16-byte aligned).
+// Most carry a few hundred bytes, where a library call costs more than the copy; longer data goes to memcpy.
+constexpr std::uint32_t kInlineCopyBytes = 512;
+
+__attribute__((always_inline)) inline void CopySmall(std::uint8_t* destination, const void* source, std::uint32_t bytes)
+{
+    const auto* from = static_cast<const std::uint8_t*>(source);
+    std::size_t i = 0;
+    for (const std::size_t pairs = bytes & ~31u; i < pairs; i += 32)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i), a);
+        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i + 16), b);
+    }
+    // The rest by its bits, so a size known to be a multiple of 8 leaves one test.
+    if ((bytes & 16) != 0)
+    {
+        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        i += 16;
+    }
+    for (std::uint32_t piece = 8; piece != 0; piece >>= 1)
+    {
+        if ((bytes & piece) != 0)
+        {
+            std::memcpy(destination + i, from + i, piece);
+            i += piece;
+        }
+    }
+}
+
+__attribute__((always_inline)) inline void CopyIntoPacket(std::uint8_t* destination, const void* source,
+                                                          std::uint32_t bytes)
+{
+    if (bytes > kInlineCopyBytes)
+        std::memcpy(destination, source, bytes);
+    else
+        CopySmall(destination, source, bytes);
 }
 
 void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const void* source, std::uint32_t registers)
@@ -92,12 +184,13 @@ void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const voi
             Drop(list);
         return;
     }
-    auto* data = static_cast<Vec4*>(CmdList_CarveConstants(list, registers * 16));
+    auto* data = static_cast<std::uint8_t*>(CmdList_CarveConstants(list, registers * 16));
     if (data == nullptr)
         return;
     std::memcpy(data, source, static_cast<std::size_t>(registers) * 16);
     list->uploads[list->uploadCount++] =
-        CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0, data};
+        CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0,
+                  reinterpret_cast<const Vec4*>(data)};
 }
 
 void PushBones(std::uint32_t count, CmdList* list, const float* palette, const std::uint8_t* indices,
@@ -256,6 +349,7 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
     list->declEmitted = nullptr;
     list->declExplicit = nullptr;
     list->maskA = list->maskB = 0;
+    list->requestedPad[0] = list->requestedPad[1] = list->emittedPad[0] = list->emittedPad[1] = 0;
     list->packetCount = 0;
     cmd_list_cpp::LimitPacketEnd(list);
     list->uploadCount = 0;
@@ -283,16 +377,17 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
     const float f = view != nullptr ? view->projectionScale : 0.0f;
     list->viewRequested[0] = list->viewRequested[1] = f;
     list->maskB |= 0x3F1u;
-    list->valueB &= ~0x3F1u;
+    list->valueB &= static_cast<std::uint16_t>(~0x3F1u);
 }
 
 void CmdList_RequestOptions(CmdList* list, std::uint32_t maskA, std::uint32_t valueA, std::uint32_t maskB,
                             std::uint32_t valueB)
 {
-    list->maskA |= maskA;
-    list->valueA = (list->valueA & ~maskA) | (valueA & maskA);
-    list->maskB |= maskB;
-    list->valueB = (list->valueB & ~maskB) | (valueB & maskB);
+    // The booleans are 16 bits wide: higher bits name none.
+    list->maskA = static_cast<std::uint16_t>(list->maskA | maskA);
+    list->valueA = static_cast<std::uint16_t>((list->valueA & ~maskA) | (valueA & maskA));
+    list->maskB = static_cast<std::uint16_t>(list->maskB | maskB);
+    list->valueB = static_cast<std::uint16_t>((list->valueB & ~maskB) | (valueB & maskB));
 }
 
 namespace cmd_list_cpp
@@ -339,12 +434,12 @@ inline std::uint32_t CountStages(std::uint32_t bits)
     return (n + (n >> 8)) & 0x1F;
 }
 
-inline std::uint32_t TextureStagesSize(std::uint32_t stages)
+constexpr std::uint32_t TextureStagesSize(std::uint32_t stages)
 {
     return static_cast<std::uint32_t>(offsetof(CmdPacket_TextureStages, pairs)) + stages * sizeof(CmdStagePair);
 }
 
-inline std::uint32_t UploadsSize(std::uint32_t uploads)
+constexpr std::uint32_t UploadsSize(std::uint32_t uploads)
 {
     return static_cast<std::uint32_t>(offsetof(CmdPacket_Uploads, entries)) + uploads * sizeof(CmdUpload);
 }
@@ -359,8 +454,7 @@ inline VertexDecl* PlannedDecl(CmdList* list)
 
 inline bool ShaderChanged(const CmdList* list, const VertexDecl* decl)
 {
-    return list->shaderRequested != list->shaderEmitted || (list->maskA | list->maskB) != 0 ||
-           decl != list->declEmitted;
+    return ShaderWordChanged(list) || decl != list->declEmitted;
 }
 
 // Which state packets the next draw needs and their bytes; changes nothing but the declaration cache.
@@ -419,18 +513,18 @@ struct SingleCarver
 // The two packets of most draws, written where a carver put them; the emitted values follow.
 inline void FillShaderState(CmdList* list, CmdPacket_ShaderState* p, VertexDecl* decl)
 {
+    const std::uint32_t word = list->shaderRequested;
+    const std::uint64_t options = OptionWords(list);
     if (p != nullptr)
     {
-        p->shaderWord = list->shaderRequested;
-        p->valueA = static_cast<std::uint16_t>(list->valueA);
-        p->maskA = static_cast<std::uint16_t>(list->maskA);
-        p->valueB = static_cast<std::uint16_t>(list->valueB);
-        p->maskB = static_cast<std::uint16_t>(list->maskB);
+        p->shaderWord = word;
+        std::memcpy(&p->valueA, &options, sizeof options);
         p->decl = decl;
     }
-    list->shaderEmitted = list->shaderRequested;
+    list->shaderEmitted = word;
+    const std::uint64_t cleared = options & ~kOptionMasks;
+    std::memcpy(&list->valueA, &cleared, sizeof cleared);
     list->declEmitted = decl;
-    list->maskA = list->maskB = 0;
 }
 
 inline void FillTextureStages(CmdList* list, CmdPacket_TextureStages* p)
@@ -582,82 +676,112 @@ __attribute__((noinline)) void* FlushAndCarveAny(CmdList* list, std::uint32_t si
     return packet;
 }
 
+// The most bytes the state packets of the common path take besides uploads: a shader packet and a
+// texture packet of every stage.
+constexpr std::uint32_t kCommonStateBytes =
+    RoundUp16(sizeof(CmdPacket_ShaderState)) + RoundUp16(TextureStagesSize(kCmdListStages));
+
 // The draws' own path: what drawing code changes between draws is the shader, the textures and now
 // and then the constants, so those packets and the draw's are written here from one carve with
-// everything in registers. Draws with uploads take their own copy of it, so that the common one keeps
-// its registers.
-template <bool kUploads>
-__attribute__((always_inline)) inline void* FlushAndCarveCommon(CmdList* list, std::uint32_t size,
-                                                                const RenderPacketKind* kind)
+// everything in registers. It is taken when nothing else changed, no new shader-table entry needs its
+// declaration looked up and the fast limit leaves room for the most the packets can take; else it
+// returns null with nothing changed, and the general way writes the same packets. `drawBytes` is
+// rounded to 16. The inlined form (kWide false) takes no uploads and at most one dirty texture stage,
+// the case between most draws, and makes no call, so a draw that takes it needs no stack frame.
+template <bool kWide>
+__attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list, std::uint32_t drawBytes,
+                                                                   const RenderPacketKind* kind)
 {
-    VertexDecl* decl = PlannedDecl(list);
-    const bool shader = ShaderChanged(list, decl);
     const std::uint32_t dirty = list->dirtyStages;
-    const std::uint32_t textureBytes = dirty != 0 ? RoundUp16(TextureStagesSize(CountStages(dirty))) : 0u;
-    const std::uint32_t uploadBytes = kUploads ? RoundUp16(UploadsSize(list->uploadCount)) : 0u;
-    constexpr std::uint32_t kShaderBytes = RoundUp16(sizeof(CmdPacket_ShaderState));
-    const std::uint32_t drawBytes = RoundUp16(size);
+    const std::uint32_t uploads = list->uploadCount;
+    if (SeldomStateChanged(list) || (!kWide && (uploads != 0 || (dirty & (dirty - 1)) != 0)))
+        return nullptr;
+    // The declaration as PlannedDecl chooses it, the look-up of a new entry left to the general way.
+    VertexDecl* decl = list->declExplicit;
+    if (decl == nullptr)
+    {
+        const std::uint32_t word = list->shaderRequested;
+        if (word == list->shaderEmitted && list->declEmitted != nullptr)
+            decl = list->declEmitted;
+        else if ((word & 0xFFFF) == list->declEntry)
+            decl = list->declOfEntry;
+        else
+            return nullptr;
+    }
+    const std::uint32_t uploadBytes = kWide && uploads != 0 ? RoundUp16(UploadsSize(uploads)) : 0u;
     std::uint8_t* at = list->packetCursor;
-    if (static_cast<std::size_t>(list->packetEnd - at) <
-        (shader ? kShaderBytes : 0u) + textureBytes + uploadBytes + drawBytes) [[unlikely]]
-        return FlushAndCarveAny(list, size, kind);
-    RenderPacket** slot = list->packets + list->packetCount;
-    if (shader)
+    if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadBytes + drawBytes)
+        return nullptr;
+    std::uint32_t count = list->packetCount;
+    if (ShaderWordChanged(list) || decl != list->declEmitted)
     {
         auto* p = reinterpret_cast<CmdPacket_ShaderState*>(at);
         p->head.kind = &kCmdKind_ShaderState;
-        *slot++ = &p->head;
-        at += kShaderBytes;
+        list->packets[count++] = &p->head;
+        at += RoundUp16(sizeof(CmdPacket_ShaderState));
         FillShaderState(list, p, decl);
     }
     if (dirty != 0)
     {
         auto* p = reinterpret_cast<CmdPacket_TextureStages*>(at);
         p->head.kind = &kCmdKind_TextureStages;
-        *slot++ = &p->head;
-        at += textureBytes;
-        FillTextureStages(list, p);
+        list->packets[count++] = &p->head;
+        if (!kWide || (dirty & (dirty - 1)) == 0)
+        {
+            // One stage: the count and the pair as one word.
+            const auto stage = static_cast<std::uint32_t>(__builtin_ctz(dirty));
+            const std::uint16_t handle = list->textureRequested[stage];
+            list->textureEmitted[stage] = handle;
+            list->dirtyStages = 0;
+            const std::uint64_t word = 1u | std::uint64_t{handle} << 32 | std::uint64_t{stage} << 48;
+            std::memcpy(&p->count, &word, sizeof word);
+            at += RoundUp16(TextureStagesSize(1));
+        }
+        else
+        {
+            at += RoundUp16(TextureStagesSize(CountStages(dirty)));
+            FillTextureStages(list, p);
+        }
     }
-    if constexpr (kUploads)
+    if (kWide && uploads != 0)
     {
         auto* p = reinterpret_cast<CmdPacket_Uploads*>(at);
         p->head.kind = &kCmdKind_Uploads;
-        *slot++ = &p->head;
+        list->packets[count++] = &p->head;
         at += uploadBytes;
         FillUploads(list, p);
     }
     auto* packet = reinterpret_cast<RenderPacket*>(at);
     packet->kind = kind;
-    *slot++ = packet;
+    list->packets[count++] = packet;
     list->packetCursor = at + drawBytes;
-    list->packetCount = static_cast<std::uint32_t>(slot - list->packets);
+    list->packetCount = count;
     return packet;
 }
 
-__attribute__((noinline)) void* FlushAndCarveWithUploads(CmdList* list, std::uint32_t size,
-                                                         const RenderPacketKind* kind)
+// A draw's flush and carve when the inlined path was not taken: the common path with uploads or
+// several texture stages, else (a state packet beyond the common ones, a declaration to look up, or
+// more room than the fast limit leaves) the general way.
+__attribute__((always_inline)) inline void* FlushAndCarveWide(CmdList* list, std::uint32_t size,
+                                                              const RenderPacketKind* kind)
 {
-    return FlushAndCarveCommon<true>(list, size, kind);
+    if (RenderPacket* p = TryCarveCommon<true>(list, RoundUp16(size), kind))
+        return p;
+    return FlushAndCarveAny(list, size, kind);
 }
 
-// A draw's flush and carve, inlined into each draw: a draw that needs a state packet beyond the
-// common ones (bucket state, view, lights, projectors), or more room than the fast limit leaves, goes
-// the general way.
+__attribute__((noinline)) void* FlushAndCarveDrawSlow(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+{
+    return FlushAndCarveWide(list, size, kind);
+}
+
+// A draw's flush and carve, inlined into each draw.
 __attribute__((always_inline)) inline void* FlushAndCarveDraw(CmdList* list, std::uint32_t size,
                                                               const RenderPacketKind* kind)
 {
-    const std::uint64_t seldom = (PairBits(list->bucketStateRequested) ^ PairBits(list->bucketStateEmitted)) |
-                                 (PairBits(list->viewRequested) ^ PairBits(list->viewEmitted)) |
-                                 (PairBits(list->projectorRequested) ^ PairBits(list->projectorEmitted)) |
-                                 (reinterpret_cast<std::uintptr_t>(list->lightRequested[0]) ^
-                                  reinterpret_cast<std::uintptr_t>(list->lightEmitted[0])) |
-                                 (reinterpret_cast<std::uintptr_t>(list->lightRequested[1]) ^
-                                  reinterpret_cast<std::uintptr_t>(list->lightEmitted[1]));
-    if (seldom != 0) [[unlikely]]
-        return FlushAndCarveAny(list, size, kind);
-    if (list->uploadCount != 0) [[unlikely]]
-        return FlushAndCarveWithUploads(list, size, kind);
-    return FlushAndCarveCommon<false>(list, size, kind);
+    if (RenderPacket* p = TryCarveCommon<false>(list, RoundUp16(size), kind)) [[likely]]
+        return p;
+    return FlushAndCarveDrawSlow(list, size, kind);
 }
 
 } // namespace cmd_list_cpp
@@ -866,48 +990,69 @@ void CmdList_PushBoneMatricesHigh(std::uint32_t count, CmdList* list, const floa
 namespace cmd_list_cpp
 {
 
-// Inlined into each user draw: the flush and the carve are one call, the header stores are not.
-__attribute__((always_inline)) inline void* CarveUserDraw(CmdList* list, const RenderPacketKind* kind,
-                                                          std::uint32_t vertexCount, std::uint32_t stride,
-                                                          std::uint32_t indexCount)
+// A user-memory draw's counts: passed in two registers.
+struct UserDrawShape
 {
-    const std::uint32_t indexBytes = RoundUp16(indexCount * 2);
-    const std::uint32_t size =
-        static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes + vertexCount * stride;
-    auto* p = static_cast<CmdPacket_UserDraw*>(FlushAndCarveDraw(list, size, kind));
-    if (p == nullptr)
-        return nullptr;
-    p->vertexCount = vertexCount;
-    p->stride = stride;
-    p->indexCount = indexCount;
+    std::uint32_t vertexCount;
+    std::uint32_t stride;
+    std::uint32_t indexCount;
+};
+
+inline void FillUserDraw(CmdPacket_UserDraw* p, UserDrawShape shape, std::uint32_t indexBytes, const void* vertices,
+                         const void* indices, bool small)
+{
+    p->vertexCount = shape.vertexCount;
+    p->stride = shape.stride;
+    p->indexCount = shape.indexCount;
     p->indexBytes = indexBytes;
-    return p;
+    if (small)
+    {
+        CopySmall(p->data, indices, shape.indexCount * 2u);
+        CopySmall(p->data + indexBytes, vertices, shape.vertexCount * shape.stride);
+    }
+    else
+    {
+        CopyIntoPacket(p->data, indices, shape.indexCount * 2u);
+        CopyIntoPacket(p->data + indexBytes, vertices, shape.vertexCount * shape.stride);
+    }
 }
 
-// Copies a draw's vertices or indices into its packet (16-byte aligned). Most draws carry a few
-// hundred bytes, where a library call costs more than the copy; longer data goes to memcpy.
-__attribute__((always_inline)) inline void CopyIntoPacket(std::uint8_t* destination, const void* source,
-                                                          std::uint32_t bytes)
+// A user draw of any state and size when the inlined path was not taken: the packet's index, -1 when
+// the list is dropped.
+__attribute__((noinline)) std::int32_t UserDrawSlow(CmdList* list, const RenderPacketKind* kind, UserDrawShape shape,
+                                                    const void* vertices, const void* indices)
 {
-    if (bytes > 512)
+    const std::uint32_t indexBytes = RoundUp16(shape.indexCount * 2);
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes + shape.vertexCount * shape.stride;
+    auto* p = static_cast<CmdPacket_UserDraw*>(FlushAndCarveWide(list, size, kind));
+    if (p == nullptr)
+        return -1;
+    const std::int32_t index = LastIndex(list);
+    FillUserDraw(p, shape, indexBytes, vertices, indices,
+                 indexBytes + shape.vertexCount * shape.stride <= kInlineCopyBytes);
+    return index;
+}
+
+// A user draw, inlined into each: a small one on the common path is written without a call, so the
+// draw needs no stack frame; any other goes the slow way as a tail call.
+__attribute__((always_inline)) inline std::int32_t
+UserDraw(CmdList* list, const RenderPacketKind* kind, UserDrawShape shape, const void* vertices, const void* indices)
+{
+    const std::uint32_t indexBytes = RoundUp16(shape.indexCount * 2);
+    const std::uint32_t vertexBytes = shape.vertexCount * shape.stride;
+    if (indexBytes + vertexBytes <= kInlineCopyBytes)
     {
-        std::memcpy(destination, source, bytes);
-        return;
-    }
-    const auto* from = static_cast<const std::uint8_t*>(source);
-    std::uint32_t i = 0;
-    for (const std::uint32_t whole = bytes & ~15u; i < whole; i += 16)
-        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    // The rest by its bits, so a size known to be a multiple of 8 leaves one test.
-    for (std::uint32_t piece = 8; piece != 0; piece >>= 1)
-    {
-        if ((bytes & piece) != 0)
+        constexpr auto kHeader = static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data));
+        if (auto* p = reinterpret_cast<CmdPacket_UserDraw*>(
+                TryCarveCommon<false>(list, kHeader + indexBytes + RoundUp16(vertexBytes), kind)))
         {
-            std::memcpy(destination + i, from + i, piece);
-            i += piece;
+            const auto index = static_cast<std::int32_t>(list->packetCount) - 1;
+            FillUserDraw(p, shape, indexBytes, vertices, indices, true);
+            return index;
         }
     }
+    return UserDrawSlow(list, kind, shape, vertices, indices);
 }
 
 void DrawBuffer(CmdList* list, const RenderPacketKind* kind, std::initializer_list<std::uint32_t> args)
@@ -950,74 +1095,49 @@ void CmdList_DrawUserIndexedStrip(std::uint32_t vertexCount, CmdList* list, cons
 {
     if (vertices == nullptr || indices == nullptr || vertexCount > 0xFFFF || indexCount > 0x10000)
         return;
-    auto* p = static_cast<CmdPacket_UserDraw*>(
-        cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserIndexedStrip, vertexCount, 24, indexCount));
-    if (p == nullptr)
-        return;
-    cmd_list_cpp::CopyIntoPacket(p->data, indices, indexCount * 2u);
-    cmd_list_cpp::CopyIntoPacket(p->data + p->indexBytes, vertices, vertexCount * 24u);
+    cmd_list_cpp::UserDraw(list, &kCmdKind_UserIndexedStrip, {vertexCount, 24, indexCount}, vertices, indices);
 }
 
 void CmdList_DrawUserMesh(CmdList* list, const std::uint16_t* indices, const void* vertices)
 {
     if (vertices == nullptr || indices == nullptr)
         return;
-    auto* p =
-        static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserIndexedList, 64, 24, 360));
-    if (p == nullptr)
-        return;
-    std::memcpy(p->data, indices, 720);
-    std::memcpy(p->data + p->indexBytes, vertices, 64 * 24);
+    cmd_list_cpp::UserDraw(list, &kCmdKind_UserIndexedList, {64, 24, 360}, vertices, indices);
 }
 
 void CmdList_DrawUserLineStrip(CmdList* list, const void* vertices)
 {
     if (vertices == nullptr)
         return;
-    if (auto* p =
-            static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserLineStrip, 8, 24, 0)))
-        std::memcpy(p->data, vertices, 8 * 24);
+    cmd_list_cpp::UserDraw(list, &kCmdKind_UserLineStrip, {8, 24, 0}, vertices, nullptr);
 }
 
 std::int32_t CmdList_DrawUserLines(CmdList* list, const void* vertices, std::uint32_t n)
 {
     if (vertices == nullptr || n == 0 || n > 0x10000)
         return -1;
-    auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserLines, n, 16, 0));
-    if (p == nullptr)
-        return -1;
-    cmd_list_cpp::CopyIntoPacket(p->data, vertices, n * 16u);
-    return cmd_list_cpp::LastIndex(list);
+    return cmd_list_cpp::UserDraw(list, &kCmdKind_UserLines, {n, 16, 0}, vertices, nullptr);
 }
 
 std::int32_t CmdList_PushRawPacket(CmdList* list, const void* vertices, std::uint32_t stride)
 {
     if (vertices == nullptr || stride == 0 || stride > 256)
         return -1;
-    auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserQuad, 4, stride, 0));
-    if (p == nullptr)
-        return -1;
-    cmd_list_cpp::CopyIntoPacket(p->data, vertices, 4u * stride);
-    return cmd_list_cpp::LastIndex(list);
+    return cmd_list_cpp::UserDraw(list, &kCmdKind_UserQuad, {4, stride, 0}, vertices, nullptr);
 }
 
 void CmdList_DrawUserStrip(CmdList* list, const void* vertices)
 {
     if (vertices == nullptr)
         return;
-    if (auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserStrip, 32, 32, 0)))
-        std::memcpy(p->data, vertices, 32 * 32);
+    cmd_list_cpp::UserDraw(list, &kCmdKind_UserStrip, {32, 32, 0}, vertices, nullptr);
 }
 
 std::int32_t CmdList_DrawUserTriangles(CmdList* list, const void* vertices, std::uint32_t n)
 {
     if (vertices == nullptr || n == 0 || n > 0x10000)
         return -1;
-    auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::CarveUserDraw(list, &kCmdKind_UserTriangles, n, 24, 0));
-    if (p == nullptr)
-        return -1;
-    cmd_list_cpp::CopyIntoPacket(p->data, vertices, n * 24u);
-    return cmd_list_cpp::LastIndex(list);
+    return cmd_list_cpp::UserDraw(list, &kCmdKind_UserTriangles, {n, 24, 0}, vertices, nullptr);
 }
 
 namespace cmd_list_cpp

@@ -74,11 +74,24 @@ struct CmdList
     std::uint32_t bucket;
     const void* drawObject; // its first word points to the object's 4x4 transform
     std::uint32_t sortKey;
-    std::uint32_t bucketStateEmitted[2];
-    std::uint32_t bucketStateRequested[2]; // {cull, depth, blend, alpha-test rows}, {alpha reference}
-    std::uint32_t maskA, maskB, valueA, valueB;
-    std::uint32_t shaderEmitted;
+    // What a draw compares: the requested state and, in the next cache line, the emitted state. Their
+    // first 48 bytes, laid out alike, change seldom (bucket states, view constants, projectors,
+    // lights) and are compared as three 16-byte lanes; the pads stay zero on both sides. The shader
+    // word and the option words after it are what the shader packet carries.
+    alignas(64) std::uint32_t bucketStateRequested[2]; // {cull, depth, blend, alpha-test rows}, {alpha reference}
+    float viewRequested[2];
+    std::uint32_t projectorRequested[2];
+    std::uint32_t requestedPad[2];
+    const ViewLightRecord* lightRequested[2];
     std::uint32_t shaderRequested; // low half shader-table entry (0xFFFF none), high half render resource
+    // Option bits forced at the next shader packet: vertex booleans b0..b15 (A), pixel b0..b11 (B).
+    std::uint16_t valueA, maskA, valueB, maskB;
+    alignas(64) std::uint32_t bucketStateEmitted[2];
+    float viewEmitted[2];
+    std::uint32_t projectorEmitted[2];
+    std::uint32_t emittedPad[2];
+    const ViewLightRecord* lightEmitted[2];
+    std::uint32_t shaderEmitted;
     std::uint32_t dirtyStages;
     VertexDecl* declEmitted;
     VertexDecl* declExplicit;
@@ -87,7 +100,7 @@ struct CmdList
     Vec4 lightCache[8];
     Vec4 extraCache[2];
     std::uint32_t shapeWords[2];
-    float worldCache[12];
+    alignas(16) float worldCache[12];
     std::uint32_t packetCount;
     std::uint32_t shapeA, shapeB;
     std::uint8_t allocFlags;
@@ -111,13 +124,7 @@ struct CmdList
     VertexDecl* declOfEntry;
     std::uint32_t groupWords[2];
     float groupFloats[2]; // 1.0 and 8.0 at Begin, read by the drawing code
-    float viewRequested[2];
-    float viewEmitted[2];
     std::int32_t pairWords[2];
-    std::uint32_t projectorRequested[2];
-    std::uint32_t projectorEmitted[2];
-    const ViewLightRecord* lightRequested[2];
-    const ViewLightRecord* lightEmitted[2];
     RenderPacket* packets[kCmdListMaxPackets];
     Mat44 work;
     std::uint32_t uploadFlags;
@@ -148,14 +155,12 @@ inline void CmdList_RequestTexture(CmdList* list, std::uint32_t stage, std::uint
     if (stage >= kCmdListStages)
         return;
     list->textureRequested[stage] = handle;
-    if (handle != list->textureEmitted[stage])
-        list->dirtyStages |= 1u << stage;
-    else
-        list->dirtyStages &= ~(1u << stage);
+    const std::uint32_t bit = 1u << stage;
+    list->dirtyStages = (list->dirtyStages & ~bit) | (handle != list->textureEmitted[stage] ? bit : 0u);
 }
 
 // Option bits forced on the device before the next draw: word A vertex booleans b0..b15, word B pixel
-// booleans b0..b11.
+// booleans b0..b11; bits above b15 name no boolean and are ignored.
 void CmdList_RequestOptions(CmdList* list, std::uint32_t maskA, std::uint32_t valueA, std::uint32_t maskB,
                             std::uint32_t valueB);
 
