@@ -7,6 +7,78 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace pixel_store_cpp
+{
+
+// Below this a copy stays in the caches: the streaming path only pays for whole texture levels.
+constexpr std::size_t kStreamingCopyBytes = 64 * 1024;
+
+#if defined(__x86_64__)
+// Each copies whole 64-byte lines from any source to a 64-byte aligned destination.
+void StreamLinesSse2(std::uint8_t* to, const std::uint8_t* from, std::size_t lines)
+{
+    for (std::size_t i = 0; i < lines; ++i, to += 64, from += 64)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
+    }
+}
+
+__attribute__((target("avx2"))) void StreamLinesAvx2(std::uint8_t* to, const std::uint8_t* from, std::size_t lines)
+{
+    for (std::size_t i = 0; i < lines; ++i, to += 64, from += 64)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to), a);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 32), b);
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    return avx2;
+}
+#endif
+
+} // namespace pixel_store_cpp
+
+void D3D9Memory_CopyToStore(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes)
+{
+#if defined(__x86_64__)
+    if (bytes >= pixel_store_cpp::kStreamingCopyBytes)
+    {
+        // The head up to the destination's next line boundary and the tail after the last whole line
+        // go the usual way.
+        const std::size_t head = (64 - (reinterpret_cast<std::uintptr_t>(to) & 63)) & 63;
+        std::memcpy(to, from, head);
+        const std::size_t lines = (bytes - head) / 64;
+        if (pixel_store_cpp::HasAvx2())
+            pixel_store_cpp::StreamLinesAvx2(to + head, from + head, lines);
+        else
+            pixel_store_cpp::StreamLinesSse2(to + head, from + head, lines);
+        // Streaming stores are not ordered with later stores: the fence makes the texels visible before
+        // whatever tells another thread that the copy is done.
+        _mm_sfence();
+        const std::size_t done = head + lines * 64;
+        std::memcpy(to + done, from + done, bytes - done);
+        return;
+    }
+#endif
+    std::memcpy(to, from, bytes);
+}
+
 HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height, std::uint32_t depth,
                                  const D3D9HostAdapter& adapter)
 {

@@ -136,6 +136,12 @@ private:
     D3D9DriverArray<std::uint8_t> stencil_;
 };
 
+// Copies `bytes` into store memory that nothing reads soon (a texture filled at load time): large runs
+// go around the caches with streaming stores, which write no cache line that is first read from
+// memory, and do not push the loader's working data out of them. Small runs are a plain memcpy. The
+// bytes are visible to other threads once the call returns.
+void D3D9Memory_CopyToStore(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes);
+
 // True when `box` is non-empty and lies inside width x height x depth.
 bool D3D9Box_Inside(const D3DBOX& box, std::uint32_t width, std::uint32_t height, std::uint32_t depth);
 // True when the box edges sit on 4 x 4 block boundaries (or the store's far edges).
