@@ -435,26 +435,47 @@ bool WaitsToPost(const TextureLoadSlot& slot)
     return slot.state == 3 || slot.state == 6;
 }
 
-// Step 6: the two slots in turn. The thread and the file-access thread are what the load waits on, so
-// each pass first hands the thread the texture that waits for it, and a slot given its next texture
-// starts the read in the same pass when its open completed at once (a file in a mounted archive).
+// A slot that is idle, opening, or whose texture is with the thread or closing: its next steps give
+// the file-access thread its next read.
+bool NextIsARead(const TextureLoadSlot& slot)
+{
+    return slot.state <= 1 || slot.state >= 7;
+}
+
+// An idle slot takes the next texture; when its open completed at once (a file in a mounted archive)
+// the read starts in the same pass.
+void RefillSlot(MeshLoader* loader, TextureLoadSlot* slot)
+{
+    while (slot->state == 0 && loader->nextTexture < loader->textureCount)
+    {
+        FeedSlot(loader, slot);
+        if (slot->state != 1 || Load(slot->fileStatus) == 0)
+            break;
+        StepSlot(loader, slot);
+    }
+}
+
+// Step 6: the two slots in turn. The file-access thread reads one texture while the thread fills the
+// other, so a pass first hands the thread the texture that waits for it, then gives the file-access
+// thread its next read, and only then parses and registers a texture whose read just completed.
 bool LoadTextures(MeshLoader* loader)
 {
     for (TextureLoadSlot& slot : loader->slots)
         if (WaitsToPost(slot))
             StepSlot(loader, &slot);
     for (TextureLoadSlot& slot : loader->slots)
-    {
-        if (slot.state != 0)
-            StepSlot(loader, &slot);
-        while (slot.state == 0 && loader->nextTexture < loader->textureCount)
+        if (NextIsARead(slot))
         {
-            FeedSlot(loader, &slot);
-            if (slot.state != 1 || Load(slot.fileStatus) == 0)
-                break;
-            StepSlot(loader, &slot);
+            if (slot.state != 0)
+                StepSlot(loader, &slot);
+            RefillSlot(loader, &slot);
         }
-    }
+    for (TextureLoadSlot& slot : loader->slots)
+        if (!NextIsARead(slot))
+        {
+            StepSlot(loader, &slot);
+            RefillSlot(loader, &slot);
+        }
     return loader->texturesDone >= loader->textureCount;
 }
 

@@ -476,4 +476,37 @@ TEST(D3D9StoreCopy, CopiesEveryByteAtAnyAlignmentAndLength)
             }
 }
 
+// Freed texel blocks are kept for the next block of their size, within a bound, and a trim gives them
+// all back.
+TEST(D3D9StoreMemory, FreedBlocksServeTheNextOfTheirSizeUntilTrimmed)
+{
+    D3D9StoreMemory_Trim();
+    const std::uint64_t big = 256 * 1024;
+    std::uint8_t* first = D3D9StoreMemory_Alloc(big);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 16, 0u);
+    std::memset(first, 0x5A, big);
+    D3D9StoreMemoryFree{}(first);
+    EXPECT_EQ(D3D9StoreMemory_KeptBytes(), big);
+    std::uint8_t* other = D3D9StoreMemory_Alloc(big + 64); // another size is not served from it
+    std::uint8_t* again = D3D9StoreMemory_Alloc(big);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(D3D9StoreMemory_KeptBytes(), 0u);
+    D3D9StoreMemoryFree{}(other);
+    D3D9StoreMemoryFree{}(again);
+
+    // Small blocks are never kept; past the bound the rest goes back at once.
+    D3D9StoreMemoryFree{}(D3D9StoreMemory_Alloc(100));
+    EXPECT_EQ(D3D9StoreMemory_KeptBytes(), 2 * big + 64);
+    std::vector<std::uint8_t*> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back(D3D9StoreMemory_Alloc(big));
+    for (std::uint8_t* block : many)
+        D3D9StoreMemoryFree{}(block);
+    EXPECT_LE(D3D9StoreMemory_KeptBytes(), std::uint64_t{48} << 20);
+    EXPECT_GT(D3D9StoreMemory_KeptBytes(), std::uint64_t{40} << 20);
+    D3D9StoreMemory_Trim();
+    EXPECT_EQ(D3D9StoreMemory_KeptBytes(), 0u);
+}
+
 } // namespace
