@@ -20,6 +20,11 @@ bool g_started = false;
 int g_threadCounter = 0;
 
 constexpr std::uint32_t kAsyncThreadStack = 64 * 1024;
+// Requests of a load follow one another within microseconds (the next read of a model's textures is
+// queued while the one before runs), so the thread waits that long on its processor for the next
+// before it sleeps; a longer spin would only burn a processor that the threads handing it the work
+// need, above all on a busy machine.
+constexpr std::uint32_t kAsyncThreadSpinMicroseconds = 20;
 
 int ClampPriority(int priority)
 {
@@ -181,7 +186,7 @@ std::uint32_t ThreadMain(void* argument, void*)
     auto* q = static_cast<AsyncFileQueue*>(argument);
     for (;;)
     {
-        Semaphore_Wait(q->semaphore);
+        Semaphore_WaitSpinning(q->semaphore, kAsyncThreadSpinMicroseconds);
         if (q->stop.exchange(0, std::memory_order_acq_rel) != 0)
             return 0;
 

@@ -415,6 +415,9 @@ TEST_F(TextureCreateTest, DescriptionFillsMatchTheSystemCopyLoadByteForByte)
         {"argb", spec(8, 4, 4, 0)},
         {"r32f", spec(4, 4, 3, D3DFMT_R32F)},
         {"a32b32g32r32f", spec(4, 2, 2, D3DFMT_A32B32G32R32F)},
+        // Levels of 64 KB and more are filled with streaming stores.
+        {"dxt5_streamed", spec(256, 256, 9, D3DFMT_DXT5)},
+        {"argb_streamed", spec(256, 128, 3, 0)},
     };
     Case limited{"dxt5_mip_limited", spec(64, 64, 7, D3DFMT_DXT5)};
     limited.spec.mipLimit = 0x21;

@@ -165,7 +165,7 @@ void CopyRows(D3D9PixelStore& to, const D3DBOX& box, const std::uint8_t* from, s
         std::uint8_t* bits = to.BitsToOverwrite();
         if (pitch == rowBytes && to.RowPitch() == rowBytes)
         {
-            std::memcpy(bits, from, std::size_t{rowBytes} * rows);
+            D3D9Memory_CopyToStore(bits, from, std::size_t{rowBytes} * rows);
             return;
         }
         for (std::uint32_t r = 0; r < rows; ++r)

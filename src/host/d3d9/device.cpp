@@ -8,6 +8,7 @@
 #include "host/d3d9/direct3d.h"
 #include "host/d3d9/format_info.h"
 #include "host/d3d9/gl_back_end.h"
+#include "host/d3d9/pixel_store.h"
 #include "host/d3d9/present_pacing.h"
 #include "host/d3d9/texture.h"
 #include "host/d3d9/vertex_declaration.h"
@@ -148,6 +149,8 @@ IDirect3DDevice9::~IDirect3DDevice9()
     D3D9Host_RegisterDevice(this, false);
     d3d_->Release();
     delete plumbing_;
+    // Texel memory kept for this device's next textures goes back to the C heap with it.
+    D3D9StoreMemory_Trim();
 }
 
 namespace

@@ -4,8 +4,182 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace pixel_store_cpp
+{
+
+// Below this a copy stays in the caches: the streaming path only pays for whole texture levels.
+constexpr std::size_t kStreamingCopyBytes = 64 * 1024;
+
+#if defined(__x86_64__)
+// Each copies whole 64-byte lines from any source to a 64-byte aligned destination.
+void StreamLinesSse2(std::uint8_t* to, const std::uint8_t* from, std::size_t lines)
+{
+    for (std::size_t i = 0; i < lines; ++i, to += 64, from += 64)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
+    }
+}
+
+__attribute__((target("avx2"))) void StreamLinesAvx2(std::uint8_t* to, const std::uint8_t* from, std::size_t lines)
+{
+    for (std::size_t i = 0; i < lines; ++i, to += 64, from += 64)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to), a);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 32), b);
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    return avx2;
+}
+#endif
+
+// Kept blocks: a block's size sits in the header before it, which keeps the C heap's alignment.
+// Blocks below kKeptMinBytes go straight back to the C heap, which serves small blocks quickly; the
+// kept total stays under kKeptMaxBytes.
+constexpr std::size_t kBlockHeader = 64;
+constexpr std::uint64_t kKeptMinBytes = 1024;
+constexpr std::uint64_t kKeptMaxBytes = 48ull << 20;
+
+struct KeptBlocks
+{
+    std::mutex lock;
+    std::unordered_map<std::uint64_t, std::vector<std::uint8_t*>> bySize; // headers, newest last
+    std::uint64_t bytes = 0;
+
+    void FreeAll()
+    {
+        for (auto& [size, headers] : bySize)
+            for (std::uint8_t* header : headers)
+                std::free(header);
+        bySize.clear();
+        bytes = 0;
+    }
+    ~KeptBlocks() { FreeAll(); }
+};
+
+KeptBlocks& Kept()
+{
+    static KeptBlocks kept;
+    return kept;
+}
+
+std::uint64_t BlockSize(const std::uint8_t* header)
+{
+    std::uint64_t size = 0;
+    std::memcpy(&size, header, sizeof size);
+    return size;
+}
+
+} // namespace pixel_store_cpp
+
+std::uint8_t* D3D9StoreMemory_Alloc(std::uint64_t bytes)
+{
+    namespace ps = pixel_store_cpp;
+    if (bytes == 0)
+        bytes = 1;
+    if (bytes > SIZE_MAX - ps::kBlockHeader)
+        return nullptr;
+    if (bytes >= ps::kKeptMinBytes)
+    {
+        ps::KeptBlocks& kept = ps::Kept();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        const auto found = kept.bySize.find(bytes);
+        // The newest block of the size: its lines are the likeliest still in a cache.
+        if (found != kept.bySize.end() && !found->second.empty())
+        {
+            std::uint8_t* header = found->second.back();
+            found->second.pop_back();
+            kept.bytes -= bytes;
+            return header + ps::kBlockHeader;
+        }
+    }
+    auto* header = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes) + ps::kBlockHeader));
+    if (header == nullptr)
+        return nullptr;
+    std::memcpy(header, &bytes, sizeof bytes);
+    return header + ps::kBlockHeader;
+}
+
+void D3D9StoreMemoryFree::operator()(std::uint8_t* block) const
+{
+    namespace ps = pixel_store_cpp;
+    if (block == nullptr)
+        return;
+    std::uint8_t* header = block - ps::kBlockHeader;
+    const std::uint64_t bytes = ps::BlockSize(header);
+    if (bytes >= ps::kKeptMinBytes)
+    {
+        ps::KeptBlocks& kept = ps::Kept();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.bytes + bytes <= ps::kKeptMaxBytes)
+        {
+            kept.bySize[bytes].push_back(header);
+            kept.bytes += bytes;
+            return;
+        }
+    }
+    std::free(header);
+}
+
+std::uint64_t D3D9StoreMemory_KeptBytes()
+{
+    pixel_store_cpp::KeptBlocks& kept = pixel_store_cpp::Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    return kept.bytes;
+}
+
+void D3D9StoreMemory_Trim()
+{
+    pixel_store_cpp::KeptBlocks& kept = pixel_store_cpp::Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    kept.FreeAll();
+}
+
+void D3D9Memory_CopyToStore(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes)
+{
+#if defined(__x86_64__)
+    if (bytes >= pixel_store_cpp::kStreamingCopyBytes)
+    {
+        // The head up to the destination's next line boundary and the tail after the last whole line
+        // go the usual way.
+        const std::size_t head = (64 - (reinterpret_cast<std::uintptr_t>(to) & 63)) & 63;
+        std::memcpy(to, from, head);
+        const std::size_t lines = (bytes - head) / 64;
+        if (pixel_store_cpp::HasAvx2())
+            pixel_store_cpp::StreamLinesAvx2(to + head, from + head, lines);
+        else
+            pixel_store_cpp::StreamLinesSse2(to + head, from + head, lines);
+        // Streaming stores are not ordered with later stores: the fence makes the texels visible before
+        // whatever tells another thread that the copy is done.
+        _mm_sfence();
+        const std::size_t done = head + lines * 64;
+        std::memcpy(to + done, from + done, bytes - done);
+        return;
+    }
+#endif
+    std::memcpy(to, from, bytes);
+}
 
 HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height, std::uint32_t depth,
                                  const D3D9HostAdapter& adapter)
@@ -41,7 +215,7 @@ HRESULT D3D9PixelStore::Allocate(D3DFORMAT format, std::uint32_t width, std::uin
         return E_OUTOFMEMORY;
     slicePitch_ = static_cast<std::uint32_t>(slice);
     byteSize_ = total;
-    bits_.reset(D3D9DriverArray_AllocUninitialized<std::uint8_t>(total));
+    bits_.reset(D3D9StoreMemory_Alloc(total));
     zeroPending_ = bits_ != nullptr;
     return bits_ ? S_OK : E_OUTOFMEMORY;
 }

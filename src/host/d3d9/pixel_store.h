@@ -42,6 +42,22 @@ T* D3D9DriverArray_AllocUninitialized(std::uint64_t count)
                : static_cast<T*>(std::malloc(static_cast<std::size_t>(count ? count : 1) * sizeof(T)));
 }
 
+// Colour texel memory. A freed block is kept for the next store of the same size, up to a bound, as
+// a driver keeps its texture memory: models free and load their textures as whole sets of the same
+// sizes, and a kept block costs neither the C heap's search for a large block nor first-touch page
+// faults when it is filled again. Blocks are aligned as the C heap's and left as they are (not zeroed).
+struct D3D9StoreMemoryFree
+{
+    void operator()(std::uint8_t* block) const;
+};
+using D3D9StoreBits = std::unique_ptr<std::uint8_t[], D3D9StoreMemoryFree>;
+// `bytes` bytes (at least one), or null.
+std::uint8_t* D3D9StoreMemory_Alloc(std::uint64_t bytes);
+// Bytes of freed blocks being kept.
+std::uint64_t D3D9StoreMemory_KeptBytes();
+// Frees every kept block.
+void D3D9StoreMemory_Trim();
+
 class D3D9PixelStore
 {
 public:
@@ -130,11 +146,17 @@ private:
     bool isBlock_ = false;
     std::uint32_t unitBytes_ = 0; // per texel, or per 4 x 4 block
     std::uint64_t revision_ = 1;
-    D3D9DriverArray<std::uint8_t> bits_;
+    D3D9StoreBits bits_;
     mutable bool zeroPending_ = false;
     D3D9DriverArray<float> depth32_;
     D3D9DriverArray<std::uint8_t> stencil_;
 };
+
+// Copies `bytes` into store memory that nothing reads soon (a texture filled at load time): large runs
+// go around the caches with streaming stores, which write no cache line that is first read from
+// memory, and do not push the loader's working data out of them. Small runs are a plain memcpy. The
+// bytes are visible to other threads once the call returns.
+void D3D9Memory_CopyToStore(std::uint8_t* to, const std::uint8_t* from, std::size_t bytes);
 
 // True when `box` is non-empty and lies inside width x height x depth.
 bool D3D9Box_Inside(const D3DBOX& box, std::uint32_t width, std::uint32_t height, std::uint32_t depth);

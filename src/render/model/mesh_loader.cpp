@@ -38,6 +38,10 @@ constexpr std::uint32_t kThreadStack = 0x80000;
 #else
 constexpr std::uint32_t kThreadStack = 0x10000;
 #endif
+// Requests come a texture read apart (tens of microseconds), longer than the thread's work on the one
+// before: the thread sleeps at once instead of spinning on the processor that the file-access thread
+// and the loader's thread need, above all on a busy machine.
+constexpr std::uint32_t kThreadSpinMicroseconds = 1;
 constexpr int kTexturePriority = 3;
 constexpr std::int32_t kTextureWhite = 3;
 constexpr std::int32_t kTextureErrorWhite = 25;
@@ -418,20 +422,61 @@ void FeedSlot(MeshLoader* loader, TextureLoadSlot* slot)
     }
 }
 
-// Step 6: the two slots in turn.
+void StepSlot(MeshLoader* loader, TextureLoadSlot* slot)
+{
+    const std::int32_t index = slot->textureIndex;
+    const std::int32_t result = TextureLoadSlot_Step(slot);
+    if (result < kSlotInProgress)
+        StoreTexture(loader, index, result);
+}
+
+// A slot whose texture only waits for the thread to take it.
+bool WaitsToPost(const TextureLoadSlot& slot)
+{
+    return slot.state == 3 || slot.state == 6;
+}
+
+// A slot that is idle, opening, or whose texture is with the thread or closing: its next steps give
+// the file-access thread its next read.
+bool NextIsARead(const TextureLoadSlot& slot)
+{
+    return slot.state <= 1 || slot.state >= 7;
+}
+
+// An idle slot takes the next texture; when its open completed at once (a file in a mounted archive)
+// the read starts in the same pass.
+void RefillSlot(MeshLoader* loader, TextureLoadSlot* slot)
+{
+    while (slot->state == 0 && loader->nextTexture < loader->textureCount)
+    {
+        FeedSlot(loader, slot);
+        if (slot->state != 1 || Load(slot->fileStatus) == 0)
+            break;
+        StepSlot(loader, slot);
+    }
+}
+
+// Step 6: the two slots in turn. The file-access thread reads one texture while the thread fills the
+// other, so a pass first hands the thread the texture that waits for it, then gives the file-access
+// thread its next read, and only then parses and registers a texture whose read just completed.
 bool LoadTextures(MeshLoader* loader)
 {
     for (TextureLoadSlot& slot : loader->slots)
-    {
-        if (slot.state != 0)
+        if (WaitsToPost(slot))
+            StepSlot(loader, &slot);
+    for (TextureLoadSlot& slot : loader->slots)
+        if (NextIsARead(slot))
         {
-            const std::int32_t index = slot.textureIndex;
-            const std::int32_t result = TextureLoadSlot_Step(&slot);
-            if (result < kSlotInProgress)
-                StoreTexture(loader, index, result);
+            if (slot.state != 0)
+                StepSlot(loader, &slot);
+            RefillSlot(loader, &slot);
         }
-        FeedSlot(loader, &slot);
-    }
+    for (TextureLoadSlot& slot : loader->slots)
+        if (!NextIsARead(slot))
+        {
+            StepSlot(loader, &slot);
+            RefillSlot(loader, &slot);
+        }
     return loader->texturesDone >= loader->textureCount;
 }
 
@@ -651,7 +696,7 @@ std::uint32_t MeshLoader_ThreadMain(void* argument, void*)
         ml::Store(loader->busy, 0);
         // The request just done is polled for from an alertable sleep; the thread now takes the next.
         Thread_AlertSleepers();
-        Semaphore_Wait(loader->semaphore);
+        Semaphore_WaitSpinning(loader->semaphore, ml::kThreadSpinMicroseconds);
         const std::int32_t code = ml::Load(loader->code);
         if (code == ml::kRequestQuit)
             break;

@@ -1,8 +1,10 @@
 // Resources: textures of every kind and pool, locks and pitches, surfaces, buffers, declarations,
 // shaders, and the copies between them.
 #include "d3d9_test_support.h"
+#include "host/d3d9/pixel_store.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -449,6 +451,62 @@ TEST_F(D3D9DeviceTest, ShadersNeedAValidProgramOfTheirKindAndModel)
     Recreate(a);
     EXPECT_EQ(device->CreatePixelShader(ps.data(), &pixel), D3DERR_INVALIDCALL);
     EXPECT_EQ(vertex->Release(), 0u); // an orphan of the first device
+}
+
+// Texture levels are filled through streaming stores above a size: every byte lands as memcpy puts it,
+// whatever the alignment of either side and however the length ends.
+TEST(D3D9StoreCopy, CopiesEveryByteAtAnyAlignmentAndLength)
+{
+    const std::size_t lengths[] = {0, 1, 63, 4096, 65535, 65536, 65536 + 1, 262144, 262144 + 63, 349552};
+    std::vector<std::uint8_t> source(349552 + 128);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+    for (const std::size_t length : lengths)
+        for (const std::size_t to : {0u, 1u, 15u, 48u})
+            for (const std::size_t from : {0u, 7u, 32u})
+            {
+                std::vector<std::uint8_t> dest(length + 128, 0xCD);
+                D3D9Memory_CopyToStore(dest.data() + to, source.data() + from, length);
+                ASSERT_EQ(std::memcmp(dest.data() + to, source.data() + from, length), 0)
+                    << length << " bytes to +" << to << " from +" << from;
+                for (std::size_t i = 0; i < to; ++i)
+                    ASSERT_EQ(dest[i], 0xCD) << "before the run, " << length << " bytes";
+                for (std::size_t i = to + length; i < dest.size(); ++i)
+                    ASSERT_EQ(dest[i], 0xCD) << "after the run, " << length << " bytes";
+            }
+}
+
+// Freed texel blocks are kept for the next block of their size, within a bound, and a trim gives them
+// all back.
+TEST(D3D9StoreMemory, FreedBlocksServeTheNextOfTheirSizeUntilTrimmed)
+{
+    D3D9StoreMemory_Trim();
+    const std::uint64_t big = 256 * 1024;
+    std::uint8_t* first = D3D9StoreMemory_Alloc(big);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 16, 0u);
+    std::memset(first, 0x5A, big);
+    D3D9StoreMemoryFree{}(first);
+    EXPECT_EQ(D3D9StoreMemory_KeptBytes(), big);
+    std::uint8_t* other = D3D9StoreMemory_Alloc(big + 64); // another size is not served from it
+    std::uint8_t* again = D3D9StoreMemory_Alloc(big);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(D3D9StoreMemory_KeptBytes(), 0u);
+    D3D9StoreMemoryFree{}(other);
+    D3D9StoreMemoryFree{}(again);
+
+    // Small blocks are never kept; past the bound the rest goes back at once.
+    D3D9StoreMemoryFree{}(D3D9StoreMemory_Alloc(100));
+    EXPECT_EQ(D3D9StoreMemory_KeptBytes(), 2 * big + 64);
+    std::vector<std::uint8_t*> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back(D3D9StoreMemory_Alloc(big));
+    for (std::uint8_t* block : many)
+        D3D9StoreMemoryFree{}(block);
+    EXPECT_LE(D3D9StoreMemory_KeptBytes(), std::uint64_t{48} << 20);
+    EXPECT_GT(D3D9StoreMemory_KeptBytes(), std::uint64_t{40} << 20);
+    D3D9StoreMemory_Trim();
+    EXPECT_EQ(D3D9StoreMemory_KeptBytes(), 0u);
 }
 
 } // namespace

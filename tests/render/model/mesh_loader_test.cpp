@@ -330,6 +330,45 @@ TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
     ResourceLoader_Release(mount);
 }
 
+TEST_F(MeshLoaderRequestTest, ReadsOfArchiveTexturesStartInThePassThatGivesThemASlot)
+{
+    // A member of a mounted archive opens at once, so the pass that hands a slot its texture also
+    // starts the read: the file-access thread gets it without waiting for another pass.
+    std::vector<ParWriterFile> files;
+    for (const char* name : {"a", "b", "c"})
+        files.push_back({std::string(name) + ".dds", ArgbImage(64, 64, 0xFF102030u)});
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(ParWriter_Build(files, ParWriterOptions{}, &archive, &error)) << error;
+    folder->Write("tex.par", MeshFileBytes(archive));
+    FileRequest* mount = ParArchive_RequestMount("tex.par", kHeapGlobal, 0, nullptr);
+    ASSERT_TRUE(RunUntilDone(mount));
+    ASSERT_TRUE(mount->Succeeded());
+
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("eager", {"a", "b", "c"}), {}));
+    ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "tex/", "", 0, 0), S_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (loader->state != 6 && loader->state != 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        MeshLoader_StepJob(loader);
+        Thread_Sleep(0);
+    }
+    ASSERT_EQ(loader->state, 6u);
+    EXPECT_GE(MeshLoader_StepJob(loader), kMeshLoaderRunning);
+    for (const TextureLoadSlot& slot : loader->slots)
+        EXPECT_NE(slot.state, 1u) << "no slot holds an open file without its read";
+    EXPECT_GE(loader->nextTexture, 2u);
+    const std::int32_t id = Run();
+    ASSERT_GE(id, 0);
+    RenderModel* model = ModelTable_GetAddRef(id);
+    ASSERT_NE(model, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(model->textureIds[i], 25) << i;
+    RenderResource_ReleaseObject(model);
+    ModelTable_ReleaseIndex(id);
+    ResourceLoader_Release(mount);
+}
+
 TEST_F(MeshLoaderRequestTest, AModelThatCannotBeBuiltFailsItsRequest)
 {
     folder->Write("chara/bad.gmd", std::string(400, 'z'));
