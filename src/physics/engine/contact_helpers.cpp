@@ -154,72 +154,89 @@ std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* mar
     // Four edges at a time, one per lane, walk the six planes in face order: the same products, sums,
     // quotients and comparisons as the edge-by-edge walk, so the clip is bit for bit the same. A lane
     // that misses keeps walking; what it finds afterwards is never read.
-    alignas(16) float sx[12], sy[12], sz[12], dx[12], dy[12], dz[12];
-    for (int e = 0; e < 12; ++e)
-    {
-        const Vec4 a = cornersA[kBoxEdgeCorners[e][0]];
-        const Vec4 ab = Vec4_Sub(cornersA[kBoxEdgeCorners[e][1]], a);
-        sx[e] = a.x, sy[e] = a.y, sz[e] = a.z;
-        dx[e] = ab.x, dy[e] = ab.y, dz[e] = ab.z;
-    }
+    //
+    // The twelve edges in three groups of four lanes, straight from the two transposed halves of the
+    // corners: edges 0-3 run 0-1, 1-2, 2-3, 3-0; edges 4-7 run 5-4, 6-5, 7-6, 4-7; edges 8-11 run 4-0,
+    // 1-5, 6-2, 3-7 (kBoxEdgeCorners).
+    __m128 lx = _mm_load_ps(&cornersA[0].x), ly = _mm_load_ps(&cornersA[1].x);
+    __m128 lz = _mm_load_ps(&cornersA[2].x), lw = _mm_load_ps(&cornersA[3].x);
+    _MM_TRANSPOSE4_PS(lx, ly, lz, lw);
+    __m128 hx = _mm_load_ps(&cornersA[4].x), hy = _mm_load_ps(&cornersA[5].x);
+    __m128 hz = _mm_load_ps(&cornersA[6].x), hw = _mm_load_ps(&cornersA[7].x);
+    _MM_TRANSPOSE4_PS(hx, hy, hz, hw);
+    const __m128 even = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+    auto rotate = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 3, 2, 1)); };
+    auto pick = [&](__m128 evenLanes, __m128 oddLanes)
+    { return _mm_or_ps(_mm_and_ps(even, evenLanes), _mm_andnot_ps(even, oddLanes)); };
+    const __m128 startX[3] = {lx, rotate(hx), pick(hx, lx)};
+    const __m128 startY[3] = {ly, rotate(hy), pick(hy, ly)};
+    const __m128 startZ[3] = {lz, rotate(hz), pick(hz, lz)};
+    const __m128 dirX[3] = {_mm_sub_ps(rotate(lx), lx), _mm_sub_ps(hx, startX[1]), _mm_sub_ps(pick(lx, hx), startX[2])};
+    const __m128 dirY[3] = {_mm_sub_ps(rotate(ly), ly), _mm_sub_ps(hy, startY[1]), _mm_sub_ps(pick(ly, hy), startY[2])};
+    const __m128 dirZ[3] = {_mm_sub_ps(rotate(lz), lz), _mm_sub_ps(hz, startZ[1]), _mm_sub_ps(pick(lz, hz), startZ[2])};
     // Plane by plane the entry parameter only rises and the exit parameter only falls, so an edge that
     // misses at some plane still misses after the last (a parallel plane with the start outside sets
     // the entry parameter to the largest float, past any exit): one test at the end stands for the
-    // test after every plane. An edge's entry (exit) face is the last plane that raised (lowered) it.
-    alignas(16) float entryT[12], exitT[12];
-    std::int32_t miss = 0, entering[6][3], leaving[6][3];
+    // test after every plane. An edge's entry (exit) face is the last plane that raised (lowered) it,
+    // carried per lane (255: none).
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 tiny = _mm_set1_ps(kContactTiny), minusTiny = _mm_set1_ps(-kContactTiny);
     const __m128 zero = _mm_setzero_ps(), outside = _mm_set1_ps(3.4028235e38f);
+    __m128 tE[3] = {zero, zero, zero};
+    __m128 tL[3];
+    __m128i entryFace[3], exitFace[3];
     for (int g = 0; g < 3; ++g)
     {
-        const __m128 ax = _mm_load_ps(sx + 4 * g), ay = _mm_load_ps(sy + 4 * g), az = _mm_load_ps(sz + 4 * g);
-        const __m128 bx = _mm_load_ps(dx + 4 * g), by = _mm_load_ps(dy + 4 * g), bz = _mm_load_ps(dz + 4 * g);
-        __m128 tE = zero, tL = _mm_set1_ps(1.0f);
-        for (int j = 0; j < 6; ++j)
+        tL[g] = _mm_set1_ps(1.0f);
+        entryFace[g] = exitFace[g] = _mm_set1_epi32(255);
+    }
+    for (int j = 0; j < 6; ++j)
+    {
+        const Vec4 n = faceNormalsB[j];
+        const Vec4 f0 = cornersB[kBoxFaceCorners[j][0]];
+        const __m128 mx = _mm_set1_ps(n.x), my = _mm_set1_ps(n.y), mz = _mm_set1_ps(n.z);
+        const __m128 fx = _mm_set1_ps(f0.x), fy = _mm_set1_ps(f0.y), fz = _mm_set1_ps(f0.z);
+        const __m128i face = _mm_set1_epi32(j);
+        for (int g = 0; g < 3; ++g)
         {
-            const Vec4 n = faceNormalsB[j];
-            const Vec4 f0 = cornersB[kBoxFaceCorners[j][0]];
-            const __m128 mx = _mm_set1_ps(n.x), my = _mm_set1_ps(n.y), mz = _mm_set1_ps(n.z);
-            const __m128 den = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, bx), _mm_mul_ps(my, by)), _mm_mul_ps(mz, bz));
-            const __m128 num = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, _mm_sub_ps(_mm_set1_ps(f0.x), ax)),
-                                                     _mm_mul_ps(my, _mm_sub_ps(_mm_set1_ps(f0.y), ay))),
-                                          _mm_mul_ps(mz, _mm_sub_ps(_mm_set1_ps(f0.z), az)));
+            const __m128 den =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, dirX[g]), _mm_mul_ps(my, dirY[g])), _mm_mul_ps(mz, dirZ[g]));
+            const __m128 num = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(mx, _mm_sub_ps(fx, startX[g])), _mm_mul_ps(my, _mm_sub_ps(fy, startY[g]))),
+                _mm_mul_ps(mz, _mm_sub_ps(fz, startZ[g])));
             // Quotients of planes parallel to the edge divide by (nearly) zero and are masked off.
             const __m128 t = _mm_div_ps(num, den);
             const __m128 parallel = _mm_cmple_ps(_mm_and_ps(den, absMask), tiny);
             const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, minusTiny));
-            tE = _mm_or_ps(_mm_and_ps(startOutside, outside), _mm_andnot_ps(startOutside, tE));
-            const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmpgt_ps(t, tE)));
-            const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmpge_ps(den, zero), _mm_cmplt_ps(t, tL)));
-            tE = _mm_or_ps(_mm_and_ps(enter, t), _mm_andnot_ps(enter, tE));
-            tL = _mm_or_ps(_mm_and_ps(leave, t), _mm_andnot_ps(leave, tL));
-            entering[j][g] = _mm_movemask_ps(enter);
-            leaving[j][g] = _mm_movemask_ps(leave);
+            tE[g] = _mm_or_ps(_mm_and_ps(startOutside, outside), _mm_andnot_ps(startOutside, tE[g]));
+            const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmpgt_ps(t, tE[g])));
+            const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmpge_ps(den, zero), _mm_cmplt_ps(t, tL[g])));
+            tE[g] = _mm_or_ps(_mm_and_ps(enter, t), _mm_andnot_ps(enter, tE[g]));
+            tL[g] = _mm_or_ps(_mm_and_ps(leave, t), _mm_andnot_ps(leave, tL[g]));
+            const __m128i enterBits = _mm_castps_si128(enter), leaveBits = _mm_castps_si128(leave);
+            entryFace[g] = _mm_or_si128(_mm_and_si128(enterBits, face), _mm_andnot_si128(enterBits, entryFace[g]));
+            exitFace[g] = _mm_or_si128(_mm_and_si128(leaveBits, face), _mm_andnot_si128(leaveBits, exitFace[g]));
         }
-        _mm_store_ps(entryT + 4 * g, tE);
-        _mm_store_ps(exitT + 4 * g, tL);
-        miss |= _mm_movemask_ps(_mm_cmpnge_ps(tL, tE)) << (4 * g); // NaN edges miss as well
     }
-    auto lastFace = [](const std::int32_t(&masks)[6][3], int e)
+    alignas(16) float entryT[12], exitT[12];
+    alignas(16) std::int32_t entryFaces[12], exitFaces[12];
+    std::int32_t hit = 0;
+    for (int g = 0; g < 3; ++g)
     {
-        std::uint8_t face = 255;
-        for (std::uint8_t j = 0; j < 6; ++j)
-        {
-            if (masks[j][e / 4] >> (e % 4) & 1)
-                face = j;
-        }
-        return face;
-    };
+        _mm_store_ps(entryT + 4 * g, tE[g]);
+        _mm_store_ps(exitT + 4 * g, tL[g]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(entryFaces + 4 * g), entryFace[g]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(exitFaces + 4 * g), exitFace[g]);
+        hit |= _mm_movemask_ps(_mm_cmpge_ps(tL[g], tE[g])) << (4 * g); // NaN edges miss
+    }
     std::int32_t records = 0;
-    for (int e = 0; e < 12; ++e)
+    for (; hit != 0; hit &= hit - 1)
     {
-        if (miss >> e & 1)
-            continue;
-        const std::uint8_t ia = kBoxEdgeCorners[e][0], ib = kBoxEdgeCorners[e][1];
-        const std::uint8_t entryFace = lastFace(entering, e), exitFace = lastFace(leaving, e);
-        for (std::uint8_t corner :
-             {entryFace == 255 ? ia : std::uint8_t{255}, exitFace == 255 ? ib : std::uint8_t{255}})
+        const int e = __builtin_ctz(static_cast<unsigned>(hit));
+        const auto entryFace = static_cast<std::uint8_t>(entryFaces[e]);
+        const auto exitFace = static_cast<std::uint8_t>(exitFaces[e]);
+        for (std::uint8_t corner : {entryFace == 255 ? kBoxEdgeCorners[e][0] : std::uint8_t{255},
+                                    exitFace == 255 ? kBoxEdgeCorners[e][1] : std::uint8_t{255}})
         {
             if (corner == 255 || marks8[corner])
                 continue;
