@@ -128,8 +128,8 @@ void PairMemo_Keep(PhysicsSubWorld* sub, std::uint32_t first, std::uint32_t seco
     entry.count = static_cast<std::uint16_t>(n);
     entry.result = result;
     entry.start = pass.recordCount;
-    std::memcpy(&pass.records[pass.recordCount], static_cast<const PhysicsContact*>(sub->lists[kListPairs].items) + from,
-                n * sizeof(PhysicsContact));
+    std::memcpy(&pass.records[pass.recordCount],
+                static_cast<const PhysicsContact*>(sub->lists[kListPairs].items) + from, n * sizeof(PhysicsContact));
     pass.recordCount += n;
     pass.head[first] = static_cast<std::uint16_t>(pass.entryCount++);
 }

@@ -52,10 +52,10 @@ struct PairMemoPass
 struct PairMemo
 {
     Vec4 gravityDirection;
-    bool active;                                     // between PairMemo_BeginPass and PairMemo_EndPass
-    std::uint32_t current;                           // the pass being written (0 or 1)
-    std::uint8_t still[kSubWorldDynamicCapacity];    // per slot: unchanged since the last pass
-    PairMemoSlot slots[kSubWorldDynamicCapacity];    // per slot: as at the last pass
+    bool active;                                  // between PairMemo_BeginPass and PairMemo_EndPass
+    std::uint32_t current;                        // the pass being written (0 or 1)
+    std::uint8_t still[kSubWorldDynamicCapacity]; // per slot: unchanged since the last pass
+    PairMemoSlot slots[kSubWorldDynamicCapacity]; // per slot: as at the last pass
     PairMemoPass passes[2];
 };
 
