@@ -139,7 +139,8 @@ std::int32_t ClipEdgeByEdge(ContactClipRecord* out, std::uint8_t* marks, std::in
 TEST_F(PairContactsTest, EdgeClipMatchesTheEdgeByEdgeWalk)
 {
     // Turned boxes of mixed sizes placed around a fixed one, and face-aligned stacks whose faces lie on
-    // each other's planes (the parallel planes): the same records, parameters and marks to the bit.
+    // each other's planes (the parallel planes): the same records, parameters and marks to the bit, four
+    // edges at a time and eight (where the processor has it).
     std::uint32_t seed = 12345u;
     auto next = [&seed]
     {
@@ -171,17 +172,24 @@ TEST_F(PairContactsTest, EdgeClipMatchesTheEdgeByEdgeWalk)
                 std::copy(normalsB, normalsB + 6, normals);
             else
                 Box_FaceNormals(normals, a);
-            ContactClipRecord got[12], want[12];
-            std::uint8_t gotMarks[8] = {}, wantMarks[8] = {};
-            std::int32_t gotCount = 0, wantCount = 0;
-            const std::int32_t n = Box_ClipEdgesAgainstBox(got, gotMarks, &gotCount, ca, normals, cb, false);
-            ASSERT_EQ(n, ClipEdgeByEdge(want, wantMarks, &wantCount, ca, normals, cb)) << "round " << round;
-            ASSERT_EQ(gotCount, wantCount) << "round " << round;
-            ASSERT_EQ(std::memcmp(gotMarks, wantMarks, sizeof gotMarks), 0) << "round " << round;
-            ASSERT_EQ(std::memcmp(got, want, sizeof(ContactClipRecord) * static_cast<std::size_t>(n)), 0)
-                << "round " << round;
+            ContactClipRecord want[12];
+            std::uint8_t wantMarks[8] = {};
+            std::int32_t wantCount = 0;
+            const std::int32_t n = ClipEdgeByEdge(want, wantMarks, &wantCount, ca, normals, cb);
+            for (BoxClipLanes lanes : {BoxClipLanes::Four, Box_ClipLanesAvailable()})
+            {
+                ContactClipRecord got[12];
+                std::uint8_t gotMarks[8] = {};
+                std::int32_t gotCount = 0;
+                ASSERT_EQ(Box_ClipEdgesAgainstBoxLanes(lanes, got, gotMarks, &gotCount, ca, normals, cb, false), n)
+                    << "round " << round;
+                ASSERT_EQ(gotCount, wantCount) << "round " << round;
+                ASSERT_EQ(std::memcmp(gotMarks, wantMarks, sizeof gotMarks), 0) << "round " << round;
+                ASSERT_EQ(std::memcmp(got, want, sizeof(ContactClipRecord) * static_cast<std::size_t>(n)), 0)
+                    << "round " << round;
+            }
             clipped += n != 0;
-            marked += gotCount != 0;
+            marked += wantCount != 0;
         }
     }
     // Both kinds of result occur often enough to mean something.
