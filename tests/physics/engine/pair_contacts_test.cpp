@@ -197,6 +197,68 @@ TEST_F(PairContactsTest, EdgeClipMatchesTheEdgeByEdgeWalk)
     EXPECT_GT(marked, 500);
 }
 
+// Records of Contact_BoxBox over many placements of two boxes, folded into one FNV-1a digest.
+std::uint64_t BoxPairDigest(PhysicsSubWorld* sub, RigidBody* a, RigidBody* b)
+{
+    std::uint32_t seed = 4242u;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::uint64_t digest = 1469598103934665603ull;
+    auto mix = [&digest](const void* p, std::size_t n)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i)
+            digest = (digest ^ bytes[i]) * 1099511628211ull;
+    };
+    SubWorldListHeader* pairs = &sub->lists[kListPairs];
+    for (int round = 0; round < 3000; ++round)
+    {
+        const int kind = round % 3;
+        Quat qa{0, 0, 0, 1}, qb{0, 0, 0, 1};
+        Vec4 at{0, 0, 0, 0};
+        Vec4 halfB{0.5f, 0.5f, 0.5f, 0};
+        if (kind == 0) // face-aligned, staggered, sunk a little
+            at = Vec4{std::floor(next() * 8.0f) * 0.125f - 0.5f, 1.0f - next() * 0.02f, 0, 0};
+        else if (kind == 1) // tilted a little
+        {
+            qb = Quat_Normalize(Quat{(next() - 0.5f) * 0.1f, (next() - 0.5f) * 0.1f, (next() - 0.5f) * 0.1f, 1});
+            at = Vec4{next() - 0.5f, 0.98f + next() * 0.04f, next() * 0.2f - 0.1f, 0};
+        }
+        else // turned anyhow, of another size
+        {
+            qa = Quat_Normalize(Quat{next() - 0.5f, next() - 0.5f, next() - 0.5f, next() - 0.5f});
+            qb = Quat_Normalize(Quat{next() - 0.5f, next() - 0.5f, next() - 0.5f, next() - 0.5f});
+            halfB = Vec4{0.2f + next(), 0.2f + next() * 0.5f, 0.2f + next(), 0};
+            at = Vec4{next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, 0};
+        }
+        ShapeBlock_InitAxisAligned(a->shape, Vec4{0, 0, 0, 0}, Vec4{0.5f, 0.5f, 0.5f, 0});
+        RigidBody_SetTransform(a->shape, Vec4{0, 0, 0, 0}, Vec4{0, 0, 0, 0}, qa);
+        ShapeBlock_InitAxisAligned(b->shape, at, halfB);
+        RigidBody_SetTransform(b->shape, at, at, qb);
+        pairs->count = 0;
+        const Vec4 zero{0, 0, 0, 0};
+        PhysicsContact scratch = Contact_Make(sub, ElementRef_Make(kListDynamic, 0), ElementRef_Make(kListDynamic, 1),
+                                              zero, zero, zero, 1.0f);
+        const std::uint32_t result = Contact_BoxBox(a, a->shape, b, b->shape, &scratch, pairs);
+        mix(&result, sizeof result);
+        mix(&pairs->count, sizeof pairs->count);
+        mix(pairs->items, pairs->count * sizeof(PhysicsContact));
+    }
+    return digest;
+}
+
+TEST_F(PairContactsTest, BoxPairRecordsKeepTheirDigest)
+{
+    // Stacked, tilted and freely turned pairs: every record, bit for bit, as the routine gave them
+    // before its passes were packed into SSE and AVX lanes (any change to a record changes the digest).
+    RigidBody* a = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
+    RigidBody* b = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
+    EXPECT_EQ(BoxPairDigest(sub, a, b), 0xe3a5dbd22368eb04ull);
+}
+
 TEST_F(PairContactsTest, RunWeightsAndBudgets)
 {
     RigidBody* a = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
