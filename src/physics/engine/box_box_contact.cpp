@@ -32,6 +32,13 @@ bool Finite(const Vec4* box)
     return _mm_movemask_ps(all) == 0xF;
 }
 
+// The corners marked in a list of eight marks (any non-zero byte), as bits in corner order.
+unsigned MarkBits(const std::uint8_t* marks8)
+{
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks8));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFu;
+}
+
 // Whether x lies within the face (normal index f) of the box, boundary included.
 bool InsideFace(const Vec4& x, const Vec4* box, int face)
 {
@@ -316,10 +323,9 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         Vec4 push = pass == 0 ? Vec4_Scale(p, -1.0f) : p;
         const FacingFaces& facing = facingOther[pass];
         int stageRecords = 0;
-        for (int i = 0; i < 8 && stageRecords < 4 && !run.stopped; ++i)
+        for (unsigned marked = MarkBits(marks); marked != 0 && stageRecords < 4 && !run.stopped; marked &= marked - 1)
         {
-            if (!marks[i])
-                continue;
+            const int i = __builtin_ctz(marked);
             Vec4 q = Vec4_Add(corners[i], push);
             for (int k = 0; k < facing.count; ++k)
             {
