@@ -1,6 +1,7 @@
 #include "physics/engine/body_contacts.h"
 
 #include "physics/engine/pair_contacts.h"
+#include "physics/engine/pair_memo.h"
 #include "physics/engine/point_mass_body.h"
 #include "physics/engine/rigid_body.h"
 #include "physics/engine/static_body.h"
@@ -113,13 +114,30 @@ bool BoxesOverlap(Vec4 loA, Vec4 hiA, Vec4 loB, Vec4 hiB)
     return loA.x <= hiB.x && loB.x <= hiA.x && loA.y <= hiB.y && loB.y <= hiA.y && loA.z <= hiB.z && loB.z <= hiA.z;
 }
 
+// Two boxes of the dynamic list go through the pair memo: records kept from the last pass while
+// neither box changed, else the routine, whose records are kept when both boxes sleep.
+std::uint32_t TestBoxes(const PairSide& t, const PairSide& o, std::uint32_t testerSlot, std::uint32_t slot,
+                        PhysicsSubWorld* sub)
+{
+    std::uint32_t result = 0;
+    if (PairMemo_Replay(sub, testerSlot, slot, &result))
+        return result;
+    const SubWorldListHeader& pairs = sub->lists[kListPairs];
+    const std::uint32_t from = pairs.count, leftOut = sub->leftOut[kListPairs];
+    result = Test(t, o, sub);
+    PairMemo_Keep(sub, testerSlot, slot, result, from, pairs.count, leftOut);
+    return result;
+}
+
 void TestPair(PhysicsElement* tester, const PairSide& t, PhysicsElement* candidate, std::uint32_t slot,
               PhysicsSubWorld* sub)
 {
     if (!PhysicsElement_MayTest(tester, candidate))
         return;
     PairSide o{candidate, BodyContacts_ShapeBlock(candidate), ElementRef_Make(kListDynamic, slot)};
-    if (Test(t, o, sub) != 0)
+    const bool boxes = tester->kind == kBodyBox && candidate->kind == kBodyBox && (t.ref >> 16) == kListDynamic &&
+                       sub->pairMemo && t.block && o.block;
+    if ((boxes ? TestBoxes(t, o, t.ref & 0xFFFFu, slot, sub) : Test(t, o, sub)) != 0)
     {
         CountOne(tester);
         CountOne(candidate);

@@ -32,6 +32,13 @@ bool Finite(const Vec4* box)
     return _mm_movemask_ps(all) == 0xF;
 }
 
+// The corners marked in a list of eight marks (any non-zero byte), as bits in corner order.
+unsigned MarkBits(const std::uint8_t* marks8)
+{
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks8));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFu;
+}
+
 // Whether x lies within the face (normal index f) of the box, boundary included.
 bool InsideFace(const Vec4& x, const Vec4* box, int face)
 {
@@ -88,32 +95,52 @@ bool CrossFace(const Vec4& q, const Vec4& p, float s, const Vec4* box, const Vec
 
 // The separating-axis pass over shape 1's three axes and then shape 2's three, as the one-box helper
 // runs it twice: the least overlap and its axis kept (only a strictly smaller overlap replaces), false
-// at the first separating axis. |axis1_i . axis2_k| is worked out once for both passes: shape 2's
-// axis k reads column k where shape 1's axis i reads row i, the same products summed in the same order.
-bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best)
+// at the first separating axis. The nine products axis1_i . axis2_k are worked out once, three lanes
+// at a time, for both passes and for the caller (dots[i][k], signed): each lane forms x, y and z
+// products and sums them in the scalar order, so every value is the scalar one bit for bit.
+bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best, float (*dots)[4])
 {
-    float r[3][3];
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 ax = _mm_load_ps(&box1[1].x), ay = _mm_load_ps(&box1[2].x), az = _mm_load_ps(&box1[3].x);
+    __m128 bx = _mm_load_ps(&box2[1].x), by = _mm_load_ps(&box2[2].x), bz = _mm_load_ps(&box2[3].x);
+    __m128 aw = _mm_setzero_ps(), bw = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(ax, ay, az, aw); // lane i: axis1_i's x, y, z
+    _MM_TRANSPOSE4_PS(bx, by, bz, bw); // lane k: axis2_k's x, y, z
+    auto lanesDot = [](__m128 x, __m128 y, __m128 z, float px, float py, float pz)
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(px)), _mm_mul_ps(y, _mm_set1_ps(py))),
+                          _mm_mul_ps(z, _mm_set1_ps(pz)));
+    };
+    __m128 rows[3], columns[3]; // |axis1_i . axis2_k| with k along the lanes, with i along the lanes
     for (int i = 0; i < 3; ++i)
     {
-        for (int k = 0; k < 3; ++k)
-            r[i][k] = std::fabs(Vec4_Dot3(box2[1 + k], box1[1 + i]));
+        const Vec4& a = box1[1 + i];
+        const __m128 row = lanesDot(bx, by, bz, a.x, a.y, a.z);
+        _mm_store_ps(dots[i], row);
+        rows[i] = _mm_and_ps(row, absMask);
+        const Vec4& b = box2[1 + i];
+        columns[i] = _mm_and_ps(lanesDot(ax, ay, az, b.x, b.y, b.z), absMask);
     }
-    const float h1[3] = {box1[4].x, box1[4].y, box1[4].z}, h2[3] = {box2[4].x, box2[4].y, box2[4].z};
+    const Vec4 &h1 = box1[4], &h2 = box2[4];
+    alignas(16) float other[2][4], gap[2][4];
+    _mm_store_ps(other[0], _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0], _mm_set1_ps(h2.x)),
+                                                 _mm_mul_ps(columns[1], _mm_set1_ps(h2.y))),
+                                      _mm_mul_ps(columns[2], _mm_set1_ps(h2.z))));
+    _mm_store_ps(other[1],
+                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(rows[0], _mm_set1_ps(h1.x)), _mm_mul_ps(rows[1], _mm_set1_ps(h1.y))),
+                            _mm_mul_ps(rows[2], _mm_set1_ps(h1.z))));
+    _mm_store_ps(gap[0], _mm_sub_ps(_mm_and_ps(lanesDot(ax, ay, az, d.x, d.y, d.z), absMask), _mm_load_ps(&h1.x)));
+    _mm_store_ps(gap[1], _mm_sub_ps(_mm_and_ps(lanesDot(bx, by, bz, d.x, d.y, d.z), absMask), _mm_load_ps(&h2.x)));
     for (int pass = 0; pass < 2; ++pass)
     {
         const Vec4* own = pass == 0 ? box1 : box2;
-        const float* ownHalf = pass == 0 ? h1 : h2;
-        const float* otherHalf = pass == 0 ? h2 : h1;
         for (int i = 0; i < 3; ++i)
         {
-            const Vec4 a = Xyz(own[1 + i]);
-            const float other = pass == 0 ? r[i][0] * otherHalf[0] + r[i][1] * otherHalf[1] + r[i][2] * otherHalf[2]
-                                          : r[0][i] * otherHalf[0] + r[1][i] * otherHalf[1] + r[2][i] * otherHalf[2];
-            const float gap = std::fabs(Vec4_Dot3(d, a)) - ownHalf[i];
-            if (!(gap <= other))
+            const float o = other[pass][i], g = gap[pass][i];
+            if (!(g <= o))
                 return false;
-            if (other - gap < *overlap)
-                *overlap = other - gap, *best = a;
+            if (o - g < *overlap)
+                *overlap = o - g, *best = Xyz(own[1 + i]);
         }
     }
     return true;
@@ -234,7 +261,8 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     Vec4 d = Vec4_Sub(Xyz(box2[0]), Xyz(box1[0]));
     float overlap = 3.4028235e38f;
     Vec4 n{};
-    if (!FaceAxesOverlap(box1, box2, d, &overlap, &n))
+    alignas(16) float axisDots[3][4]; // axis1_i . axis2_k
+    if (!FaceAxesOverlap(box1, box2, d, &overlap, &n, axisDots))
         return result;
     if (Vec4_Dot3(n, d) < 0.0f)
         n = Vec4_Scale(n, -1.0f);
@@ -295,10 +323,9 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         Vec4 push = pass == 0 ? Vec4_Scale(p, -1.0f) : p;
         const FacingFaces& facing = facingOther[pass];
         int stageRecords = 0;
-        for (int i = 0; i < 8 && stageRecords < 4 && !run.stopped; ++i)
+        for (unsigned marked = MarkBits(marks); marked != 0 && stageRecords < 4 && !run.stopped; marked &= marked - 1)
         {
-            if (!marks[i])
-                continue;
+            const int i = __builtin_ctz(marked);
             Vec4 q = Vec4_Add(corners[i], push);
             for (int k = 0; k < facing.count; ++k)
             {
@@ -386,7 +413,6 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         const FacingFaces& facing = facingOther[pass];
         const std::uint8_t* marks = pass == 0 ? inside1 : inside2;
         const Vec4* centres = pass == 0 ? centres1 : centres2;
-        const Vec4* ownNormals = pass == 0 ? normals1 : normals2;
         const Vec4* otherBox = pass == 0 ? box2 : box1;
         const Vec4* otherNormals = pass == 0 ? normals2 : normals1;
         const Vec4* otherCorners = pass == 0 ? corners2 : corners1;
@@ -401,7 +427,13 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
             for (int k = 0; k < facing.count && !done; ++k)
             {
                 const int face = facing.face[k];
-                if (!(Vec4_Dot3(ownNormals[own[i]], otherNormals[face]) < kOpposedCosine))
+                // The two face normals are signed axes: their product is the axis product, negated for
+                // one negative face (the same value as the product of the normals, bit for bit).
+                const int face1 = pass == 0 ? own[i] : face, face2 = pass == 0 ? face : own[i];
+                float cosine = axisDots[face1 / 2][face2 / 2];
+                if ((face1 ^ face2) & 1)
+                    cosine = -cosine;
+                if (!(cosine < kOpposedCosine))
                     continue;
                 Vec4 x;
                 if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s[k], otherBox, otherNormals, otherCorners, face, &x))

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <initializer_list>
 
 // clang-format off
@@ -148,78 +149,195 @@ std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32
     return count;
 }
 
-std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* marks8, std::int32_t* markCount,
-                                     const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, bool anyHit)
+namespace contact_helpers
 {
-    // Four edges at a time, one per lane, walk the six planes in face order: the same products, sums,
-    // quotients and comparisons as the edge-by-edge walk, so the clip is bit for bit the same. A lane
-    // that misses keeps walking; what it finds afterwards is never read.
-    alignas(16) float sx[12], sy[12], sz[12], dx[12], dy[12], dz[12];
-    for (int e = 0; e < 12; ++e)
+
+// The per-edge outcome of the clip: entry and exit parameters and faces (255: none), and the edges
+// that hit (entry <= exit) as bits.
+struct EdgeClipLanes
+{
+    alignas(32) float entryT[12];
+    alignas(32) float exitT[12];
+    alignas(32) std::int32_t entryFace[12];
+    alignas(32) std::int32_t exitFace[12];
+    std::int32_t hit;
+};
+
+// The twelve edges as lanes, straight from the two transposed halves of the corners: edges 0-3 run
+// 0-1, 1-2, 2-3, 3-0; edges 4-7 run 5-4, 6-5, 7-6, 4-7; edges 8-11 run 4-0, 1-5, 6-2, 3-7
+// (kBoxEdgeCorners). Starts and directions per group of four, x, y, z.
+struct EdgeLanes
+{
+    __m128 start[3][3];
+    __m128 dir[3][3];
+};
+
+[[gnu::always_inline]] inline EdgeLanes EdgeLanes_Make(const Vec4* corners)
+{
+    __m128 lo[4] = {_mm_load_ps(&corners[0].x), _mm_load_ps(&corners[1].x), _mm_load_ps(&corners[2].x),
+                    _mm_load_ps(&corners[3].x)};
+    __m128 hi[4] = {_mm_load_ps(&corners[4].x), _mm_load_ps(&corners[5].x), _mm_load_ps(&corners[6].x),
+                    _mm_load_ps(&corners[7].x)};
+    _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
+    _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
+    const __m128 even = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+    EdgeLanes e;
+    for (int k = 0; k < 3; ++k)
     {
-        const Vec4 a = cornersA[kBoxEdgeCorners[e][0]];
-        const Vec4 ab = Vec4_Sub(cornersA[kBoxEdgeCorners[e][1]], a);
-        sx[e] = a.x, sy[e] = a.y, sz[e] = a.z;
-        dx[e] = ab.x, dy[e] = ab.y, dz[e] = ab.z;
+        const __m128 l = lo[k], h = hi[k];
+        const __m128 lRot = _mm_shuffle_ps(l, l, _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 hRot = _mm_shuffle_ps(h, h, _MM_SHUFFLE(0, 3, 2, 1));
+        const __m128 cross = _mm_or_ps(_mm_and_ps(even, h), _mm_andnot_ps(even, l));    // corners 4, 1, 6, 3
+        const __m128 crossEnd = _mm_or_ps(_mm_and_ps(even, l), _mm_andnot_ps(even, h)); // corners 0, 5, 2, 7
+        e.start[0][k] = l, e.dir[0][k] = _mm_sub_ps(lRot, l);
+        e.start[1][k] = hRot, e.dir[1][k] = _mm_sub_ps(h, hRot);
+        e.start[2][k] = cross, e.dir[2][k] = _mm_sub_ps(crossEnd, cross);
     }
-    // Plane by plane the entry parameter only rises and the exit parameter only falls, so an edge that
-    // misses at some plane still misses after the last (a parallel plane with the start outside sets
-    // the entry parameter to the largest float, past any exit): one test at the end stands for the
-    // test after every plane. An edge's entry (exit) face is the last plane that raised (lowered) it.
-    alignas(16) float entryT[12], exitT[12];
-    std::int32_t miss = 0, entering[6][3], leaving[6][3];
-    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 tiny = _mm_set1_ps(kContactTiny), minusTiny = _mm_set1_ps(-kContactTiny);
-    const __m128 zero = _mm_setzero_ps(), outside = _mm_set1_ps(3.4028235e38f);
+    return e;
+}
+
+// One plane against one group of four edges, as one lane of the edge-by-edge walk does it: the entry
+// parameter only rises and the exit parameter only falls, so an edge that misses at some plane still
+// misses after the last (a parallel plane with the start outside sets the entry parameter to the
+// largest float, past any exit). An edge's entry (exit) face is the last plane that raised (lowered) it.
+[[gnu::always_inline]] inline void ClipPlane4(const __m128* start, const __m128* dir, const __m128* m, const __m128* f0,
+                                              __m128 face, __m128& tE, __m128& tL, __m128& entryFace, __m128& exitFace)
+{
+    const __m128 den =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], dir[0]), _mm_mul_ps(m[1], dir[1])), _mm_mul_ps(m[2], dir[2]));
+    const __m128 num = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(m[0], _mm_sub_ps(f0[0], start[0])), _mm_mul_ps(m[1], _mm_sub_ps(f0[1], start[1]))),
+        _mm_mul_ps(m[2], _mm_sub_ps(f0[2], start[2])));
+    // Quotients of planes parallel to the edge divide by (nearly) zero and are masked off.
+    const __m128 t = _mm_div_ps(num, den);
+    const __m128 parallel = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), den), _mm_set1_ps(kContactTiny));
+    const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, _mm_set1_ps(-kContactTiny)));
+    auto select = [](__m128 mask, __m128 a, __m128 b)
+    { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    tE = select(startOutside, _mm_set1_ps(3.4028235e38f), tE);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmplt_ps(tE, t)));
+    const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmple_ps(zero, den), _mm_cmplt_ps(t, tL)));
+    tE = select(enter, t, tE);
+    tL = select(leave, t, tL);
+    entryFace = select(enter, face, entryFace);
+    exitFace = select(leave, face, exitFace);
+}
+
+void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, EdgeClipLanes* out)
+{
+    const EdgeLanes e = EdgeLanes_Make(cornersA);
+    __m128 tE[3], tL[3], entryFace[3], exitFace[3];
+    const __m128 none = _mm_castsi128_ps(_mm_set1_epi32(255));
+    for (int g = 0; g < 3; ++g)
+        tE[g] = _mm_setzero_ps(), tL[g] = _mm_set1_ps(1.0f), entryFace[g] = exitFace[g] = none;
+    for (int j = 0; j < 6; ++j)
+    {
+        const Vec4 n = faceNormalsB[j], f = cornersB[kBoxFaceCorners[j][0]];
+        const __m128 m[3] = {_mm_set1_ps(n.x), _mm_set1_ps(n.y), _mm_set1_ps(n.z)};
+        const __m128 f0[3] = {_mm_set1_ps(f.x), _mm_set1_ps(f.y), _mm_set1_ps(f.z)};
+        const __m128 face = _mm_castsi128_ps(_mm_set1_epi32(j));
+        for (int g = 0; g < 3; ++g)
+            ClipPlane4(e.start[g], e.dir[g], m, f0, face, tE[g], tL[g], entryFace[g], exitFace[g]);
+    }
+    out->hit = 0;
     for (int g = 0; g < 3; ++g)
     {
-        const __m128 ax = _mm_load_ps(sx + 4 * g), ay = _mm_load_ps(sy + 4 * g), az = _mm_load_ps(sz + 4 * g);
-        const __m128 bx = _mm_load_ps(dx + 4 * g), by = _mm_load_ps(dy + 4 * g), bz = _mm_load_ps(dz + 4 * g);
-        __m128 tE = zero, tL = _mm_set1_ps(1.0f);
-        for (int j = 0; j < 6; ++j)
-        {
-            const Vec4 n = faceNormalsB[j];
-            const Vec4 f0 = cornersB[kBoxFaceCorners[j][0]];
-            const __m128 mx = _mm_set1_ps(n.x), my = _mm_set1_ps(n.y), mz = _mm_set1_ps(n.z);
-            const __m128 den = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, bx), _mm_mul_ps(my, by)), _mm_mul_ps(mz, bz));
-            const __m128 num = _mm_add_ps(_mm_add_ps(_mm_mul_ps(mx, _mm_sub_ps(_mm_set1_ps(f0.x), ax)),
-                                                     _mm_mul_ps(my, _mm_sub_ps(_mm_set1_ps(f0.y), ay))),
-                                          _mm_mul_ps(mz, _mm_sub_ps(_mm_set1_ps(f0.z), az)));
-            // Quotients of planes parallel to the edge divide by (nearly) zero and are masked off.
-            const __m128 t = _mm_div_ps(num, den);
-            const __m128 parallel = _mm_cmple_ps(_mm_and_ps(den, absMask), tiny);
-            const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, minusTiny));
-            tE = _mm_or_ps(_mm_and_ps(startOutside, outside), _mm_andnot_ps(startOutside, tE));
-            const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmpgt_ps(t, tE)));
-            const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmpge_ps(den, zero), _mm_cmplt_ps(t, tL)));
-            tE = _mm_or_ps(_mm_and_ps(enter, t), _mm_andnot_ps(enter, tE));
-            tL = _mm_or_ps(_mm_and_ps(leave, t), _mm_andnot_ps(leave, tL));
-            entering[j][g] = _mm_movemask_ps(enter);
-            leaving[j][g] = _mm_movemask_ps(leave);
-        }
-        _mm_store_ps(entryT + 4 * g, tE);
-        _mm_store_ps(exitT + 4 * g, tL);
-        miss |= _mm_movemask_ps(_mm_cmpnge_ps(tL, tE)) << (4 * g); // NaN edges miss as well
+        _mm_store_ps(out->entryT + 4 * g, tE[g]);
+        _mm_store_ps(out->exitT + 4 * g, tL[g]);
+        _mm_store_ps(reinterpret_cast<float*>(out->entryFace + 4 * g), entryFace[g]);
+        _mm_store_ps(reinterpret_cast<float*>(out->exitFace + 4 * g), exitFace[g]);
+        out->hit |= _mm_movemask_ps(_mm_cmple_ps(tE[g], tL[g])) << (4 * g); // NaN edges miss
     }
-    auto lastFace = [](const std::int32_t(&masks)[6][3], int e)
+}
+
+// mask ? a : b per lane, by the mask bits as the four-lane form selects.
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 Select8(__m256 mask, __m256 a, __m256 b)
+{
+    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+}
+
+// Edges 0-7 as one eight-lane group and 8-11 as a four-lane one: two groups per plane instead of three,
+// with the same operations in every lane as ClipPlane4.
+[[gnu::target("avx")]] void ClipEdgeLanesAvx(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB,
+                                             EdgeClipLanes* out)
+{
+    const EdgeLanes e = EdgeLanes_Make(cornersA);
+    __m256 start8[3], dir8[3];
+    for (int k = 0; k < 3; ++k)
     {
-        std::uint8_t face = 255;
-        for (std::uint8_t j = 0; j < 6; ++j)
-        {
-            if (masks[j][e / 4] >> (e % 4) & 1)
-                face = j;
-        }
-        return face;
-    };
+        start8[k] = _mm256_set_m128(e.start[1][k], e.start[0][k]);
+        dir8[k] = _mm256_set_m128(e.dir[1][k], e.dir[0][k]);
+    }
+    __m256 tE8 = _mm256_setzero_ps(), tL8 = _mm256_set1_ps(1.0f);
+    __m256 entry8 = _mm256_castsi256_ps(_mm256_set1_epi32(255)), exit8 = entry8;
+    __m128 tE4 = _mm_setzero_ps(), tL4 = _mm_set1_ps(1.0f);
+    __m128 entry4 = _mm_castsi128_ps(_mm_set1_epi32(255)), exit4 = entry4;
+    for (int j = 0; j < 6; ++j)
+    {
+        const Vec4 n = faceNormalsB[j], f = cornersB[kBoxFaceCorners[j][0]];
+        const __m256 m8[3] = {_mm256_set1_ps(n.x), _mm256_set1_ps(n.y), _mm256_set1_ps(n.z)};
+        const __m256 f8[3] = {_mm256_set1_ps(f.x), _mm256_set1_ps(f.y), _mm256_set1_ps(f.z)};
+        const __m256 face8 = _mm256_castsi256_ps(_mm256_set1_epi32(j));
+        const __m256 den = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m8[0], dir8[0]), _mm256_mul_ps(m8[1], dir8[1])),
+                                         _mm256_mul_ps(m8[2], dir8[2]));
+        const __m256 num = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m8[0], _mm256_sub_ps(f8[0], start8[0])),
+                                                       _mm256_mul_ps(m8[1], _mm256_sub_ps(f8[1], start8[1]))),
+                                         _mm256_mul_ps(m8[2], _mm256_sub_ps(f8[2], start8[2])));
+        const __m256 t = _mm256_div_ps(num, den);
+        const __m256 parallel =
+            _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), den), _mm256_set1_ps(kContactTiny), _CMP_LE_OQ);
+        const __m256 startOutside =
+            _mm256_and_ps(parallel, _mm256_cmp_ps(num, _mm256_set1_ps(-kContactTiny), _CMP_LT_OQ));
+        tE8 = Select8(startOutside, _mm256_set1_ps(3.4028235e38f), tE8);
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 enter = _mm256_andnot_ps(
+            parallel, _mm256_and_ps(_mm256_cmp_ps(den, zero, _CMP_LT_OQ), _mm256_cmp_ps(tE8, t, _CMP_LT_OQ)));
+        const __m256 leave = _mm256_andnot_ps(
+            parallel, _mm256_and_ps(_mm256_cmp_ps(zero, den, _CMP_LE_OQ), _mm256_cmp_ps(t, tL8, _CMP_LT_OQ)));
+        tE8 = Select8(enter, t, tE8);
+        tL8 = Select8(leave, t, tL8);
+        entry8 = Select8(enter, face8, entry8);
+        exit8 = Select8(leave, face8, exit8);
+        const __m128 m4[3] = {_mm_set1_ps(n.x), _mm_set1_ps(n.y), _mm_set1_ps(n.z)};
+        const __m128 f4[3] = {_mm_set1_ps(f.x), _mm_set1_ps(f.y), _mm_set1_ps(f.z)};
+        const __m128 face4 = _mm_castsi128_ps(_mm_set1_epi32(j));
+        ClipPlane4(e.start[2], e.dir[2], m4, f4, face4, tE4, tL4, entry4, exit4);
+    }
+    _mm256_store_ps(out->entryT, tE8);
+    _mm256_store_ps(out->exitT, tL8);
+    _mm256_store_ps(reinterpret_cast<float*>(out->entryFace), entry8);
+    _mm256_store_ps(reinterpret_cast<float*>(out->exitFace), exit8);
+    _mm_store_ps(out->entryT + 8, tE4);
+    _mm_store_ps(out->exitT + 8, tL4);
+    _mm_store_ps(reinterpret_cast<float*>(out->entryFace + 8), entry4);
+    _mm_store_ps(reinterpret_cast<float*>(out->exitFace + 8), exit4);
+    out->hit = _mm256_movemask_ps(_mm256_cmp_ps(tE8, tL8, _CMP_LE_OQ)) |
+               (_mm_movemask_ps(_mm_cmple_ps(tE4, tL4)) << 8); // NaN edges miss
+}
+
+} // namespace contact_helpers
+
+std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord* out12, std::uint8_t* marks8,
+                                          std::int32_t* markCount, const Vec4* cornersA, const Vec4* faceNormalsB,
+                                          const Vec4* cornersB, bool anyHit)
+{
+    // The edges walk the six planes in face order, several edges at a time, one per lane: the same
+    // products, sums, quotients and comparisons as the edge-by-edge walk, so the clip is bit for bit
+    // the same. A lane that misses keeps walking; what it finds afterwards is never read.
+    contact_helpers::EdgeClipLanes clip;
+    if (lanes == BoxClipLanes::Eight)
+        contact_helpers::ClipEdgeLanesAvx(cornersA, faceNormalsB, cornersB, &clip);
+    else
+        contact_helpers::ClipEdgeLanesSse(cornersA, faceNormalsB, cornersB, &clip);
     std::int32_t records = 0;
-    for (int e = 0; e < 12; ++e)
+    for (std::int32_t hit = clip.hit; hit != 0; hit &= hit - 1)
     {
-        if (miss >> e & 1)
-            continue;
-        const std::uint8_t ia = kBoxEdgeCorners[e][0], ib = kBoxEdgeCorners[e][1];
-        const std::uint8_t entryFace = lastFace(entering, e), exitFace = lastFace(leaving, e);
-        for (std::uint8_t corner :
-             {entryFace == 255 ? ia : std::uint8_t{255}, exitFace == 255 ? ib : std::uint8_t{255}})
+        const int e = __builtin_ctz(static_cast<unsigned>(hit));
+        const auto entryFace = static_cast<std::uint8_t>(clip.entryFace[e]);
+        const auto exitFace = static_cast<std::uint8_t>(clip.exitFace[e]);
+        for (std::uint8_t corner : {entryFace == 255 ? kBoxEdgeCorners[e][0] : std::uint8_t{255},
+                                    exitFace == 255 ? kBoxEdgeCorners[e][1] : std::uint8_t{255}})
         {
             if (corner == 255 || marks8[corner])
                 continue;
@@ -231,12 +349,25 @@ std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* mar
         if (entryFace != 255 || exitFace != 255)
         {
             out12[records++] =
-                ContactClipRecord{entryT[e], exitT[e], entryFace, exitFace, static_cast<std::uint8_t>(e), 0};
+                ContactClipRecord{clip.entryT[e], clip.exitT[e], entryFace, exitFace, static_cast<std::uint8_t>(e), 0};
             if (anyHit)
                 return 1;
         }
     }
     return records;
+}
+
+BoxClipLanes Box_ClipLanesAvailable()
+{
+    static const BoxClipLanes lanes = __builtin_cpu_supports("avx") ? BoxClipLanes::Eight : BoxClipLanes::Four;
+    return lanes;
+}
+
+std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* marks8, std::int32_t* markCount,
+                                     const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, bool anyHit)
+{
+    return Box_ClipEdgesAgainstBoxLanes(Box_ClipLanesAvailable(), out12, marks8, markCount, cornersA, faceNormalsB,
+                                        cornersB, anyHit);
 }
 
 std::int32_t Box_FaceAxesAgainstBox(const Vec4* axesA, Vec4 halfA, float* leastOverlap, Vec4* bestAxis, Vec4 d,

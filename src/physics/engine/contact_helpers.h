@@ -66,6 +66,17 @@ std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32
 // Returns the number of records; with anyHit 1 at the first mark or record.
 std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* marks8, std::int32_t* markCount,
                                      const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, bool anyHit);
+// The clip with four edges per step (SSE) or eight (AVX, only where the processor has it): the same
+// records either way. Box_ClipEdgesAgainstBox takes the widest the processor offers.
+enum class BoxClipLanes
+{
+    Four,
+    Eight,
+};
+BoxClipLanes Box_ClipLanesAvailable();
+std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord* out12, std::uint8_t* marks8,
+                                          std::int32_t* markCount, const Vec4* cornersA, const Vec4* faceNormalsB,
+                                          const Vec4* cornersB, bool anyHit);
 // Separating-axis pass over A's three face axes against box B (d = B's centre - A's centre): 1 when all
 // three overlap (the least overlap and its axis kept; only a strictly smaller overlap replaces), 0 at
 // the first separating axis.

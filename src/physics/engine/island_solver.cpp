@@ -2,6 +2,7 @@
 
 #include "core/quat.h"
 #include "physics/engine/body_contacts.h"
+#include "physics/engine/pair_memo.h"
 #include "physics/engine/physics_contact.h"
 #include "physics/engine/physics_joint.h"
 #include "physics/engine/physics_world.h"
@@ -293,8 +294,10 @@ std::uint32_t PhysicsSubWorld_Solve(PhysicsSubWorld* sub, float stepTime, std::i
             masses[i]->bodyClass->generateContacts(masses[i], static_cast<std::int32_t>(i), sub);
         if (collide)
         {
+            PairMemo_BeginPass(sub);
             for (std::uint32_t i = 0; i < d; ++i)
                 rigid[i]->bodyClass->generateContacts(rigid[i], static_cast<std::int32_t>(i), sub);
+            PairMemo_EndPass(sub);
         }
         for (std::uint32_t i = 0; i < d; ++i)
         {

@@ -263,6 +263,166 @@ std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsEleme
     return 1;
 }
 
+// The rigid pair response on SSE values: the same steps, products and sums in the same order as
+// ResolveRigid with two rigid sides (each lane works as the scalar form does), without the side
+// records and the vectors passing through memory between them. Two boxes resting in a stack go
+// through here several times per body and sub-step.
+namespace pair_sse
+{
+
+[[gnu::always_inline]] inline __m128 Load(const Vec4& v)
+{
+    return _mm_load_ps(&v.x);
+}
+[[gnu::always_inline]] inline __m128 Xyz(__m128 v)
+{
+    return _mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+}
+[[gnu::always_inline]] inline float Dot3(__m128 a, __m128 b)
+{
+    const __m128 m = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1))),
+                                    _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
+}
+// a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x; w 0 (Vec4_Cross3).
+[[gnu::always_inline]] inline __m128 Cross(__m128 a, __m128 b)
+{
+    const __m128 a1 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 c = _mm_sub_ps(_mm_mul_ps(a, b1), _mm_mul_ps(a1, b));
+    return Xyz(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1)));
+}
+[[gnu::always_inline]] inline __m128 Scale(__m128 v, float s)
+{
+    return _mm_mul_ps(v, _mm_set1_ps(s));
+}
+[[gnu::always_inline]] inline bool AllTiny(__m128 v, float limit)
+{
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    return (_mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(limit))) & 7) == 7;
+}
+[[gnu::always_inline]] inline float Sqrt(float x)
+{
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x)));
+}
+
+struct Body
+{
+    RigidBody* rigid;
+    __m128 arm;
+    float inverseMass;
+    bool rotating;
+
+    Body(RigidBody* body, const Vec4& point)
+        : rigid(body), arm(Xyz(_mm_sub_ps(Load(point), Load(body->position)))),
+          inverseMass(RigidBody_InverseMass(body)), rotating((body->flags & kBodyRotating) != 0)
+    {
+    }
+    __m128 Velocity() const
+    {
+        const __m128 v = Xyz(Load(rigid->linearVelocity));
+        return rotating ? _mm_add_ps(v, Cross(Load(rigid->bodyAngularVelocity), arm)) : v;
+    }
+    float AngularTerm(__m128 n) const
+    {
+        if (rigid->kind == kBodySphere || !rotating)
+            return 0.0f;
+        const __m128 c = Cross(arm, n);
+        __m128 t;
+        if (rigid->flags & kBodyFullInertia)
+            t = Load(RigidBody_ApplyInverseInertia(rigid, Vec4_FromM128(c)));
+        else
+            t = Xyz(_mm_mul_ps(Load(rigid->inverseInertia[1]), c));
+        return Dot3(n, Cross(t, arm));
+    }
+    float Share(float p) const
+    {
+        if (!(rigid->minHalfSize > 0.0f))
+            return 0.0f;
+        return std::fmin(p / rigid->minHalfSize, 1.0f);
+    }
+    void AddCorrection(__m128 force, __m128 correction) const
+    {
+        _mm_store_ps(&rigid->linearForce.x, _mm_add_ps(Load(rigid->linearForce), Xyz(force)));
+        _mm_store_ps(&rigid->positionCorrection.x, _mm_add_ps(Load(rigid->positionCorrection), Xyz(correction)));
+    }
+    void AddImpulse(__m128 j) const
+    {
+        _mm_store_ps(&rigid->linearImpulse.x, _mm_add_ps(Load(rigid->linearImpulse), Xyz(j)));
+        if (rigid->flags & kBodyRotating)
+            _mm_store_ps(&rigid->angularImpulse.x, _mm_add_ps(Load(rigid->angularImpulse), Cross(arm, j)));
+        rigid->flags |= kBodyContactImpulse;
+    }
+};
+
+std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4 set)
+{
+    const Body a(bodyA, c->pointA), b(bodyB, c->pointB);
+    const __m128 n = Xyz(Load(c->normal));
+    const float weight = c->normal.w;
+    const float r = Contact_RestitutionFactor(c);
+    const float f = Contact_Friction(c);
+    const __m128 v = _mm_sub_ps(a.Velocity(), b.Velocity());
+    const float vn = Dot3(v, n);
+    if (vn > 0.0f)
+        return 0;
+
+    const __m128 d = Xyz(_mm_sub_ps(Load(c->pointB), Load(c->pointA)));
+    if (!AllTiny(d, kTinyValue))
+    {
+        const bool still = (bodyA->flags & kBodyNearlyStill) != 0 && (bodyB->flags & kBodyNearlyStill) != 0;
+        __m128 u;
+        float p, s;
+        if (still && (c->flags & kContactCorrectAlongNormal) == 0)
+        {
+            p = Sqrt(Dot3(d, d));
+            u = Scale(d, 1.0f / p);
+            s = std::fmin(vn, 0.0f);
+        }
+        else
+        {
+            u = n;
+            p = Dot3(d, n);
+            s = vn;
+        }
+        float m = std::fmax(set.y * s + set.x * p, 0.0f);
+        const float hA = a.Share(p), hB = b.Share(p);
+        const float e = weight / (a.inverseMass + b.inverseMass);
+        float eA = e, eB = e;
+        if (c->flags & kContactAAbove)
+            eA = 0.7f * e, eB = 0.3f * e;
+        else if (c->flags & kContactBAbove)
+            eA = 0.3f * e, eB = 0.7f * e;
+        else
+            m *= 0.5f;
+        a.AddCorrection(Scale(u, (1.0f - hA) * eA * m), Scale(u, a.inverseMass * eA * p * (set.z + hA)));
+        b.AddCorrection(Scale(u, -(1.0f - hB) * eB * m), Scale(u, -b.inverseMass * eB * p * (set.z + hB)));
+    }
+
+    float k = a.inverseMass + a.AngularTerm(n);
+    k += b.inverseMass + b.AngularTerm(n);
+    const __m128 weightedNormal = Scale(n, weight);
+    __m128 j = _mm_setzero_ps();
+    if (k > 0.0f)
+    {
+        j = Scale(weightedNormal, -r * vn / k);
+        const __m128 vt = _mm_sub_ps(v, Scale(n, vn));
+        if (!AllTiny(vt, kTinyImpulse))
+        {
+            const float t = Sqrt(Dot3(vt, vt));
+            j = _mm_sub_ps(j, Scale(vt, f * r / k * std::fmin(t, -vn) * weight / t));
+        }
+    }
+    a.AddImpulse(j);
+    b.AddImpulse(Scale(j, -1.0f));
+    Vec4 normal = Vec4_FromM128(n);
+    RigidBody_RecordSupport(bodyA, bodyB, c->pointB, normal);
+    RigidBody_RecordSupport(bodyB, bodyA, c->pointA, Vec4_Scale(normal, -1.0f));
+    return 1;
+}
+
+} // namespace pair_sse
+
 template <typename Body>
 void RecordSupport(Body* body, PhysicsElement* partner, Vec4 point, Vec4 normal)
 {
@@ -489,8 +649,7 @@ std::int32_t Contact_ResolveRigidPair(PhysicsContact* c, RigidBody* a, RigidBody
 {
     PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
     Vec4 set = sub ? sub->contactSets[0] : Vec4{0.0f, 0.0f, 0.3f, 0.0f};
-    physics_contact::Side other = physics_contact::RigidSide(b, c->pointB);
-    return physics_contact::ResolveRigid(c, physics_contact::RigidSide(a, c->pointA), &other, nullptr, set);
+    return physics_contact::pair_sse::Resolve(c, a, b, set);
 }
 
 std::int32_t Contact_Resolve(PhysicsContact* c)

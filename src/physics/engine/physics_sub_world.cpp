@@ -4,6 +4,7 @@
 #include "core/float_math.h"
 #include "core/heap.h"
 #include "core/lock.h"
+#include "physics/engine/pair_memo.h"
 #include "physics/engine/physics_memory.h"
 #include "physics/engine/physics_result.h"
 #include "physics/engine/static_body.h"
@@ -146,6 +147,12 @@ HRESULT PhysicsSubWorld_Init(PhysicsWorld* world, PhysicsSubWorld* subWorld)
     subWorld->sweepOrder = reinterpret_cast<std::uint16_t*>(block + layout.sweepOrder);
     subWorld->sweepRank = reinterpret_cast<std::uint16_t*>(block + layout.sweepRank);
     subWorld->sweepActive = false;
+    // The memo is a cache beside the fixed lists, kept out of the physics heap; without it every pair
+    // is clipped each pass, with the same records.
+    void* memo = Mem_HeapsReady() ? Mem_AllocInHeap(16, sizeof(PairMemo), kHeapGlobal) : nullptr;
+    subWorld->pairMemo = memo ? new (memo) PairMemo : nullptr;
+    if (subWorld->pairMemo)
+        PairMemo_Reset(subWorld->pairMemo);
     subWorld->block = block;
     return S_OK;
 }
@@ -158,6 +165,9 @@ void PhysicsSubWorld_Shutdown(PhysicsSubWorld* subWorld)
     subWorld->sweepBounds = nullptr;
     subWorld->sweepOrder = subWorld->sweepRank = nullptr;
     subWorld->sweepActive = false;
+    if (subWorld->pairMemo)
+        Mem_Free(subWorld->pairMemo);
+    subWorld->pairMemo = nullptr;
     Mem_FreeAndClear(&subWorld->block);
 }
 

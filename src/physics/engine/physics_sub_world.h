@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class PhysicsWorld;
+struct PairMemo;
 struct StaticBody;
 
 inline constexpr std::uint32_t kSolverSimpleIntegration = 0x1;
@@ -94,7 +95,8 @@ struct alignas(16) PhysicsSubWorld
     Vec4* sweepBounds;
     std::uint16_t* sweepOrder;
     std::uint16_t* sweepRank;
-    bool sweepActive; // set while the order is valid (no body groups in this solve)
+    bool sweepActive;   // set while the order is valid (no body groups in this solve)
+    PairMemo* pairMemo; // the records of resting box pairs, kept from one contact pass to the next
     // The world holds one sub-world per worker thread side by side; a cache line's worth of space after
     // each keeps one thread's writes (list counts, sweep state) off the line that holds the next
     // sub-world's step values, which another thread reads for every body it integrates.

@@ -2,11 +2,14 @@
 #include "core/quat.h"
 #include "physics/engine/body_contacts.h"
 #include "physics/engine/island_solver.h"
+#include "physics/engine/pair_memo.h"
 #include "physics/engine/physics_contact.h"
 #include "physics/engine/rigid_primitives.h"
 #include "physics/engine/static_body.h"
 #include "physics_engine_fixture.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -175,6 +178,75 @@ TEST_F(IslandSolverTest, TenRowBoxPyramidFallsAsleepAndStaysStanding)
         EXPECT_NEAR(p.y, starts[i].y, 0.1f) << i;
         EXPECT_LT(std::fabs(p.z), 0.1f) << i;
     }
+}
+
+// Resting box pairs take their records from the last contact pass instead of clipping again: the
+// same pyramid run with and without the pair memo passes through the same states, bit for bit.
+TEST_F(IslandSolverTest, RestingBoxPairsGiveTheSameStatesFromThePairMemo)
+{
+    PhysicsBodyProxy* ground = StaticBox(Vec4{0, -0.5f, 0, 0}, Vec4{20, 0.5f, 20, 0});
+    std::vector<PhysicsBodyProxy*> boxes = Pyramid(this, 8, 0.0f, 0.01f, &IslandSolverTest::Rigid);
+    // A spare box resting aside, later dropped onto the stack.
+    boxes.push_back(Rigid(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{8, 0.5f, 0, 0}, PhysicsMaterial{0, 0.6f, 1, 0}));
+    std::vector<Vec4> starts;
+    for (PhysicsBodyProxy* b : boxes)
+        starts.push_back(BodyOf(b)->position);
+    PairMemo* memo = sub->pairMemo;
+    ASSERT_NE(memo, nullptr);
+    auto run = [&](bool withMemo, std::vector<std::vector<std::uint32_t>>* states)
+    {
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+        {
+            const Vec4 zero{0, 0, 0, 0};
+            boxes[i]->objectClass->setState(boxes[i], starts[i], Quat{0, 0, 0, 1}, zero, zero);
+            boxes[i]->body->flags &= ~kBodyAsleep;
+        }
+        std::vector<PhysicsBodyProxy*> all = boxes;
+        all.push_back(ground);
+        Fill(all);
+        PairMemo_Reset(memo);
+        sub->pairMemo = withMemo ? memo : nullptr;
+        std::uint32_t kept = 0;
+        for (int frame = 0; frame < 240; ++frame)
+        {
+            if (frame == 150)
+            {
+                // The game moves a sleeping corner box aside (it stays asleep) and drops the spare box on
+                // the top: pairs of unmoved sleeping boxes keep replaying, the moved box's pairs must not.
+                const Vec4 zero{0, 0, 0, 0};
+                const std::uint32_t flags = boxes[0]->body->flags;
+                boxes[0]->objectClass->setState(boxes[0], Vec4_Add(starts[0], Vec4{-0.02f, 0, 0, 0}), Quat{0, 0, 0, 1},
+                                                zero, zero);
+                boxes[0]->body->flags = flags;
+                PhysicsBodyProxy* spare = boxes.back();
+                spare->objectClass->setState(spare, Vec4{0.2f, 10.0f, 0, 0}, Quat{0, 0, 0, 1}, Vec4{0, -2, 0, 0}, zero);
+                spare->body->flags &= ~kBodyAsleep;
+            }
+            PhysicsSubWorld_Solve(sub, 1.0f / 60.0f, 3, 1, true);
+            if (withMemo)
+                kept = std::max(kept, memo->passes[memo->current].entryCount);
+            std::vector<std::uint32_t> state;
+            for (PhysicsBodyProxy* b : boxes)
+            {
+                const RigidBody* r = BodyOf(b);
+                for (const Vec4* v : {&r->position, &r->linearVelocity, &r->angularVelocity, &r->orientation})
+                {
+                    for (float f : {v->x, v->y, v->z, v->w})
+                        state.push_back(std::bit_cast<std::uint32_t>(f));
+                }
+                state.push_back(r->flags);
+            }
+            states->push_back(state);
+        }
+        sub->pairMemo = memo;
+        return kept;
+    };
+    std::vector<std::vector<std::uint32_t>> plain, replayed;
+    run(false, &plain);
+    EXPECT_GT(run(true, &replayed), 0u) << "no resting pair was kept";
+    ASSERT_EQ(plain.size(), replayed.size());
+    for (std::size_t frame = 0; frame < plain.size(); ++frame)
+        ASSERT_EQ(plain[frame], replayed[frame]) << "frame " << frame;
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "physics/engine/rigid_primitives.h"
 #include "physics_engine_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -90,6 +92,171 @@ TEST_F(PairContactsTest, BoxInsideBoxMarksEveryCornerAndClipsNothing)
     EXPECT_EQ(last, 3);
     EXPECT_EQ(marks2[4], 0);
     EXPECT_EQ(Box_CornersInBox(big, marks2, &last, cornersSmall, true), 1);
+}
+
+// The clip walked one edge and one plane at a time, as the four-lane form must reproduce bit for bit.
+std::int32_t ClipEdgeByEdge(ContactClipRecord* out, std::uint8_t* marks, std::int32_t* markCount, const Vec4* cornersA,
+                            const Vec4* normalsB, const Vec4* cornersB)
+{
+    std::int32_t records = 0;
+    for (int e = 0; e < 12; ++e)
+    {
+        const Vec4 a = cornersA[kBoxEdgeCorners[e][0]];
+        const Vec4 ab = Vec4_Sub(cornersA[kBoxEdgeCorners[e][1]], a);
+        float entry = 0.0f, exit = 1.0f;
+        std::uint8_t entryFace = 255, exitFace = 255;
+        for (std::uint8_t j = 0; j < 6; ++j)
+        {
+            const Vec4 n = normalsB[j], f0 = cornersB[kBoxFaceCorners[j][0]];
+            const float den = n.x * ab.x + n.y * ab.y + n.z * ab.z;
+            const float num = n.x * (f0.x - a.x) + n.y * (f0.y - a.y) + n.z * (f0.z - a.z);
+            if (std::fabs(den) <= 1.0f / 65536.0f)
+            {
+                if (num < -1.0f / 65536.0f)
+                    entry = std::numeric_limits<float>::max();
+                continue;
+            }
+            const float t = num / den;
+            if (den < 0.0f && t > entry)
+                entry = t, entryFace = j;
+            else if (den >= 0.0f && t < exit)
+                exit = t, exitFace = j;
+        }
+        if (!(exit >= entry))
+            continue;
+        for (std::uint8_t corner : {entryFace == 255 ? kBoxEdgeCorners[e][0] : std::uint8_t{255},
+                                    exitFace == 255 ? kBoxEdgeCorners[e][1] : std::uint8_t{255}})
+        {
+            if (corner != 255 && !marks[corner])
+                marks[corner] = 255, *markCount += 1;
+        }
+        if (entryFace != 255 || exitFace != 255)
+            out[records++] = ContactClipRecord{entry, exit, entryFace, exitFace, static_cast<std::uint8_t>(e), 0};
+    }
+    return records;
+}
+
+TEST_F(PairContactsTest, EdgeClipMatchesTheEdgeByEdgeWalk)
+{
+    // Turned boxes of mixed sizes placed around a fixed one, and face-aligned stacks whose faces lie on
+    // each other's planes (the parallel planes): the same records, parameters and marks to the bit, four
+    // edges at a time and eight (where the processor has it).
+    std::uint32_t seed = 12345u;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    int clipped = 0, marked = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        Vec4 a[7], b[7];
+        const bool aligned = round % 3 == 0;
+        ShapeBlock_InitAxisAligned(a, Vec4{0, 0, 0, 0}, Vec4{0.5f, aligned ? 0.5f : 0.3f + next(), 0.5f, 0});
+        ShapeBlock_InitAxisAligned(b, Vec4{0, 0, 0, 0}, Vec4{0.2f + next(), 0.5f, 0.2f + next(), 0});
+        Quat q = aligned ? Quat{0, 0, 0, 1}
+                         : Quat_Normalize(Quat{next() - 0.5f, next() - 0.5f, next() - 0.5f, next() - 0.5f});
+        Vec4 at = aligned ? Vec4{std::floor(next() * 4.0f) * 0.25f - 0.5f, 1.0f, 0.0f, 0}
+                          : Vec4{next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, 0};
+        RigidBody_SetTransform(b, at, at, q);
+        Vec4 cornersA[8], cornersB[8], normalsB[6];
+        Box_Corners(cornersA, a);
+        Box_Corners(cornersB, b);
+        Box_FaceNormals(normalsB, b);
+        for (int way = 0; way < 2; ++way)
+        {
+            const Vec4* ca = way == 0 ? cornersA : cornersB;
+            const Vec4* cb = way == 0 ? cornersB : cornersA;
+            Vec4 normals[6];
+            if (way == 0)
+                std::copy(normalsB, normalsB + 6, normals);
+            else
+                Box_FaceNormals(normals, a);
+            ContactClipRecord want[12];
+            std::uint8_t wantMarks[8] = {};
+            std::int32_t wantCount = 0;
+            const std::int32_t n = ClipEdgeByEdge(want, wantMarks, &wantCount, ca, normals, cb);
+            for (BoxClipLanes lanes : {BoxClipLanes::Four, Box_ClipLanesAvailable()})
+            {
+                ContactClipRecord got[12];
+                std::uint8_t gotMarks[8] = {};
+                std::int32_t gotCount = 0;
+                ASSERT_EQ(Box_ClipEdgesAgainstBoxLanes(lanes, got, gotMarks, &gotCount, ca, normals, cb, false), n)
+                    << "round " << round;
+                ASSERT_EQ(gotCount, wantCount) << "round " << round;
+                ASSERT_EQ(std::memcmp(gotMarks, wantMarks, sizeof gotMarks), 0) << "round " << round;
+                ASSERT_EQ(std::memcmp(got, want, sizeof(ContactClipRecord) * static_cast<std::size_t>(n)), 0)
+                    << "round " << round;
+            }
+            clipped += n != 0;
+            marked += wantCount != 0;
+        }
+    }
+    // Both kinds of result occur often enough to mean something.
+    EXPECT_GT(clipped, 1000);
+    EXPECT_GT(marked, 500);
+}
+
+// Records of Contact_BoxBox over many placements of two boxes, folded into one FNV-1a digest.
+std::uint64_t BoxPairDigest(PhysicsSubWorld* sub, RigidBody* a, RigidBody* b)
+{
+    std::uint32_t seed = 4242u;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::uint64_t digest = 1469598103934665603ull;
+    auto mix = [&digest](const void* p, std::size_t n)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i)
+            digest = (digest ^ bytes[i]) * 1099511628211ull;
+    };
+    SubWorldListHeader* pairs = &sub->lists[kListPairs];
+    for (int round = 0; round < 3000; ++round)
+    {
+        const int kind = round % 3;
+        Quat qa{0, 0, 0, 1}, qb{0, 0, 0, 1};
+        Vec4 at{0, 0, 0, 0};
+        Vec4 halfB{0.5f, 0.5f, 0.5f, 0};
+        if (kind == 0) // face-aligned, staggered, sunk a little
+            at = Vec4{std::floor(next() * 8.0f) * 0.125f - 0.5f, 1.0f - next() * 0.02f, 0, 0};
+        else if (kind == 1) // tilted a little
+        {
+            qb = Quat_Normalize(Quat{(next() - 0.5f) * 0.1f, (next() - 0.5f) * 0.1f, (next() - 0.5f) * 0.1f, 1});
+            at = Vec4{next() - 0.5f, 0.98f + next() * 0.04f, next() * 0.2f - 0.1f, 0};
+        }
+        else // turned anyhow, of another size
+        {
+            qa = Quat_Normalize(Quat{next() - 0.5f, next() - 0.5f, next() - 0.5f, next() - 0.5f});
+            qb = Quat_Normalize(Quat{next() - 0.5f, next() - 0.5f, next() - 0.5f, next() - 0.5f});
+            halfB = Vec4{0.2f + next(), 0.2f + next() * 0.5f, 0.2f + next(), 0};
+            at = Vec4{next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, 0};
+        }
+        ShapeBlock_InitAxisAligned(a->shape, Vec4{0, 0, 0, 0}, Vec4{0.5f, 0.5f, 0.5f, 0});
+        RigidBody_SetTransform(a->shape, Vec4{0, 0, 0, 0}, Vec4{0, 0, 0, 0}, qa);
+        ShapeBlock_InitAxisAligned(b->shape, at, halfB);
+        RigidBody_SetTransform(b->shape, at, at, qb);
+        pairs->count = 0;
+        const Vec4 zero{0, 0, 0, 0};
+        PhysicsContact scratch = Contact_Make(sub, ElementRef_Make(kListDynamic, 0), ElementRef_Make(kListDynamic, 1),
+                                              zero, zero, zero, 1.0f);
+        const std::uint32_t result = Contact_BoxBox(a, a->shape, b, b->shape, &scratch, pairs);
+        mix(&result, sizeof result);
+        mix(&pairs->count, sizeof pairs->count);
+        mix(pairs->items, pairs->count * sizeof(PhysicsContact));
+    }
+    return digest;
+}
+
+TEST_F(PairContactsTest, BoxPairRecordsKeepTheirDigest)
+{
+    // Stacked, tilted and freely turned pairs: every record, bit for bit, as the routine gave them
+    // before its passes were packed into SSE and AVX lanes (any change to a record changes the digest).
+    RigidBody* a = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
+    RigidBody* b = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
+    EXPECT_EQ(BoxPairDigest(sub, a, b), 0xe3a5dbd22368eb04ull);
 }
 
 TEST_F(PairContactsTest, RunWeightsAndBudgets)

@@ -1,3 +1,4 @@
+#include "physics/engine/body_math.h"
 #include "physics/engine/physics_contact.h"
 #include "physics/engine/rigid_primitives.h"
 #include "physics_engine_fixture.h"
@@ -142,6 +143,168 @@ TEST_F(PhysicsContactTest, VerticalOrderSplitsTheRigidCorrection)
         EXPECT_EQ(a.flags & kBodyTouchedRigid, kBodyTouchedRigid);
     }
     EXPECT_EQ(sub.contactCounters[kCounterRigidPair], 3u);
+}
+
+// The rigid pair response worked side by side on Vec4 values, step for step: the form the packed
+// response must reproduce bit for bit.
+struct ReferenceSide
+{
+    RigidBody* body;
+    Vec4 arm;
+    float inverseMass;
+};
+
+Vec4 ReferenceXyz(Vec4 v)
+{
+    return Vec4{v.x, v.y, v.z, 0.0f};
+}
+
+Vec4 ReferenceVelocity(const ReferenceSide& s)
+{
+    Vec4 v = ReferenceXyz(s.body->linearVelocity);
+    if (s.body->flags & kBodyRotating)
+        v = Vec4_Add(v, Vec4_Cross3(s.body->bodyAngularVelocity, s.arm));
+    return v;
+}
+
+float ReferenceAngularTerm(const ReferenceSide& s, Vec4 n)
+{
+    if ((s.body->flags & kBodyRotating) == 0)
+        return 0.0f;
+    Vec4 t = RigidBody_ApplyInverseInertia(s.body, Vec4_Cross3(s.arm, n));
+    return Vec4_Dot3(n, Vec4_Cross3(t, s.arm));
+}
+
+float ReferenceShare(const ReferenceSide& s, float p)
+{
+    return s.body->minHalfSize > 0.0f ? std::fmin(p / s.body->minHalfSize, 1.0f) : 0.0f;
+}
+
+void ReferenceImpulse(const ReferenceSide& s, Vec4 j)
+{
+    s.body->linearImpulse = Vec4_Add(s.body->linearImpulse, ReferenceXyz(j));
+    if (s.body->flags & kBodyRotating)
+        s.body->angularImpulse = Vec4_Add(s.body->angularImpulse, Vec4_Cross3(s.arm, j));
+    s.body->flags |= kBodyContactImpulse;
+}
+
+bool ReferenceTiny(Vec4 v, float limit)
+{
+    return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+}
+
+std::int32_t ReferenceRigidPair(const PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4 set)
+{
+    ReferenceSide a{bodyA, ReferenceXyz(Vec4_Sub(c->pointA, bodyA->position)), RigidBody_InverseMass(bodyA)};
+    ReferenceSide b{bodyB, ReferenceXyz(Vec4_Sub(c->pointB, bodyB->position)), RigidBody_InverseMass(bodyB)};
+    Vec4 n = ReferenceXyz(c->normal);
+    float weight = c->normal.w, r = Contact_RestitutionFactor(c), f = Contact_Friction(c);
+    Vec4 v = Vec4_Sub(ReferenceVelocity(a), ReferenceVelocity(b));
+    float vn = Vec4_Dot3(v, n);
+    if (vn > 0.0f)
+        return 0;
+    Vec4 d = ReferenceXyz(Vec4_Sub(c->pointB, c->pointA));
+    if (!ReferenceTiny(d, kTinyValue))
+    {
+        bool still = (bodyA->flags & kBodyNearlyStill) && (bodyB->flags & kBodyNearlyStill);
+        Vec4 u = n;
+        float p = Vec4_Dot3(d, n), s = vn;
+        if (still && (c->flags & kContactCorrectAlongNormal) == 0)
+        {
+            p = Vec4_Length3(d);
+            u = Vec4_Scale(d, 1.0f / p);
+            s = std::fmin(vn, 0.0f);
+        }
+        float m = std::fmax(set.y * s + set.x * p, 0.0f);
+        float hA = ReferenceShare(a, p), hB = ReferenceShare(b, p);
+        float e = weight / (a.inverseMass + b.inverseMass);
+        float eA = e, eB = e;
+        if (c->flags & kContactAAbove)
+            eA = 0.7f * e, eB = 0.3f * e;
+        else if (c->flags & kContactBAbove)
+            eA = 0.3f * e, eB = 0.7f * e;
+        else
+            m *= 0.5f;
+        bodyA->linearForce = Vec4_Add(bodyA->linearForce, ReferenceXyz(Vec4_Scale(u, (1.0f - hA) * eA * m)));
+        bodyA->positionCorrection =
+            Vec4_Add(bodyA->positionCorrection, ReferenceXyz(Vec4_Scale(u, a.inverseMass * eA * p * (set.z + hA))));
+        bodyB->linearForce = Vec4_Add(bodyB->linearForce, ReferenceXyz(Vec4_Scale(u, -(1.0f - hB) * eB * m)));
+        bodyB->positionCorrection =
+            Vec4_Add(bodyB->positionCorrection, ReferenceXyz(Vec4_Scale(u, -b.inverseMass * eB * p * (set.z + hB))));
+    }
+    float k = a.inverseMass + ReferenceAngularTerm(a, n);
+    k += b.inverseMass + ReferenceAngularTerm(b, n);
+    Vec4 weighted = Vec4_Scale(n, weight);
+    Vec4 j{0.0f, 0.0f, 0.0f, 0.0f};
+    if (k > 0.0f)
+    {
+        j = Vec4_Scale(weighted, -r * vn / k);
+        Vec4 vt = Vec4_Sub(v, Vec4_Scale(n, vn));
+        if (!ReferenceTiny(vt, kTinyImpulse))
+        {
+            float t = Vec4_Length3(vt);
+            j = Vec4_Sub(j, Vec4_Scale(vt, f * r / k * std::fmin(t, -vn) * weight / t));
+        }
+    }
+    ReferenceImpulse(a, j);
+    ReferenceImpulse(b, Vec4_Scale(j, -1.0f));
+    RigidBody_RecordSupport(bodyA, bodyB, c->pointB, n);
+    RigidBody_RecordSupport(bodyB, bodyA, c->pointA, Vec4_Scale(n, -1.0f));
+    return 1;
+}
+
+TEST_F(PhysicsContactTest, RigidPairResponseMatchesTheStepByStepForm)
+{
+    std::uint32_t seed = 777u;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto around = [&](float scale) {
+        return Vec4{(next() - 0.5f) * scale, (next() - 0.5f) * scale, (next() - 0.5f) * scale, 0};
+    };
+    int responded = 0;
+    for (int round = 0; round < 4000; ++round)
+    {
+        sub.lists[kListDynamic].count = 0;
+        RigidBody a = Box(around(0.2f), around(2.0f));
+        RigidBody b = Box(Vec4_Add(Vec4{0, -1, 0, 0}, around(0.2f)), around(2.0f));
+        for (RigidBody* body : {&a, &b})
+        {
+            body->bodyAngularVelocity = around(3.0f);
+            body->bodyAngularVelocity.w = 1.0f;
+            if (next() < 0.5f)
+                body->flags |= kBodyNearlyStill;
+            if (next() < 0.2f)
+                body->flags &= ~kBodyRotating;
+            body->linearForce = around(1.0f);
+            body->positionCorrection = around(0.01f);
+            body->linearImpulse = around(1.0f);
+            body->angularImpulse = around(1.0f);
+        }
+        Vec4 normal = Vec4_Normalize3(Vec4_Add(Vec4{0, 1, 0, 0}, around(0.5f)));
+        Vec4 pointA = Vec4_Add(Vec4{0, -0.5f, 0, 0}, around(0.8f));
+        // Every fifth contact without depth, so the correction is skipped as well.
+        Vec4 pointB = round % 5 == 0 ? pointA : Vec4_Add(pointA, Vec4_Scale(normal, next() * 0.05f));
+        PhysicsContact c = Contact_Make(&sub, Add(&a), Add(&b), normal, pointA, pointB, 0.25f + next());
+        c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f + next());
+        c.coefficients[1] = std::bit_cast<std::uint32_t>(next() * 2.0f);
+        const std::uint32_t relation[3] = {0, kContactAAbove, kContactBAbove};
+        c.flags = relation[round % 3] | (round % 7 < 3 ? kContactCorrectAlongNormal : 0u);
+        RigidBody wantA = a, wantB = b;
+        PhysicsContact want = c;
+        const std::int32_t expected = ReferenceRigidPair(&want, &wantA, &wantB, sub.contactSets[0]);
+        ASSERT_EQ(Contact_ResolveRigidPair(&c, &a, &b), expected) << "round " << round;
+        // The supports name the partner of each copy.
+        ASSERT_EQ(wantA.supportBody, expected ? &wantB : a.supportBody);
+        ASSERT_EQ(wantB.supportBody, expected ? &wantA : b.supportBody);
+        wantA.supportBody = a.supportBody, wantB.supportBody = b.supportBody;
+        ASSERT_EQ(std::memcmp(&a, &wantA, sizeof a), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(&b, &wantB, sizeof b), 0) << "round " << round;
+        responded += expected;
+    }
+    EXPECT_GT(responded, 1000);
 }
 
 TEST_F(PhysicsContactTest, StaticSupportStaysAndStaticAIsFlipped)

@@ -1,0 +1,135 @@
+#include "physics/engine/pair_memo.h"
+
+#include "physics/engine/rigid_body.h"
+
+#include <cstring>
+
+namespace pair_memo
+{
+
+// The flags that the box pair routine and the material combination read.
+constexpr std::uint32_t kReadFlags = kBodyHeld | kBodyNearlyStill;
+
+bool SameBits(const void* a, const void* b, std::size_t size)
+{
+    return std::memcmp(a, b, size) == 0;
+}
+
+} // namespace pair_memo
+
+void PairMemo_Reset(PairMemo* memo)
+{
+    memo->active = false;
+    memo->current = 0;
+    for (std::uint32_t i = 0; i < kSubWorldDynamicCapacity; ++i)
+    {
+        memo->still[i] = 0;
+        memo->slots[i].body = nullptr;
+    }
+    for (PairMemoPass& pass : memo->passes)
+    {
+        pass.entryCount = pass.recordCount = 0;
+        std::memset(pass.head, 0xFF, sizeof(pass.head));
+    }
+}
+
+void PairMemo_BeginPass(PhysicsSubWorld* sub)
+{
+    PairMemo* memo = sub->pairMemo;
+    if (!memo)
+        return;
+    if (!pair_memo::SameBits(&memo->gravityDirection, &sub->gravityDirection, sizeof(Vec4)))
+    {
+        PairMemo_Reset(memo);
+        memo->gravityDirection = sub->gravityDirection;
+    }
+    const std::uint32_t count = sub->lists[kListDynamic].count;
+    auto* const* rigid = static_cast<PhysicsElement* const*>(sub->lists[kListDynamic].items);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        PairMemoSlot& slot = memo->slots[i];
+        const PhysicsElement* e = rigid[i];
+        if (e->kind != kBodyBox)
+        {
+            memo->still[i] = 0;
+            slot.body = nullptr;
+            continue;
+        }
+        const auto* body = static_cast<const RigidBody*>(e);
+        const std::uint32_t flags = body->flags & pair_memo::kReadFlags;
+        const bool same = slot.body == e && slot.flags == flags &&
+                          pair_memo::SameBits(&slot.material, &body->material, sizeof(PhysicsMaterial)) &&
+                          pair_memo::SameBits(slot.block, body->shape, sizeof(slot.block));
+        memo->still[i] = same ? 1 : 0;
+        if (!same)
+        {
+            slot.body = e;
+            slot.flags = flags;
+            slot.material = body->material;
+            std::memcpy(slot.block, body->shape, sizeof(slot.block));
+        }
+    }
+    memo->current ^= 1u;
+    PairMemoPass& pass = memo->passes[memo->current];
+    pass.entryCount = pass.recordCount = 0;
+    std::memset(pass.head, 0xFF, sizeof(pass.head));
+    memo->active = true;
+}
+
+void PairMemo_EndPass(PhysicsSubWorld* sub)
+{
+    if (sub->pairMemo)
+        sub->pairMemo->active = false;
+}
+
+bool PairMemo_Replay(PhysicsSubWorld* sub, std::uint32_t first, std::uint32_t second, std::uint32_t* result)
+{
+    const PairMemo* memo = sub->pairMemo;
+    if (!memo || !memo->active || !memo->still[first] || !memo->still[second])
+        return false;
+    const PairMemoPass& last = memo->passes[memo->current ^ 1u];
+    for (std::uint16_t k = last.head[first]; k != kPairMemoNone; k = last.entries[k].next)
+    {
+        const PairMemoEntry& entry = last.entries[k];
+        if (entry.second != second)
+            continue;
+        SubWorldListHeader& pairs = sub->lists[kListPairs];
+        if (!pairs.items || pairs.capacity - pairs.count < entry.count)
+            return false;
+        std::memcpy(static_cast<PhysicsContact*>(pairs.items) + pairs.count, &last.records[entry.start],
+                    entry.count * sizeof(PhysicsContact));
+        pairs.count += entry.count;
+        *result = entry.result;
+        // Kept again for the pass after this one.
+        PairMemo_Keep(sub, first, second, entry.result, pairs.count - entry.count, pairs.count,
+                      sub->leftOut[kListPairs]);
+        return true;
+    }
+    return false;
+}
+
+void PairMemo_Keep(PhysicsSubWorld* sub, std::uint32_t first, std::uint32_t second, std::uint32_t result,
+                   std::uint32_t from, std::uint32_t to, std::uint32_t leftOutBefore)
+{
+    PairMemo* memo = sub->pairMemo;
+    if (!memo || !memo->active || sub->leftOut[kListPairs] != leftOutBefore)
+        return;
+    auto* const* rigid = static_cast<PhysicsElement* const*>(sub->lists[kListDynamic].items);
+    if ((rigid[first]->flags & rigid[second]->flags & kBodyAsleep) == 0)
+        return;
+    PairMemoPass& pass = memo->passes[memo->current];
+    const std::uint32_t n = to - from;
+    if (pass.entryCount >= kPairMemoEntries || kPairMemoRecords - pass.recordCount < n)
+        return;
+    PairMemoEntry& entry = pass.entries[pass.entryCount];
+    entry.first = static_cast<std::uint16_t>(first);
+    entry.second = static_cast<std::uint16_t>(second);
+    entry.next = pass.head[first];
+    entry.count = static_cast<std::uint16_t>(n);
+    entry.result = result;
+    entry.start = pass.recordCount;
+    std::memcpy(&pass.records[pass.recordCount],
+                static_cast<const PhysicsContact*>(sub->lists[kListPairs].items) + from, n * sizeof(PhysicsContact));
+    pass.recordCount += n;
+    pass.head[first] = static_cast<std::uint16_t>(pass.entryCount++);
+}

@@ -1,0 +1,74 @@
+// The box-pair memo of a sub-world: a box pair's contact records are a function of the two boxes' shape
+// blocks, their held and nearly-still flags, their materials and the sub-world's gravity alone. A resting
+// stack keeps most of its boxes asleep and unmoved from one contact pass to the next, so the records of
+// every pair of two sleeping boxes are kept for one pass and copied again, bit for bit, while neither
+// box has changed, instead of clipping the two boxes once more.
+//
+//   PairMemo_BeginPass(sub);                  // the solve, before the contact pass of a sub-step
+//   ... RigidBody_GenerateContacts(...) ...   // pair tests look up and store through PairMemo_*
+//   PairMemo_EndPass(sub);                    // after it: the pass's records serve the next pass
+//
+// Outside a pass (a test calling the pair routines directly) nothing is looked up or stored.
+// Thread contract: used only by the thread stepping the sub-world.
+#pragma once
+
+#include "physics/engine/physics_contact.h"
+#include "physics/engine/physics_sub_world.h"
+
+#include <cstdint>
+
+inline constexpr std::uint32_t kPairMemoEntries = 512;
+inline constexpr std::uint32_t kPairMemoRecords = 1024;
+inline constexpr std::uint16_t kPairMemoNone = 0xFFFF;
+
+// What a dynamic list slot held at the last pass: the body, the flags and material that the pair
+// records read, and the box block's centre, axes and extents.
+struct alignas(16) PairMemoSlot
+{
+    const PhysicsElement* body;
+    std::uint32_t flags;
+    PhysicsMaterial material;
+    Vec4 block[6];
+};
+
+struct PairMemoEntry
+{
+    std::uint16_t first, second; // dynamic list slots, first < second as tested
+    std::uint16_t next;          // the next entry of the same first slot
+    std::uint16_t count;         // records
+    std::uint32_t result;        // what the pair routine returned
+    std::uint32_t start;         // first record
+};
+
+struct PairMemoPass
+{
+    std::uint32_t entryCount;
+    std::uint32_t recordCount;
+    std::uint16_t head[kSubWorldDynamicCapacity]; // per first slot, its latest entry
+    PairMemoEntry entries[kPairMemoEntries];
+    PhysicsContact records[kPairMemoRecords];
+};
+
+struct PairMemo
+{
+    Vec4 gravityDirection;
+    bool active;                                  // between PairMemo_BeginPass and PairMemo_EndPass
+    std::uint32_t current;                        // the pass being written (0 or 1)
+    std::uint8_t still[kSubWorldDynamicCapacity]; // per slot: unchanged since the last pass
+    PairMemoSlot slots[kSubWorldDynamicCapacity]; // per slot: as at the last pass
+    PairMemoPass passes[2];
+};
+
+// Clears the memo (no slot known, no records kept).
+void PairMemo_Reset(PairMemo* memo);
+// Marks the dynamic slots whose box is unchanged since the last pass and starts a new pass.
+void PairMemo_BeginPass(PhysicsSubWorld* subWorld);
+void PairMemo_EndPass(PhysicsSubWorld* subWorld);
+// The box pair of slots first < second, both unchanged since the last pass that kept their records:
+// appends the kept records and gives the kept result (true); false when there is nothing to copy, or
+// when the pair list could not take every record (the routine then runs and counts what is left out).
+bool PairMemo_Replay(PhysicsSubWorld* subWorld, std::uint32_t first, std::uint32_t second, std::uint32_t* result);
+// Keeps the records [from, to) of the pair list that the routine appended for the pair, when both
+// boxes sleep and nothing was left out.
+void PairMemo_Keep(PhysicsSubWorld* subWorld, std::uint32_t first, std::uint32_t second, std::uint32_t result,
+                   std::uint32_t from, std::uint32_t to, std::uint32_t leftOutBefore);
