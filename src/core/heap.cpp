@@ -138,9 +138,34 @@ struct ThreadPoolCache
     HeldStore* held[kHeapCount]; // owned here; t_held names the same stores
 };
 
-thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
-thread_local HeldStore* t_held[kHeapCount] __attribute__((tls_model("initial-exec"))) = {};
+// The heaps' epoch: 1 at first, one more at every start-up and shutdown of the heaps.
 std::atomic<std::uint32_t> g_poolEpoch{1};
+
+// The store of a thread that has none for a heap: of epoch 0, which is never current, so the request
+// and free paths need no test for a missing store. Nothing is ever written to it.
+HeldStore g_noHeldStore;
+
+// A thread's stores by heap (t_held) and by the heap's registry slot (t_heldBySlot, for a free to go
+// from a block header to its store in one load); g_noHeldStore where it has none.
+template <int kCount>
+struct HeldStoreTable
+{
+    HeldStore* stores[kCount];
+};
+
+template <int kCount>
+constexpr HeldStoreTable<kCount> NoHeldStores()
+{
+    HeldStoreTable<kCount> table{};
+    for (HeldStore*& store : table.stores)
+    {
+        store = &g_noHeldStore;
+    }
+    return table;
+}
+
+thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
+thread_local HeldStoreTable<kHeapCount> t_held __attribute__((tls_model("initial-exec"))) = NoHeldStores<kHeapCount>();
 pthread_key_t g_poolCacheKey;
 pthread_once_t g_poolCacheKeyOnce = PTHREAD_ONCE_INIT;
 
@@ -157,17 +182,16 @@ struct HeldHeapOfSlot
 // The lowest payload of a heap: past the first sentinel and the first block's header.
 constexpr std::uintptr_t kHeldLowest = kHeapFirstBlockOffset + sizeof(BlockHeader);
 HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
-// The same stores by the registry slot of their heap, for a free to go from a block header to its
-// store in one load.
-thread_local HeldStore* t_heldBySlot[kHeapRegistryCapacity] __attribute__((tls_model("initial-exec"))) = {};
+thread_local HeldStoreTable<kHeapRegistryCapacity> t_heldBySlot __attribute__((tls_model("initial-exec"))) =
+    NoHeldStores<kHeapRegistryCapacity>();
 // How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
 std::uint16_t g_heldCap[kHeapCount][kHeldClasses];
 
 // The thread's store for a heap when it belongs to the current heaps, else null.
 inline HeldStore* CurrentStore(int heapId)
 {
-    HeldStore* store = t_held[heapId];
-    return store != nullptr && store->epoch == g_poolEpoch.load(std::memory_order_relaxed) ? store : nullptr;
+    HeldStore* store = t_held.stores[heapId];
+    return store->epoch == g_poolEpoch.load(std::memory_order_relaxed) ? store : nullptr;
 }
 
 // The held blocks of a current store go back to its heap for good.
@@ -214,10 +238,10 @@ void ReleaseThreadCache(void* raw)
     auto* cache = static_cast<ThreadPoolCache*>(raw);
     FlushCache(cache);
     t_poolCache = nullptr;
-    std::fill(std::begin(t_heldBySlot), std::end(t_heldBySlot), nullptr);
+    t_heldBySlot = NoHeldStores<kHeapRegistryCapacity>();
     for (int id = 0; id < kHeapCount; ++id)
     {
-        t_held[id] = nullptr;
+        t_held.stores[id] = &g_noHeldStore;
         std::free(cache->held[id]);
     }
     std::free(cache);
@@ -420,8 +444,8 @@ HEAP_RAW inline HoldResult TryHold(void* pointer)
         return HoldResult::Refused;
     }
     // No current store for the slot: not a table heap's slot, or the store is still to be made.
-    HeldStore* store = t_heldBySlot[slot];
-    if (store == nullptr || store->epoch != g_poolEpoch.load(std::memory_order_relaxed))
+    HeldStore* store = t_heldBySlot.stores[slot];
+    if (store->epoch != g_poolEpoch.load(std::memory_order_relaxed))
     {
         return HoldResult::Unprepared;
     }
@@ -501,8 +525,8 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
         std::memset(store->count, 0, sizeof store->count);
         std::memcpy(store->cap, g_heldCap[heapId], sizeof store->cap);
     }
-    t_held[heapId] = store;
-    t_heldBySlot[slot] = store;
+    t_held.stores[heapId] = store;
+    t_heldBySlot.stores[slot] = store;
     return TryHold<false>(pointer) == HoldResult::Held;
 }
 
