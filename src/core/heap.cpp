@@ -421,15 +421,24 @@ enum class HoldResult
     Held,
     Refused,    // not a live block of a table heap of the held sizes, or no room for it
     Unprepared, // the thread's cache, or its store for the heap, has to be made first
-    Threaded,   // (kSingleThreaded only) the process has threads: the heap's lock may be needed
+    Threaded,   // (kSingleThreaded only) the process has threads: the heap's lock may be needed, and
+                // the place of the block is filled in
 };
 
 // Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 256
 // payload bytes and the thread may hold more of that size and heap. Makes no call, so the free path
 // that runs through it stays light; PrepareAndHold makes what is missing. The single-threaded form,
 // on Mem_Free's own path, leaves a hold in a process with threads to the out-of-line form.
+// Where TryHold found the block's place in the thread's cache: its store, size class and size.
+struct HoldPlace
+{
+    HeldStore* store;
+    std::size_t sizeClass;
+    std::size_t size;
+};
+
 template <bool kSingleThreaded>
-HEAP_RAW inline HoldResult TryHold(void* pointer)
+HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
     // The header is read only on the payload's own page, as Heap_FreeOwned does.
@@ -467,6 +476,7 @@ HEAP_RAW inline HoldResult TryHold(void* pointer)
     {
         if (__libc_single_threaded == 0)
         {
+            *place = HoldPlace{store, c, size};
             return HoldResult::Threaded;
         }
     }
@@ -883,14 +893,6 @@ namespace
 // heap's own free, or none of ours. `hold` is what the thread's held blocks said.
 __attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult hold)
 {
-    if (hold == HoldResult::Threaded)
-    {
-        hold = TryHold<false>(pointer);
-        if (hold == HoldResult::Held)
-        {
-            return;
-        }
-    }
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
     for (std::size_t i = 1; i < std::size(g_poolRanges); ++i)
     {
@@ -902,6 +904,19 @@ __attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult
         }
     }
     FreeOutsideHeapPools(pointer, hold == HoldResult::Unprepared);
+}
+
+// The hold of a block whose place TryHold found, in a process with threads: under the heap's lock
+// when it has one. Else the block goes on as a refused one.
+__attribute__((noinline)) HEAP_RAW void HoldOrFreeThreaded(void* pointer, HeldStore* store, std::size_t c,
+                                                           std::size_t size)
+{
+    if (store->count[c] < store->cap[c] && HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
+    {
+        store->blocks[c][store->count[c]++] = pointer;
+        return;
+    }
+    FreeBeyondHeld(pointer, HoldResult::Refused);
 }
 
 } // namespace
@@ -926,9 +941,15 @@ HEAP_RAW void Mem_Free(void* pointer)
     HoldResult hold = HoldResult::Unprepared;
     if (g_poolCount.load(std::memory_order_acquire) == 0)
     {
-        hold = TryHold<true>(pointer);
+        HoldPlace place;
+        hold = TryHold<true>(pointer, &place);
         if (hold == HoldResult::Held)
         {
+            return;
+        }
+        if (hold == HoldResult::Threaded)
+        {
+            HoldOrFreeThreaded(pointer, place.store, place.sizeClass, place.size);
             return;
         }
     }
