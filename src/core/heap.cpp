@@ -893,6 +893,10 @@ namespace
 // heap's own free, or none of ours. `hold` is what the thread's held blocks said.
 __attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult hold)
 {
+    if (pointer == nullptr)
+    {
+        return; // refused by the first tests of Mem_Free's path: no pool range or page holds address 0
+    }
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
     for (std::size_t i = 1; i < std::size(g_poolRanges); ++i)
     {
@@ -923,10 +927,6 @@ __attribute__((noinline)) HEAP_RAW void HoldOrFreeThreaded(void* pointer, HeldSt
 
 HEAP_RAW void Mem_Free(void* pointer)
 {
-    if (pointer == nullptr)
-    {
-        return;
-    }
     // "GLOBAL"'s pool first, with its cache slot known at compile time: the most common free of all.
     static_assert(kPooledHeaps[0] == kHeapGlobal, "the first pool range is the \"GLOBAL\" pool");
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);

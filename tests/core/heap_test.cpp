@@ -497,6 +497,19 @@ TEST_F(FrontEnd, StrayPointersAreReportedNotFreed)
     Mem_Free(nullptr);
 }
 
+TEST_F(FrontEnd, FreeingNullDoesNothingWithOrWithoutRegisteredPools)
+{
+    DiagCapture capture;
+    Mem_Free(nullptr);
+    FixedPool* pool = FixedPool_Create(kAllocLock, nullptr, 64, 8);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_TRUE(PoolList_Register(pool));
+    Mem_Free(nullptr);
+    PoolList_Unregister(pool);
+    FixedPool_Destroy(pool);
+    EXPECT_EQ(capture.text(), "");
+}
+
 TEST_F(FrontEnd, FreeingByOwnerNeverReadsBeforeAForeignPage)
 {
     // A foreign pointer at the start of a page whose predecessor is unmapped: there is no header to read.
