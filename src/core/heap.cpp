@@ -41,6 +41,15 @@ constexpr std::uint32_t kPoolInitFlags = 0xC0000080u; // alignment 128, high pla
 
 MemoryHeap* g_heaps[kHeapCount];
 FixedPool* g_heapPools[kHeapCount];
+// What a request needs to know of its heap's pool, side by side in one table: a request of fewer
+// than `sizeLimit` bytes (the block size plus one; 0 without a pool) whose alignment divides
+// `blockSize` is the pool's.
+struct PoolFit
+{
+    std::uint32_t sizeLimit;
+    std::uint32_t blockSize;
+};
+PoolFit g_poolFit[kHeapCount];
 // The memory of the heap pools, in the order of kPooledHeaps, for Mem_Free's first test: one subtraction
 // and one comparison per pool ({0, 0} while a heap has no pool).
 struct PoolRange
@@ -70,6 +79,8 @@ std::atomic<bool> g_ready{false};
 // Context 0 is the shared fallback; contexts 1..16 belong to bound threads.
 MemoryContext g_contexts[kMemoryContextCount + 1];
 thread_local int t_contextIndex __attribute__((tls_model("initial-exec"))) = -1;
+// The context t_contextIndex names, so that a request finds it in one load.
+thread_local MemoryContext* t_context __attribute__((tls_model("initial-exec"))) = &g_contexts[0];
 
 CriticalSection g_bindingLock;
 std::uint64_t g_bindings[kMemoryContextCount];
@@ -106,13 +117,15 @@ constexpr std::size_t kHeldLargestPayload = 256;
 constexpr std::uint32_t kHeldPerClass = 96;
 
 // One heap's held blocks, made on the thread's first hold in that heap. Its first line is all the
-// request and free paths read: the heaps' epoch it belongs to (a store of another epoch holds
-// nothing), the heap and its lock rule, the counts and their limits.
+// request path reads and most of what a free reads: the heaps' epoch it belongs to (a store of
+// another epoch holds nothing), the heap and its lock rule, where its blocks lie and the counts.
 struct HeldStore
 {
     std::uint32_t epoch;
     std::uint32_t locked; // the heap has kHeapFlagLocked
     MemoryHeap* heap;
+    std::uintptr_t base; // the heap's region
+    std::size_t span;    // payloads lie in [base + kHeldLowest, base + kHeldLowest + span)
     std::uint16_t count[kHeldClasses];
     std::uint16_t cap[kHeldClasses];
     void* blocks[kHeldClasses][kHeldPerClass];
@@ -125,9 +138,34 @@ struct ThreadPoolCache
     HeldStore* held[kHeapCount]; // owned here; t_held names the same stores
 };
 
-thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
-thread_local HeldStore* t_held[kHeapCount] __attribute__((tls_model("initial-exec"))) = {};
+// The heaps' epoch: 1 at first, one more at every start-up and shutdown of the heaps.
 std::atomic<std::uint32_t> g_poolEpoch{1};
+
+// The store of a thread that has none for a heap: of epoch 0, which is never current, so the request
+// and free paths need no test for a missing store. Nothing is ever written to it.
+HeldStore g_noHeldStore;
+
+// A thread's stores by heap (t_held) and by the heap's registry slot (t_heldBySlot, for a free to go
+// from a block header to its store in one load); g_noHeldStore where it has none.
+template <int kCount>
+struct HeldStoreTable
+{
+    HeldStore* stores[kCount];
+};
+
+template <int kCount>
+constexpr HeldStoreTable<kCount> NoHeldStores()
+{
+    HeldStoreTable<kCount> table{};
+    for (HeldStore*& store : table.stores)
+    {
+        store = &g_noHeldStore;
+    }
+    return table;
+}
+
+thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
+thread_local HeldStoreTable<kHeapCount> t_held __attribute__((tls_model("initial-exec"))) = NoHeldStores<kHeapCount>();
 pthread_key_t g_poolCacheKey;
 pthread_once_t g_poolCacheKeyOnce = PTHREAD_ONCE_INIT;
 
@@ -144,14 +182,16 @@ struct HeldHeapOfSlot
 // The lowest payload of a heap: past the first sentinel and the first block's header.
 constexpr std::uintptr_t kHeldLowest = kHeapFirstBlockOffset + sizeof(BlockHeader);
 HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
+thread_local HeldStoreTable<kHeapRegistryCapacity> t_heldBySlot __attribute__((tls_model("initial-exec"))) =
+    NoHeldStores<kHeapRegistryCapacity>();
 // How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
 std::uint16_t g_heldCap[kHeapCount][kHeldClasses];
 
 // The thread's store for a heap when it belongs to the current heaps, else null.
 inline HeldStore* CurrentStore(int heapId)
 {
-    HeldStore* store = t_held[heapId];
-    return store != nullptr && store->epoch == g_poolEpoch.load(std::memory_order_relaxed) ? store : nullptr;
+    HeldStore* store = t_held.stores[heapId];
+    return store->epoch == g_poolEpoch.load(std::memory_order_relaxed) ? store : nullptr;
 }
 
 // The held blocks of a current store go back to its heap for good.
@@ -198,9 +238,10 @@ void ReleaseThreadCache(void* raw)
     auto* cache = static_cast<ThreadPoolCache*>(raw);
     FlushCache(cache);
     t_poolCache = nullptr;
+    t_heldBySlot = NoHeldStores<kHeapRegistryCapacity>();
     for (int id = 0; id < kHeapCount; ++id)
     {
-        t_held[id] = nullptr;
+        t_held.stores[id] = &g_noHeldStore;
         std::free(cache->held[id]);
     }
     std::free(cache);
@@ -319,7 +360,13 @@ HEAP_RAW inline void PoolFree(int heapId, FixedPool* pool, void* block)
 
 inline MemoryContext* Context()
 {
-    return &g_contexts[t_contextIndex + 1];
+    return t_context;
+}
+
+void SetContextIndex(int index)
+{
+    t_contextIndex = index;
+    t_context = &g_contexts[index + 1];
 }
 
 inline bool IsFallback(const MemoryContext* context)
@@ -374,12 +421,24 @@ enum class HoldResult
     Held,
     Refused,    // not a live block of a table heap of the held sizes, or no room for it
     Unprepared, // the thread's cache, or its store for the heap, has to be made first
+    Threaded,   // (kSingleThreaded only) the process has threads: the heap's lock may be needed, and
+                // the place of the block is filled in
 };
 
 // Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 256
 // payload bytes and the thread may hold more of that size and heap. Makes no call, so the free path
-// that runs through it stays light; PrepareAndHold makes what is missing.
-HEAP_RAW inline HoldResult TryHold(void* pointer)
+// that runs through it stays light; PrepareAndHold makes what is missing. The single-threaded form,
+// on Mem_Free's own path, leaves a hold in a process with threads to the out-of-line form.
+// Where TryHold found the block's place in the thread's cache: its store, size class and size.
+struct HoldPlace
+{
+    HeldStore* store;
+    std::size_t sizeClass;
+    std::size_t size;
+};
+
+template <bool kSingleThreaded>
+HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
     // The header is read only on the payload's own page, as Heap_FreeOwned does.
@@ -393,25 +452,39 @@ HEAP_RAW inline HoldResult TryHold(void* pointer)
     {
         return HoldResult::Refused;
     }
-    const HeldHeapOfSlot& entry = g_heldSlots[slot];
-    // Inside the heap's blocks; the owner slot names this heap already.
-    if (address - entry.base - kHeldLowest >= entry.span)
-    {
-        return HoldResult::Refused;
-    }
-    // The payload size from the header (stable while the block is live, and checked to be live below).
-    const std::uintptr_t size = entry.base + header->next - address;
-    if (size - 1 >= kHeldLargestPayload || (size & 15) != 0)
-    {
-        return HoldResult::Refused;
-    }
-    HeldStore* store = CurrentStore(entry.heapId);
-    if (store == nullptr)
+    // No current store for the slot: not a table heap's slot, or the store is still to be made.
+    HeldStore* store = t_heldBySlot.stores[slot];
+    if (store->epoch != g_poolEpoch.load(std::memory_order_relaxed))
     {
         return HoldResult::Unprepared;
     }
-    const std::size_t c = (size - 1) >> 4;
-    if (store->count[c] >= store->cap[c] || !HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
+    // Inside the heap's blocks; the owner slot names this heap already.
+    if (address - store->base - kHeldLowest >= store->span)
+    {
+        return HoldResult::Refused;
+    }
+    // The payload size from the header (stable while the block is live, and checked to be live
+    // below): 16 to 256 in steps of 16, in one test.
+    const std::uintptr_t size = store->base + header->next - address;
+    if (((size - 16) & ~static_cast<std::uintptr_t>(kHeldLargestPayload - 16)) != 0)
+    {
+        return HoldResult::Refused;
+    }
+    const std::size_t c = (size - 16) >> 4;
+    bool locked = false;
+    if constexpr (kSingleThreaded)
+    {
+        if (__libc_single_threaded == 0)
+        {
+            *place = HoldPlace{store, c, size};
+            return HoldResult::Threaded;
+        }
+    }
+    else
+    {
+        locked = store->locked != 0 && __libc_single_threaded == 0;
+    }
+    if (store->count[c] >= store->cap[c] || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size))
     {
         return HoldResult::Refused; // full, or not a live block (reported by the usual path)
     }
@@ -423,7 +496,7 @@ HEAP_RAW inline HoldResult TryHold(void* pointer)
 // current heaps (a store of earlier heaps is emptied without touching what it held).
 HEAP_RAW bool PrepareAndHold(void* pointer)
 {
-    HoldResult result = TryHold(pointer);
+    HoldResult result = TryHold<false>(pointer);
     if (result != HoldResult::Unprepared)
     {
         return result == HoldResult::Held;
@@ -433,8 +506,14 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
     {
         return false;
     }
+    // TryHold has checked the slot. Only a block of a table heap is held.
     const std::uint32_t slot = (static_cast<const BlockHeader*>(pointer) - 1)->owner;
-    const int heapId = g_heldSlots[slot].heapId; // TryHold has checked the slot
+    const HeldHeapOfSlot& entry = g_heldSlots[slot];
+    if (entry.heap == nullptr || reinterpret_cast<std::uintptr_t>(pointer) - entry.base - kHeldLowest >= entry.span)
+    {
+        return false;
+    }
+    const int heapId = entry.heapId;
     HeldStore* store = cache->held[heapId];
     if (store == nullptr)
     {
@@ -445,26 +524,44 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
         }
         cache->held[heapId] = store;
     }
-    store->epoch = g_poolEpoch.load(std::memory_order_relaxed);
-    store->heap = g_heaps[heapId];
-    store->locked = (store->heap->flags & kHeapFlagLocked) != 0 ? 1 : 0;
-    std::memset(store->count, 0, sizeof store->count);
-    std::memcpy(store->cap, g_heldCap[heapId], sizeof store->cap);
-    t_held[heapId] = store;
-    return TryHold(pointer) == HoldResult::Held;
+    const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_relaxed);
+    if (store->epoch != epoch || store->heap != entry.heap)
+    {
+        store->epoch = epoch;
+        store->heap = entry.heap;
+        store->locked = (store->heap->flags & kHeapFlagLocked) != 0 ? 1 : 0;
+        store->base = entry.base;
+        store->span = entry.span;
+        std::memset(store->count, 0, sizeof store->count);
+        std::memcpy(store->cap, g_heldCap[heapId], sizeof store->cap);
+    }
+    t_held.stores[heapId] = store;
+    t_heldBySlot.stores[slot] = store;
+    return TryHold<false>(pointer) == HoldResult::Held;
+}
+
+// The last held block of class c while the process has threads: the heap's lock is taken when the
+// heap has one.
+__attribute__((noinline)) void* TakeHeldThreaded(HeldStore* store, std::size_t c, std::size_t size)
+{
+    void* block = store->blocks[c][--store->count[c]];
+    HeldBlock_Revive(store->heap, store->locked != 0, block);
+    HEAP_UNPOISON(block, size);
+    return block;
 }
 
 // Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself (a
-// block the thread holds, then the heap's bins). The common case of a pool block from the thread's
-// cache takes a few loads.
+// block the thread holds, then the heap's bins). The common cases, a pool block from the thread's
+// cache or a block the thread holds, take a few loads and make no call, so they save no registers;
+// everything else is a call in tail position.
 inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
 {
     if (static_cast<unsigned>(heapId) >= static_cast<unsigned>(kHeapCount))
     {
         return NoHeap(heapId);
     }
-    FixedPool* pool = g_heapPools[heapId];
-    if (pool != nullptr && pool->blockSize >= size && (((flags & kAllocAlignmentMask) - 1) & pool->blockSize) == 0)
+    const PoolFit fit = g_poolFit[heapId];
+    if (size < fit.sizeLimit && (((flags & kAllocAlignmentMask) - 1) & fit.blockSize) == 0)
     {
         ThreadPoolCache* cache = t_poolCache;
         if (cache != nullptr && cache->epoch == g_poolEpoch.load(std::memory_order_relaxed) &&
@@ -472,10 +569,10 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         {
             PoolCacheSlot& slot = cache->slots[heapId];
             void* block = slot.blocks[--slot.count];
-            HEAP_UNPOISON(block, size == 0 ? pool->blockSize : size);
+            HEAP_UNPOISON(block, size == 0 ? fit.blockSize : size);
             return block;
         }
-        return PoolOrHeap(heapId, pool, size, flags);
+        return PoolOrHeap(heapId, g_heapPools[heapId], size, flags);
     }
     // A block this thread holds, of the request's payload size.
     if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
@@ -484,8 +581,12 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         const std::size_t c = (size - 1) >> 4;
         if (store != nullptr && store->count[c] != 0)
         {
+            if (__libc_single_threaded == 0)
+            {
+                return TakeHeldThreaded(store, c, size);
+            }
             void* block = store->blocks[c][--store->count[c]];
-            HeldBlock_Revive(store->heap, store->locked != 0, block);
+            HeldBlock_Revive(store->heap, false, block);
             HEAP_UNPOISON(block, size);
             return block;
         }
@@ -570,6 +671,7 @@ HRESULT Mem_InitHeaps()
         }
         g_heaps[id] = heap;
         g_heapPools[id] = nullptr;
+        g_poolFit[id] = PoolFit{};
         for (int c = 0; c < kHeldClasses; ++c)
         {
             const std::size_t share = MemoryHeapTable[id].size / 64 / kHeldClasses;
@@ -587,7 +689,7 @@ HRESULT Mem_InitHeaps()
     {
         ResetContext(&context);
     }
-    t_contextIndex = -1;
+    SetContextIndex(-1);
     Mem_BindThread();
 
     for (int id = 0; id < kHeapCount; ++id)
@@ -612,6 +714,7 @@ HRESULT Mem_InitHeaps()
             continue;
         }
         g_heapPools[id] = pool; // scanned by Mem_Free ahead of the registered pools
+        g_poolFit[id] = PoolFit{pool->blockSize + 1, pool->blockSize};
         SetPoolRange(id, pool);
         // No heap block lies above the pool's memory: a pool block is never taken for a held one.
         HeldHeapOfSlot& entry = g_heldSlots[g_heaps[id]->registrySlot];
@@ -658,6 +761,7 @@ HRESULT Mem_ShutdownHeaps()
             continue;
         }
         g_heapPools[id] = nullptr;
+        g_poolFit[id] = PoolFit{};
         SetPoolRange(id, nullptr);
         void* memory = pool->base;
         FixedPool_Release(pool);
@@ -789,6 +893,10 @@ namespace
 // heap's own free, or none of ours. `hold` is what the thread's held blocks said.
 __attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult hold)
 {
+    if (pointer == nullptr)
+    {
+        return; // refused by the first tests of Mem_Free's path: no pool range or page holds address 0
+    }
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
     for (std::size_t i = 1; i < std::size(g_poolRanges); ++i)
     {
@@ -802,14 +910,23 @@ __attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult
     FreeOutsideHeapPools(pointer, hold == HoldResult::Unprepared);
 }
 
+// The hold of a block whose place TryHold found, in a process with threads: under the heap's lock
+// when it has one. Else the block goes on as a refused one.
+__attribute__((noinline)) HEAP_RAW void HoldOrFreeThreaded(void* pointer, HeldStore* store, std::size_t c,
+                                                           std::size_t size)
+{
+    if (store->count[c] < store->cap[c] && HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
+    {
+        store->blocks[c][store->count[c]++] = pointer;
+        return;
+    }
+    FreeBeyondHeld(pointer, HoldResult::Refused);
+}
+
 } // namespace
 
 HEAP_RAW void Mem_Free(void* pointer)
 {
-    if (pointer == nullptr)
-    {
-        return;
-    }
     // "GLOBAL"'s pool first, with its cache slot known at compile time: the most common free of all.
     static_assert(kPooledHeaps[0] == kHeapGlobal, "the first pool range is the \"GLOBAL\" pool");
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
@@ -824,9 +941,15 @@ HEAP_RAW void Mem_Free(void* pointer)
     HoldResult hold = HoldResult::Unprepared;
     if (g_poolCount.load(std::memory_order_acquire) == 0)
     {
-        hold = TryHold(pointer);
+        HoldPlace place;
+        hold = TryHold<true>(pointer, &place);
         if (hold == HoldResult::Held)
         {
+            return;
+        }
+        if (hold == HoldResult::Threaded)
+        {
+            HoldOrFreeThreaded(pointer, place.store, place.sizeClass, place.size);
             return;
         }
     }
@@ -915,7 +1038,7 @@ HRESULT Mem_BindThread()
         {
             g_bindings[i] = id;
             ResetContext(&g_contexts[i + 1]);
-            t_contextIndex = i;
+            SetContextIndex(i);
             return S_OK;
         }
     }
@@ -931,7 +1054,7 @@ HRESULT Mem_UnbindThread()
         if (g_bindings[i] == id)
         {
             g_bindings[i] = 0;
-            t_contextIndex = -1;
+            SetContextIndex(-1);
             return S_OK;
         }
     }

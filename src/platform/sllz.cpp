@@ -322,57 +322,63 @@ __attribute__((target("avx2"))) void LiteralRunsAvx2(const std::uint8_t*& inRef,
     flagRef = flag;
 }
 
-// Eight groups (72 input bytes, 64 output bytes) with two-source byte permutes of 32-byte registers:
-// loads at offsets 0 and 4 give four groups, loads at 36 and 40 the next four. The inner flag bytes
-// 7, 16 and 25 of both halves are tested together, byte 34 in the second load.
+// Seven groups (63 input bytes, 56 output bytes) from one 64-byte load: a byte permute puts them in
+// place and all 64 bytes are stored (the room is there; the last 8 are written again by what follows),
+// so every turn makes one load and one store. The load also holds the flag bytes that follow the
+// seven groups (7, 16, ..., 61); they are tested after the store, and a nonzero one ends the run right
+// after the last whole literal group before it.
 struct SllzPermuteIndexes
 {
-    alignas(32) std::uint8_t index[32];
+    alignas(64) std::uint8_t index[64];
 };
 
 constexpr SllzPermuteIndexes MakeSllzPermuteIndexes()
 {
     SllzPermuteIndexes m{};
-    for (int i = 0; i < 32; ++i)
+    for (int i = 0; i < 64; ++i)
     {
         const int source = i + i / 8 + (i % 8 == 7 ? 1 : 0);
-        m.index[i] = static_cast<std::uint8_t>(source < 32 ? source : 32 + source - 4);
+        m.index[i] = static_cast<std::uint8_t>(source < 64 ? source : 63);
     }
     return m;
 }
 
 constexpr SllzPermuteIndexes kSllzPermute = MakeSllzPermuteIndexes();
 
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void
-LiteralRunsVbmi(const std::uint8_t*& inRef, const std::uint8_t* inEnd, std::uint8_t*& outRef, std::uint8_t* outEnd,
-                std::uint32_t& flagRef)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LiteralRunsVbmi(const std::uint8_t*& inRef,
+                                                                            const std::uint8_t* inEnd,
+                                                                            std::uint8_t*& outRef, std::uint8_t* outEnd,
+                                                                            std::uint32_t& flagRef)
 {
-    const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSllzPermute.index));
-    constexpr __mmask32 kInnerFlags = (1u << 7) | (1u << 16) | (1u << 25);
-    constexpr __mmask32 kMiddleFlag = 1u << 30;
+    const __m512i index = _mm512_load_si512(kSllzPermute.index);
+    constexpr __mmask64 kFlagBytes =
+        (1ull << 7) | (1ull << 16) | (1ull << 25) | (1ull << 34) | (1ull << 43) | (1ull << 52) | (1ull << 61);
     // Locals, since every byte store could otherwise change the caller's pointers.
     const std::uint8_t* in = inRef;
     std::uint8_t* out = outRef;
     std::uint32_t flag = flagRef;
-    for (;;)
+    if (flag == 0)
     {
-        while (flag == 0 && inEnd - in >= 72 && outEnd - out >= 64)
+        while (inEnd - in >= 64 && outEnd - out >= 64)
         {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4));
-            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 36));
-            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 40));
-            const __m256i ac = _mm256_or_si256(a, c);
-            if ((_mm256_mask_test_epi8_mask(kInnerFlags, ac, ac) | _mm256_mask_test_epi8_mask(kMiddleFlag, b, b)) != 0)
+            const __m512i groups = _mm512_loadu_si512(in);
+            _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, groups));
+            const __mmask64 flags = _mm512_mask_test_epi8_mask(kFlagBytes, groups, groups);
+            if (flags != 0)
+            {
+                // The first nonzero flag byte, 9k + 7, follows group k: groups 0 to k are literals.
+                const auto k = (static_cast<std::uint32_t>(__builtin_ctzll(flags)) - 7) / 9;
+                flag = in[9 * k + 7];
+                in += 9 * (k + 1);
+                out += 8 * (k + 1);
                 break;
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permutex2var_epi8(a, index, b));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permutex2var_epi8(c, index, d));
-            flag = in[70];
-            in += 72;
-            out += 64;
+            }
+            in += 63;
+            out += 56;
         }
-        if (flag != 0 || !LiteralGroupOne(in, inEnd, out, outEnd, flag))
-            break;
+    }
+    while (flag == 0 && LiteralGroupOne(in, inEnd, out, outEnd, flag))
+    {
     }
     inRef = in;
     outRef = out;

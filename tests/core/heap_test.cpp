@@ -160,6 +160,104 @@ TEST_F(FrontEnd, SmallHeapBlocksWaitInTheThreadCacheAsHeldBlocks)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
+TEST_F(FrontEnd, OnlyBlocksOfSixteenToTwoHundredFiftySixBytesAreHeld)
+{
+    struct Case
+    {
+        std::size_t size;
+        bool held;
+    };
+    const Case cases[] = {{1, true},   {16, true},   {17, true},   {100, true},  {240, true},
+                          {256, true}, {257, false}, {272, false}, {4096, false}};
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    ScopedHeap scope(kHeapEntity);
+    for (const Case& c : cases)
+    {
+        void* p = Mem_Alloc(c.size);
+        ASSERT_NE(p, nullptr) << c.size;
+        Mem_Free(p);
+        EXPECT_EQ(entity->liveBlocks, c.held ? 1 : 0) << c.size;
+        EXPECT_EQ(Heap_OwnerOf(p), nullptr) << c.size << " bytes: dead once freed, held or not";
+        void* again = Mem_Alloc(c.size);
+        if (c.held)
+        {
+            EXPECT_EQ(again, p) << c.size << " bytes come back from the thread's cache";
+        }
+        Mem_Free(again);
+        Mem_FlushThreadCache();
+        EXPECT_EQ(entity->liveBlocks, 0) << c.size;
+    }
+    EXPECT_TRUE(Heap_Validate(entity));
+}
+
+TEST_F(FrontEnd, FreesOfOtherHeapsLeaveTheHeldBlocksAlone)
+{
+    // A heap outside the table frees its blocks through Mem_Free as well; its registry slot has no
+    // store of held blocks, and looking for one must not empty the stores of the table heaps.
+    void* heldGlobal = Mem_Alloc(64);
+    ASSERT_NE(heldGlobal, nullptr);
+    Mem_Free(heldGlobal);
+    ScopedHeap scope(kHeapEntity);
+    void* held = Mem_Alloc(64);
+    ASSERT_NE(held, nullptr);
+    Mem_Free(held);
+    MemoryHeap* own = MemoryHeap_New();
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(MemoryHeap_Create(own, 1 << 20, kHeapFlagLocked), S_OK);
+    void* outside = Heap_Alloc(own, 64, 16 | kAllocLock);
+    ASSERT_NE(outside, nullptr);
+    Mem_Free(outside);
+    EXPECT_EQ(own->liveBlocks, 0) << "the block went back to its own heap, not into a thread's cache";
+    EXPECT_EQ(Mem_Alloc(64), held) << "the entity heap's held block is still there";
+    EXPECT_EQ(Mem_AllocInHeap(16, 64, kHeapGlobal), heldGlobal) << "and so is the global heap's";
+    MemoryHeap_Destroy(own);
+    MemoryHeap_Delete(own);
+}
+
+TEST_F(FrontEnd, HeldBlocksComeAndGoWhileTheProcessHasThreads)
+{
+    // With a second thread alive the heaps take their locks, on a path of its own.
+    std::atomic<bool> done{false};
+    std::thread idle(
+        [&done]
+        {
+            while (!done.load())
+            {
+                std::this_thread::yield();
+            }
+        });
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    {
+        ScopedHeap scope(kHeapEntity);
+        std::vector<void*> blocks;
+        for (std::size_t size = 16; size <= 256; size += 16)
+        {
+            blocks.push_back(Mem_Alloc(size));
+        }
+        for (void* p : blocks)
+        {
+            Mem_Free(p);
+        }
+        EXPECT_EQ(entity->liveBlocks, static_cast<int>(blocks.size())) << "all of them held";
+        for (std::size_t size = 256; size >= 16; size -= 16)
+        {
+            EXPECT_EQ(Mem_Alloc(size), blocks[size / 16 - 1]) << size;
+        }
+        for (void* p : blocks)
+        {
+            Mem_Free(p);
+        }
+        DiagCapture capture;
+        Mem_Free(blocks[0]);
+        EXPECT_NE(capture.text(), "") << "a second free of a held block is reported";
+    }
+    done.store(true);
+    idle.join();
+    Mem_FlushThreadCache();
+    EXPECT_EQ(entity->liveBlocks, 0);
+    EXPECT_TRUE(Heap_Validate(entity));
+}
+
 TEST_F(FrontEnd, HeldBlocksGoBackWhenTheirHeapRunsShort)
 {
     // Fill "2D" with 256-byte blocks and free them all: the thread holds the first ones freed (as many
@@ -397,6 +495,19 @@ TEST_F(FrontEnd, StrayPointersAreReportedNotFreed)
 #endif
     EXPECT_NE(capture.text(), "");
     Mem_Free(nullptr);
+}
+
+TEST_F(FrontEnd, FreeingNullDoesNothingWithOrWithoutRegisteredPools)
+{
+    DiagCapture capture;
+    Mem_Free(nullptr);
+    FixedPool* pool = FixedPool_Create(kAllocLock, nullptr, 64, 8);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_TRUE(PoolList_Register(pool));
+    Mem_Free(nullptr);
+    PoolList_Unregister(pool);
+    FixedPool_Destroy(pool);
+    EXPECT_EQ(capture.text(), "");
 }
 
 TEST_F(FrontEnd, FreeingByOwnerNeverReadsBeforeAForeignPage)

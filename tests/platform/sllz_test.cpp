@@ -159,6 +159,49 @@ TEST(SllzRoundTrip, TextAndBinaryActuallyShrink)
     EXPECT_LT(SllzEncoder_Encode(zeros.data(), zeros.size(), false).size(), zeros.size() / 8);
 }
 
+// Tagged items, (0, literal) or (1, b0, b1), laid out with flag bytes: each next flag byte is written
+// once the eighth bit of the current one is taken.
+std::vector<std::uint8_t> PackItems(const std::vector<std::uint8_t>& stream)
+{
+    std::vector<std::uint8_t> packed;
+    std::size_t flagAt = 0;
+    int bits = 0;
+    for (std::size_t at = 0; at < stream.size();)
+    {
+        if (bits == 0)
+        {
+            flagAt = packed.size();
+            packed.push_back(0);
+            bits = 8;
+        }
+        const bool reference = stream[at] != 0;
+        if (reference)
+            packed[flagAt] = static_cast<std::uint8_t>(packed[flagAt] | 1u << (bits - 1));
+        --bits;
+        if (bits == 0)
+        {
+            flagAt = packed.size();
+            packed.push_back(0);
+            bits = 8;
+        }
+        packed.insert(packed.end(), stream.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                      stream.begin() + static_cast<std::ptrdiff_t>(at + (reference ? 3 : 2)));
+        at += reference ? 3 : 2;
+    }
+    return packed;
+}
+
+// Appends a tagged reference and what it produces.
+void PushReference(std::vector<std::uint8_t>* stream, std::vector<std::uint8_t>* expected, std::uint32_t distance,
+                   std::uint32_t length)
+{
+    stream->push_back(1);
+    stream->push_back(static_cast<std::uint8_t>((length - 3) | ((distance - 1) & 15) << 4));
+    stream->push_back(static_cast<std::uint8_t>((distance - 1) >> 4));
+    for (std::uint32_t i = 0; i < length; ++i)
+        expected->push_back((*expected)[expected->size() - distance]);
+}
+
 // Incompressible data is mostly whole groups of eight literals, which move several groups at a time;
 // every length around those steps (and a reference in the middle of a run) must decode exactly.
 TEST(SllzRoundTrip, LiteralRunsOfEveryLengthAroundTheWideSteps)
@@ -177,6 +220,56 @@ TEST(SllzRoundTrip, LiteralRunsOfEveryLengthAroundTheWideSteps)
         ASSERT_EQ(Sllz_DecodeBlock(block.data(), block.size(), whole.data(), whole.size()),
                   static_cast<std::int32_t>(n));
         ASSERT_EQ(whole, data) << n << " bytes";
+    }
+}
+
+// Runs of whole literal groups move many groups per step; the run must end right before the first
+// group with a reference, wherever that group falls among the ones a step takes, at every alignment
+// of the output.
+TEST(SllzRoundTrip, LiteralRunsEndAtTheirFirstReferenceWhereverItFalls)
+{
+    std::uint8_t literal = 1;
+    for (std::uint32_t shift = 3; shift < 11; ++shift)
+    {
+        for (int groups = 1; groups <= 18; ++groups)
+        {
+            for (int position = 0; position < 8; ++position)
+            {
+                std::vector<std::uint8_t> stream;
+                std::vector<std::uint8_t> expected;
+                auto pushLiteral = [&]
+                {
+                    stream.push_back(0);
+                    stream.push_back(literal);
+                    expected.push_back(literal);
+                    literal = static_cast<std::uint8_t>(literal * 7 + 3);
+                };
+                // A first group whose reference sets the output's alignment.
+                pushLiteral();
+                PushReference(&stream, &expected, 1, shift);
+                for (int i = 2; i < 8; ++i)
+                    pushLiteral();
+                for (int i = 0; i < 8 * groups; ++i)
+                    pushLiteral();
+                for (int i = 0; i < 8; ++i)
+                {
+                    if (i == position)
+                        PushReference(&stream, &expected, 5, 4);
+                    else
+                        pushLiteral();
+                }
+                // Enough after it for the whole-group paths to take everything before.
+                for (int i = 0; i < 8 * (24 + groups % 3); ++i)
+                    pushLiteral();
+                const std::vector<std::uint8_t> block =
+                    Block(PackItems(stream), static_cast<std::uint32_t>(expected.size()));
+                std::vector<std::uint8_t> whole(expected.size());
+                ASSERT_EQ(Sllz_DecodeBlock(block.data(), block.size(), whole.data(), whole.size()),
+                          static_cast<std::int32_t>(expected.size()));
+                ASSERT_EQ(whole, expected)
+                    << "shift " << shift << ", " << groups << " literal groups, reference " << position;
+            }
+        }
     }
 }
 
@@ -222,32 +315,7 @@ TEST(SllzRoundTrip, RandomMixedGroupsMatchAnItemByItemDecode)
                 expected.push_back(expected[expected.size() - distance]);
         }
     }
-    // Repack: tagged items -> flag bytes, each next flag byte written once the eighth bit is taken.
-    std::vector<std::uint8_t> packed;
-    std::size_t flagAt = 0;
-    int bits = 0;
-    for (std::size_t at = 0; at < stream.size();)
-    {
-        if (bits == 0)
-        {
-            flagAt = packed.size();
-            packed.push_back(0);
-            bits = 8;
-        }
-        const bool reference = stream[at] != 0;
-        if (reference)
-            packed[flagAt] = static_cast<std::uint8_t>(packed[flagAt] | 1u << (bits - 1));
-        --bits;
-        if (bits == 0)
-        {
-            flagAt = packed.size();
-            packed.push_back(0);
-            bits = 8;
-        }
-        packed.insert(packed.end(), stream.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                      stream.begin() + static_cast<std::ptrdiff_t>(at + (reference ? 3 : 2)));
-        at += reference ? 3 : 2;
-    }
+    const std::vector<std::uint8_t> packed = PackItems(stream);
     const std::vector<std::uint8_t> block = Block(packed, static_cast<std::uint32_t>(rawSize));
     std::vector<std::uint8_t> whole(rawSize);
     ASSERT_EQ(Sllz_DecodeBlock(block.data(), block.size(), whole.data(), whole.size()),
