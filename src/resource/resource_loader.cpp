@@ -70,15 +70,16 @@ bool GrowReadOrder(ResourceLoader* loader, std::uint32_t needed)
     return true;
 }
 
-// Orders the pending list for reading: into an array, the stable sort, and the links rebuilt.
-void SortPending(ResourceLoader* loader, RequestList* list)
+// Orders the pending list for reading: into an array, the stable sort, and the links rebuilt. False
+// when it stays unordered (no memory for the array).
+bool SortPending(ResourceLoader* loader, RequestList* list)
 {
     if (list->count < 2)
-        return;
+        return true;
     if (!GrowReadOrder(loader, list->count))
     {
         Diag_Print("resource: no memory to order %u pending requests; read in submission order\n", list->count);
-        return;
+        return false;
     }
     FileRequest** order = loader->readOrder;
     std::uint32_t n = 0;
@@ -94,6 +95,19 @@ void SortPending(ResourceLoader* loader, RequestList* list)
     }
     list->head = order[0];
     list->tail = order[n - 1];
+    return true;
+}
+
+// The order of the last selection still holds: nothing joined the list since, no mount was pending
+// then, and every key is still its request's priority.
+bool PendingStillInOrder(const ResourceLoader* loader, const RequestList* list)
+{
+    if (!loader->pendingInOrder)
+        return false;
+    for (const FileRequest* r = list->head; r != nullptr; r = r->next)
+        if (r->sortKey != r->priority)
+            return false;
+    return true;
 }
 
 FileRequest* TakeReference(FileRequest* request)
@@ -347,6 +361,7 @@ void ResourceLoader_Enqueue(ResourceLoader* loader, FileRequest* request)
     ComputeLocator(request);
     RequestList_Append(&loader->lists[kLoaderPending], request);
     request->listIndex = kLoaderPending;
+    loader->pendingInOrder = false;
 }
 
 void ResourceLoader_EnqueueGlobal(FileRequest* request)
@@ -596,6 +611,7 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
         RequestList_PushFront(pending, r);
         r->listIndex = kLoaderPending;
         loader->active[i] = nullptr;
+        loader->pendingInOrder = false;
     }
     if (loader->active[0] == nullptr && loader->active[1] != nullptr)
     {
@@ -603,7 +619,7 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
         loader->active[1] = nullptr;
     }
     int count = (loader->active[0] != nullptr ? 1 : 0) + (loader->active[1] != nullptr ? 1 : 0);
-    if (count < 2 && pending->count != 0)
+    if (count < 2 && pending->count != 0 && !PendingStillInOrder(loader, pending))
     {
         int mounts = 0;
         bool overflowReported = false;
@@ -637,7 +653,9 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
                 }
             }
         }
-        SortPending(loader, pending);
+        // Without a pending mount every key is the request's priority, which the next selection can
+        // check without ordering again.
+        loader->pendingInOrder = SortPending(loader, pending) && mounts == 0;
     }
     while (count < 2 && pending->head != nullptr)
     {
