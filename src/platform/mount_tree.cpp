@@ -157,8 +157,13 @@ Resolution g_resolutions[kResolutionSets * kResolutionWays];
 std::uint32_t g_generation = 1;
 std::uint32_t g_resolutionUse = 0;
 
+// Mounts and unmounts so far (from 1): what a kept resolution is checked against. 64 bits, so it never
+// comes round to a number a kept resolution could still hold.
+std::uint64_t g_mountChanges = 1;
+
 void ForgetResolutions()
 {
+    ++g_mountChanges;
     g_generation = g_generation + 1 != 0 ? g_generation + 1 : 1;
     if (g_generation == 1)
         for (Resolution& r : g_resolutions)
@@ -375,6 +380,28 @@ Resolution Walk(const PathComponents& parts)
 }
 
 } // namespace mount_tree_cpp
+
+int FileSystem_ResolveKept(const char* path, FileResolution* kept, DeviceId* outId, std::int32_t* outFile)
+{
+    CriticalSectionScope scope(&g_treeLock);
+    if (kept->generation != mount_tree_cpp::g_mountChanges || g_root == nullptr)
+    {
+        DeviceId id = kInvalidDeviceId;
+        std::int32_t file = -1;
+        kept->status = FileSystem_Resolve(path, &id, &file);
+        // The outputs the resolution set: a walk leaves the ones it did not find untouched.
+        kept->idSet = id != kInvalidDeviceId;
+        kept->fileSet = file != -1;
+        kept->id = id;
+        kept->file = file;
+        kept->generation = g_root != nullptr ? mount_tree_cpp::g_mountChanges : 0;
+    }
+    if (kept->idSet && outId != nullptr)
+        *outId = kept->id;
+    if (kept->fileSet && outFile != nullptr)
+        *outFile = kept->file;
+    return kept->status;
+}
 
 int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
 {

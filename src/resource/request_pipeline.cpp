@@ -188,7 +188,7 @@ Served ServeFromMemoryArchive(ResourceLoader* loader, FileRequest* r)
         return Served::No;
     DeviceId device = kInvalidDeviceId;
     std::int32_t file = -1;
-    if (FileSystem_Resolve(r->path, &device, &file) != 0)
+    if (FileSystem_ResolveKept(r->path, &r->resolution, &device, &file) != 0)
         return Served::No;
     const ParArchive* archive = Device_FromId(device);
     if (archive == nullptr || archive->IsInMemory() == 0)

@@ -153,7 +153,7 @@ void ComputeLocator(FileRequest* request)
         return;
     DeviceId device = kInvalidDeviceId;
     std::int32_t file = -1;
-    if (FileSystem_Resolve(request->path, &device, &file) != 0)
+    if (FileSystem_ResolveKept(request->path, &request->resolution, &device, &file) != 0)
         return;
     const ParFileEntry* entry = Device_FileEntry(device, file);
     if (entry == nullptr)
@@ -570,7 +570,9 @@ void ResourceLoader_Update(ResourceLoader* loader, int threadIndex)
                 }
                 results[i] = result;
                 all |= result;
-                if (usedUp())
+                // Only a request still to step in this pass needs the budget asked now; after the
+                // last one the pass's own test follows.
+                if (i + 1 < n && usedUp())
                     break;
             }
             for (int i = 0; i < n; ++i)
