@@ -381,6 +381,56 @@ Resolution Walk(const PathComponents& parts)
 
 } // namespace mount_tree_cpp
 
+namespace mount_tree_cpp
+{
+
+// FileSystem_Resolve with the tree lock held.
+int ResolveLocked(const char* path, DeviceId* outId, std::int32_t* outFile)
+{
+    if (g_root == nullptr)
+        return -1;
+    const std::size_t length = path != nullptr ? strnlen(path, kPathBufferSize) : kPathBufferSize;
+    Resolution* cached = nullptr;
+    if (length <= kPathMaxChars)
+    {
+        Resolution* set = &g_resolutions[SlotOf(path, length) * kResolutionWays];
+        const auto holds = [path, length](const Resolution& r)
+        { return r.generation == g_generation && r.length == length && std::memcmp(r.path, path, length) == 0; };
+        cached = holds(set[0]) ? &set[0] : holds(set[1]) ? &set[1] : nullptr;
+        if (cached == nullptr)
+        {
+            // An empty or stale way first, else the one used longer ago (the use count wraps).
+            const bool firstStale = set[0].generation != g_generation;
+            const bool secondStale = set[1].generation != g_generation;
+            const bool secondOlder = static_cast<std::int32_t>(set[1].lastUse - set[0].lastUse) < 0;
+            cached = !firstStale && (secondStale || secondOlder) ? &set[1] : &set[0];
+            PathComponents parts;
+            if (Path_SplitComponents(path, &parts) < 0)
+            {
+                Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
+                return 1;
+            }
+            *cached = Walk(parts);
+            cached->generation = g_generation;
+            cached->length = static_cast<std::uint32_t>(length);
+            std::memcpy(cached->path, path, length);
+        }
+        cached->lastUse = ++g_resolutionUse;
+    }
+    else
+    {
+        Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
+        return 1;
+    }
+    if (cached->idSet && outId != nullptr)
+        *outId = cached->id;
+    if (cached->fileSet && outFile != nullptr)
+        *outFile = cached->file;
+    return cached->status;
+}
+
+} // namespace mount_tree_cpp
+
 int FileSystem_ResolveKept(const char* path, FileResolution* kept, DeviceId* outId, std::int32_t* outFile)
 {
     CriticalSectionScope scope(&g_treeLock);
@@ -388,7 +438,7 @@ int FileSystem_ResolveKept(const char* path, FileResolution* kept, DeviceId* out
     {
         DeviceId id = kInvalidDeviceId;
         std::int32_t file = -1;
-        kept->status = FileSystem_Resolve(path, &id, &file);
+        kept->status = mount_tree_cpp::ResolveLocked(path, &id, &file);
         // The outputs the resolution set: a walk leaves the ones it did not find untouched.
         kept->idSet = id != kInvalidDeviceId;
         kept->fileSet = file != -1;
@@ -406,50 +456,7 @@ int FileSystem_ResolveKept(const char* path, FileResolution* kept, DeviceId* out
 int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
 {
     CriticalSectionScope scope(&g_treeLock);
-    if (g_root == nullptr)
-        return -1;
-    const std::size_t length = path != nullptr ? strnlen(path, kPathBufferSize) : kPathBufferSize;
-    mount_tree_cpp::Resolution* cached = nullptr;
-    if (length <= kPathMaxChars)
-    {
-        mount_tree_cpp::Resolution* set =
-            &mount_tree_cpp::g_resolutions[mount_tree_cpp::SlotOf(path, length) * mount_tree_cpp::kResolutionWays];
-        const auto holds = [path, length](const mount_tree_cpp::Resolution& r)
-        {
-            return r.generation == mount_tree_cpp::g_generation && r.length == length &&
-                   std::memcmp(r.path, path, length) == 0;
-        };
-        cached = holds(set[0]) ? &set[0] : holds(set[1]) ? &set[1] : nullptr;
-        if (cached == nullptr)
-        {
-            // An empty or stale way first, else the one used longer ago (the use count wraps).
-            const bool firstStale = set[0].generation != mount_tree_cpp::g_generation;
-            const bool secondStale = set[1].generation != mount_tree_cpp::g_generation;
-            const bool secondOlder = static_cast<std::int32_t>(set[1].lastUse - set[0].lastUse) < 0;
-            cached = !firstStale && (secondStale || secondOlder) ? &set[1] : &set[0];
-            PathComponents parts;
-            if (Path_SplitComponents(path, &parts) < 0)
-            {
-                Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
-                return 1;
-            }
-            *cached = mount_tree_cpp::Walk(parts);
-            cached->generation = mount_tree_cpp::g_generation;
-            cached->length = static_cast<std::uint32_t>(length);
-            std::memcpy(cached->path, path, length);
-        }
-        cached->lastUse = ++mount_tree_cpp::g_resolutionUse;
-    }
-    else
-    {
-        Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
-        return 1;
-    }
-    if (cached->idSet && outId != nullptr)
-        *outId = cached->id;
-    if (cached->fileSet && outFile != nullptr)
-        *outFile = cached->file;
-    return cached->status;
+    return mount_tree_cpp::ResolveLocked(path, outId, outFile);
 }
 
 HRESULT FileSystem_FindDirInDevice(const char* path, DeviceId id, std::int32_t* outDir)
