@@ -104,10 +104,19 @@ bool PendingStillInOrder(const ResourceLoader* loader, const RequestList* list)
 {
     if (!loader->pendingInOrder)
         return false;
-    for (const FileRequest* r = list->head; r != nullptr; r = r->next)
-        if (r->sortKey != r->priority)
-            return false;
-    return true;
+    if (list->count < 2)
+        return list->head == nullptr || list->head->sortKey == list->head->priority;
+    // The array, not the links: the requests' keys are read independently of each other. Its ends
+    // must still be the list's (a request linked in by hand shows there).
+    if (loader->readOrderHead + list->count > loader->readOrderCapacity)
+        return false;
+    FileRequest* const* order = loader->readOrder + loader->readOrderHead;
+    if (order[0] != list->head || order[list->count - 1] != list->tail)
+        return false;
+    bool same = true;
+    for (std::uint32_t i = 0; i < list->count; ++i)
+        same &= order[i]->sortKey == order[i]->priority;
+    return same;
 }
 
 FileRequest* TakeReference(FileRequest* request)
@@ -428,6 +437,8 @@ void ResourceLoader_Release(FileRequest* request)
     if (request->listIndex == kLoaderPending)
     {
         RequestList_Unlink(&loader->lists[kLoaderPending], request);
+        // Gone from anywhere in the list: the reading order is not the array's any more.
+        loader->pendingInOrder = false;
         ResourceLoader_DestroyRequest(request);
         return;
     }
@@ -658,11 +669,13 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
         // Without a pending mount every key is the request's priority, which the next selection can
         // check without ordering again.
         loader->pendingInOrder = SortPending(loader, pending) && mounts == 0;
+        loader->readOrderHead = 0;
     }
     while (count < 2 && pending->head != nullptr)
     {
         FileRequest* r = pending->head;
         RequestList_Unlink(pending, r);
+        loader->readOrderHead += 1;
         r->listIndex = kRequestInNoList;
         if ((r->Flags() & kRequestActive) == 0)
         {
