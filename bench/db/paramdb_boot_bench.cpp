@@ -20,6 +20,7 @@
 #include "support/work_folder.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -138,5 +139,16 @@ void Sequential(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Ours)->Name("paramdb_boot/ours")->Unit(benchmark::kMicrosecond)->UseRealTime();
+// HALVANE_BENCH_ITERATIONS=N runs a fixed number of boots (instruction counts under callgrind).
+namespace paramdb_boot_bench
+{
+benchmark::internal::Benchmark* const g_ours = []
+{
+    benchmark::internal::Benchmark* b =
+        benchmark::RegisterBenchmark("paramdb_boot/ours", &Ours)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    if (const char* n = std::getenv("HALVANE_BENCH_ITERATIONS"); n != nullptr && std::atoi(n) > 0)
+        b->Iterations(std::atoi(n));
+    return b;
+}();
+} // namespace paramdb_boot_bench
 BENCHMARK(Sequential)->Name("paramdb_boot/ref_read")->Unit(benchmark::kMicrosecond)->UseRealTime();

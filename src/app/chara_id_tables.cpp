@@ -1,10 +1,12 @@
 #include "app/chara_id_tables.h"
 
 #include "app/param_db.h"
+#include "core/keyed_map.h"
 #include "resource/db/character_tables.h"
 #include "resource/file_request.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace chara_id_tables_cpp
@@ -20,8 +22,9 @@ CharaIdTables g_tables = []
 
 void Clear(CharaIdTables& t)
 {
-    // Every table none, the variant words -1, the name table empty.
-    std::memset(&t, 0xFF, sizeof(t));
+    // Every table none, the variant words -1, the name table empty (its entries past the count are
+    // never read, so they are not written either).
+    std::memset(&t, 0xFF, offsetof(CharaIdTables, byName));
     t.byNameCount = 0;
 }
 
@@ -111,9 +114,23 @@ void CharaIdTables_Build(const CharacterParamDb* characters, const ReacmataMaste
         t.typeRemap[type] = static_cast<std::uint8_t>(type);
     if (characters == nullptr)
         return;
-    for (std::uint32_t id = 0; id < kCharaIdCount; ++id)
-        if (const CharacterParam* record = CharacterParamDb_Find(characters, id))
-            chara_id_tables_cpp::EnterCharacter(t, *record, static_cast<std::uint16_t>(id));
+    // Each id's first record in file order, ids ascending: what a find of every id from 0 would give,
+    // read off the id index in one in-order walk (equal ids follow each other in file order there).
+    const RBTreeHeader& index = characters->index;
+    bool entered = false;
+    std::uint32_t lastId = 0;
+    for (RBTreeLinks* n = index.links.left; n != &index.links; n = RBTree_Successor(n))
+    {
+        const auto* node = reinterpret_cast<const UIntMapNode*>(n);
+        if (node->key >= kCharaIdCount)
+            break;
+        if (entered && node->key == lastId)
+            continue;
+        entered = true;
+        lastId = node->key;
+        chara_id_tables_cpp::EnterCharacter(t, *static_cast<const CharacterParam*>(node->value),
+                                            static_cast<std::uint16_t>(node->key));
+    }
 
     if (reacmata != nullptr)
         for (std::uint32_t i = 0; i < reacmata->count; ++i)

@@ -157,8 +157,13 @@ Resolution g_resolutions[kResolutionSets * kResolutionWays];
 std::uint32_t g_generation = 1;
 std::uint32_t g_resolutionUse = 0;
 
+// Mounts and unmounts so far (from 1): what a kept resolution is checked against. 64 bits, so it never
+// comes round to a number a kept resolution could still hold.
+std::uint64_t g_mountChanges = 1;
+
 void ForgetResolutions()
 {
+    ++g_mountChanges;
     g_generation = g_generation + 1 != 0 ? g_generation + 1 : 1;
     if (g_generation == 1)
         for (Resolution& r : g_resolutions)
@@ -376,28 +381,27 @@ Resolution Walk(const PathComponents& parts)
 
 } // namespace mount_tree_cpp
 
-int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
+namespace mount_tree_cpp
 {
-    CriticalSectionScope scope(&g_treeLock);
+
+// FileSystem_Resolve with the tree lock held.
+int ResolveLocked(const char* path, DeviceId* outId, std::int32_t* outFile)
+{
     if (g_root == nullptr)
         return -1;
     const std::size_t length = path != nullptr ? strnlen(path, kPathBufferSize) : kPathBufferSize;
-    mount_tree_cpp::Resolution* cached = nullptr;
+    Resolution* cached = nullptr;
     if (length <= kPathMaxChars)
     {
-        mount_tree_cpp::Resolution* set =
-            &mount_tree_cpp::g_resolutions[mount_tree_cpp::SlotOf(path, length) * mount_tree_cpp::kResolutionWays];
-        const auto holds = [path, length](const mount_tree_cpp::Resolution& r)
-        {
-            return r.generation == mount_tree_cpp::g_generation && r.length == length &&
-                   std::memcmp(r.path, path, length) == 0;
-        };
+        Resolution* set = &g_resolutions[SlotOf(path, length) * kResolutionWays];
+        const auto holds = [path, length](const Resolution& r)
+        { return r.generation == g_generation && r.length == length && std::memcmp(r.path, path, length) == 0; };
         cached = holds(set[0]) ? &set[0] : holds(set[1]) ? &set[1] : nullptr;
         if (cached == nullptr)
         {
             // An empty or stale way first, else the one used longer ago (the use count wraps).
-            const bool firstStale = set[0].generation != mount_tree_cpp::g_generation;
-            const bool secondStale = set[1].generation != mount_tree_cpp::g_generation;
+            const bool firstStale = set[0].generation != g_generation;
+            const bool secondStale = set[1].generation != g_generation;
             const bool secondOlder = static_cast<std::int32_t>(set[1].lastUse - set[0].lastUse) < 0;
             cached = !firstStale && (secondStale || secondOlder) ? &set[1] : &set[0];
             PathComponents parts;
@@ -406,12 +410,12 @@ int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
                 Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
                 return 1;
             }
-            *cached = mount_tree_cpp::Walk(parts);
-            cached->generation = mount_tree_cpp::g_generation;
+            *cached = Walk(parts);
+            cached->generation = g_generation;
             cached->length = static_cast<std::uint32_t>(length);
             std::memcpy(cached->path, path, length);
         }
-        cached->lastUse = ++mount_tree_cpp::g_resolutionUse;
+        cached->lastUse = ++g_resolutionUse;
     }
     else
     {
@@ -423,6 +427,36 @@ int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
     if (cached->fileSet && outFile != nullptr)
         *outFile = cached->file;
     return cached->status;
+}
+
+} // namespace mount_tree_cpp
+
+int FileSystem_ResolveKept(const char* path, FileResolution* kept, DeviceId* outId, std::int32_t* outFile)
+{
+    CriticalSectionScope scope(&g_treeLock);
+    if (kept->generation != mount_tree_cpp::g_mountChanges || g_root == nullptr)
+    {
+        DeviceId id = kInvalidDeviceId;
+        std::int32_t file = -1;
+        kept->status = mount_tree_cpp::ResolveLocked(path, &id, &file);
+        // The outputs the resolution set: a walk leaves the ones it did not find untouched.
+        kept->idSet = id != kInvalidDeviceId;
+        kept->fileSet = file != -1;
+        kept->id = id;
+        kept->file = file;
+        kept->generation = g_root != nullptr ? mount_tree_cpp::g_mountChanges : 0;
+    }
+    if (kept->idSet && outId != nullptr)
+        *outId = kept->id;
+    if (kept->fileSet && outFile != nullptr)
+        *outFile = kept->file;
+    return kept->status;
+}
+
+int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)
+{
+    CriticalSectionScope scope(&g_treeLock);
+    return mount_tree_cpp::ResolveLocked(path, outId, outFile);
 }
 
 HRESULT FileSystem_FindDirInDevice(const char* path, DeviceId id, std::int32_t* outDir)

@@ -95,6 +95,20 @@ void FileSystem_Unmount(DeviceId id);
 // 0 found (id and file index stored), 1 covered by a device that lacks the file, -1 not covered.
 // A path the splitter refuses (too long or too deep) gives 1, so no caller looks for it on disk.
 int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile);
+// A resolution its asker keeps (a queued request, for the opening of its file): the answer stays good
+// while nothing is mounted or unmounted. Zero-initialised it holds nothing.
+struct FileResolution
+{
+    std::uint64_t generation; // 0: nothing kept
+    std::int32_t status;
+    DeviceId id;
+    std::int32_t file;
+    bool idSet;
+    bool fileSet;
+};
+// FileSystem_Resolve answered from `kept` while no mount or unmount happened since it was made (no
+// hashing or walking of the path); otherwise resolved afresh and kept.
+int FileSystem_ResolveKept(const char* path, FileResolution* kept, DeviceId* outId, std::int32_t* outFile);
 // The directory index inside a device named by an absolute-in-tree path ("data/chara/models").
 HRESULT FileSystem_FindDirInDevice(const char* path, DeviceId id, std::int32_t* outDir);
 

@@ -335,19 +335,22 @@ ScopedCurrentDir::~ScopedCurrentDir()
     path_key_cpp::t_currentDir = outer_;
 }
 
-int Path_BuildFromCurrentDir(char* out, const char* format, ...)
+namespace path_key_cpp
 {
-    if (out == nullptr)
-        return -1;
+
+// The current directory and a '/' into out (the snapshot's, else read now): the length written, or
+// -1 (out then holds the empty text).
+int CurrentDirPrefix(char* out)
+{
     out[0] = '\0';
     char read[kPathBufferSize];
-    const ScopedCurrentDir* snapshot = path_key_cpp::t_currentDir;
+    const ScopedCurrentDir* snapshot = t_currentDir;
     const char* cwd = snapshot != nullptr ? snapshot->Text() : nullptr;
     int cwdLength = snapshot != nullptr ? snapshot->Length() : -1;
     if (cwd == nullptr)
     {
         cwd = read;
-        cwdLength = path_key_cpp::ReadCurrentDir(read);
+        cwdLength = ReadCurrentDir(read);
     }
     if (cwdLength < 0)
         return -1;
@@ -358,6 +361,19 @@ int Path_BuildFromCurrentDir(char* out, const char* format, ...)
     if (length == 0 || out[length - 1] != '/')
         out[length++] = '/';
     out[length] = '\0';
+    return static_cast<int>(length);
+}
+
+} // namespace path_key_cpp
+
+int Path_BuildFromCurrentDir(char* out, const char* format, ...)
+{
+    if (out == nullptr)
+        return -1;
+    const int prefix = path_key_cpp::CurrentDirPrefix(out);
+    if (prefix < 0)
+        return -1;
+    const std::size_t length = static_cast<std::size_t>(prefix);
     va_list args;
     va_start(args, format);
     const int n = format != nullptr ? Format_Bounded(out + length, kPathBufferSize - length, format, args) : 0;
@@ -371,4 +387,30 @@ int Path_BuildFromCurrentDir(char* out, const char* format, ...)
     // was installed in keeps its own spelling.
     Text_ToLowerAscii(out + length);
     return static_cast<int>(length) + n;
+}
+
+int Path_JoinCurrentDir(char* out, const char* relative)
+{
+    if (out == nullptr)
+        return -1;
+    const int prefix = path_key_cpp::CurrentDirPrefix(out);
+    if (prefix < 0)
+        return -1;
+    const char* from = relative != nullptr ? relative : "(null)";
+    // A name that does not fit leaves the empty text, as the formatting builder does.
+    const std::size_t length = strnlen(from, kPathBufferSize);
+    if (static_cast<std::size_t>(prefix) + length > static_cast<std::size_t>(kPathMaxChars))
+    {
+        out[0] = '\0';
+        return -1;
+    }
+    // Copied and lower-cased in one pass over a known length (the compiler does it in vectors).
+    char* to = out + prefix;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const auto c = static_cast<unsigned char>(from[i]);
+        to[i] = static_cast<char>(static_cast<unsigned char>(c - 'A') < 26u ? c + ('a' - 'A') : c);
+    }
+    to[length] = '\0';
+    return prefix + static_cast<int>(length);
 }

@@ -122,6 +122,8 @@ void Path_GetPart(const char* path, std::uint32_t modeAndFlags, char* out);
 // installed in keeps its own spelling. Returns the length, or -1 when the result would not fit in
 // 260 characters (out then holds the empty text). out must hold 260 characters.
 int Path_BuildFromCurrentDir(char* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Path_BuildFromCurrentDir(out, "%s", relative) without the formatter: the same text and result.
+int Path_JoinCurrentDir(char* out, const char* relative);
 
 // While one lives, Path_BuildFromCurrentDir on the same thread takes the current directory read when
 // it was made instead of asking the operating system for every path: for a batch of paths built in

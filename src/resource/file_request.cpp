@@ -71,14 +71,18 @@ void FileResource_Init(std::uint32_t createFlags, FileRequest* request, const ch
     request->sortKey = kDefaultRequestPriority;
     request->parentArchive = nullptr;
     request->imageBytes = 0;
-    std::memset(request->path, 0, sizeof request->path);
+    request->resolution = FileResolution{};
+    std::size_t kept = 0;
     if (path != nullptr)
     {
         const std::size_t length = strnlen(path, kRequestPathMaxChars + 1);
         if (length > static_cast<std::size_t>(kRequestPathMaxChars))
             Diag_Print("resource: path cut to %d characters: \"%.40s...\"\n", kRequestPathMaxChars, path);
-        std::memcpy(request->path, path, length > kRequestPathMaxChars ? kRequestPathMaxChars : length);
+        kept = length > kRequestPathMaxChars ? kRequestPathMaxChars : length;
+        std::memcpy(request->path, path, kept);
     }
+    // The rest of the 264 characters zero: each byte written once.
+    std::memset(request->path + kept, 0, sizeof request->path - kept);
 }
 
 void FileRequest_FreeImage(FileRequest* request)

@@ -21,6 +21,7 @@
 
 #include "core/name_key.h"
 #include "core/result.h"
+#include "platform/mount_tree.h"
 
 #include <cstdint>
 #include <new>
@@ -140,6 +141,9 @@ public:
     // Bytes the image buffer holds (the file, the directory of an archive, or the caller's capacity).
     std::uint32_t imageBytes = 0;
     char path[kRequestPathCapacity] = {};
+    // Ours: where the path resolved when the request was queued, for the opening of its file while
+    // nothing was mounted or unmounted since.
+    FileResolution resolution = {};
 };
 
 // Requests that may be shared: found again by a 32-byte key (texture, animation, collision, model and

@@ -170,6 +170,59 @@ void ClosedFile(FileRequest* r)
     r->sourceDevice = -1;
 }
 
+enum class Served
+{
+    No,     // not a member read in the step: the open, read and close states take it
+    Done,   // image complete
+    Failed, // the image could not be had (reported)
+};
+
+// A plain file stored whole (not packed) in an archive held in memory, small enough to be read inside
+// the step: the open, the read and the close all land at once, so the request completes in the pass
+// that selected it, without a file record. It ends as those states would leave it (in-archive and
+// data-read flags, the close's status, no file, no source device). Anything else, and a TEMP heap that
+// cannot give the image now, is left untouched for the regular states.
+Served ServeFromMemoryArchive(ResourceLoader* loader, FileRequest* r)
+{
+    if (!FileSystem_Started())
+        return Served::No;
+    DeviceId device = kInvalidDeviceId;
+    std::int32_t file = -1;
+    if (FileSystem_ResolveKept(r->path, &r->resolution, &device, &file) != 0)
+        return Served::No;
+    const ParArchive* archive = Device_FromId(device);
+    if (archive == nullptr || archive->IsInMemory() == 0)
+        return Served::No;
+    const std::uint8_t* data = nullptr;
+    const ParFileEntry* entry = archive->FileEntry(file, &data);
+    // A raw size beyond the stored bytes fails the read: the regular states report it.
+    if (entry == nullptr || data == nullptr || (entry->flags & kParFileCompressed) != 0 ||
+        entry->rawSize > entry->storedSize)
+        return Served::No;
+    const std::uint32_t size = entry->rawSize;
+    if (size >= kSyncReadLimit && loader->syncLargeReads == 0)
+        return Served::No;
+    r->size = size;
+    void* image = nullptr;
+    switch (AllocateImage(r, size, false, &image))
+    {
+    case Alloc::Retry:
+        return Served::No;
+    case Alloc::Failed:
+        r->SetFlags(kRequestInArchive);
+        return Served::Failed;
+    case Alloc::Ok:
+        break;
+    }
+    r->buffer = image;
+    if (size != 0)
+        std::memcpy(image, data, size);
+    r->SetFlags(kRequestInArchive | kRequestDataRead);
+    std::atomic_ref(r->ioStatus).store(kIoComplete | kIoClose, std::memory_order_release);
+    r->state = kStateComplete;
+    return Served::Done;
+}
+
 int SlotOf(const ResourceLoader* loader, const FileRequest* r)
 {
     for (int i = 0; i < 2; ++i)
@@ -357,6 +410,16 @@ std::uint32_t ResourceLoader_Step(ResourceLoader* loader, FileRequest* r)
         {
         // ---- Plain files ------------------------------------------------------------------------------
         case kStateOpen:
+            switch (ServeFromMemoryArchive(loader, r))
+            {
+            case Served::Done:
+                continue;
+            case Served::Failed:
+                return Fail(loader, r);
+            case Served::No:
+                break;
+            }
+            [[fallthrough]];
         case kStateDirectoryOpen:
         case kStateImageOpen:
         case kStateModelOpen:

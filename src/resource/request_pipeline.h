@@ -10,7 +10,9 @@
 // word (bits 0..7 the operation, 0x100 complete, 0x800 issued, bits 16..23 an error).
 //
 // Files stored plainly inside archives are read synchronously inside the step when they are under
-// 512 KiB (whatever their size while the screen is hidden); other reads are asynchronous. A TEMP heap
+// 512 KiB (whatever their size while the screen is hidden); other reads are asynchronous. Such a file
+// of an archive held in memory is copied straight from the archive's image, without a file record, so
+// it completes in the step that first runs it, ending as the open, read and close states leave it. A TEMP heap
 // that cannot give the image now is not an error: the step is tried again on a later update.
 // Thread contract: the loader's thread, with the loader's lock held.
 #pragma once

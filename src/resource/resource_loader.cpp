@@ -70,15 +70,16 @@ bool GrowReadOrder(ResourceLoader* loader, std::uint32_t needed)
     return true;
 }
 
-// Orders the pending list for reading: into an array, the stable sort, and the links rebuilt.
-void SortPending(ResourceLoader* loader, RequestList* list)
+// Orders the pending list for reading: into an array, the stable sort, and the links rebuilt. False
+// when it stays unordered (no memory for the array).
+bool SortPending(ResourceLoader* loader, RequestList* list)
 {
     if (list->count < 2)
-        return;
+        return true;
     if (!GrowReadOrder(loader, list->count))
     {
         Diag_Print("resource: no memory to order %u pending requests; read in submission order\n", list->count);
-        return;
+        return false;
     }
     FileRequest** order = loader->readOrder;
     std::uint32_t n = 0;
@@ -94,6 +95,28 @@ void SortPending(ResourceLoader* loader, RequestList* list)
     }
     list->head = order[0];
     list->tail = order[n - 1];
+    return true;
+}
+
+// The order of the last selection still holds: nothing joined the list since, no mount was pending
+// then, and every key is still its request's priority.
+bool PendingStillInOrder(const ResourceLoader* loader, const RequestList* list)
+{
+    if (!loader->pendingInOrder)
+        return false;
+    if (list->count < 2)
+        return list->head == nullptr || list->head->sortKey == list->head->priority;
+    // The array, not the links: the requests' keys are read independently of each other. Its ends
+    // must still be the list's (a request linked in by hand shows there).
+    if (loader->readOrderHead + list->count > loader->readOrderCapacity)
+        return false;
+    FileRequest* const* order = loader->readOrder + loader->readOrderHead;
+    if (order[0] != list->head || order[list->count - 1] != list->tail)
+        return false;
+    bool same = true;
+    for (std::uint32_t i = 0; i < list->count; ++i)
+        same &= order[i]->sortKey == order[i]->priority;
+    return same;
 }
 
 FileRequest* TakeReference(FileRequest* request)
@@ -139,7 +162,7 @@ void ComputeLocator(FileRequest* request)
         return;
     DeviceId device = kInvalidDeviceId;
     std::int32_t file = -1;
-    if (FileSystem_Resolve(request->path, &device, &file) != 0)
+    if (FileSystem_ResolveKept(request->path, &request->resolution, &device, &file) != 0)
         return;
     const ParFileEntry* entry = Device_FileEntry(device, file);
     if (entry == nullptr)
@@ -347,6 +370,7 @@ void ResourceLoader_Enqueue(ResourceLoader* loader, FileRequest* request)
     ComputeLocator(request);
     RequestList_Append(&loader->lists[kLoaderPending], request);
     request->listIndex = kLoaderPending;
+    loader->pendingInOrder = false;
 }
 
 void ResourceLoader_EnqueueGlobal(FileRequest* request)
@@ -413,6 +437,8 @@ void ResourceLoader_Release(FileRequest* request)
     if (request->listIndex == kLoaderPending)
     {
         RequestList_Unlink(&loader->lists[kLoaderPending], request);
+        // Gone from anywhere in the list: the reading order is not the array's any more.
+        loader->pendingInOrder = false;
         ResourceLoader_DestroyRequest(request);
         return;
     }
@@ -555,7 +581,9 @@ void ResourceLoader_Update(ResourceLoader* loader, int threadIndex)
                 }
                 results[i] = result;
                 all |= result;
-                if (usedUp())
+                // Only a request still to step in this pass needs the budget asked now; after the
+                // last one the pass's own test follows.
+                if (i + 1 < n && usedUp())
                     break;
             }
             for (int i = 0; i < n; ++i)
@@ -596,6 +624,7 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
         RequestList_PushFront(pending, r);
         r->listIndex = kLoaderPending;
         loader->active[i] = nullptr;
+        loader->pendingInOrder = false;
     }
     if (loader->active[0] == nullptr && loader->active[1] != nullptr)
     {
@@ -603,7 +632,7 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
         loader->active[1] = nullptr;
     }
     int count = (loader->active[0] != nullptr ? 1 : 0) + (loader->active[1] != nullptr ? 1 : 0);
-    if (count < 2 && pending->count != 0)
+    if (count < 2 && pending->count != 0 && !PendingStillInOrder(loader, pending))
     {
         int mounts = 0;
         bool overflowReported = false;
@@ -637,12 +666,16 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
                 }
             }
         }
-        SortPending(loader, pending);
+        // Without a pending mount every key is the request's priority, which the next selection can
+        // check without ordering again.
+        loader->pendingInOrder = SortPending(loader, pending) && mounts == 0;
+        loader->readOrderHead = 0;
     }
     while (count < 2 && pending->head != nullptr)
     {
         FileRequest* r = pending->head;
         RequestList_Unlink(pending, r);
+        loader->readOrderHead += 1;
         r->listIndex = kRequestInNoList;
         if ((r->Flags() & kRequestActive) == 0)
         {

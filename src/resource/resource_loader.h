@@ -110,6 +110,12 @@ struct alignas(128) ResourceLoader
     // The pending requests as an array while they are sorted for reading, and the sort's work half.
     FileRequest** readOrder;
     std::uint32_t readOrderCapacity;
+    // The pending list is in reading order and no archive mount is pending: until a request joins or
+    // leaves it other than at its head, or a pending request's priority changes, the selection only
+    // takes its head. The list is then readOrder[readOrderHead...] (looked over without following
+    // the links).
+    bool pendingInOrder;
+    std::uint32_t readOrderHead;
     bool compactionRegistered;
     // Runs of the phase-0 task and of the phase-38 compaction (the program logs them at shutdown).
     std::atomic<std::uint32_t> framesRun;

@@ -177,6 +177,25 @@ TEST_F(CharaIdTablesTest, VariantsAndNames)
     EXPECT_EQ(CharaIdTables_Get().byNameCount, 7u);
 }
 
+// A table out of id order, with an id twice and ids past 300: each id counts once, by its first record
+// in file order, as a look-up of every id would find it; ids past the tables are skipped.
+TEST_F(CharaIdTablesTest, EachIdCountsOnceByItsFirstRecord)
+{
+    characters = Parse<CharacterParamDb>({Character(9, "pl_first"), Character(301, "pl_past"), Character(3, "rb_x"),
+                                          Character(9, "pl_second"), Character(0, "pl_zero"),
+                                          Character(0xFFFF, "pl_far"), Character(300, "pl_last")});
+    ASSERT_EQ(characters->result(), S_OK);
+    Build({}, {});
+    EXPECT_EQ(CharaId_FindByName("pl_first"), 9);
+    EXPECT_EQ(CharaId_FindByName("pl_second"), kCharaNone);
+    EXPECT_EQ(CharaId_FindByName("pl_zero"), 0);
+    EXPECT_EQ(CharaId_FindByName("rb_x"), 3);
+    EXPECT_EQ(CharaId_FindByName("pl_last"), 300);
+    EXPECT_EQ(CharaId_FindByName("pl_past"), kCharaNone);
+    EXPECT_EQ(CharaId_FindByName("pl_far"), kCharaNone);
+    EXPECT_EQ(CharaIdTables_Get().byNameCount, 4u);
+}
+
 TEST_F(CharaIdTablesTest, ARebuildForgetsTheFirst)
 {
     Build({{DbByte(1), DbWord(3), DbWord(0)}}, {{DbWord(3), DbWord(4)}});

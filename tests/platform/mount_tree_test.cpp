@@ -3,6 +3,7 @@
 #include "platform/mount_tree.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <list>
 #include <string>
 #include <vector>
@@ -270,6 +271,43 @@ TEST_F(MountTreeTest, ResolutionFollowsMountsAndKeepsEveryPathApart)
     FileSystem_Unmount(a);
     EXPECT_EQ(FileSystem_Resolve("data/a/f0.bin", nullptr, nullptr), -1) << "unmounted";
     FileSystem_Unmount(anchor);
+}
+
+// A kept resolution answers as a fresh one, outputs left alone included, through mounts, shadowing
+// mounts and unmounts made after it was kept.
+TEST_F(MountTreeTest, AKeptResolutionAnswersAsAFreshOneAcrossMounts)
+{
+    const std::string tooLong(300, 'p');
+    const char* const paths[] = {"data/a/x.bin", "data/a/missing.bin", "data/b/y.bin", "elsewhere/q.bin",
+                                 tooLong.c_str()};
+    std::vector<FileResolution> kept(std::size(paths), FileResolution{});
+    auto check = [&](const char* when)
+    {
+        for (std::size_t i = 0; i < std::size(paths); ++i)
+        {
+            const char* path = paths[i];
+            DeviceId freshId = -5;
+            std::int32_t freshFile = -6;
+            DeviceId keptId = -5;
+            std::int32_t keptFile = -6;
+            const int fresh = FileSystem_Resolve(path, &freshId, &freshFile);
+            EXPECT_EQ(FileSystem_ResolveKept(path, &kept[i], &keptId, &keptFile), fresh) << when << " " << i;
+            EXPECT_EQ(keptId, freshId) << when << " " << i;
+            EXPECT_EQ(keptFile, freshFile) << when << " " << i;
+        }
+    };
+    check("nothing mounted");
+    const DeviceId outer = MountArchive("data.par", {{"a/x.bin", Bytes("x"), false}, {"b/y.bin", Bytes("y"), false}});
+    ASSERT_NE(outer, kInvalidDeviceId);
+    check("outer");
+    check("outer, asked again");
+    const DeviceId inner = MountArchive("data/a.par", {{"x.bin", Bytes("x2"), false}});
+    ASSERT_NE(inner, kInvalidDeviceId);
+    check("inner mounted too");
+    FileSystem_Unmount(outer);
+    check("outer gone");
+    FileSystem_Unmount(inner);
+    check("all gone");
 }
 
 } // namespace

@@ -233,6 +233,28 @@ TEST(PathBuild, OnlyThePartBelowTheInstallationFolderIsLowerCased)
     EXPECT_STREQ(out, "");
 }
 
+// The join gives what the formatting builder gives for "%s": the text, the length and the refusal of a
+// name that does not fit, at every length around the limit.
+TEST(PathBuild, JoinMatchesTheFormattingBuilder)
+{
+    ScopedCurrentDir snapshot;
+    ASSERT_NE(snapshot.Text(), nullptr);
+    const int prefix = snapshot.Length() + 1;
+    std::vector<std::string> names = {"", "db/Character_Param.BIN", "ABCXYZ@[`{", "a/b/../c.par", "DB\\X.bin"};
+    for (int total = 255; total <= 262; ++total)
+        names.push_back(std::string(static_cast<std::size_t>(total > prefix ? total - prefix : 1), 'Q'));
+    for (const std::string& name : names)
+    {
+        char built[260];
+        char joined[260];
+        std::memset(joined, 0x55, sizeof joined);
+        const int b = Path_BuildFromCurrentDir(built, "%s", name.c_str());
+        const int j = Path_JoinCurrentDir(joined, name.c_str());
+        EXPECT_EQ(j, b) << name;
+        EXPECT_STREQ(joined, built) << name;
+    }
+}
+
 // A snapshot answers for the directory it was made in, nested ones too, and only while it lives.
 TEST(PathBuild, ASnapshotKeepsTheDirectoryItWasMadeIn)
 {

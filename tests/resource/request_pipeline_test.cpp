@@ -159,6 +159,53 @@ TEST_F(PipelineTest, SmallMembersAreReadInsideTheStepLargeOnesOnlyWhileTheScreen
     ResourceLoader_Release(mount);
 }
 
+// A member of an archive held in memory completes in the step that selects it, and ends exactly as the
+// same member read through the open, read and close states of a streamed mount: flags, state, size,
+// bytes, I/O status, no file left open. Packed and large members go the regular way in both.
+TEST_F(PipelineTest, AMemberOfAnArchiveInMemoryEndsAsTheOpenReadAndCloseStatesLeaveIt)
+{
+    const std::vector<ParWriterFile> files = {{"small.bin", Pattern(1000, 4), false},
+                                              {"empty.bin", {}, false},
+                                              {"packed.bin", std::vector<std::uint8_t>(3000, 7), true},
+                                              {"large.bin", Pattern(600 * 1024, 6), false}};
+    FileRequest* streamed = MountArchive("streamed.par", files);
+    WriteFile("memory.par", Archive(files));
+    FileRequest* memory = ParArchive_RequestMountDevice("memory.par", kHeapGlobal, 0);
+    ASSERT_TRUE(RunUntilDone(memory));
+    ASSERT_TRUE(memory->Succeeded());
+    struct Case
+    {
+        const char* name;
+        bool inOneStep; // from the archive in memory
+    };
+    for (const Case c :
+         {Case{"small.bin", true}, Case{"empty.bin", true}, Case{"packed.bin", false}, Case{"large.bin", false}})
+    {
+        ProbeLog log;
+        ProbeRequest* fromMemory = Probe(("memory/" + std::string(c.name)).c_str(), &log);
+        ASSERT_EQ(ResourceLoader_SelectActive(loader_, 0), 1);
+        const std::uint32_t first = ResourceLoader_Step(loader_, fromMemory);
+        EXPECT_EQ(first == kStepImageComplete, c.inOneStep) << c.name;
+        // Still in its slot: the updates finish it (parse and filing) from where the step left it.
+        ASSERT_TRUE(RunUntilDone(fromMemory)) << c.name;
+        ProbeRequest* fromStream = Probe(("streamed/" + std::string(c.name)).c_str(), &log);
+        ASSERT_TRUE(RunUntilDone(fromStream)) << c.name;
+
+        EXPECT_TRUE(fromMemory->Succeeded()) << c.name;
+        EXPECT_EQ(fromMemory->Flags() & ~kRequestActive, fromStream->Flags() & ~kRequestActive) << c.name;
+        EXPECT_EQ(fromMemory->state, fromStream->state) << c.name;
+        EXPECT_EQ(fromMemory->size, fromStream->size) << c.name;
+        EXPECT_EQ(fromMemory->seen, fromStream->seen) << c.name;
+        EXPECT_EQ(fromMemory->fileHandle, -1) << c.name;
+        EXPECT_EQ(fromMemory->sourceDevice, fromStream->sourceDevice) << c.name;
+        EXPECT_EQ(fromMemory->ioStatus, fromStream->ioStatus) << c.name;
+        ResourceLoader_Release(fromMemory);
+        ResourceLoader_Release(fromStream);
+    }
+    ResourceLoader_Release(memory);
+    ResourceLoader_Release(streamed);
+}
+
 TEST_F(PipelineTest, ACallerBufferReceivesTheFileWhenItFitsAndIsNeverFreed)
 {
     WriteFile("x.bin", Pattern(500, 3));

@@ -4,6 +4,7 @@
 #include "resource/request_pipeline.h"
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -110,6 +111,43 @@ TEST_F(LoaderSelectionTest, AnUrgentRequestTakesTheSlotOfOneThatHasOnlyOpenedIts
     EXPECT_EQ(two->seen, Pattern(1000, 2));
     ResourceLoader_Release(one);
     ResourceLoader_Release(two);
+}
+
+// Between selections the pending list keeps its order; a priority raised while pending and a request
+// released from the middle still count at the next selection.
+TEST_F(LoaderSelectionTest, TheNextSelectionSeesPrioritiesRaisedAndRequestsReleasedWhilePending)
+{
+    std::vector<ParWriterFile> files;
+    for (char c = 'a'; c <= 'f'; ++c)
+        files.push_back({std::string(1, c) + ".bin", Pattern(4096, static_cast<std::uint32_t>(c)), false});
+    FileRequest* mount = MountArchive("pack.par", files);
+    ProbeLog log;
+    std::map<char, ProbeRequest*> r;
+    for (char c = 'f'; c >= 'a'; --c)
+        r[c] = Probe(("pack/" + std::string(1, c) + ".bin").c_str(), &log);
+    // Selects two, checks them, lets them finish and go.
+    auto selectAndFinish = [&](const char* first, const char* second)
+    {
+        ASSERT_EQ(ResourceLoader_SelectActive(loader_, 0), second != nullptr ? 2 : 1);
+        EXPECT_EQ(Path(loader_->active[0]), first);
+        EXPECT_EQ(Path(loader_->active[1]), second != nullptr ? second : "(empty)");
+        for (FileRequest*& done : loader_->active)
+        {
+            if (done == nullptr)
+                continue;
+            EXPECT_EQ(ResourceLoader_Step(loader_, done), kStepImageComplete);
+            done->ClearFlags(kRequestActive);
+            ResourceLoader_Release(done);
+            done = nullptr;
+        }
+    };
+    selectAndFinish("pack/a.bin", "pack/b.bin");
+    r['f']->priority = kUrgentRequestPriority;
+    selectAndFinish("pack/f.bin", "pack/c.bin");
+    ResourceLoader_Release(r['d']);
+    selectAndFinish("pack/e.bin", nullptr);
+    EXPECT_EQ(loader_->lists[kLoaderPending].count, 0u);
+    ResourceLoader_Release(mount);
 }
 
 TEST_F(LoaderSelectionTest, AtMostTwoRequestsAreActive)

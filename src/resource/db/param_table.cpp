@@ -703,7 +703,7 @@ std::int32_t Request_ReleaseAndClear(FileRequest** request)
 
 void* ParamTable_AllocateForPath(const char* relativePath, std::size_t bytes, bool entityScope, char* pathOut)
 {
-    if (Path_BuildFromCurrentDir(pathOut, "%s", relativePath) < 0)
+    if (Path_JoinCurrentDir(pathOut, relativePath) < 0)
     {
         Diag_Print("db: the path of \"%s\" does not fit\n", relativePath);
         return nullptr;
