@@ -13,14 +13,13 @@
 // object under the registry's lock.
 #pragma once
 
-#include "physics/collision/collision_shape.h"
-#include "resource/model_resource_manager.h"
+#include "entity/collision_set_member.h"
 
 #include <cstdint>
 
 class CollisionMeshRequest;
 
-inline constexpr int kCollisionWorldsMax = 4;
+inline constexpr int kCollisionWorldsMax = kCollisionSetMemberSetsMax;
 
 enum CollisionWorldState : std::uint16_t
 {
@@ -32,20 +31,15 @@ enum CollisionWorldState : std::uint16_t
     kCollisionWorldUnbound = 5,
 };
 
-class CollisionWorldResource final : public ResourceObject
+class CollisionWorldResource final : public CollisionSetMember
 {
 public:
     CollisionWorldResource();
-    // In sets (or on its way in): leave them first, then the base release.
-    void OnFinalRelease() override;
+    // Waits for the file, then takes its collision object (or ends failed without sets).
+    bool PollBeforeAdding() override;
     void FreeContent(bool immediate) override;
 
     CollisionMeshRequest* request = nullptr;
-    CollisionHandle handle = kCollisionHandleNone;
-    std::uint16_t worldCount = 0;
-    std::uint16_t state = kCollisionWorldUnbound;
-    std::uint32_t worlds[kCollisionWorldsMax] = {};
-    std::int32_t tickets[kCollisionWorldsMax] = {-1, -1, -1, -1};
 };
 
 // Null without memory, request or collision sets (when worlds are named), or for more than four worlds.

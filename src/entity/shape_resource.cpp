@@ -1,9 +1,7 @@
 #include "entity/shape_resource.h"
 
 #include "core/diagnostics.h"
-#include "core/frame_phase.h"
 #include "core/heap.h"
-#include "core/task_registry.h"
 #include "entity/collision_set_manager.h"
 #include "physics/collision/collision_handle_table.h"
 #include "physics/collision/primitive_list_shape.h"
@@ -13,126 +11,8 @@
 namespace shape_resource_cpp
 {
 
-constexpr std::int32_t kTicketToPush = -2; // the queue was full: pushed again by the next poll
-
-RecursiveLock g_lockWithoutRegistry;
-
-RecursiveLock* ObjectLock()
-{
-    ModelResourceManager* manager = ModelResourceManager_Instance();
-    return manager != nullptr ? &manager->lock : &g_lockWithoutRegistry;
-}
-
-// Pushes every set whose ticket is still to be pushed; false while one did not fit this frame.
-bool PushPending(ShapeResource* object, bool add)
-{
-    CollisionSetManager* sets = CollisionSetManager_Get();
-    bool all = true;
-    for (std::int32_t i = 0; i < object->worldCount; ++i)
-    {
-        if (object->tickets[i] != kTicketToPush)
-            continue;
-        const std::int32_t ticket = sets == nullptr ? -1
-                                    : add ? CollisionSetManager_RequestAdd(sets, object->handle, object->worlds[i])
-                                          : CollisionSetManager_RequestRemove(sets, object->handle, object->worlds[i]);
-        if (ticket == -1)
-        {
-            all = false;
-            continue;
-        }
-        object->tickets[i] = ticket;
-    }
-    return all;
-}
-
-void StartPushes(ShapeResource* object, bool add)
-{
-    for (std::int32_t i = 0; i < object->worldCount; ++i)
-        object->tickets[i] = kTicketToPush;
-    PushPending(object, add);
-}
-
-// Every ticket pushed and done (a done ticket becomes -1).
-bool AllDone(ShapeResource* object, bool add)
-{
-    if (!PushPending(object, add))
-        return false;
-    const CollisionSetManager* sets = CollisionSetManager_Get();
-    bool done = true;
-    for (std::int32_t i = 0; i < object->worldCount; ++i)
-    {
-        if (object->tickets[i] == -1)
-            continue;
-        if (sets == nullptr || CollisionSetManager_IsDone(object->tickets[i], sets, object->handle))
-            object->tickets[i] = -1;
-        else
-            done = false;
-    }
-    return done;
-}
-
-void Resolve(ShapeResource* object)
-{
-    object->object = CollisionHandle_Resolve(object->handle);
-}
-
-bool AddPoll(ShapeResource* object, JobCallback poll)
-{
-    TaskNode* node = TaskRegistry_Add(kPhaseRender, poll, object, 0);
-    if (node == nullptr)
-        return false;
-    node->flags |= kJobRunWhilePaused;
-    TaskNode_PushFront(&object->tasks, node);
-    return true;
-}
-
-void AddingPoll(void* data, std::uint32_t, std::uint64_t)
-{
-    auto* object = static_cast<ShapeResource*>(data);
-    {
-        RecursiveLockGuard guard(ObjectLock());
-        if ((object->flags & (kResourceDestroyScheduled | kResourceDetaching)) != 0)
-            return;
-        if (object->state == kShapeAdding)
-        {
-            if (!AllDone(object, true))
-                return;
-            Resolve(object);
-            object->state = kShapeReady;
-        }
-        if ((object->flags & kResourceFailed) == 0)
-            object->flags |= kResourceReady;
-    }
-    TaskList_FreeAll(&object->tasks);
-}
-
-// After the last release: wait for the adds, queue the removes, wait for them, then the base release.
-void DetachPoll(void* data, std::uint32_t, std::uint64_t)
-{
-    auto* object = static_cast<ShapeResource*>(data);
-    {
-        RecursiveLockGuard guard(ObjectLock());
-        if (object->state == kShapeAdding)
-        {
-            if (!AllDone(object, true))
-                return;
-            Resolve(object);
-            StartPushes(object, false);
-            object->state = kShapeRemoving;
-            return;
-        }
-        if (object->state == kShapeRemoving)
-        {
-            if (!AllDone(object, false))
-                return;
-            object->state = kShapeRemoved;
-        }
-        object->flags &= ~kResourceDetaching;
-    }
-    TaskList_FreeAll(&object->tasks);
-    RecursiveLockGuard guard(ObjectLock());
-    object->ResourceObject::OnFinalRelease();
-}
+const CollisionSetStates kStates{kShapeAdding, kShapeReady, kShapeRemoving, kShapeRemoved,
+                                 "resource: no task to take a shape out of its collision sets\n"};
 
 // The shape of the spec with its one reference, its handle written into its primitives; null when the
 // collision layer could not make or register it (a shape without a handle is released here).
@@ -179,7 +59,7 @@ CollisionShape* MakeShape(const ShapeSpec& spec)
 
 } // namespace shape_resource_cpp
 
-ShapeResource::ShapeResource()
+ShapeResource::ShapeResource() : CollisionSetMember(shape_resource_cpp::kStates, kShapeUnbound)
 {
     type = kResourceTypeShape;
     Mat44_SetIdentity(&placement);
@@ -196,28 +76,9 @@ ShapeResource::~ShapeResource()
     object = nullptr;
 }
 
-void ShapeResource::OnFinalRelease()
+void ShapeResource::OnSetsTookIn()
 {
-    const bool inSets = worldCount != 0 && (state == kShapeAdding || state == kShapeReady);
-    if (!inSets || (flags & kResourceDetaching) != 0)
-    {
-        ResourceObject::OnFinalRelease();
-        return;
-    }
-    flags |= kResourceDetaching;
-    TaskList_FreeAll(&tasks);
-    if (state == kShapeReady)
-    {
-        shape_resource_cpp::StartPushes(this, false);
-        state = kShapeRemoving;
-    }
-    if (!shape_resource_cpp::AddPoll(this, &shape_resource_cpp::DetachPoll))
-    {
-        // No task to wait with: the sets keep a handle that resolves to nothing once the object goes.
-        Diag_Print("resource: no task to take a shape out of its collision sets\n");
-        flags &= ~kResourceDetaching;
-        ResourceObject::OnFinalRelease();
-    }
+    object = CollisionHandle_Resolve(handle);
 }
 
 HRESULT ShapeResource_Finish(const ResourceReadyCallback* callback, std::uint32_t worldCount, ShapeResource* object,
@@ -229,18 +90,18 @@ HRESULT ShapeResource_Finish(const ResourceReadyCallback* callback, std::uint32_
         (worldCount != 0 && (worlds == nullptr || CollisionSetManager_Get() == nullptr)))
         return E_FAIL;
     object->userValue = userValue;
-    object->worldCount = static_cast<std::int32_t>(worldCount);
+    object->worldCount = static_cast<std::uint16_t>(worldCount);
     for (std::uint32_t i = 0; i < worldCount; ++i)
         object->worlds[i] = worlds[i] & 1u;
     if (worldCount != 0)
     {
         object->state = kShapeAdding;
-        shape_resource_cpp::StartPushes(object, true);
-        if (!shape_resource_cpp::AddPoll(object, &shape_resource_cpp::AddingPoll))
+        CollisionSetMember_StartPushes(object, true);
+        if (!CollisionSetMember_AddPoll(object, &CollisionSetMember_AddingPoll))
             return E_FAIL;
         return 0;
     }
-    shape_resource_cpp::Resolve(object);
+    object->OnSetsTookIn();
     object->state = kShapeReady;
     object->flags |= kResourceReady;
     return 1;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/mat44.h"
+#include "entity/collision_set_member.h"
 #include "physics/collision/collision_primitive.h"
 #include "physics/collision/collision_shape.h"
 #include "resource/model_resource_manager.h"
@@ -24,7 +25,7 @@
 #include <cstdint>
 
 inline constexpr std::uint16_t kResourceTypeShape = 4;
-inline constexpr int kShapeWorldsMax = 4;
+inline constexpr int kShapeWorldsMax = kCollisionSetMemberSetsMax;
 
 enum ShapeResourceState : std::int32_t
 {
@@ -58,23 +59,18 @@ struct ShapeSpec
     std::uint32_t primitiveCount = 0;
 };
 
-class ShapeResource final : public ResourceObject
+class ShapeResource final : public CollisionSetMember
 {
 public:
     // Type 4, no release delay, identity placement.
     ShapeResource();
     // Lets the placed collision object go (and with it the shape).
     ~ShapeResource() override;
-    // In sets (or on its way in): leave them first, then the base release.
-    void OnFinalRelease() override;
+    // Resolves the placed object once every set has it.
+    void OnSetsTookIn() override;
 
     CollisionShape* object = nullptr; // resolved once in every set (null before)
     std::int32_t userValue = 0;
-    std::int32_t worldCount = 0;
-    CollisionHandle handle = kCollisionHandleNone;
-    std::int32_t state = kShapeUnbound;
-    std::uint32_t worlds[kShapeWorldsMax] = {};
-    std::int32_t tickets[kShapeWorldsMax] = {-1, -1, -1, -1};
     Mat44 placement;
 };
 

@@ -33,17 +33,6 @@ void CopyCallback(ResourceObject* object, const ResourceReadyCallback* callback)
         object->ready = *callback;
 }
 
-// The completion poll in phase 38, also while the game is paused.
-bool AddPoll(ResourceObject* object, JobCallback poll)
-{
-    TaskNode* node = TaskRegistry_Add(kPhaseRender, poll, object, 0);
-    if (node == nullptr)
-        return false;
-    node->flags |= kJobRunWhilePaused;
-    TaskNode_PushFront(&object->tasks, node);
-    return true;
-}
-
 // Finds a pending request under the loader's lock, or makes one with `create`.
 template <class Find, class Create>
 FileRequest* FindOrCreate(Find find, Create create)
@@ -344,7 +333,7 @@ HRESULT AnimationResource_Bind(ResourceObject* modelObject, AnimationResource* o
         resource_kinds_cpp::BindAnimation(object);
         return 0;
     }
-    if (!resource_kinds_cpp::AddPoll(object, &resource_kinds_cpp::AnimationPoll))
+    if (!ResourceObject_AddPoll(object, &resource_kinds_cpp::AnimationPoll))
         return E_FAIL;
     return 0;
 }
@@ -410,7 +399,7 @@ HRESULT TextureResource_Bind(const char* name, TextureResource* object, const ch
         { return FileRequest_CreateWithKeyAndEnqueue(path, group, kHeapCurrentAtCreation, &key); });
     if (object->request == nullptr)
         return E_FAIL;
-    if (!resource_kinds_cpp::AddPoll(object, &resource_kinds_cpp::TexturePoll))
+    if (!ResourceObject_AddPoll(object, &resource_kinds_cpp::TexturePoll))
         return E_FAIL;
     return 0;
 }
@@ -533,7 +522,7 @@ HRESULT ModelResource_Bind(ModelResource* object, const char* path, const char* 
             ResourceLoader_Release(request);
         return E_FAIL;
     }
-    if (!resource_kinds_cpp::AddPoll(object, &resource_kinds_cpp::ModelPoll))
+    if (!ResourceObject_AddPoll(object, &resource_kinds_cpp::ModelPoll))
         return E_FAIL;
     return 0;
 }

@@ -230,6 +230,16 @@ std::int32_t ResourceObject_ReleaseDiscard(ResourceObject* object)
     return count;
 }
 
+bool ResourceObject_AddPoll(ResourceObject* object, JobCallback poll)
+{
+    TaskNode* node = TaskRegistry_Add(kPhaseRender, poll, object, 0);
+    if (node == nullptr)
+        return false;
+    node->flags |= kJobRunWhilePaused;
+    TaskNode_PushFront(&object->tasks, node);
+    return true;
+}
+
 // ---- The registry ---------------------------------------------------------------------------------------
 
 ModelResourceManager::ModelResourceManager()

@@ -19,6 +19,7 @@
 // reference. A destruction that happens inside a parallel phase is deferred to a phase-39 job.
 #pragma once
 
+#include "core/frame_phase.h"
 #include "core/lock.h"
 #include "core/result.h"
 #include "core/service_base.h"
@@ -133,3 +134,6 @@ void ModelResourceManager_Update(ModelResourceManager* manager);
 std::int32_t ResourceObject_AddRef(ResourceObject* object);
 std::int32_t ResourceObject_Release(ResourceObject* object);
 std::int32_t ResourceObject_ReleaseDiscard(ResourceObject* object);
+// Registers `poll` (with the object as its data) as one of the object's frame tasks in phase 38, also
+// while the game is paused; false when the task pool is empty.
+bool ResourceObject_AddPoll(ResourceObject* object, JobCallback poll);

@@ -1,51 +1,25 @@
 // Collision objects from files that enter collision sets: ready only once the set queue has taken
 // them in; released while still going in, they wait for the adds, then leave; a load without a
 // collision object ends failed without touching the sets.
-#include "core/memory_heap.h"
-#include "core/workers.h"
-#include "entity/collision_set_manager.h"
+#include "collision_set_test_support.h"
 #include "entity/collision_world_resource.h"
 #include "resource/collision_test_support.h"
-#include "resource/resource_object_test_support.h"
 
 using namespace rtest;
 
 namespace
 {
 
-class CollisionWorldResourceTest : public ResourceObjectTest
+class CollisionWorldResourceTest : public CollisionSetObjectTest
 {
 protected:
-    void SetUp() override
-    {
-        ResourceObjectTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_EQ(CollisionSetManager_Create(), 0);
-        sets_ = CollisionSetManager_Get();
-        Phases_Reset();
-    }
-    void TearDown() override
-    {
-        delete manager_;
-        manager_ = nullptr;
-        CollisionSetManager_Release();
-        ResourceObjectTest::TearDown();
-    }
-
-    // Phase 38 of one frame: the objects' polls, the registry's task and the set queue's task; then the
-    // set queue once more for what the polls queued after it.
+    // The loader's update, then phase 38 of one frame: the objects' polls, the registry's task and the
+    // set queue's task; then the set queue once more for what the polls queued after it.
     void RunFrame(bool applyQueue = true)
     {
         ResourceLoader_Update(loader_, 0);
-        Phases_Reset();
-        Phases_RunDraw();
-        Phases_RunSerial(kPhaseCleanup);
-        if (applyQueue)
-            CollisionSetManager_Apply(sets_, 0);
+        RunSetFrame(applyQueue);
     }
-
-    CollisionSetManager* sets_ = nullptr;
 };
 
 TEST_F(CollisionWorldResourceTest, AnObjectInTwoSetsIsReadyAfterTheQueueTookItIn)

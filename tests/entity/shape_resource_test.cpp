@@ -2,48 +2,28 @@
 // factory); in sets ready only once the queue took them in, and on their last release out of the sets
 // before the placed object and its shape go; released while going in, they wait for the adds; a spec
 // the collision layer cannot make fails the factory with nothing left registered.
-#include "core/memory_heap.h"
-#include "core/workers.h"
-#include "entity/collision_set_manager.h"
+#include "collision_set_test_support.h"
 #include "entity/shape_resource.h"
 #include "physics/collision/collision_handle_table.h"
-#include "resource/resource_object_test_support.h"
 
 using namespace rtest;
 
 namespace
 {
 
-class ShapeResourceTest : public ResourceObjectTest
+class ShapeResourceTest : public CollisionSetObjectTest
 {
 protected:
     void SetUp() override
     {
-        ResourceObjectTest::SetUp();
+        CollisionSetObjectTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(CollisionSetManager_Create(), 0);
-        sets_ = CollisionSetManager_Get();
         registered_ = CollisionHandleTable_Registered();
-        Phases_Reset();
-    }
-    void TearDown() override
-    {
-        delete manager_;
-        manager_ = nullptr;
-        CollisionSetManager_Release();
-        ResourceObjectTest::TearDown();
     }
 
     // Phase 38 of one frame (the objects' polls and the registry), then the set queue.
-    void RunFrame(bool applyQueue = true)
-    {
-        Phases_Reset();
-        Phases_RunDraw();
-        Phases_RunSerial(kPhaseCleanup);
-        if (applyQueue)
-            CollisionSetManager_Apply(sets_, 0);
-    }
+    void RunFrame(bool applyQueue = true) { RunSetFrame(applyQueue); }
 
     static ShapeSpec Box()
     {
@@ -61,7 +41,6 @@ protected:
         ++*reinterpret_cast<int*>(counter);
     }
 
-    CollisionSetManager* sets_ = nullptr;
     std::uint32_t registered_ = 0;
 };
 

@@ -235,13 +235,18 @@ void* CreateAnimation(const void*, std::uint32_t)
     return &g_animationData;
 }
 void ReleaseAnimation(void*) {}
-
-TEST_F(ModelResourceKindTest, TwoAnimationsOfOneFileOnOneModelShareABinding)
+// Animations come from the double above.
+void UseAnimationDouble()
 {
     ResourceServiceHooks hooks;
     hooks.animationCreate = &CreateAnimation;
     hooks.animationRelease = &ReleaseAnimation;
     ResourceServices_Set(hooks);
+}
+
+TEST_F(ModelResourceKindTest, TwoAnimationsOfOneFileOnOneModelShareABinding)
+{
+    UseAnimationDouble();
     WriteFile("chara/pl.gmd", Pattern(800, 6));
     WriteFile("motion/pl_walk.gmt", Pattern(400, 7));
     ModelResource* model = ModelResource_RequestModel(manager_, "chara/pl.gmd", nullptr, nullptr, 0);
@@ -354,10 +359,7 @@ protected:
         ops.release = &ReleasePlayer;
         ops.motionEntry = &MotionEntry;
         MotionPlayerResource_SetOps(ops);
-        ResourceServiceHooks hooks;
-        hooks.animationCreate = &CreateAnimation;
-        hooks.animationRelease = &ReleaseAnimation;
-        ResourceServices_Set(hooks);
+        UseAnimationDouble();
     }
     void TearDown() override
     {

@@ -100,6 +100,8 @@ bool LevelEmpty(const MeshRange (&level)[kMeshRangeKinds])
     return true;
 }
 
+// The model's kind data, made on first use; null when there is no memory for it, and then the model
+// is drawn as plain meshes.
 ModelKindData* KindData(RenderModel* model)
 {
     if (model->kindData != nullptr)
@@ -107,7 +109,10 @@ ModelKindData* KindData(RenderModel* model)
     const std::size_t bytes = sizeof(ModelKindData) + sizeof(std::uint32_t) * model->meshCount;
     void* block = Mem_AllocInHeap(16, bytes, kHeapResource);
     if (block == nullptr)
+    {
+        model->preparedKind = kModelKindMesh;
         return nullptr;
+    }
     std::memset(block, 0, bytes);
     auto* data = new (block) ModelKindData{};
     data->meshCount = model->meshCount;
@@ -219,10 +224,7 @@ void Model_PrepareHmsh(RenderModel* model)
     namespace mp = model_prepare_cpp;
     ModelKindData* data = mp::KindData(model);
     if (data == nullptr)
-    {
-        model->preparedKind = kModelKindMesh;
         return;
-    }
     HmshArea& area = data->hmsh;
     for (auto& level : area.levels)
         for (MeshRange& r : level)
@@ -272,10 +274,7 @@ void Model_PrepareMhud(RenderModel* model)
     namespace mp = model_prepare_cpp;
     ModelKindData* data = mp::KindData(model);
     if (data == nullptr)
-    {
-        model->preparedKind = kModelKindMesh;
         return;
-    }
     MhudArea& area = data->mhud;
     std::memset(&area, 0, sizeof area);
     std::memset(area.bulletMeshes, kMeshNone, sizeof area.bulletMeshes);

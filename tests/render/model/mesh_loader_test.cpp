@@ -262,6 +262,39 @@ protected:
         }
         return request->IsDone();
     }
+    // Mounts "tex.par" holding a.dds, b.dds and c.dds (square images of `side` pixels in one colour);
+    // null, with the failure reported, when the archive cannot be built or mounted.
+    FileRequest* MountTextureArchive(std::uint32_t side, std::uint32_t argb)
+    {
+        std::vector<ParWriterFile> files;
+        for (const char* name : {"a", "b", "c"})
+            files.push_back({std::string(name) + ".dds", ArgbImage(side, side, argb)});
+        std::vector<std::uint8_t> archive;
+        std::string error;
+        if (!ParWriter_Build(files, ParWriterOptions{}, &archive, &error))
+        {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        folder->Write("tex.par", MeshFileBytes(archive));
+        FileRequest* mount = ParArchive_RequestMount("tex.par", kHeapGlobal, 0, nullptr);
+        if (mount != nullptr && RunUntilDone(mount) && mount->Succeeded())
+            return mount;
+        ADD_FAILURE() << "the texture archive was not mounted";
+        if (mount != nullptr)
+            ResourceLoader_Release(mount);
+        return nullptr;
+    }
+    // Steps the set job until its textures are read (state 6), it fails (0) or 30 seconds pass.
+    void StepUntilTexturesRead()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (loader->state != 6 && loader->state != 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            MeshLoader_StepJob(loader);
+            Thread_Sleep(0);
+        }
+    }
     RenderPhaseCallbacks* registry = nullptr;
     ResourceLoader* resources = nullptr;
 };
@@ -294,26 +327,13 @@ TEST_F(MeshLoaderRequestTest, AModelRequestIsBuiltWithItsTexturesAndSharedByKey)
 
 TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
 {
-    std::vector<ParWriterFile> files;
-    for (const char* name : {"a", "b", "c"})
-        files.push_back({std::string(name) + ".dds", ArgbImage(4, 4, 0xFF112233u)});
-    std::vector<std::uint8_t> archive;
-    std::string error;
-    ASSERT_TRUE(ParWriter_Build(files, ParWriterOptions{}, &archive, &error)) << error;
-    folder->Write("tex.par", MeshFileBytes(archive));
     folder->Write("common/loose.dds", MeshFileBytes(ArgbImage(4, 4, 0xFF445566u)));
-    FileRequest* mount = ParArchive_RequestMount("tex.par", kHeapGlobal, 0, nullptr);
-    ASSERT_TRUE(RunUntilDone(mount));
-    ASSERT_TRUE(mount->Succeeded());
+    FileRequest* mount = MountTextureArchive(4, 0xFF112233u);
+    ASSERT_NE(mount, nullptr);
 
     MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("ordered", {"loose", "c", "a", "b"}), {}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "tex/", "common/", 0, 0), S_OK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (loader->state != 6 && loader->state != 0 && std::chrono::steady_clock::now() < deadline)
-    {
-        MeshLoader_StepJob(loader);
-        Thread_Sleep(0);
-    }
+    StepUntilTexturesRead();
     ASSERT_EQ(loader->state, 6u);
     // The archive's members by their place in it, then the loose file.
     const std::uint16_t expected[] = {2, 3, 1, 0};
@@ -334,25 +354,12 @@ TEST_F(MeshLoaderRequestTest, ReadsOfArchiveTexturesStartInThePassThatGivesThemA
 {
     // A member of a mounted archive opens at once, so the pass that hands a slot its texture also
     // starts the read: the file-access thread gets it without waiting for another pass.
-    std::vector<ParWriterFile> files;
-    for (const char* name : {"a", "b", "c"})
-        files.push_back({std::string(name) + ".dds", ArgbImage(64, 64, 0xFF102030u)});
-    std::vector<std::uint8_t> archive;
-    std::string error;
-    ASSERT_TRUE(ParWriter_Build(files, ParWriterOptions{}, &archive, &error)) << error;
-    folder->Write("tex.par", MeshFileBytes(archive));
-    FileRequest* mount = ParArchive_RequestMount("tex.par", kHeapGlobal, 0, nullptr);
-    ASSERT_TRUE(RunUntilDone(mount));
-    ASSERT_TRUE(mount->Succeeded());
+    FileRequest* mount = MountTextureArchive(64, 0xFF102030u);
+    ASSERT_NE(mount, nullptr);
 
     MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("eager", {"a", "b", "c"}), {}));
     ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "tex/", "", 0, 0), S_OK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (loader->state != 6 && loader->state != 0 && std::chrono::steady_clock::now() < deadline)
-    {
-        MeshLoader_StepJob(loader);
-        Thread_Sleep(0);
-    }
+    StepUntilTexturesRead();
     ASSERT_EQ(loader->state, 6u);
     EXPECT_GE(MeshLoader_StepJob(loader), kMeshLoaderRunning);
     for (const TextureLoadSlot& slot : loader->slots)
