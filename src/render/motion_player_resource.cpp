@@ -107,11 +107,8 @@ HRESULT MotionPlayerResource_Bind(ResourceObject* source, MotionPlayerResource* 
         motion_player_resource_cpp::MakePlayer(object);
         return (object->flags & kResourceReady) != 0 ? 1 : 0;
     }
-    TaskNode* node = TaskRegistry_Add(kPhaseRender, &motion_player_resource_cpp::Poll, object, 0);
-    if (node == nullptr)
+    if (!ResourceObject_AddPoll(object, &motion_player_resource_cpp::Poll))
         return E_FAIL;
-    node->flags |= kJobRunWhilePaused;
-    TaskNode_PushFront(&object->tasks, node);
     return 0;
 }
 

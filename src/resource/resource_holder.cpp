@@ -65,11 +65,8 @@ HRESULT ResourceHolder_Attach(ResourceHolder* object, FileRequest* request, cons
         object->flags |= kResourceReady;
         return 1;
     }
-    TaskNode* node = TaskRegistry_Add(kPhaseRender, &resource_holder_cpp::Poll, object, 0);
-    if (node == nullptr)
+    if (!ResourceObject_AddPoll(object, &resource_holder_cpp::Poll))
         return E_FAIL;
-    node->flags |= kJobRunWhilePaused;
-    TaskNode_PushFront(&object->tasks, node);
     return 0;
 }
 

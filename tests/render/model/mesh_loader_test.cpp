@@ -295,6 +295,19 @@ protected:
             Thread_Sleep(0);
         }
     }
+    // Runs the job to its end and checks that its first `count` textures came from the files (not the
+    // default set), then lets the built model go.
+    void ExpectBuiltWithFileTextures(int count)
+    {
+        const std::int32_t id = Run();
+        ASSERT_GE(id, 0);
+        RenderModel* model = ModelTable_GetAddRef(id);
+        ASSERT_NE(model, nullptr);
+        for (int i = 0; i < count; ++i)
+            EXPECT_GT(model->textureIds[i], 25) << i;
+        RenderResource_ReleaseObject(model);
+        ModelTable_ReleaseIndex(id);
+    }
     RenderPhaseCallbacks* registry = nullptr;
     ResourceLoader* resources = nullptr;
 };
@@ -339,14 +352,7 @@ TEST_F(MeshLoaderRequestTest, TexturesAreReadInDeviceThenFileOrder)
     const std::uint16_t expected[] = {2, 3, 1, 0};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(loader->order[i], expected[i]) << i;
-    const std::int32_t id = Run();
-    ASSERT_GE(id, 0);
-    RenderModel* model = ModelTable_GetAddRef(id);
-    ASSERT_NE(model, nullptr);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_GT(model->textureIds[i], 25) << i;
-    RenderResource_ReleaseObject(model);
-    ModelTable_ReleaseIndex(id);
+    ExpectBuiltWithFileTextures(4);
     ResourceLoader_Release(mount);
 }
 
@@ -365,14 +371,7 @@ TEST_F(MeshLoaderRequestTest, ReadsOfArchiveTexturesStartInThePassThatGivesThemA
     for (const TextureLoadSlot& slot : loader->slots)
         EXPECT_NE(slot.state, 1u) << "no slot holds an open file without its read";
     EXPECT_GE(loader->nextTexture, 2u);
-    const std::int32_t id = Run();
-    ASSERT_GE(id, 0);
-    RenderModel* model = ModelTable_GetAddRef(id);
-    ASSERT_NE(model, nullptr);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_GT(model->textureIds[i], 25) << i;
-    RenderResource_ReleaseObject(model);
-    ModelTable_ReleaseIndex(id);
+    ExpectBuiltWithFileTextures(3);
     ResourceLoader_Release(mount);
 }
 
