@@ -144,7 +144,11 @@ HEAP_INLINE void CountResidue(MemoryHeap* heap, int index, std::uint32_t offset,
 {
     if (index < kHeapResidueBins)
     {
-        heap->residueCount[index][ResidueOf(offset)] += delta;
+        const int residue = ResidueOf(offset);
+        const std::uint32_t count = heap->residueCount[index][residue] += delta;
+        const std::uint64_t bit = 1ull << index;
+        std::uint64_t& bins = heap->residueBins[residue];
+        bins = (bins & ~bit) | (count != 0 ? bit : 0);
     }
 }
 
@@ -638,6 +642,7 @@ HEAP_RAW HRESULT MemoryHeap_Create(MemoryHeap* heap, std::size_t size, std::uint
     }
     heap->binMask[0] = heap->binMask[1] = 0;
     std::memset(heap->residueCount, 0, sizeof heap->residueCount);
+    std::memset(heap->residueBins, 0, sizeof heap->residueBins);
     void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region == MAP_FAILED)
     {
@@ -702,6 +707,7 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
     }
     heap->binMask[0] = heap->binMask[1] = 0;
     std::memset(heap->residueCount, 0, sizeof heap->residueCount);
+    std::memset(heap->residueBins, 0, sizeof heap->residueBins);
     HEAP_UNPOISON(heap->regionBase, heap->regionSize);
     munmap(heap->regionBase, heap->regionSize);
     {
@@ -720,30 +726,50 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
 namespace memory_heap_cpp
 {
 
-// False when no block of bin `b` (below kHeapResidueBins, at or above the request's bin) can hold `c`
-// bytes at `alignment`; true when one may. Every block of the bin has the payload size p = 16 (b + 1);
-// with the spare s = (p - c) / 16, k = alignment / 16 (2, 4 or 8 up to 128) and t = payload address / 16
-// modulo k, a block fits with low placement when the padding 16 ((-t) mod k) is at most 16 s, and with
-// high placement when the start rounded down, 16 ((t + s) mod k) below the top spare, stays inside:
-// both come to t = 0 or t >= k - s. A spare of k - 1 or more fits anywhere.
-inline bool SmallBinMayFit(const MemoryHeap* heap, int b, std::size_t c, std::size_t alignment)
+// The filled small bins (0..63) at or above the request's bin `first` that hold a block able to take
+// `c` bytes at `alignment` (c <= 1024, so every block of bin b has the payload size 16 (b + 1) and the
+// spare s = b - first in steps of 16). With k = alignment / 16 (2, 4 or 8 up to 128) and t = payload
+// address / 16 modulo k, a block fits with low placement when the padding 16 ((-t) mod k) is at most
+// 16 s, and with high placement when the start rounded down, 16 ((t + s) mod k) below the top spare,
+// stays inside: both come to t = 0 or s >= k - t. So the blocks of residue class r (modulo 8) fit in
+// every bin from first + (k - r mod k) mod k on, and a bin has a fitting block exactly when its bit is
+// set in the result. At alignment 16 or less, or above 128, every block of a filled bin fits.
+inline std::uint64_t SmallBinsThatMayFit(const MemoryHeap* heap, int first, std::size_t alignment)
 {
-    const std::size_t spare = static_cast<std::size_t>(b + 1) * 16 - c;
-    if (alignment > 128 || spare + 16 >= alignment)
+    if (first >= kHeapResidueBins)
     {
-        return true;
+        return 0;
+    }
+    const std::uint64_t from = ~0ull << first;
+    if (alignment <= 16 || alignment > 128)
+    {
+        return heap->binMask[0] & from;
     }
     const unsigned k = static_cast<unsigned>(alignment / 16);
-    const unsigned s = static_cast<unsigned>(spare / 16);
-    // The fitting classes t of one alignment step, repeated over the eight classes modulo 128.
-    const unsigned fits = (1u | (((1u << s) - 1) << (k - s))) * (0xFFu / ((1u << k) - 1));
-    const std::uint32_t* counts = heap->residueCount[b];
-    unsigned filled = 0;
+    std::uint64_t fits = 0;
     for (unsigned r = 0; r < 8; ++r)
     {
-        filled |= (counts[r] != 0 ? 1u : 0u) << r;
+        const unsigned lead = (k - (r & (k - 1))) & (k - 1); // spare steps the class needs
+        const unsigned start = static_cast<unsigned>(first) + lead;
+        fits |= start < 64 ? heap->residueBins[r] & (~0ull << start) : 0;
     }
-    return (filled & fits) != 0;
+    return fits;
+}
+
+// The first bin at or above `bin` among the small bins `small` and the filled bins from 64 on, or -1.
+inline int NextCandidateBin(const MemoryHeap* heap, std::uint64_t small, int bin)
+{
+    if (bin < 64)
+    {
+        const std::uint64_t low = small & (~0ull << bin);
+        if (low != 0)
+        {
+            return __builtin_ctzll(low);
+        }
+        bin = 64;
+    }
+    const std::uint64_t high = heap->binMask[1] & (~0ull << (bin - 64));
+    return high != 0 ? 64 + __builtin_ctzll(high) : -1;
 }
 
 // Any request: first fit from the request's bin upward, lowest or highest address first.
@@ -764,13 +790,13 @@ __attribute__((noinline)) HEAP_RAW void* AllocSearch(MemoryHeap* heap, std::size
     const auto base = reinterpret_cast<std::uintptr_t>(heap->regionBase);
     const int first = BinOf(c);
     HeapLockScope lock(&heap->lock, WantsLock(heap, flags));
-    for (int b = NextFilledBin(heap, first); b >= 0; b = b < kLastBin ? NextFilledBin(heap, b + 1) : -1)
+    // Small bins none of whose blocks fits are skipped unvisited: the walk below finds a block in the
+    // first small bin left (a bin of one payload size fits by the address class alone).
+    const std::uint64_t small = SmallBinsThatMayFit(heap, first, alignment);
+    for (int b = NextCandidateBin(heap, small, first); b >= 0;
+         b = b < kLastBin ? NextCandidateBin(heap, small, b + 1) : -1)
     {
         const HeapBin& bin = heap->bins[b];
-        if (b < kHeapResidueBins && !SmallBinMayFit(heap, b, c, alignment))
-        {
-            continue;
-        }
         if ((flags & kAllocHigh) == 0)
         {
             // Low placement: lowest address first, the payload at the bottom of the block.
@@ -1238,6 +1264,13 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
             std::memcmp(residues, heap->residueCount[b], sizeof residues) != 0)
         {
             fault = "bin address counts do not match";
+        }
+        for (int r = 0; fault == nullptr && b < kHeapResidueBins && r < 8; ++r)
+        {
+            if (((heap->residueBins[r] >> b) & 1) != (residues[r] != 0 ? 1u : 0u))
+            {
+                fault = "bin address class mask does not match";
+            }
         }
         listed += count;
     }
