@@ -146,9 +146,19 @@ HEAP_INLINE void CountResidue(MemoryHeap* heap, int index, std::uint32_t offset,
     {
         const int residue = ResidueOf(offset);
         const std::uint32_t count = heap->residueCount[index][residue] += delta;
-        const std::uint64_t bit = 1ull << index;
-        std::uint64_t& bins = heap->residueBins[residue];
-        bins = (bins & ~bit) | (count != 0 ? bit : 0);
+        std::uint8_t& classes = heap->residueClasses[index];
+        classes = static_cast<std::uint8_t>((classes & ~(1u << residue)) | (count != 0 ? 1u << residue : 0u));
+    }
+}
+
+// CountResidue with delta 1: the class is present afterwards whatever it held.
+HEAP_INLINE void CountResidueIn(MemoryHeap* heap, int index, std::uint32_t offset)
+{
+    if (index < kHeapResidueBins)
+    {
+        const int residue = ResidueOf(offset);
+        heap->residueCount[index][residue] += 1;
+        heap->residueClasses[index] = static_cast<std::uint8_t>(heap->residueClasses[index] | (1u << residue));
     }
 }
 
@@ -293,7 +303,7 @@ HEAP_INLINE void BinInsert(MemoryHeap* heap, std::uint32_t offset, std::size_t p
     HeapBin& bin = heap->bins[index];
     heap->binMask[index >> 6] |= 1ull << (index & 63);
     bin.count += 1;
-    CountResidue(heap, index, offset, 1);
+    CountResidueIn(heap, index, offset);
     if (!OrderedBin(heap, index))
     {
         // At the front; whether the bin was empty is as random as the order of frees, so the word
@@ -366,7 +376,7 @@ HEAP_INLINE void BinReplace(MemoryHeap* heap, std::uint32_t from, std::uint32_t 
         return;
     }
     CountResidue(heap, index, from, ~0u);
-    CountResidue(heap, index, to, 1);
+    CountResidueIn(heap, index, to);
     LinkBetween(heap, bin, index, to, old->previousFree, old->nextFree);
 }
 
@@ -508,7 +518,7 @@ HEAP_INLINE void* CarveFirst(MemoryHeap* heap, int b, std::size_t size, std::siz
                 // The rest stays first in the same bin: taking the block out and inserting the rest
                 // (at the front, or in address order below every other block) puts it right there.
                 CountResidue(heap, b, offset, ~0u);
-                CountResidue(heap, b, end, 1);
+                CountResidueIn(heap, b, end);
                 LinkBetween(heap, bin, b, end, kNoBlock, after);
                 popFront = false;
             }
@@ -642,7 +652,7 @@ HEAP_RAW HRESULT MemoryHeap_Create(MemoryHeap* heap, std::size_t size, std::uint
     }
     heap->binMask[0] = heap->binMask[1] = 0;
     std::memset(heap->residueCount, 0, sizeof heap->residueCount);
-    std::memset(heap->residueBins, 0, sizeof heap->residueBins);
+    std::memset(heap->residueClasses, 0, sizeof heap->residueClasses);
     void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region == MAP_FAILED)
     {
@@ -707,7 +717,7 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
     }
     heap->binMask[0] = heap->binMask[1] = 0;
     std::memset(heap->residueCount, 0, sizeof heap->residueCount);
-    std::memset(heap->residueBins, 0, sizeof heap->residueBins);
+    std::memset(heap->residueClasses, 0, sizeof heap->residueClasses);
     HEAP_UNPOISON(heap->regionBase, heap->regionSize);
     munmap(heap->regionBase, heap->regionSize);
     {
@@ -726,34 +736,56 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
 namespace memory_heap_cpp
 {
 
-// The filled small bins (0..63) at or above the request's bin `first` that hold a block able to take
-// `c` bytes at `alignment` (c <= 1024, so every block of bin b has the payload size 16 (b + 1) and the
-// spare s = b - first in steps of 16). With k = alignment / 16 (2, 4 or 8 up to 128) and t = payload
-// address / 16 modulo k, a block fits with low placement when the padding 16 ((-t) mod k) is at most
+// Which address classes (payload address / 16 modulo 8) of the blocks of small bin first + s (s = 0..7)
+// hold a request of the request bin first's size at alignment 16 k (k = 2, 4, 8), as byte s of one
+// word. Every block of bin b has the payload size 16 (b + 1), so the spare is s steps of 16. With t
+// the class modulo k, a block fits with low placement when the padding 16 ((-t) mod k) is at most
 // 16 s, and with high placement when the start rounded down, 16 ((t + s) mod k) below the top spare,
-// stays inside: both come to t = 0 or s >= k - t. So the blocks of residue class r (modulo 8) fit in
-// every bin from first + (k - r mod k) mod k on, and a bin has a fitting block exactly when its bit is
-// set in the result. At alignment 16 or less, or above 128, every block of a filled bin fits.
+// stays inside: both come to t = 0 or s >= k - t. From s = k - 1 on every class fits.
+constexpr std::uint64_t FitClasses(unsigned k)
+{
+    std::uint64_t word = 0;
+    for (unsigned s = 0; s < 8; ++s)
+    {
+        std::uint64_t classes = 0;
+        for (unsigned r = 0; r < 8; ++r)
+        {
+            const unsigned t = r & (k - 1);
+            classes |= (t == 0 || s >= k - t) ? 1u << r : 0u;
+        }
+        word |= classes << (8 * s);
+    }
+    return word;
+}
+constexpr std::uint64_t kFitClasses[] = {FitClasses(2), FitClasses(4), FitClasses(8)};
+static_assert(FitClasses(8) >> 56 == 0xFF && (FitClasses(8) & 0xFF) == 0x01,
+              "spare 7 fits every class, spare 0 only 0");
+
+// The filled small bins (0..63) at or above the request's bin `first` that hold a block able to take
+// the request (c = 16 (first + 1) bytes) at `alignment`. A bin eight or more steps above the request's
+// fits with any block; the eight from `first` are tested by their address classes in one word. At
+// alignment 16 or less, or above 128, every block of a filled bin fits.
 inline std::uint64_t SmallBinsThatMayFit(const MemoryHeap* heap, int first, std::size_t alignment)
 {
     if (first >= kHeapResidueBins)
     {
         return 0;
     }
-    const std::uint64_t from = ~0ull << first;
     if (alignment <= 16 || alignment > 128)
     {
-        return heap->binMask[0] & from;
+        return heap->binMask[0] & (~0ull << first);
     }
-    const unsigned k = static_cast<unsigned>(alignment / 16);
-    std::uint64_t fits = 0;
-    for (unsigned r = 0; r < 8; ++r)
-    {
-        const unsigned lead = (k - (r & (k - 1))) & (k - 1); // spare steps the class needs
-        const unsigned start = static_cast<unsigned>(first) + lead;
-        fits |= start < 64 ? heap->residueBins[r] & (~0ull << start) : 0;
-    }
-    return fits;
+    const std::uint64_t beyond = first + 8 < 64 ? heap->binMask[0] & (~0ull << (first + 8)) : 0;
+    std::uint64_t window;
+    std::memcpy(&window, heap->residueClasses + first, sizeof window); // byte s: bin first + s
+    window &= kFitClasses[__builtin_ctzll(alignment) - 5];
+    // One bit per byte that is not zero, gathered into the low byte (bit s for byte s).
+    window |= window >> 4;
+    window |= window >> 2;
+    window |= window >> 1;
+    window &= 0x0101010101010101ull;
+    const std::uint64_t fitting = (window * 0x0102040810204080ull) >> 56;
+    return (fitting << first) | beyond;
 }
 
 // The first bin at or above `bin` among the small bins `small` and the filled bins from 64 on, or -1.
@@ -1267,9 +1299,9 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
         }
         for (int r = 0; fault == nullptr && b < kHeapResidueBins && r < 8; ++r)
         {
-            if (((heap->residueBins[r] >> b) & 1) != (residues[r] != 0 ? 1u : 0u))
+            if (((heap->residueClasses[b] >> r) & 1u) != (residues[r] != 0 ? 1u : 0u))
             {
-                fault = "bin address class mask does not match";
+                fault = "bin address classes do not match";
             }
         }
         listed += count;
