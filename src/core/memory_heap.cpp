@@ -88,6 +88,9 @@ constexpr bool BinOfMatchesTiers()
 static_assert(BinOfMatchesTiers(), "the bit-scan bin function is the tier table");
 
 MemoryHeap* g_registry[kHeapRegistryCapacity];
+// Registry slot of the heap that held the last page-aligned payload freed (its header lies on the page
+// before, which Heap_FreeOwned reads only once a region is known to hold the payload).
+std::uint32_t g_pageStartSlot = 0;
 SpinLock g_registryLock = 0;
 
 // Every region ever reserved, kept after release so that late frees of its blocks (static destructors
@@ -911,18 +914,27 @@ HEAP_RAW bool Heap_FreeOwned(void* payload)
     }
     else
     {
-        for (MemoryHeap*& entry : memory_heap_cpp::g_registry)
+        // The heap the last search found first: page-aligned payloads mostly come from one heap.
+        // Regions do not overlap, so it is the heap the search would find.
+        const std::uint32_t hinted = __atomic_load_n(&memory_heap_cpp::g_pageStartSlot, __ATOMIC_RELAXED);
+        heap = memory_heap_cpp::SlotHeap(hinted);
+        if (!memory_heap_cpp::InRegion(heap, payload))
         {
-            MemoryHeap* candidate = __atomic_load_n(&entry, __ATOMIC_ACQUIRE);
-            if (memory_heap_cpp::InRegion(candidate, payload))
+            heap = nullptr;
+            for (std::uint32_t slot = 0; slot < kHeapRegistryCapacity; ++slot)
             {
-                heap = candidate;
-                break;
+                MemoryHeap* candidate = memory_heap_cpp::SlotHeap(slot);
+                if (memory_heap_cpp::InRegion(candidate, payload))
+                {
+                    heap = candidate;
+                    __atomic_store_n(&memory_heap_cpp::g_pageStartSlot, slot, __ATOMIC_RELAXED);
+                    break;
+                }
             }
-        }
-        if (heap == nullptr)
-        {
-            return false;
+            if (heap == nullptr)
+            {
+                return false;
+            }
         }
     }
     memory_heap_cpp::FreeChecked(heap, payload);
