@@ -88,6 +88,9 @@ constexpr bool BinOfMatchesTiers()
 static_assert(BinOfMatchesTiers(), "the bit-scan bin function is the tier table");
 
 MemoryHeap* g_registry[kHeapRegistryCapacity];
+// Registry slot of the heap that held the last page-aligned payload freed (its header lies on the page
+// before, which Heap_FreeOwned reads only once a region is known to hold the payload).
+std::uint32_t g_pageStartSlot = 0;
 SpinLock g_registryLock = 0;
 
 // Every region ever reserved, kept after release so that late frees of its blocks (static destructors
@@ -144,7 +147,21 @@ HEAP_INLINE void CountResidue(MemoryHeap* heap, int index, std::uint32_t offset,
 {
     if (index < kHeapResidueBins)
     {
-        heap->residueCount[index][ResidueOf(offset)] += delta;
+        const int residue = ResidueOf(offset);
+        const std::uint32_t count = heap->residueCount[index][residue] += delta;
+        std::uint8_t& classes = heap->residueClasses[index];
+        classes = static_cast<std::uint8_t>((classes & ~(1u << residue)) | (count != 0 ? 1u << residue : 0u));
+    }
+}
+
+// CountResidue with delta 1: the class is present afterwards whatever it held.
+HEAP_INLINE void CountResidueIn(MemoryHeap* heap, int index, std::uint32_t offset)
+{
+    if (index < kHeapResidueBins)
+    {
+        const int residue = ResidueOf(offset);
+        heap->residueCount[index][residue] += 1;
+        heap->residueClasses[index] = static_cast<std::uint8_t>(heap->residueClasses[index] | (1u << residue));
     }
 }
 
@@ -289,7 +306,7 @@ HEAP_INLINE void BinInsert(MemoryHeap* heap, std::uint32_t offset, std::size_t p
     HeapBin& bin = heap->bins[index];
     heap->binMask[index >> 6] |= 1ull << (index & 63);
     bin.count += 1;
-    CountResidue(heap, index, offset, 1);
+    CountResidueIn(heap, index, offset);
     if (!OrderedBin(heap, index))
     {
         // At the front; whether the bin was empty is as random as the order of frees, so the word
@@ -362,7 +379,7 @@ HEAP_INLINE void BinReplace(MemoryHeap* heap, std::uint32_t from, std::uint32_t 
         return;
     }
     CountResidue(heap, index, from, ~0u);
-    CountResidue(heap, index, to, 1);
+    CountResidueIn(heap, index, to);
     LinkBetween(heap, bin, index, to, old->previousFree, old->nextFree);
 }
 
@@ -504,7 +521,7 @@ HEAP_INLINE void* CarveFirst(MemoryHeap* heap, int b, std::size_t size, std::siz
                 // The rest stays first in the same bin: taking the block out and inserting the rest
                 // (at the front, or in address order below every other block) puts it right there.
                 CountResidue(heap, b, offset, ~0u);
-                CountResidue(heap, b, end, 1);
+                CountResidueIn(heap, b, end);
                 LinkBetween(heap, bin, b, end, kNoBlock, after);
                 popFront = false;
             }
@@ -638,6 +655,7 @@ HEAP_RAW HRESULT MemoryHeap_Create(MemoryHeap* heap, std::size_t size, std::uint
     }
     heap->binMask[0] = heap->binMask[1] = 0;
     std::memset(heap->residueCount, 0, sizeof heap->residueCount);
+    std::memset(heap->residueClasses, 0, sizeof heap->residueClasses);
     void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region == MAP_FAILED)
     {
@@ -702,6 +720,7 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
     }
     heap->binMask[0] = heap->binMask[1] = 0;
     std::memset(heap->residueCount, 0, sizeof heap->residueCount);
+    std::memset(heap->residueClasses, 0, sizeof heap->residueClasses);
     HEAP_UNPOISON(heap->regionBase, heap->regionSize);
     munmap(heap->regionBase, heap->regionSize);
     {
@@ -720,30 +739,72 @@ HEAP_RAW void MemoryHeap_Destroy(MemoryHeap* heap)
 namespace memory_heap_cpp
 {
 
-// False when no block of bin `b` (below kHeapResidueBins, at or above the request's bin) can hold `c`
-// bytes at `alignment`; true when one may. Every block of the bin has the payload size p = 16 (b + 1);
-// with the spare s = (p - c) / 16, k = alignment / 16 (2, 4 or 8 up to 128) and t = payload address / 16
-// modulo k, a block fits with low placement when the padding 16 ((-t) mod k) is at most 16 s, and with
-// high placement when the start rounded down, 16 ((t + s) mod k) below the top spare, stays inside:
-// both come to t = 0 or t >= k - s. A spare of k - 1 or more fits anywhere.
-inline bool SmallBinMayFit(const MemoryHeap* heap, int b, std::size_t c, std::size_t alignment)
+// Which address classes (payload address / 16 modulo 8) of the blocks of small bin first + s (s = 0..7)
+// hold a request of the request bin first's size at alignment 16 k (k = 2, 4, 8), as byte s of one
+// word. Every block of bin b has the payload size 16 (b + 1), so the spare is s steps of 16. With t
+// the class modulo k, a block fits with low placement when the padding 16 ((-t) mod k) is at most
+// 16 s, and with high placement when the start rounded down, 16 ((t + s) mod k) below the top spare,
+// stays inside: both come to t = 0 or s >= k - t. From s = k - 1 on every class fits.
+constexpr std::uint64_t FitClasses(unsigned k)
 {
-    const std::size_t spare = static_cast<std::size_t>(b + 1) * 16 - c;
-    if (alignment > 128 || spare + 16 >= alignment)
+    std::uint64_t word = 0;
+    for (unsigned s = 0; s < 8; ++s)
     {
-        return true;
+        std::uint64_t classes = 0;
+        for (unsigned r = 0; r < 8; ++r)
+        {
+            const unsigned t = r & (k - 1);
+            classes |= (t == 0 || s >= k - t) ? 1u << r : 0u;
+        }
+        word |= classes << (8 * s);
     }
-    const unsigned k = static_cast<unsigned>(alignment / 16);
-    const unsigned s = static_cast<unsigned>(spare / 16);
-    // The fitting classes t of one alignment step, repeated over the eight classes modulo 128.
-    const unsigned fits = (1u | (((1u << s) - 1) << (k - s))) * (0xFFu / ((1u << k) - 1));
-    const std::uint32_t* counts = heap->residueCount[b];
-    unsigned filled = 0;
-    for (unsigned r = 0; r < 8; ++r)
+    return word;
+}
+constexpr std::uint64_t kFitClasses[] = {FitClasses(2), FitClasses(4), FitClasses(8)};
+static_assert(FitClasses(8) >> 56 == 0xFF && (FitClasses(8) & 0xFF) == 0x01,
+              "spare 7 fits every class, spare 0 only 0");
+
+// The filled small bins (0..63) at or above the request's bin `first` that hold a block able to take
+// the request (c = 16 (first + 1) bytes) at `alignment`. A bin eight or more steps above the request's
+// fits with any block; the eight from `first` are tested by their address classes in one word. At
+// alignment 16 or less, or above 128, every block of a filled bin fits.
+inline std::uint64_t SmallBinsThatMayFit(const MemoryHeap* heap, int first, std::size_t alignment)
+{
+    if (first >= kHeapResidueBins)
     {
-        filled |= (counts[r] != 0 ? 1u : 0u) << r;
+        return 0;
     }
-    return (filled & fits) != 0;
+    if (alignment <= 16 || alignment > 128)
+    {
+        return heap->binMask[0] & (~0ull << first);
+    }
+    const std::uint64_t beyond = first + 8 < 64 ? heap->binMask[0] & (~0ull << (first + 8)) : 0;
+    std::uint64_t window;
+    std::memcpy(&window, heap->residueClasses + first, sizeof window); // byte s: bin first + s
+    window &= kFitClasses[__builtin_ctzll(alignment) - 5];
+    // One bit per byte that is not zero, gathered into the low byte (bit s for byte s).
+    window |= window >> 4;
+    window |= window >> 2;
+    window |= window >> 1;
+    window &= 0x0101010101010101ull;
+    const std::uint64_t fitting = (window * 0x0102040810204080ull) >> 56;
+    return (fitting << first) | beyond;
+}
+
+// The first bin at or above `bin` among the small bins `small` and the filled bins from 64 on, or -1.
+inline int NextCandidateBin(const MemoryHeap* heap, std::uint64_t small, int bin)
+{
+    if (bin < 64)
+    {
+        const std::uint64_t low = small & (~0ull << bin);
+        if (low != 0)
+        {
+            return __builtin_ctzll(low);
+        }
+        bin = 64;
+    }
+    const std::uint64_t high = heap->binMask[1] & (~0ull << (bin - 64));
+    return high != 0 ? 64 + __builtin_ctzll(high) : -1;
 }
 
 // Any request: first fit from the request's bin upward, lowest or highest address first.
@@ -764,13 +825,13 @@ __attribute__((noinline)) HEAP_RAW void* AllocSearch(MemoryHeap* heap, std::size
     const auto base = reinterpret_cast<std::uintptr_t>(heap->regionBase);
     const int first = BinOf(c);
     HeapLockScope lock(&heap->lock, WantsLock(heap, flags));
-    for (int b = NextFilledBin(heap, first); b >= 0; b = b < kLastBin ? NextFilledBin(heap, b + 1) : -1)
+    // Small bins none of whose blocks fits are skipped unvisited: the walk below finds a block in the
+    // first small bin left (a bin of one payload size fits by the address class alone).
+    const std::uint64_t small = SmallBinsThatMayFit(heap, first, alignment);
+    for (int b = NextCandidateBin(heap, small, first); b >= 0;
+         b = b < kLastBin ? NextCandidateBin(heap, small, b + 1) : -1)
     {
         const HeapBin& bin = heap->bins[b];
-        if (b < kHeapResidueBins && !SmallBinMayFit(heap, b, c, alignment))
-        {
-            continue;
-        }
         if ((flags & kAllocHigh) == 0)
         {
             // Low placement: lowest address first, the payload at the bottom of the block.
@@ -853,18 +914,27 @@ HEAP_RAW bool Heap_FreeOwned(void* payload)
     }
     else
     {
-        for (MemoryHeap*& entry : memory_heap_cpp::g_registry)
+        // The heap the last search found first: page-aligned payloads mostly come from one heap.
+        // Regions do not overlap, so it is the heap the search would find.
+        const std::uint32_t hinted = __atomic_load_n(&memory_heap_cpp::g_pageStartSlot, __ATOMIC_RELAXED);
+        heap = memory_heap_cpp::SlotHeap(hinted);
+        if (!memory_heap_cpp::InRegion(heap, payload))
         {
-            MemoryHeap* candidate = __atomic_load_n(&entry, __ATOMIC_ACQUIRE);
-            if (memory_heap_cpp::InRegion(candidate, payload))
+            heap = nullptr;
+            for (std::uint32_t slot = 0; slot < kHeapRegistryCapacity; ++slot)
             {
-                heap = candidate;
-                break;
+                MemoryHeap* candidate = memory_heap_cpp::SlotHeap(slot);
+                if (memory_heap_cpp::InRegion(candidate, payload))
+                {
+                    heap = candidate;
+                    __atomic_store_n(&memory_heap_cpp::g_pageStartSlot, slot, __ATOMIC_RELAXED);
+                    break;
+                }
             }
-        }
-        if (heap == nullptr)
-        {
-            return false;
+            if (heap == nullptr)
+            {
+                return false;
+            }
         }
     }
     memory_heap_cpp::FreeChecked(heap, payload);
@@ -1238,6 +1308,13 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
             std::memcmp(residues, heap->residueCount[b], sizeof residues) != 0)
         {
             fault = "bin address counts do not match";
+        }
+        for (int r = 0; fault == nullptr && b < kHeapResidueBins && r < 8; ++r)
+        {
+            if (((heap->residueClasses[b] >> r) & 1u) != (residues[r] != 0 ? 1u : 0u))
+            {
+                fault = "bin address classes do not match";
+            }
         }
         listed += count;
     }

@@ -84,6 +84,9 @@ struct alignas(16) MemoryHeap
     // hold a request at an alignment of 32 to 128 depends on that alone, so an aligned search skips a
     // bin none of whose blocks fits without walking it.
     std::uint32_t residueCount[kHeapResidueBins][8];
+    // Bit r of byte b set while residueCount[b][r] is not 0, and eight zero bytes past the last small
+    // bin: an aligned search tests the eight bins from its own in one 8-byte word.
+    std::uint8_t residueClasses[kHeapResidueBins + 8];
 };
 
 // Bin of a payload size (a multiple of 16, at least 16). Free blocks and requests use the same function.

@@ -278,8 +278,9 @@ struct TrafficCase
     std::uint32_t maxSize; // `smallShare` cases out of 8
     std::uint32_t smallMax;
     std::uint32_t smallShare;
-    bool mixedPlacement; // aligned and high requests besides the plain ones
-    bool lifoFrees;      // free the newest block, else a random one
+    bool mixedPlacement;              // aligned and high requests besides the plain ones
+    bool lifoFrees;                   // free the newest block, else a random one
+    std::uint32_t alignmentSteps = 4; // mixed placement: alignments 16 << (0 .. alignmentSteps - 1)
 };
 
 class HeapAgainstModel : public ::testing::TestWithParam<TrafficCase>
@@ -311,7 +312,7 @@ TEST_P(HeapAgainstModel, SameBlocksSameBinsAfterEveryRequest)
             std::uint32_t flags = kAllocLock;
             if (t.mixedPlacement)
             {
-                flags |= (16u << (next() % 4)) | ((next() % 3 == 0) ? kAllocHigh : 0u);
+                flags |= (16u << (next() % t.alignmentSteps)) | ((next() % 3 == 0) ? kAllocHigh : 0u);
             }
             else
             {
@@ -351,6 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Aligned requests among the one-size bins, whose blocks the search skips by address class.
         TrafficCase{"FrontPushingSmallAligned", kHeapFlagLocked | kHeapFlagPushFront, 0, 200, 0, 0, true, false},
         TrafficCase{"AddressOrderedSmallAligned", kHeapFlagLocked, 0, 200, 0, 0, true, false},
+        // The same with alignments up to 512 (above 128 every block of a one-size bin counts as a
+        // candidate) and with the newest block freed first, so the same few bins fill and empty.
+        TrafficCase{"FrontPushingSmallWideAligned", kHeapFlagLocked | kHeapFlagPushFront, 0, 200, 0, 0, true, false, 6},
+        TrafficCase{"AddressOrderedSmallAlignedStack", kHeapFlagLocked, 0, 300, 0, 0, true, true},
         TrafficCase{"AddressOrderedMixed", kHeapFlagLocked, 0, 1500, 0, 0, true, false},
         // Many free blocks share the wide bins above 1024 bytes, and small requests carve them from either end.
         TrafficCase{"FrontPushingTiers", kHeapFlagLocked | kHeapFlagPushFront, 1100, 1300, 32, 3, true, false},

@@ -544,6 +544,42 @@ TEST_F(FrontEnd, FreeingByOwnerNeverReadsBeforeAForeignPage)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
+TEST_F(FrontEnd, PageStartPayloadsOfSeveralHeapsGoBackToTheirOwn)
+{
+    // Page-aligned payloads of two heaps freed by turns: each goes to the heap whose region holds it,
+    // whichever heap the free before found; a foreign page start is still refused afterwards.
+    const long page = sysconf(_SC_PAGESIZE);
+    const auto alignment = static_cast<std::uint32_t>(page);
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    MemoryHeap* effect = Mem_Heap(kHeapEffect);
+    const std::int32_t entityLive = entity->liveBlocks;
+    const std::int32_t effectLive = effect->liveBlocks;
+    void* blocks[] = {Mem_AllocInHeap(alignment, 64, kHeapEntity), Mem_AllocInHeap(alignment, 64, kHeapEffect),
+                      Mem_AllocInHeap(alignment, 200, kHeapEntity), Mem_AllocInHeap(alignment, 32, kHeapEffect)};
+    for (void* block : blocks)
+    {
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignment, 0u);
+    }
+    EXPECT_TRUE(Heap_FreeOwned(blocks[1]));
+    EXPECT_EQ(effect->liveBlocks, effectLive + 1);
+    EXPECT_TRUE(Heap_FreeOwned(blocks[0]));
+    EXPECT_EQ(entity->liveBlocks, entityLive + 1);
+    EXPECT_TRUE(Heap_FreeOwned(blocks[2]));
+    EXPECT_TRUE(Heap_FreeOwned(blocks[3]));
+    EXPECT_EQ(entity->liveBlocks, entityLive);
+    EXPECT_EQ(effect->liveBlocks, effectLive);
+    EXPECT_TRUE(Heap_Validate(entity));
+    EXPECT_TRUE(Heap_Validate(effect));
+
+    auto* pages = static_cast<std::uint8_t*>(
+        mmap(nullptr, 2 * static_cast<std::size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(munmap(pages, static_cast<std::size_t>(page)), 0);
+    EXPECT_FALSE(Heap_FreeOwned(pages + page));
+    munmap(pages + page, static_cast<std::size_t>(page));
+}
+
 TEST_F(FrontEnd, RelocateAndShrinkTouchOnlyWhatTheyMay)
 {
     void* relocatable = Mem_AllocInHeap(128, 4096, kHeapRelocatable);
