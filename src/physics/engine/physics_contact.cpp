@@ -161,6 +161,20 @@ void AddImpulse(Side& s, Vec4 j, float restitution, float vn, Vec4 weightedNorma
 }
 
 // The shared scheme of the rigid responses; b null for a static B.
+// How a pair's position correction is split: the body on top takes the smaller share, so a stack
+// settles downwards; side by side both take half the correction at half strength.
+void PairCorrectionShares(std::uint32_t flags, float e, float* eA, float* eB, float* m)
+{
+    *eA = e;
+    *eB = e;
+    if (flags & kContactAAbove)
+        *eA = 0.7f * e, *eB = 0.3f * e;
+    else if (flags & kContactBAbove)
+        *eA = 0.3f * e, *eB = 0.7f * e;
+    else
+        *m *= 0.5f;
+}
+
 std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsElement* staticB, Vec4 set)
 {
     PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
@@ -212,14 +226,8 @@ std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsEleme
         else
         {
             b->h = ShareFactor(*b, p);
-            float e = weight / (a.inverseMass + b->inverseMass);
-            float eA = e, eB = e;
-            if (c->flags & kContactAAbove)
-                eA = 0.7f * e, eB = 0.3f * e;
-            else if (c->flags & kContactBAbove)
-                eA = 0.3f * e, eB = 0.7f * e;
-            else
-                m *= 0.5f;
+            float eA, eB;
+            PairCorrectionShares(c->flags, weight / (a.inverseMass + b->inverseMass), &eA, &eB, &m);
             AddCorrection(a, Vec4_Scale(u, (1.0f - a.h) * eA * m),
                           Vec4_Scale(u, a.inverseMass * eA * p * (set.z + a.h)));
             AddCorrection(*b, Vec4_Scale(u, -(1.0f - b->h) * eB * m),
@@ -387,14 +395,8 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
         }
         float m = std::fmax(set.y * s + set.x * p, 0.0f);
         const float hA = a.Share(p), hB = b.Share(p);
-        const float e = weight / (a.inverseMass + b.inverseMass);
-        float eA = e, eB = e;
-        if (c->flags & kContactAAbove)
-            eA = 0.7f * e, eB = 0.3f * e;
-        else if (c->flags & kContactBAbove)
-            eA = 0.3f * e, eB = 0.7f * e;
-        else
-            m *= 0.5f;
+        float eA, eB;
+        physics_contact::PairCorrectionShares(c->flags, weight / (a.inverseMass + b.inverseMass), &eA, &eB, &m);
         a.AddCorrection(Scale(u, (1.0f - hA) * eA * m), Scale(u, a.inverseMass * eA * p * (set.z + hA)));
         b.AddCorrection(Scale(u, -(1.0f - hB) * eB * m), Scale(u, -b.inverseMass * eB * p * (set.z + hB)));
     }
