@@ -141,6 +141,22 @@ struct ThreadPoolCache
 // The heaps' epoch: 1 at first, one more at every start-up and shutdown of the heaps.
 std::atomic<std::uint32_t> g_poolEpoch{1};
 
+// The epoch Mem_Free's own hold compares a store with: the heaps' epoch while no pool is registered,
+// else kNoFreeHold, which no store carries. A registered pool may lie inside a heap block, so its
+// blocks are looked for before a hold; with them folded in here, Mem_Free's path tests one epoch
+// where it tested the pool count and the epoch.
+constexpr std::uint32_t kNoFreeHold = 0xFFFFFFFFu;
+std::atomic<std::uint32_t> g_freeHoldEpoch{kNoFreeHold};
+
+// Called after every change of the heaps' epoch or the registered pool count.
+void PublishFreeHoldEpoch()
+{
+    const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_acquire);
+    g_freeHoldEpoch.store(g_poolCount.load(std::memory_order_acquire) == 0 && epoch != kNoFreeHold ? epoch
+                                                                                                   : kNoFreeHold,
+                          std::memory_order_release);
+}
+
 // The store of a thread that has none for a heap: of epoch 0, which is never current, so the request
 // and free paths need no test for a missing store. Nothing is ever written to it.
 HeldStore g_noHeldStore;
@@ -389,10 +405,12 @@ __attribute__((noinline, cold)) void* NoHeap(int heapId)
     return nullptr;
 }
 
-// A pool block from a batch of the pool, else a heap block.
-__attribute__((noinline)) void* PoolOrHeap(int heapId, FixedPool* pool, std::size_t size, std::uint32_t flags)
+// A pool block from a batch of the pool, else a heap block. The arguments come in the order of
+// Mem_Alloc's (the size first), so that its tail call moves as few registers as it can.
+__attribute__((noinline)) void* PoolOrHeap(std::size_t size, std::uint32_t flags, int heapId)
 {
-    if (void* block = PoolAllocSlow(heapId, pool, size, flags))
+    flags |= kAllocLock; // as AllocFrom promises
+    if (void* block = PoolAllocSlow(heapId, g_heapPools[heapId], size, flags))
     {
         return block;
     }
@@ -400,9 +418,10 @@ __attribute__((noinline)) void* PoolOrHeap(int heapId, FixedPool* pool, std::siz
 }
 
 // A heap block from the heap's bins; when the heap has no room, this thread's held blocks of it go
-// back and the heap is asked again.
-__attribute__((noinline)) void* HeapBlock(int heapId, std::size_t size, std::uint32_t flags)
+// back and the heap is asked again. The arguments come in the order of Mem_Alloc's, as for PoolOrHeap.
+__attribute__((noinline)) void* HeapBlock(std::size_t size, std::uint32_t flags, int heapId)
 {
+    flags |= kAllocLock; // as AllocFrom promises
     MemoryHeap* heap = g_heaps[heapId];
     void* block = Heap_Alloc(heap, size, flags);
     if (block == nullptr && heap != nullptr)
@@ -452,9 +471,12 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     {
         return HoldResult::Refused;
     }
-    // No current store for the slot: not a table heap's slot, or the store is still to be made.
+    // No current store for the slot: not a table heap's slot, or the store is still to be made (or,
+    // on Mem_Free's path, a pool is registered: see g_freeHoldEpoch).
     HeldStore* store = t_heldBySlot.stores[slot];
-    if (store->epoch != g_poolEpoch.load(std::memory_order_relaxed))
+    const std::uint32_t epoch =
+        kSingleThreaded ? g_freeHoldEpoch.load(std::memory_order_acquire) : g_poolEpoch.load(std::memory_order_relaxed);
+    if (store->epoch != epoch)
     {
         return HoldResult::Unprepared;
     }
@@ -553,7 +575,8 @@ __attribute__((noinline)) void* TakeHeldThreaded(HeldStore* store, std::size_t c
 // Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself (a
 // block the thread holds, then the heap's bins). The common cases, a pool block from the thread's
 // cache or a block the thread holds, take a few loads and make no call, so they save no registers;
-// everything else is a call in tail position.
+// everything else is a call in tail position. Every request takes its heap's lock when the heap has
+// one: the calls add kAllocLock to `flags`, so the common cases need not.
 inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
 {
     if (static_cast<unsigned>(heapId) >= static_cast<unsigned>(kHeapCount))
@@ -572,7 +595,7 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
             HEAP_UNPOISON(block, size == 0 ? fit.blockSize : size);
             return block;
         }
-        return PoolOrHeap(heapId, g_heapPools[heapId], size, flags);
+        return PoolOrHeap(size, flags, heapId);
     }
     // A block this thread holds, of the request's payload size.
     if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
@@ -591,7 +614,7 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
             return block;
         }
     }
-    return HeapBlock(heapId, size, flags);
+    return HeapBlock(size, flags, heapId);
 }
 
 // Pools registered by other subsystems (the heap pools are checked on their own, first).
@@ -659,6 +682,7 @@ HRESULT Mem_InitHeaps()
     std::memset(g_bindings, 0, sizeof g_bindings);
     // Blocks a thread still holds from earlier heaps are dropped with the old epoch.
     g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
+    PublishFreeHoldEpoch();
     for (int id = 0; id < kHeapCount; ++id)
     {
         MemoryHeap* heap = MemoryHeap_New();
@@ -744,6 +768,7 @@ HRESULT Mem_ShutdownHeaps()
     // Every thread's cached pool blocks and held heap blocks belong to the pools and heaps going away;
     // from here on no block is held.
     g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
+    PublishFreeHoldEpoch();
     std::fill(std::begin(g_heldSlots), std::end(g_heldSlots), HeldHeapOfSlot{});
     {
         SpinLockGuard guard(&g_poolListLock);
@@ -752,6 +777,7 @@ HRESULT Mem_ShutdownHeaps()
             __atomic_store_n(&entry, nullptr, __ATOMIC_RELEASE);
         }
         g_poolCount.store(0, std::memory_order_release);
+        PublishFreeHoldEpoch();
     }
     for (int id = 0; id < kHeapCount; ++id)
     {
@@ -802,7 +828,7 @@ void* Mem_Alloc(std::size_t size)
 {
     const MemoryContext* context = Context();
     const int heapId = context->currentHeap;
-    return AllocFrom(heapId, size, context->heapFlags[heapId] | kAllocLock);
+    return AllocFrom(heapId, size, context->heapFlags[heapId]);
 }
 
 void* Mem_AllocAligned(std::size_t size, std::uint32_t alignment)
@@ -936,22 +962,19 @@ HEAP_RAW void Mem_Free(void* pointer)
         return;
     }
     // Then a heap block the thread can hold (never a block of a heap pool, whose memory lies above
-    // every heap block); a registered pool, which may lie inside a heap, is looked for first. All
-    // else is a call of its own, so that this path saves no registers.
-    HoldResult hold = HoldResult::Unprepared;
-    if (g_poolCount.load(std::memory_order_acquire) == 0)
+    // every heap block); a registered pool, which may lie inside a heap, is looked for first (no hold
+    // is tried here while one is registered: g_freeHoldEpoch). All else is a call of its own, so that
+    // this path saves no registers.
+    HoldPlace place;
+    const HoldResult hold = TryHold<true>(pointer, &place);
+    if (hold == HoldResult::Held)
     {
-        HoldPlace place;
-        hold = TryHold<true>(pointer, &place);
-        if (hold == HoldResult::Held)
-        {
-            return;
-        }
-        if (hold == HoldResult::Threaded)
-        {
-            HoldOrFreeThreaded(pointer, place.store, place.sizeClass, place.size);
-            return;
-        }
+        return;
+    }
+    if (hold == HoldResult::Threaded)
+    {
+        HoldOrFreeThreaded(pointer, place.store, place.sizeClass, place.size);
+        return;
     }
     FreeBeyondHeld(pointer, hold);
 }
@@ -1124,6 +1147,7 @@ bool PoolList_Register(FixedPool* pool)
     }
     __atomic_store_n(&g_poolList[count], pool, __ATOMIC_RELEASE);
     g_poolCount.store(count + 1, std::memory_order_release);
+    PublishFreeHoldEpoch();
     return true;
 }
 

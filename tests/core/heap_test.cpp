@@ -510,6 +510,58 @@ TEST_F(FrontEnd, FreeingNullDoesNothingWithOrWithoutRegisteredPools)
     EXPECT_EQ(capture.text(), "");
 }
 
+TEST_F(FrontEnd, ARegisteredPoolInsideAHeapBlockGetsItsBlocksBackBeforeAnyHold)
+{
+    // A pool laid in a heap block: the 16 bytes before one of its blocks are made to read as a live
+    // block header of that heap with a held size (64 bytes), yet the block is the pool's. Heap blocks
+    // are still held while the pool is registered, and a second free of one is still reported.
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    ScopedHeap scope(kHeapEntity);
+    void* memory = Mem_Alloc(4 * 64);
+    ASSERT_NE(memory, nullptr);
+    FixedPool* pool = FixedPool_Create(kAllocLock, memory, 64, 4);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_TRUE(PoolList_Register(pool));
+    std::vector<std::uint8_t*> blocks;
+    for (int i = 0; i < 4; ++i)
+    {
+        blocks.push_back(static_cast<std::uint8_t*>(FixedPool_Pop(pool, 64, kAllocLock)));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    std::uint8_t* target = pool->base + 64;
+    BlockHeader forged{};
+    forged.tag = kBlockTagUsed;
+    forged.next = static_cast<std::uint32_t>(target + 64 - entity->regionBase);
+    forged.owner = entity->registrySlot;
+    std::memcpy(target - sizeof(BlockHeader), &forged, sizeof forged);
+    {
+        DiagCapture capture;
+        Mem_Free(target);
+        EXPECT_EQ(capture.text(), "");
+    }
+    EXPECT_EQ(pool->usedCount, 3u) << "the block went back to its pool";
+    EXPECT_EQ(FixedPool_Pop(pool, 64, kAllocLock), target);
+
+    void* held = Mem_Alloc(64);
+    ASSERT_NE(held, nullptr);
+    const int live = entity->liveBlocks;
+    Mem_Free(held);
+    EXPECT_EQ(entity->liveBlocks, live) << "held while the pool is registered";
+    {
+        DiagCapture capture;
+        Mem_Free(held);
+        EXPECT_NE(capture.text(), "") << "a second free of a held block is reported";
+    }
+    EXPECT_EQ(Mem_Alloc(64), held);
+    Mem_Free(held);
+    PoolList_Unregister(pool);
+    FixedPool_Destroy(pool);
+    Mem_Free(memory);
+    Mem_FlushThreadCache();
+    EXPECT_EQ(entity->liveBlocks, 0);
+    EXPECT_TRUE(Heap_Validate(entity));
+}
+
 TEST_F(FrontEnd, FreeingByOwnerNeverReadsBeforeAForeignPage)
 {
     // A foreign pointer at the start of a page whose predecessor is unmapped: there is no header to read.
