@@ -583,7 +583,7 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
     {
         return NoHeap(heapId);
     }
-    const PoolFit fit = g_poolFit[heapId];
+    const PoolFit& fit = g_poolFit[heapId];
     if (size < fit.sizeLimit && (((flags & kAllocAlignmentMask) - 1) & fit.blockSize) == 0)
     {
         ThreadPoolCache* cache = t_poolCache;
