@@ -115,6 +115,9 @@ struct PoolCacheSlot
 constexpr int kHeldClasses = 16;
 constexpr std::size_t kHeldLargestPayload = 256;
 constexpr std::uint32_t kHeldPerClass = 96;
+constexpr std::uint32_t kHeldRow = 128;
+static_assert(kHeldRow >= kHeldPerClass && (kHeldRow & (kHeldRow - 1)) == 0,
+              "a row holds a class, a power of two apart");
 
 // One heap's held blocks, made on the thread's first hold in that heap. Its first line is all the
 // request path reads and most of what a free reads: the heaps' epoch it belongs to (a store of
@@ -128,7 +131,9 @@ struct HeldStore
     std::size_t span;    // payloads lie in [base + kHeldLowest, base + kHeldLowest + span)
     std::uint16_t count[kHeldClasses];
     std::uint16_t cap[kHeldClasses];
-    void* blocks[kHeldClasses][kHeldPerClass];
+    // A row per size class, kHeldRow entries apart (at least kHeldPerClass): a power of two, so that
+    // a block's place comes from its payload size with a shift.
+    void* blocks[kHeldClasses][kHeldRow];
 };
 
 struct ThreadPoolCache
