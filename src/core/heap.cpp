@@ -472,7 +472,7 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     }
     const BlockHeader* header = static_cast<const BlockHeader*>(pointer) - 1;
     const std::uint32_t slot = header->owner;
-    if (slot >= kHeapRegistryCapacity)
+    if (slot >= kHeapRegistryCapacity) [[unlikely]]
     {
         return HoldResult::Refused;
     }
