@@ -517,6 +517,9 @@ TEST_F(FrontEnd, ARegisteredPoolInsideAHeapBlockGetsItsBlocksBackBeforeAnyHold)
     // are still held while the pool is registered, and a second free of one is still reported.
     MemoryHeap* entity = Mem_Heap(kHeapEntity);
     ScopedHeap scope(kHeapEntity);
+    void* first = Mem_Alloc(48); // held: the thread's store for the heap is made before the pool comes
+    ASSERT_NE(first, nullptr);
+    Mem_Free(first);
     void* memory = Mem_Alloc(4 * 64);
     ASSERT_NE(memory, nullptr);
     FixedPool* pool = FixedPool_Create(kAllocLock, memory, 64, 4);
