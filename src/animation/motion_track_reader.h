@@ -119,14 +119,30 @@ struct KeySearch
     bool found;
 };
 
+// The pair around the frame for keys with first <= frame < last: halving with a conditional move and
+// no early exit (the step's branch, taken at random between bones, would cost more in misses than the
+// steps it saves). Every read stays below n - 1.
+template <typename KeyAt>
+__attribute__((noinline)) std::uint32_t HalveKeys(std::uint32_t n, std::uint32_t frame, KeyAt keyAt)
+{
+    std::uint32_t base = 0;
+    std::uint32_t length = n - 1;
+    while (length > 1)
+    {
+        const std::uint32_t half = length >> 1;
+        base = keyAt(base + half) <= frame ? base + half : base;
+        length -= half;
+    }
+    return base;
+}
+
 // Outside the keys the answer is known from the first and last key. Inside them, keys are usually
 // about evenly spaced, so the frame's place between the first and last key names the pair at once;
-// the guess is checked against its two keys and, when it misses, the pair is found by halving with a
-// conditional move and no early exit (the step's branch, taken at random between bones, would cost
-// more in misses than the steps it saves). Nothing is kept between calls, and every read stays below
-// n. Key frames are at most 16 bits, so the guess's product fits 32 bits; a wild one only misses.
+// the guess is checked against its two keys and only a miss halves (out of line: it is rare). Nothing
+// is kept between calls, so sampling stays stateless, and every read stays below n. Key frames are at
+// most 16 bits, so the guess's product fits 32 bits; a wild guess only misses.
 template <typename KeyAt>
-KeySearch SearchKeys(std::uint32_t n, std::uint32_t frame, KeyAt keyAt)
+__attribute__((always_inline)) inline KeySearch SearchKeys(std::uint32_t n, std::uint32_t frame, KeyAt keyAt)
 {
     const std::uint32_t first = keyAt(0);
     const std::uint32_t last = keyAt(n - 1);
@@ -145,15 +161,7 @@ KeySearch SearchKeys(std::uint32_t n, std::uint32_t frame, KeyAt keyAt)
     {
         return KeySearch{guess, true};
     }
-    std::uint32_t base = 0;
-    std::uint32_t length = n - 1;
-    while (length > 1)
-    {
-        const std::uint32_t half = length >> 1;
-        base = keyAt(base + half) <= frame ? base + half : base;
-        length -= half;
-    }
-    return KeySearch{base, true};
+    return KeySearch{HalveKeys(n, frame, keyAt), true};
 }
 
 inline std::uint32_t UnsignedFrame(std::int64_t i)
