@@ -41,13 +41,29 @@ __attribute__((always_inline)) inline void BoneTracks(const MotionRecord* record
 constexpr unsigned char kKeyedScalar = ')';
 constexpr unsigned char kKeyedPacked = 'e';
 
-__attribute__((always_inline)) inline float HalvedFrame(MotionTrackView v, float frame)
+// The frame at full and half rate with their integer frames, split once per bone rather than once
+// per track; each track takes the pair its rate flag names.
+struct BoneFrames
 {
-    return (v.data[0] & 1) != 0 ? frame * 0.5f : frame;
+    float x[2];
+    std::uint32_t whole[2];
+};
+
+__attribute__((always_inline)) inline BoneFrames SplitFrame(float frame)
+{
+    const float half = frame * 0.5f;
+    return BoneFrames{{frame, half},
+                      {motion_track::UnsignedFrame(motion_track::FloorFrame(frame)),
+                       motion_track::UnsignedFrame(motion_track::FloorFrame(half))}};
+}
+
+__attribute__((always_inline)) inline int FrameRate(MotionTrackView v)
+{
+    return v.data[0] & 1;
 }
 
 // One translation axis.
-__attribute__((always_inline)) inline float SampleAxis(MotionTrackView v, float frame)
+__attribute__((always_inline)) inline float SampleAxis(MotionTrackView v, float frame, const BoneFrames& frames)
 {
     if (v.data == nullptr || v.size < 8 || v.data[1] != kKeyedScalar || ScalarDecoderTable[kKeyedScalar] == nullptr)
         return MotionTrack_SampleScalar(v, frame);
@@ -58,10 +74,9 @@ __attribute__((always_inline)) inline float SampleAxis(MotionTrackView v, float 
     const std::uint64_t values = 8 + 2ull * n;
     if (n == 0 || !r.Has(values, 2ull * n))
         return 0.0f;
-    const float x = HalvedFrame(v, frame);
+    const float x = frames.x[FrameRate(v)];
     auto key = [&](std::uint32_t i) { return static_cast<std::uint32_t>(r.At<std::uint16_t>(8 + 2ull * i)); };
-    const motion_track::KeySearch found =
-        motion_track::SearchKeys(n, motion_track::UnsignedFrame(motion_track::FloorFrame(x)), key);
+    const motion_track::KeySearch found = motion_track::SearchKeys(n, frames.whole[FrameRate(v)], key);
     const float q0 = static_cast<float>(r.At<std::int16_t>(values + 2ull * found.lo));
     const float s = static_cast<float>(scale);
     const float base = static_cast<float>(offset) / 32.0f;
@@ -79,7 +94,7 @@ __attribute__((always_inline)) inline float SampleAxis(MotionTrackView v, float 
 }
 
 // The rotation.
-__attribute__((always_inline)) inline Quat SampleRotation(MotionTrackView v, float frame)
+__attribute__((always_inline)) inline Quat SampleRotation(MotionTrackView v, float frame, const BoneFrames& frames)
 {
     if (v.data == nullptr || v.size < 20 || v.data[1] != kKeyedPacked || KeyDecoderTable[kKeyedPacked] == nullptr)
         return MotionTrack_SampleRotation(v, frame);
@@ -88,11 +103,10 @@ __attribute__((always_inline)) inline Quat SampleRotation(MotionTrackView v, flo
     const std::uint64_t words = 20 + 2ull * n;
     if (n == 0 || !r.Has(words, 4ull * n))
         return Quat_Identity();
-    const float x = HalvedFrame(v, frame);
+    const float x = frames.x[FrameRate(v)];
     const motion_track::PackedBox box = motion_track::PackedBoxAt(v.data + 4, v.data + 12);
     auto key = [&](std::uint32_t i) { return static_cast<std::uint32_t>(r.At<std::uint16_t>(20 + 2ull * i)); };
-    const motion_track::KeySearch found =
-        motion_track::SearchKeys(n, motion_track::UnsignedFrame(motion_track::FloorFrame(x)), key);
+    const motion_track::KeySearch found = motion_track::SearchKeys(n, frames.whole[FrameRate(v)], key);
     const Quat q0 = motion_track::DecodePacked(box, r.At<std::uint32_t>(words + 4ull * found.lo));
     if (!found.found)
         return q0;
@@ -109,11 +123,12 @@ void MotionTrack_SampleBonePose(const MotionRecord* record, std::uint32_t track,
 {
     MotionTrackView views[4];
     bone_pose_cpp::BoneTracks(record, track, views);
-    const float x = bone_pose_cpp::SampleAxis(views[0], frame);
-    const float y = bone_pose_cpp::SampleAxis(views[1], frame);
-    const float z = bone_pose_cpp::SampleAxis(views[2], frame);
+    const bone_pose_cpp::BoneFrames frames = bone_pose_cpp::SplitFrame(frame);
+    const float x = bone_pose_cpp::SampleAxis(views[0], frame, frames);
+    const float y = bone_pose_cpp::SampleAxis(views[1], frame, frames);
+    const float z = bone_pose_cpp::SampleAxis(views[2], frame, frames);
     out->translation = Vec4{x * translationScale, y * translationScale, z * translationScale, 0.0f};
-    out->rotation = bone_pose_cpp::SampleRotation(views[3], frame);
+    out->rotation = bone_pose_cpp::SampleRotation(views[3], frame, frames);
 }
 
 void MotionTrack_SampleBoneRotation(const MotionRecord* record, std::uint32_t track, LocalPose* out, float frame)

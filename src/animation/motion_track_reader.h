@@ -119,28 +119,49 @@ struct KeySearch
     bool found;
 };
 
+// The pair around the frame for keys with first <= frame < last: halving with a conditional move and
+// no early exit (the step's branch, taken at random between bones, would cost more in misses than the
+// steps it saves). Every read stays below n - 1.
 template <typename KeyAt>
-KeySearch SearchKeys(std::uint32_t n, std::uint32_t frame, KeyAt keyAt)
+__attribute__((noinline)) std::uint32_t HalveKeys(std::uint32_t n, std::uint32_t frame, KeyAt keyAt)
 {
-    std::uint32_t lo = 0;
-    std::uint32_t hi = n - 1;
-    while (lo < hi)
+    std::uint32_t base = 0;
+    std::uint32_t length = n - 1;
+    while (length > 1)
     {
-        const std::uint32_t mid = (lo + hi) >> 1;
-        if (frame < keyAt(mid))
-        {
-            hi = mid;
-        }
-        else if (frame < keyAt(mid + 1))
-        {
-            return KeySearch{mid, true};
-        }
-        else
-        {
-            lo = mid + 1;
-        }
+        const std::uint32_t half = length >> 1;
+        base = keyAt(base + half) <= frame ? base + half : base;
+        length -= half;
     }
-    return KeySearch{lo, false};
+    return base;
+}
+
+// Outside the keys the answer is known from the first and last key. Inside them, keys are usually
+// about evenly spaced, so the frame's place between the first and last key names the pair at once;
+// the guess is checked against its two keys and only a miss halves (out of line: it is rare). Nothing
+// is kept between calls, so sampling stays stateless, and every read stays below n. Key frames are at
+// most 16 bits, so the guess's product fits 32 bits; a wild guess only misses.
+template <typename KeyAt>
+__attribute__((always_inline)) inline KeySearch SearchKeys(std::uint32_t n, std::uint32_t frame, KeyAt keyAt)
+{
+    const std::uint32_t first = keyAt(0);
+    const std::uint32_t last = keyAt(n - 1);
+    if (frame < first)
+    {
+        return KeySearch{0, false};
+    }
+    if (frame >= last)
+    {
+        return KeySearch{n - 1, false};
+    }
+    // Here first <= frame < last, so n >= 2.
+    std::uint32_t guess = (frame - first) * (n - 1) / (last - first);
+    guess = guess < n - 2 ? guess : n - 2;
+    if (keyAt(guess) <= frame && frame < keyAt(guess + 1))
+    {
+        return KeySearch{guess, true};
+    }
+    return KeySearch{HalveKeys(n, frame, keyAt), true};
 }
 
 inline std::uint32_t UnsignedFrame(std::int64_t i)
@@ -266,33 +287,32 @@ __attribute__((always_inline)) inline PackedBox PackedBoxAt(const std::uint8_t* 
 }
 
 // Three 10-bit fractions of the stored components in increasing component order; the fourth, never
-// negative, completes the unit length. Worked in one vector (the fractions moved to their components
-// by the missing one's shuffle), inlined into the walks: a call would pass the quaternion through
-// memory. The square sum adds the components in order, as a scalar loop would.
+// negative, completes the unit length. Worked in one vector, inlined into the walks: a call would pass
+// the quaternion through memory. The word, shifted down by 2 and copied to every lane, is masked per
+// lane by the missing component's row so each lane keeps the field of the component it holds (the
+// missing one none); the conversion is exact and the row's power-of-two scale takes the field's shift
+// and the 1/1024 at once, so each fraction is the same float as (field) / 1024 without a branch on
+// the missing component. The square sum adds the components in order, as a scalar loop would.
+struct PackedLanes
+{
+    std::uint32_t mask[4];
+    float scale[4];
+    std::uint32_t hole[4];
+};
+
+alignas(16) inline constexpr PackedLanes kPackedLanes[4] = {
+    {{0, 0x3FFu << 20, 0x3FFu << 10, 0x3FFu}, {0.0f, 0x1p-30f, 0x1p-20f, 0x1p-10f}, {~0u, 0, 0, 0}},
+    {{0x3FFu << 20, 0, 0x3FFu << 10, 0x3FFu}, {0x1p-30f, 0.0f, 0x1p-20f, 0x1p-10f}, {0, ~0u, 0, 0}},
+    {{0x3FFu << 20, 0x3FFu << 10, 0, 0x3FFu}, {0x1p-30f, 0x1p-20f, 0.0f, 0x1p-10f}, {0, 0, ~0u, 0}},
+    {{0x3FFu << 20, 0x3FFu << 10, 0x3FFu, 0}, {0x1p-30f, 0x1p-20f, 0x1p-10f, 0.0f}, {0, 0, 0, ~0u}}};
+
 __attribute__((always_inline)) inline Quat DecodePacked(const PackedBox& box, std::uint32_t word)
 {
-    alignas(16) static constexpr std::uint32_t kMissing[4][4] = {
-        {~0u, 0, 0, 0}, {0, ~0u, 0, 0}, {0, 0, ~0u, 0}, {0, 0, 0, ~0u}};
-    const int missing = static_cast<int>(word & 3);
-    __m128 f = _mm_mul_ps(
-        _mm_cvtepi32_ps(_mm_setr_epi32(static_cast<int>((word >> 22) & 0x3FF), static_cast<int>((word >> 12) & 0x3FF),
-                                       static_cast<int>((word >> 2) & 0x3FF), 0)),
-        _mm_set1_ps(1.0f / 1024.0f));
-    switch (missing)
-    {
-    case 0:
-        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 1, 0, 3));
-        break;
-    case 1:
-        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 1, 3, 0));
-        break;
-    case 2:
-        f = _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 3, 1, 0));
-        break;
-    default:
-        break;
-    }
-    const __m128 hole = _mm_load_ps(reinterpret_cast<const float*>(kMissing[missing]));
+    const PackedLanes& lanes = kPackedLanes[word & 3];
+    const __m128i fields = _mm_and_si128(_mm_srli_epi32(_mm_set1_epi32(static_cast<int>(word)), 2),
+                                         _mm_load_si128(reinterpret_cast<const __m128i*>(lanes.mask)));
+    const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(fields), _mm_load_ps(lanes.scale));
+    const __m128 hole = _mm_load_ps(reinterpret_cast<const float*>(lanes.hole));
     const __m128 q = _mm_andnot_ps(hole, _mm_add_ps(_mm_load_ps(box.minimum), _mm_mul_ps(_mm_load_ps(box.range), f)));
     const __m128 sq = _mm_mul_ps(q, q);
     __m128 sum = _mm_add_ss(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1)));

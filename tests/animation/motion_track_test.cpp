@@ -1,6 +1,7 @@
 // Motion track decoding through the two decoder tables, on tracks built byte by byte in the test.
 #include "animation/motion_track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -167,6 +168,54 @@ TEST_F(MotionTrackTest, KeyedTracksFindTheirKeyPair)
     Track wide(')');
     wide.U16(2).S16(0).U16(1).U16s({300, 700}).S16s({-10, 30});
     EXPECT_FLOAT_EQ(MotionTrack_SampleScalar(wide.View(), 500.0f), 10.0f);
+}
+
+// The key search guesses the pair from the frame's place between the first and last key and halves
+// when the guess misses: uneven keys, runs of close keys, repeated keys and both ends must all find
+// the last key at or before the frame and the key after it.
+TEST_F(MotionTrackTest, KeyedTracksFindTheirPairAmongUnevenAndRepeatedKeys)
+{
+    const std::vector<std::vector<std::uint16_t>> layouts = {
+        {0, 10, 20, 30, 40, 50, 60},            // even: the guess hits
+        {3, 4, 5, 6, 7, 250, 251, 900},         // a crowd, a gap, a crowd
+        {5, 9, 9, 9, 40, 41, 41, 60000},        // repeated keys, a far last key
+        {100, 101},                             // one pair
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, // one frame apart
+    };
+    for (const std::vector<std::uint16_t>& keys : layouts)
+    {
+        std::vector<std::int16_t> values;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            values.push_back(static_cast<std::int16_t>(i % 2 == 0 ? 100 * i : -70 * i));
+        Track t(')');
+        t.U16(static_cast<std::uint16_t>(keys.size())).S16(0).U16(1).U16s(keys).S16s(values);
+        const MotionTrackView view = t.View();
+        std::vector<float> frames = {-1.0f, 70000.0f};
+        for (std::uint16_t key : keys)
+            for (float d : {-1.0f, -0.5f, 0.0f, 0.25f, 1.0f})
+                frames.push_back(static_cast<float>(key) + d);
+        for (const float frame : frames)
+        {
+            // Frames compare as unsigned 32-bit integers: a negative one lies after every key.
+            const std::uint32_t whole = frame < 0.0f ? ~0u : static_cast<std::uint32_t>(std::floor(frame));
+            const auto i =
+                static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), whole,
+                                                          [](std::uint32_t f, std::uint16_t key) { return f < key; }) -
+                                         keys.begin());
+            float expected;
+            if (i == 0)
+                expected = values.front();
+            else if (i == keys.size())
+                expected = values.back();
+            else
+            {
+                const float w = (frame - keys[i - 1]) / static_cast<float>(keys[i] - keys[i - 1]);
+                expected = values[i - 1] + w * static_cast<float>(values[i] - values[i - 1]);
+            }
+            EXPECT_NEAR(MotionTrack_SampleScalar(view, frame), expected, 1e-3f)
+                << "first key " << keys.front() << " frame " << frame;
+        }
+    }
 }
 
 TEST_F(MotionTrackTest, SegmentedTracksBridgeGapsAndHoldTheEnds)
