@@ -14,7 +14,7 @@ namespace shape_resource_cpp
 const CollisionSetStates kStates{kShapeAdding, kShapeReady, kShapeRemoving, kShapeRemoved,
                                  "resource: no task to take a shape out of its collision sets\n"};
 
-// The shape of the spec with its one reference, its handle written into its primitives; null when the
+// The shape the `ShapeSpec` describes, with its one reference, its handle written into its primitives; null when the
 // collision layer could not make or register it (a shape without a handle is released here).
 CollisionShape* MakeShape(const ShapeSpec& spec)
 {
