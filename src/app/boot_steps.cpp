@@ -14,6 +14,7 @@
 #include "entity/collision_set_manager.h"
 #include "entity/entity.h"
 #include "entity/entity_registry.h"
+#include "entity/module/status_equip.h"
 #include "entity/object_pool_service.h"
 #include "game/game_links.h"
 #include "game/game_state.h"
@@ -23,6 +24,7 @@
 #include "platform/input/vibration_service.h"
 #include "platform/log_window.h"
 #include "player/item_services.h"
+#include "player/weapon_base.h"
 #include "render/stage_render_jobs.h"
 #include "render/stage_render_services.h"
 #include "resource/stage_manager_service.h"
@@ -127,6 +129,8 @@ std::int32_t SoundManagerWithLinks()
     links.sequenceHoldsMovie = &SequenceHoldsMovie;
     links.playerPosition = &PlayerPosition;
     links.playerVelocity = &PlayerVelocity;
+    links.weaponCueId = &Weapon_GetCueIdOfEntity;
+    links.weaponOwner = &Weapon_GetOwnerOfEntity;
     SoundManager_SetWorldLinks(links);
     SequenceServiceHooks hooks = SequenceServices_Get();
     hooks.movieCreate = &MovieCreate;
@@ -160,7 +164,11 @@ std::int32_t GameStateWithLinks()
     links.difficulty = &GameDifficulty_Get;
     links.findSection = &SectionOfSequence;
     links.requestSave = &App_SaveBegin;
+    links.lifeMaximum = &Status_GetLifeMaximum;
+    links.statusIsState1 = &Status_IsState1;
     GameStateLinks_Set(links);
+    // Characters' Status modules read their parameters by class as they start.
+    Status_SetClassSource(&CharaDb_GetClass);
     return BootStep_GameState();
 }
 

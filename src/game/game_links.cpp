@@ -54,7 +54,7 @@ std::uint8_t GameLinks_CharaClass(std::uint32_t characterId)
     return game_links_cpp::g_links.charaClass(characterId);
 }
 
-bool Status_IsState1(Entity* entity)
+bool GameLinks_StatusIsState1(Entity* entity)
 {
     return entity != nullptr && game_links_cpp::g_links.statusIsState1 != nullptr &&
            game_links_cpp::g_links.statusIsState1(entity);

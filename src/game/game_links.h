@@ -69,7 +69,7 @@ struct GameStateLinks
     // Drowning hit on the player's attack-collision module: damage, kind 10, at a position.
     void (*drownHit)(Entity* player, float damage) = nullptr;
     // The life maximum of a character's Status parameters (0 without a Status module).
-    float (*lifeMaximum)(Entity* character) = nullptr;
+    float (*lifeMaximum)(const Entity* character) = nullptr;
     // Stops and hides an entity (a robot caught by the flood).
     void (*stopAndHide)(Entity* entity) = nullptr;
     // Legacy AI: the top bit of the entity's LegacyAI state word (false without the module).
@@ -80,7 +80,7 @@ struct GameStateLinks
     // position plus the body's offset, with identity rotation (false without such a body).
     bool (*teleportBody)(Entity* entity, const Vec4& position) = nullptr;
     // The Status module's state word equals 1 (false without a Status module).
-    bool (*statusIsState1)(Entity* entity) = nullptr;
+    bool (*statusIsState1)(const Entity* entity) = nullptr;
     // Character database: the type index (the squad's person) of a character id (255: none).
     std::uint8_t (*charaTypeIndex)(std::uint32_t characterId) = nullptr;
     // HUD queue: its ten state words, which a checkpoint keeps; false while no HUD queue exists.
@@ -107,8 +107,8 @@ bool GameLinks_HudExists();
 void GameLinks_HudPost(std::int32_t opcode, std::int32_t argument, const void* payload, std::uint32_t size);
 const char* GameLinks_FindText(std::uint32_t messageId); // "" without a string table
 bool GameLinks_NetworkPlay();
-// Status_IsState1: false without a linked Status answer.
-bool Status_IsState1(Entity* entity);
+// The Status module's state-1 (down) answer through the link: false without it.
+bool GameLinks_StatusIsState1(Entity* entity);
 // GameLinks_CharaClass: 255 for ids above 300, for 0xFFFF and without a character database.
 std::uint8_t GameLinks_CharaClass(std::uint32_t characterId);
 // The game's difficulty 0..3; 0 without a linked game flow.

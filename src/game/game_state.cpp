@@ -263,7 +263,7 @@ bool GameState_IsPartyAlive(const GameState* state)
     for (const PartyEntry& entry : state->party)
     {
         Entity* entity = entry.slot == kNoSlot ? nullptr : GameState_GetSlotEntity(state, entry.slot);
-        if (entity != nullptr && !Status_IsState1(entity))
+        if (entity != nullptr && !GameLinks_StatusIsState1(entity))
             return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "core/quat.h"
 #include "entity/automata.h"
 #include "entity/entity.h"
+#include "entity/entity_registry.h"
 #include "entity/module/status_equip.h"
 #include "entity/register/module_getters.h"
 #include "game/game_links.h"
@@ -18,6 +19,7 @@
 #include "game/save_data_thread.h"
 #include "game/score_board.h"
 #include "player/item_services.h"
+#include "player/weapon_base.h"
 #include "stage/entity_layout_request.h"
 #include "stage/save_stream.h"
 #include "stage/stage_manager.h"
@@ -58,6 +60,8 @@ constexpr std::uint32_t kLayoutNameSize = 32;
 constexpr std::uint32_t kChunkEnd = 0xFFFFFFFFu;
 
 PlayBlockFlow g_flow{};
+
+static_assert(kClassWeaponSlots == kWeaponEquipSlots, "a class state keeps every equipment slot's weapon");
 
 // The player's class state (key 0) from the block, in the Status module's stream layout. The block
 // keeps no weapon count, so the count word is that of the weapon slots with a type id.
@@ -111,8 +115,37 @@ std::uint8_t OwnerClass(const EntityModule* module)
     return character != nullptr ? GameLinks_CharaClass(character->characterId) : 255;
 }
 
-// Every character slot's Status state under its class, with its equipment bytes. No entity is yet of
-// the Weapon class, so no slot has counts to add (ClassState_AddWeapon) and restore none.
+// The weapon in an equipment slot: only an entity of the Weapon class counts.
+WeaponBase* SlotWeapon(const WeaponEquip* equip, int slot)
+{
+    const std::uint32_t id = equip->slots[slot];
+    return id == kWeaponSlotEmpty ? nullptr : WeaponBase_From(EntityRegistry_FindWeapon(id));
+}
+
+// The counts a play block keeps of a weapon: A is the magazine as the weapon reports it (0xFFFF for a
+// weapon without a magazine that still has rounds), B the rounds it carries (0xFFFF for a weapon
+// without reserve ammunition); an empty counter of an endless weapon reads as 1 (A only for an
+// endless magazine).
+std::uint16_t WeaponCountB(const WeaponBase* weapon)
+{
+    if (!Weapon_HasReserve(weapon))
+        return kWeaponCountNone;
+    if (weapon->reserveCount != 0)
+        return weapon->reserveCount;
+    return (weapon->flags & kWeaponEndless) != 0 ? 1 : 0;
+}
+
+std::uint16_t WeaponCountA(const WeaponBase* weapon)
+{
+    if (Weapon_HasNoMagazineLimit(weapon) && WeaponCountB(weapon) != 0)
+        return kWeaponCountNone;
+    if (weapon->magazineCount != 0)
+        return weapon->magazineCount;
+    return (weapon->flags & kWeaponEndlessMagazine) != 0 ? 1 : 0;
+}
+
+// Every character slot's Status state under its class, with its equipment bytes and the raw
+// counters of every weapon it carries.
 void CaptureCharacterClasses(GameState* state)
 {
     for (std::int32_t slot = 0; slot < kCharacterSlotCount; ++slot)
@@ -127,9 +160,16 @@ void CaptureCharacterClasses(GameState* state)
         state->stateCursor =
             ClassState_Begin(state, characterClass, modules.status != nullptr ? &WriteStatusModule : nullptr, &modules,
                              state->stateCursor);
-        if (modules.equip != nullptr)
-            state->stateCursor = ClassState_AddEquip(state->stateCursor, state, characterClass,
-                                                     modules.equip->currentSlot, modules.equip->secondByte);
+        if (modules.equip == nullptr)
+            continue;
+        state->stateCursor = ClassState_AddEquip(state->stateCursor, state, characterClass, modules.equip->currentSlot,
+                                                 modules.equip->secondByte);
+        for (int slot = 0; slot < kWeaponEquipSlots; ++slot)
+        {
+            if (const WeaponBase* weapon = SlotWeapon(modules.equip, slot); weapon != nullptr)
+                state->stateCursor = ClassState_AddWeapon(state->stateCursor, state, characterClass, slot,
+                                                          weapon->magazineCount, weapon->reserveCount);
+        }
     }
 }
 
@@ -141,15 +181,26 @@ void WritePlayerModules(std::uint8_t* block, const Entity* player)
     {
         block[kEquipBytes] = equip->currentSlot;
         block[kEquipBytes + 1] = equip->secondByte;
-        // A slot's type id and counts A and B come from a weapon of the Weapon class; none exists yet,
-        // so every slot reads as empty.
-        std::memset(block + kWeaponSlots, 0, static_cast<std::size_t>(kWeaponEquipSlots) * 8);
+        for (int slot = 0; slot < kWeaponEquipSlots; ++slot)
+        {
+            std::uint8_t* at = block + kWeaponSlots + static_cast<std::uint32_t>(slot) * 8;
+            std::memset(at, 0, 8);
+            if (const WeaponBase* weapon = SlotWeapon(equip, slot); weapon != nullptr)
+            {
+                const std::uint16_t counts[2] = {WeaponCountA(weapon), WeaponCountB(weapon)};
+                std::memcpy(at, &weapon->typeId, 4);
+                std::memcpy(at + 4, counts, sizeof counts);
+            }
+        }
     }
     if (const Status* status = Entity_GetStatus(player); status != nullptr)
     {
         SaveBlock_PutWord(block, kStatusWordA, status->wordA);
-        block[kStatusByteA] = status->byteA;
-        block[kStatusByteB] = status->byteB;
+        // Both bytes go in zero-extended to 16 bits: the first is slot 1's whole count B.
+        const std::uint16_t byteA = status->byteA;
+        const std::uint16_t byteB = status->byteB;
+        std::memcpy(block + kStatusByteA, &byteA, sizeof byteA);
+        std::memcpy(block + kStatusByteB, &byteB, sizeof byteB);
         std::memcpy(block + kStatusFloats, status->floats, sizeof status->floats);
         SaveBlock_PutWord(block, kStatusWord, status->wordB);
         std::memcpy(block + kStatusHalf, &status->half, sizeof status->half);
@@ -508,14 +559,27 @@ void PlaySave_RestoreWeaponEquip(WeaponEquip* equip)
     const std::uint8_t characterClass = play_save_block_cpp::OwnerClass(equip);
     if (state == nullptr || characterClass == 255)
         return;
-    // No slot holds a weapon of the Weapon class yet, so only the two bytes come back.
     ClassEquipTarget target{};
     target.currentSlot = equip->currentSlot;
     target.second = equip->secondByte;
+    WeaponBase* weapons[kClassWeaponSlots] = {};
+    for (int slot = 0; slot < kClassWeaponSlots && slot < kWeaponEquipSlots; ++slot)
+    {
+        weapons[slot] = play_save_block_cpp::SlotWeapon(equip, slot);
+        if (weapons[slot] != nullptr)
+            target.weapons[slot] = {true, weapons[slot]->magazineCount, weapons[slot]->reserveCount};
+    }
     if (!ClassState_RestoreEquip(characterClass, state, &target))
         return;
     equip->currentSlot = target.currentSlot;
     equip->secondByte = target.second;
+    for (int slot = 0; slot < kClassWeaponSlots; ++slot)
+    {
+        if (weapons[slot] == nullptr)
+            continue;
+        weapons[slot]->magazineCount = target.weapons[slot].magazine;
+        weapons[slot]->reserveCount = target.weapons[slot].reserve;
+    }
 }
 
 bool GameState_HasChapterSnapshot(const GameState* state, std::int32_t row)

@@ -9,6 +9,8 @@
 #include "core/task_registry.h"
 #include "effect/effect_services.h"
 #include "entity/entity_registry.h"
+#include "entity/module/status_equip.h"
+#include "game/game_links.h"
 #include "resource/archive_kinds.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,21 @@ TEST_F(BootStepsTest, EntityRegistryLivesInSlot13UntilTheBootServicesGo)
     BootServices_ReleaseAll();
     EXPECT_EQ(ServiceSlots_Get(kServiceSlotEntityRegistry), nullptr);
     EXPECT_EQ(EntityRegistry_Get(), nullptr);
+}
+
+// The game state's step hands it the Status module's answers: the down state and the life maximum.
+TEST_F(BootStepsTest, TheGameStateStepLinksTheStatusModule)
+{
+    GameStateLinks_Reset();
+    const BootStepRow* row = BootSteps_Row(36);
+    ASSERT_NE(row, nullptr);
+    ASSERT_STREQ(row->service, "game state");
+    row->run();
+    const GameStateLinks& links = GameStateLinks_Get();
+    EXPECT_EQ(links.statusIsState1, &Status_IsState1);
+    EXPECT_EQ(links.lifeMaximum, &Status_GetLifeMaximum);
+    GameStateLinks_Reset();
+    Status_SetClassSource(nullptr);
 }
 
 } // namespace

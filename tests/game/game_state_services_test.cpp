@@ -232,7 +232,7 @@ TEST_F(GameStateTest, FloodAttackByRatio)
         return n;
     };
     links.drownHit = [](Entity*, float damage) { g_drowns.push_back(damage); };
-    links.lifeMaximum = [](Entity*) { return 99.0f; };
+    links.lifeMaximum = [](const Entity*) { return 99.0f; };
     links.stopAndHide = [](Entity* e) { g_hidden.push_back(e); };
     GameStateLinks_Set(links);
     g_drowns.clear();

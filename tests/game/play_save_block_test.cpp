@@ -7,9 +7,11 @@
 #include "game/save_data_thread.h"
 #include "game_state_fixture.h"
 #include "player/item_services.h"
+#include "player/weapon_base.h"
 #include "stage/save_stream.h"
 
 #include <cstring>
+#include <deque>
 
 namespace
 {
@@ -345,7 +347,29 @@ protected:
         std::memcpy(&value, booted->saveBlockOut + offset, 4);
         return value;
     }
+    // A registered weapon of a record with the given limits, held in an equipment slot.
+    WeaponBase* Weapon(WeaponEquip* equip, int slot, std::uint32_t typeId, std::uint16_t magazineSize,
+                       std::uint16_t capacity)
+    {
+        auto& record = records.emplace_back();
+        record.value0 = typeId;
+        record.half56 = magazineSize;
+        record.half58 = capacity;
+        auto* weapon = new WeaponBase(&record);
+        EXPECT_TRUE(EntityRegistry_Register(weapon, registry));
+        made.push_back(weapon);
+        equip->slots[slot] = weapon->id;
+        ++equip->count;
+        return weapon;
+    }
+    std::uint16_t OutHalf(std::uint32_t offset) const
+    {
+        std::uint16_t value;
+        std::memcpy(&value, booted->saveBlockOut + offset, 2);
+        return value;
+    }
     GameState* booted = nullptr;
+    std::deque<WeaponParam> records; // stable addresses for the weapons' records
 };
 
 TEST_F(CheckpointModulesTest, CaptureWritesThePlayersModulesAndRestoreGivesThemBack)
@@ -460,6 +484,160 @@ TEST_F(CheckpointModulesTest, ModulesOfAClassWithoutARecordKeepTheirState)
     EXPECT_EQ(status->wordA, 77u);
     equip->Start();
     EXPECT_EQ(equip->currentSlot, 3) << "no equipment part: the bytes stay";
+}
+
+// The local player's weapon slots in the block: each weapon's type id with its counts A (the magazine
+// as the weapon reports it) and B (the rounds it carries), by the weapon's limits and endless flags.
+TEST_F(CheckpointModulesTest, ThePlayersWeaponSlotsCarryTypeIdsAndBothCounts)
+{
+    struct Case
+    {
+        std::uint16_t magazineSize, capacity; // the record's limits
+        std::uint16_t magazine, reserve;      // the weapon's counters
+        std::uint32_t flags;
+        std::uint16_t countA, countB;
+    } cases[] = {
+        {12, 120, 7, 40, 0, 7, 40},                     // a magazine and rounds besides
+        {12, 120, 0, 40, 0, 0, 40},                     // an empty magazine
+        {12, 120, 0, 0, kWeaponEndlessMagazine, 1, 1},  // endless magazine, nothing counted
+        {12, 120, 0, 0, kWeaponEndlessTotal, 0, 1},     // endless total: only B reads 1
+        {12, 120, 0, 0, 0, 0, 0},                       // out of rounds
+        {12, 0, 5, 0xFFFF, 0, 5, 0xFFFF},               // no reserve: B is none
+        {0, 100, 0xFFFF, 30, 0, 0xFFFF, 30},            // no magazine, rounds left
+        {0, 100, 3, 0, 0, 3, 0},                        // no magazine, no rounds left
+        {0, 100, 0, 0, kWeaponEndlessTotal, 0xFFFF, 1}, // no magazine, endless
+        {0, 0, 0, 0, 0, 0xFFFF, 0xFFFF},                // neither limit
+        {12, 120, 9, 0, kWeaponEndlessMagazine | kWeaponCharging, 9, 1},
+    };
+    Status* status = nullptr;
+    WeaponEquip* equip = nullptr;
+    Character(0, 106, &status, &equip);
+    const int slots[] = {0, 2, 3, 4}; // slot 1 lies under the Status words
+    int next = 0;
+    for (const Case& c : cases)
+    {
+        const int slot = slots[next++ % 4];
+        const auto typeId = static_cast<std::uint32_t>(0x500 + next);
+        WeaponBase* weapon = Weapon(equip, slot, typeId, c.magazineSize, c.capacity);
+        weapon->magazineCount = c.magazine;
+        weapon->reserveCount = c.reserve;
+        weapon->flags = c.flags;
+        GameState_CaptureCheckpoint(booted);
+        const std::uint32_t at = 2940 + 8 * static_cast<std::uint32_t>(slot);
+        EXPECT_EQ(OutWord(at), typeId) << "case " << next;
+        EXPECT_EQ(OutHalf(at + 4), c.countA) << "case " << next;
+        EXPECT_EQ(OutHalf(at + 6), c.countB) << "case " << next;
+        ClassState_Clear(booted);
+        LayoutState_ResetStore(booted);
+    }
+
+    // A slot whose id names no weapon, or is empty, reads as zeros; slot 1's weapon lies under the
+    // Status words, which win.
+    equip->slots[0] = made.front()->id; // the character itself
+    equip->slots[2] = kWeaponSlotEmpty;
+    status->wordA = 0xCAFE0001u;
+    status->byteA = 0x21;
+    WeaponBase* under = Weapon(equip, 1, 0x777, 12, 120);
+    under->magazineCount = 0x0B0A;
+    under->reserveCount = 0x0D0C;
+    status->byteB = 0x42;
+    std::memset(booted->saveBlockOut + 2940, 0xAB, 24);
+    booted->saveBlockOut[2987] = 0xAB;
+    GameState_CaptureCheckpoint(booted);
+    EXPECT_EQ(OutWord(2940), 0u);
+    EXPECT_EQ(OutWord(2944), 0u);
+    EXPECT_EQ(OutWord(2956), 0u);
+    EXPECT_EQ(OutWord(2960), 0u);
+    EXPECT_EQ(OutWord(2948), 0xCAFE0001u);
+    EXPECT_EQ(OutHalf(2952), 0x0B0A) << "slot 1's count A stays the weapon's";
+    EXPECT_EQ(OutHalf(2954), 0x21) << "its count B is the Status byte, zero-extended";
+    EXPECT_EQ(OutHalf(2986), 0x42) << "the second Status byte too";
+}
+
+// Every character's class state keeps the raw counters of the weapons it carries; a fresh character of
+// the class gets them back into its own weapons as its WeaponEquip module starts, slot by slot.
+TEST_F(CheckpointModulesTest, ClassStatesCarryTheWeaponCountersBackToTheWeaponsOfTheClass)
+{
+    Status* status = nullptr;
+    WeaponEquip* equip = nullptr;
+    Character(1, 107, &status, &equip); // class 4, not the local player
+    WeaponBase* pistol = Weapon(equip, 0, 64, 12, 0);
+    pistol->magazineCount = 9;
+    pistol->reserveCount = 0xFFFF;
+    WeaponBase* rifle = Weapon(equip, 3, 57, 30, 240);
+    rifle->magazineCount = 0;
+    rifle->reserveCount = 181;
+    equip->slots[4] = made.front()->id; // no weapon: no part
+    GameState_CaptureCheckpoint(booted);
+
+    const ClassStateRecord* record = ClassState_Find(booted, 4);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->weapons[0], nullptr);
+    EXPECT_EQ(record->weapons[0]->magazine, 9u);
+    EXPECT_EQ(record->weapons[0]->reserve, 0xFFFFu);
+    EXPECT_EQ(record->weapons[1], nullptr);
+    ASSERT_NE(record->weapons[3], nullptr);
+    EXPECT_EQ(record->weapons[3]->magazine, 0u) << "the raw counters, not the block's counts";
+    EXPECT_EQ(record->weapons[3]->reserve, 181u);
+    EXPECT_EQ(record->weapons[4], nullptr);
+
+    Status* freshStatus = nullptr;
+    WeaponEquip* freshEquip = nullptr;
+    Character(2, 107, &freshStatus, &freshEquip);
+    WeaponBase* freshPistol = Weapon(freshEquip, 0, 64, 12, 0);
+    WeaponBase* noPart = Weapon(freshEquip, 1, 438, 1, 3);
+    noPart->magazineCount = 1;
+    noPart->reserveCount = 2;
+    WeaponBase* freshRifle = Weapon(freshEquip, 3, 57, 30, 240);
+    freshEquip->Start();
+    EXPECT_EQ(freshPistol->magazineCount, 9);
+    EXPECT_EQ(freshPistol->reserveCount, 0xFFFF);
+    EXPECT_EQ(freshRifle->magazineCount, 0);
+    EXPECT_EQ(freshRifle->reserveCount, 181);
+    EXPECT_EQ(noPart->magazineCount, 1) << "a slot without a saved part keeps its counters";
+    EXPECT_EQ(noPart->reserveCount, 2);
+
+    // A class without a record leaves the weapons alone.
+    gstest::g_classes[110] = 7;
+    Character(4, 110, &freshStatus, &freshEquip);
+    WeaponBase* untouched = Weapon(freshEquip, 0, 64, 12, 0);
+    untouched->magazineCount = 3;
+    freshEquip->Start();
+    EXPECT_EQ(untouched->magazineCount, 3);
+}
+
+// A block read back gives the player (class 0) its saved weapon counts A and B as its weapons start.
+TEST_F(CheckpointModulesTest, APlayBlockReadBringsTheSavedCountsToThePlayersWeapons)
+{
+    Status* status = nullptr;
+    WeaponEquip* equip = nullptr;
+    Character(0, 106, &status, &equip);
+    WeaponBase* rifle = Weapon(equip, 3, 57, 30, 240);
+    rifle->magazineCount = 17;
+    rifle->reserveCount = 90;
+    WeaponBase* launcher = Weapon(equip, 4, 1835, 0, 0);
+    launcher->magazineCount = 2;
+    ASSERT_EQ(GameState_WritePlayBlock(booted, nullptr), kPlayBlockFixedSize);
+    GameState_CaptureCheckpoint(booted);
+    std::memcpy(booted->saveBlockIn, booted->saveBlockOut, kPlayBlockMaxSize);
+    ASSERT_EQ(GameState_ReadPlayBlock(booted, 1), S_OK);
+    const ClassStateRecord* player = ClassState_Find(booted, 0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(player->weapons[3], nullptr);
+    ASSERT_NE(player->weapons[4], nullptr);
+    EXPECT_EQ(player->weapons[0], nullptr);
+
+    gstest::g_classes[108] = 0;
+    Status* freshStatus = nullptr;
+    WeaponEquip* freshEquip = nullptr;
+    Character(5, 108, &freshStatus, &freshEquip);
+    WeaponBase* freshRifle = Weapon(freshEquip, 3, 57, 30, 240);
+    WeaponBase* freshLauncher = Weapon(freshEquip, 4, 1835, 0, 0);
+    freshEquip->Start();
+    EXPECT_EQ(freshRifle->magazineCount, 17);
+    EXPECT_EQ(freshRifle->reserveCount, 90);
+    EXPECT_EQ(freshLauncher->magazineCount, 0xFFFF) << "count A of a weapon without either limit";
+    EXPECT_EQ(freshLauncher->reserveCount, 0xFFFF);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "loader_test_support.h"
 #include "physics/engine/rigid_body.h"
 #include "platform/frame/mode_word.h"
+#include "player/weapon_base.h"
 #include "resource/sound_data_files.h"
 #include "sound/audio_backend.h"
 #include "sound/bgm_manager.h"
@@ -734,6 +735,46 @@ TEST_F(SoundManagerTest, WeaponEventsPickTheirCueFromTheAssignmentAndTheWeapon)
                               manager_->queue[i].a[0] == static_cast<std::uint32_t>(playing));
     EXPECT_TRUE(stopped);
     EXPECT_NE(manager_->singleInstanceHandle, playing) << "the new tail is the single instance";
+    Update();
+}
+
+// A charging weapon's firing cue is the one its charge record gives for the event; a flagged weapon
+// without a charge record, or an entity that is no weapon, has none, and nothing plays.
+TEST_F(SoundManagerTest, AChargingWeaponFiresTheCueOfItsChargeRecord)
+{
+    using namespace sound_manager_test;
+    MakeReady();
+    SoundWorldLinks links{};
+    links.soundAssign = &Assigned;
+    links.weaponCueId = &Weapon_GetCueIdOfEntity;
+    links.weaponOwner = &Weapon_GetOwnerOfEntity;
+    SoundManager_SetWorldLinks(links);
+    WeaponBase charged;
+    charged.flags = kWeaponCharging;
+    charged.extraKind = kWeaponExtraCharge;
+    charged.variant = 1;
+    WeaponBase plain;
+    plain.flags = kWeaponCharging;
+    plain.variant = 1;
+    Entity notAWeapon;
+    struct Case
+    {
+        Entity* weapon;
+        std::vector<std::uint32_t> played; // the cues of the queued 3D plays
+    } cases[] = {{&charged, {0x390A0001u}}, {&plain, {}}, {&notAWeapon, {}}};
+    for (const Case& c : cases)
+    {
+        Update();
+        g_assigned = 0x300001;
+        Sound_PlayEntityEvent(1, Vec4{1, 2, 3, 0}, SoundWeaponEvent{c.weapon, 53, 6, 1, kWeaponOwnCue});
+        std::vector<std::uint32_t> played;
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(manager_->requestCount.load()); ++i)
+        {
+            if (manager_->queue[i].type == 3)
+                played.push_back(manager_->queue[i].a[0]);
+        }
+        EXPECT_EQ(played, c.played) << c.weapon->TypeName();
+    }
     Update();
 }
 

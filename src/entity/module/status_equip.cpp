@@ -1,13 +1,39 @@
 #include "entity/module/status_equip.h"
 
+#include "entity/automata.h"
+#include "entity/register/module_getters.h"
+
 #include <atomic>
 #include <bit>
+#include <cmath>
+#include <cstring>
 
 namespace status_equip_cpp
 {
 
 std::atomic<StatusStartHook> g_statusHook{nullptr};
 std::atomic<WeaponEquipStartHook> g_equipHook{nullptr};
+std::atomic<std::uint8_t (*)(std::uint32_t)> g_classOf{nullptr};
+
+constexpr const char* kParamNames[8] = {"hp_max",  "hp_wait",  "hp_ratio", "nd_max",
+                                        "nd_wait", "nd_ratio", "nd_inv",   "rc_max"};
+
+// Rows 0..21; rows 9, 10 and 11..21 repeat.
+constexpr float kParamTable[22][8] = {
+    {380, 4, 0.2f, 750, 1.5f, 0.02f, 2, 8}, {750, 3, 0.2f, 1000, 4, 0.02f, 2, 8}, {500, 3, 0.2f, 1000, 4, 0.02f, 2, 8},
+    {550, 3, 0.2f, 1000, 4, 0.02f, 2, 8},   {500, 3, 0.2f, 1000, 4, 0.02f, 2, 8}, {1200, 6, 0.2f, 1000, 4, 0.02f, 2, 8},
+    {600, 3, 0.2f, 1000, 4, 0.02f, 2, 8},   {450, 3, 0.2f, 1000, 4, 0.02f, 2, 8}, {160, 3.5f, 0.1f, 60, 5, 0.1f, 2, 8},
+    {60, 4, 0.2f, 40, 1.5f, 0.1f, 2, 8},    {60, 4, 0.2f, 40, 1.5f, 0.1f, 2, 8},  {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},
+    {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},    {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},  {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},
+    {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},    {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},  {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},
+    {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},    {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},  {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},
+    {15, 4, 0.2f, 10, 1.5f, 0.1f, 2, 8},
+};
+
+const float* ParamRow(std::uint32_t characterClass)
+{
+    return kParamTable[characterClass < 22 ? characterClass : 1];
+}
 
 } // namespace status_equip_cpp
 
@@ -19,6 +45,14 @@ void WeaponEquip::Start()
 
 void Status::Start()
 {
+    const Automata* character = Automata_From(owner);
+    if (character != nullptr &&
+        (character->category == kAutomataPlayer || character->category == kAutomataSquadMember ||
+         character->category == kAutomataNetPlayer))
+    {
+        const auto classOf = status_equip_cpp::g_classOf.load(std::memory_order_acquire);
+        params = StatusParam_ForClass(classOf != nullptr ? classOf(character->characterId) : 255);
+    }
     if (const StatusStartHook hook = status_equip_cpp::g_statusHook.load(std::memory_order_acquire))
         hook(this);
 }
@@ -60,4 +94,44 @@ void Status_SetStartHook(StatusStartHook hook)
 void WeaponEquip_SetStartHook(WeaponEquipStartHook hook)
 {
     status_equip_cpp::g_equipHook.store(hook, std::memory_order_release);
+}
+
+float StatusParam_Get(const char* name, std::uint32_t characterClass)
+{
+    for (int column = 0; column < 8; ++column)
+    {
+        if (std::strcmp(name, status_equip_cpp::kParamNames[column]) == 0)
+            return status_equip_cpp::ParamRow(characterClass)[column];
+    }
+    return 0.0f;
+}
+
+StatusParams StatusParam_ForClass(std::uint32_t characterClass)
+{
+    if (characterClass >= 22 && characterClass <= 45)
+        characterClass = 8;
+    const float* row = status_equip_cpp::ParamRow(characterClass);
+    StatusParams params;
+    std::memcpy(&params, row, sizeof params);
+    params.hpMax = std::floor(params.hpMax + 0.01f);
+    params.ndMax = std::floor(params.ndMax + 0.01f);
+    params.rcMax = std::floor(params.rcMax + 0.01f);
+    return params;
+}
+
+void Status_SetClassSource(std::uint8_t (*classOf)(std::uint32_t characterId))
+{
+    status_equip_cpp::g_classOf.store(classOf, std::memory_order_release);
+}
+
+bool Status_IsState1(const Entity* entity)
+{
+    const Status* status = entity != nullptr ? Entity_GetStatus(entity) : nullptr;
+    return status != nullptr && status->state == kStatusDown;
+}
+
+float Status_GetLifeMaximum(const Entity* entity)
+{
+    const Status* status = entity != nullptr ? Entity_GetStatus(entity) : nullptr;
+    return status != nullptr ? status->params.hpMax : 0.0f;
 }

@@ -6,7 +6,13 @@
 //   Status_WriteStateWords(status, Entity_GetWeaponEquip(character), words);   // into a class state
 //   Status_ReadStateWords(status, words, count);                               // back when it starts
 //
-// A restore hook, when one is set, gives both modules their saved state as they start.
+// A restore hook, when one is set, gives both modules their saved state as they start. A character's
+// Status reads its parameter record (the life maximum and the other gauge parameters) from the
+// built-in table by the owner's character class as it starts:
+//
+//   Status_SetClassSource(&CharaDb_GetClass);                    // at start-up
+//   float life = Status_GetLifeMaximum(character);               // 0 without a Status module
+//   if (Status_IsState1(character)) { ... }                      // knocked down
 //
 // Thread contract: the owner's update, the checkpoint capture and the module start (all on the
 // thread that updates the owner).
@@ -33,12 +39,34 @@ class WeaponEquip : public AutomataModule
     std::uint8_t secondByte = 0;
 };
 
+// The Status parameters of a character class, in the table's column order.
+struct StatusParams
+{
+    float hpMax; // the life maximum
+    float hpWait;
+    float hpRatio;
+    float ndMax;
+    float ndWait;
+    float ndRatio;
+    float ndInv;
+    float rcMax;
+};
+static_assert(sizeof(StatusParams) == 8 * sizeof(float), "one float per parameter name");
+
+// The state word.
+inline constexpr std::int32_t kStatusActive = 0;
+inline constexpr std::int32_t kStatusDown = 1;
+inline constexpr std::int32_t kStatusDead = 2;
+
 class Status : public AutomataModule
 {
     HALVANE_MODULE_CLASS(Status, AutomataModule)
 
+    // Characters (owner categories 0, 2, 3) take their class's parameters, then the saved state.
     void Start() override;
 
+    std::int32_t state = kStatusActive;
+    StatusParams params{}; // all 0 until a character's Status starts
     float floats[6] = {};
     std::uint32_t wordA = 0; // the play save keeps it at 2948
     std::uint32_t wordB = 0; // at 2420
@@ -55,6 +83,22 @@ void Status_WriteStateWords(const Status* status, const WeaponEquip* equip, std:
 // Reads what `count` words hold (a short stream leaves the later fields as they are); the weapon
 // count belongs to the WeaponEquip module, which restores itself, and is not read back.
 void Status_ReadStateWords(Status* status, const std::uint32_t* words, std::uint32_t count);
+
+// The built-in parameter named `name` ("hp_max", "hp_wait", "hp_ratio", "nd_max", "nd_wait",
+// "nd_ratio", "nd_inv", "rc_max") of a character class 0..21; classes from 22 read row 1. 0 for any
+// other name.
+float StatusParam_Get(const char* name, std::uint32_t characterClass);
+// The whole row of a class, with the stored rule: hp_max, nd_max and rc_max as floor(value + 0.01).
+// Classes 22..45 are read as class 8.
+StatusParams StatusParam_ForClass(std::uint32_t characterClass);
+// The character database's class of a character id (255: none), set at start-up; without it every
+// character reads as class 255 (row 1).
+void Status_SetClassSource(std::uint8_t (*classOf)(std::uint32_t characterId));
+
+// The entity's Status module reports state 1 (down); false without the module.
+bool Status_IsState1(const Entity* entity);
+// The life maximum of the entity's Status parameters; 0 without the module.
+float Status_GetLifeMaximum(const Entity* entity);
 
 // Called as a module starts to give back its saved state; one of each, set by the game's state
 // store (null: the modules keep what they were built with).
