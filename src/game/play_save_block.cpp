@@ -63,24 +63,22 @@ PlayBlockFlow g_flow{};
 
 static_assert(kClassWeaponSlots == kWeaponEquipSlots, "a class state keeps every equipment slot's weapon");
 
-// The player's class state (key 0) from the block, in the Status module's stream layout. The block
-// keeps no weapon count, so the count word is that of the weapon slots with a type id.
+// The player's class state (key 0) from the block, in the Status module's stream layout: the ten
+// floats from the placement on (the record's four leading words, then its six), the five slots' type
+// ids, the held item, the two count bytes and the charge.
 void WritePlayerStatus(SaveStream* stream, void* owner)
 {
     const auto* block = static_cast<const std::uint8_t*>(owner);
-    for (std::uint32_t i = 0; i < 6; ++i)
-        SaveStream_WriteWord(stream, SaveBlock_Word(block, kStatusFloats + i * 4));
-    SaveStream_WriteWord(stream, SaveBlock_Word(block, kStatusWordA));
+    for (std::uint32_t i = 0; i < 10; ++i)
+        SaveStream_WriteWord(stream, SaveBlock_Word(block, kPlayerFloats + i * 4));
+    for (std::uint32_t slot = 0; slot < kClassWeaponSlots; ++slot)
+        SaveStream_WriteWord(stream, SaveBlock_Word(block, kWeaponSlots + slot * 8));
     SaveStream_WriteWord(stream, SaveBlock_Word(block, kStatusWord));
     SaveStream_WriteWord(stream, block[kStatusByteA]);
     SaveStream_WriteWord(stream, block[kStatusByteB]);
     std::uint16_t half;
     std::memcpy(&half, block + kStatusHalf, sizeof half);
     SaveStream_WriteWord(stream, half);
-    std::uint32_t weapons = 0;
-    for (std::uint32_t slot = 0; slot < kClassWeaponSlots; ++slot)
-        weapons += SaveBlock_Word(block, kWeaponSlots + slot * 8) != 0 ? 1 : 0;
-    SaveStream_WriteWord(stream, weapons);
 }
 
 // A character's Status module with the WeaponEquip module of the same owner (null when it has none).
@@ -89,14 +87,6 @@ struct StatusOwner
     const Status* status;
     const WeaponEquip* equip;
 };
-
-void WriteStatusModule(SaveStream* stream, void* owner)
-{
-    const auto* modules = static_cast<const StatusOwner*>(owner);
-    std::uint32_t words[kStatusStateWords];
-    Status_WriteStateWords(modules->status, modules->equip, words);
-    SaveStream_WriteWords(stream, words, kStatusStateWords);
-}
 
 // Reads the words the stream holds (a short record fills only the leading fields).
 void ReadStatusModule(SaveStream* stream, void* owner)
@@ -142,6 +132,24 @@ std::uint16_t WeaponCountA(const WeaponBase* weapon)
     if (weapon->magazineCount != 0)
         return weapon->magazineCount;
     return (weapon->flags & kWeaponEndlessMagazine) != 0 ? 1 : 0;
+}
+
+// A character's Status state, with the type ids of the weapons in its equipment slots.
+void WriteStatusModule(SaveStream* stream, void* owner)
+{
+    const auto* modules = static_cast<const StatusOwner*>(owner);
+    std::uint32_t typeIds[kWeaponEquipSlots] = {};
+    if (modules->equip != nullptr)
+    {
+        for (int slot = 0; slot < kWeaponEquipSlots; ++slot)
+        {
+            const WeaponBase* weapon = SlotWeapon(modules->equip, slot);
+            typeIds[slot] = weapon != nullptr ? weapon->typeId : 0;
+        }
+    }
+    std::uint32_t words[kStatusStateWords];
+    Status_WriteStateWords(modules->status, modules->equip != nullptr ? typeIds : nullptr, words);
+    SaveStream_WriteWords(stream, words, kStatusStateWords);
 }
 
 // Every character slot's Status state under its class, with its equipment bytes and the raw
@@ -195,15 +203,17 @@ void WritePlayerModules(std::uint8_t* block, const Entity* player)
     }
     if (const Status* status = Entity_GetStatus(player); status != nullptr)
     {
-        SaveBlock_PutWord(block, kStatusWordA, status->wordA);
-        // Both bytes go in zero-extended to 16 bits: the first is slot 1's whole count B.
-        const std::uint16_t byteA = status->byteA;
-        const std::uint16_t byteB = status->byteB;
-        std::memcpy(block + kStatusByteA, &byteA, sizeof byteA);
-        std::memcpy(block + kStatusByteB, &byteB, sizeof byteB);
+        // The record's slot-1 item id lies over that slot's type id, which it equals while the record
+        // and the equipment agree.
+        SaveBlock_PutWord(block, kStatusWordA, status->itemIds[1]);
+        // Both counts go in zero-extended to 16 bits: count A is slot 1's whole count B.
+        const std::uint16_t countA = status->countA;
+        const std::uint16_t countB = status->countB;
+        std::memcpy(block + kStatusByteA, &countA, sizeof countA);
+        std::memcpy(block + kStatusByteB, &countB, sizeof countB);
         std::memcpy(block + kStatusFloats, status->floats, sizeof status->floats);
-        SaveBlock_PutWord(block, kStatusWord, status->wordB);
-        std::memcpy(block + kStatusHalf, &status->half, sizeof status->half);
+        SaveBlock_PutWord(block, kStatusWord, status->heldItemId);
+        std::memcpy(block + kStatusHalf, &status->charge, sizeof status->charge);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "player/weapon_base.h"
 #include "stage/save_stream.h"
 
+#include <bit>
 #include <cstring>
 #include <deque>
 
@@ -158,17 +159,30 @@ TEST_F(PlaySaveBlockTest, ThePlayerStateKeepsTheStatusWordsOverWeaponSlotOne)
     PutWord(2940 + 8, 0x1234);    // weapon slot 1's type id, also the Status word at 2948
     PutWord(2940 + 16, 0x55);     // slot 2
     state->saveBlockIn[2954] = 9; // slot 1's count B, also a Status byte
+    const float placement[10] = {1, 2, 3, 0.5f, 380, 0, 750, 0, 0, 8};
+    std::memcpy(state->saveBlockIn + 2380, placement, sizeof placement);
+    PutWord(2420, 0x0A0B0C0D);
+    state->saveBlockIn[2986] = 3;
+    const std::uint16_t charge = 0x4321;
+    std::memcpy(state->saveBlockIn + 2424, &charge, 2);
     PlayBlock_Seal(state->saveBlockIn);
     ASSERT_EQ(GameState_ReadPlayBlock(state, 1), S_OK);
     const ClassStateRecord* player = ClassState_Find(state, 0);
     ASSERT_NE(player, nullptr);
-    // The Status stream: six floats, word A (2948), word B, byte A (2954), byte B, the u16, weapons.
+    // The Status stream: the ten floats from 2380, the five slots' type ids, the u32 at 2420, the bytes
+    // at 2954 and 2986, the u16 at 2424.
     std::uint32_t words[kStatusStateWords];
     ASSERT_EQ(player->statusSize, sizeof words);
     std::memcpy(words, player->status, sizeof words);
-    EXPECT_EQ(words[6], 0x1234u);
-    EXPECT_EQ(words[8], 9u);
-    EXPECT_EQ(words[11], 2u); // slots 1 and 2 carry a type id
+    EXPECT_EQ(words[10], 0u);
+    EXPECT_EQ(words[11], 0x1234u);
+    EXPECT_EQ(words[12], 0x55u);
+    EXPECT_EQ(words[16], 9u);
+    for (std::uint32_t i = 0; i < 10; ++i)
+        EXPECT_FLOAT_EQ(std::bit_cast<float>(words[i]), placement[i]) << i;
+    EXPECT_EQ(words[15], 0x0A0B0C0Du);
+    EXPECT_EQ(words[17], 3u);
+    EXPECT_EQ(words[18], 0x4321u);
     EXPECT_EQ(player->weapons[0], nullptr);
     ASSERT_NE(player->weapons[1], nullptr);
     EXPECT_EQ(player->weapons[1]->reserve, 9u);
@@ -379,15 +393,20 @@ TEST_F(CheckpointModulesTest, CaptureWritesThePlayersModulesAndRestoreGivesThemB
     Character(0, 106, &status, &equip);
     const float floats[6] = {1.5f, -2.0f, 3.25f, 100.0f, 0.5f, 7.0f};
     std::memcpy(status->floats, floats, sizeof floats);
-    status->wordA = 0xA1B2C3D4u;
-    status->wordB = 0x01020304u;
-    status->byteA = 0x5A;
-    status->byteB = 0x6B;
-    status->half = 0xBEEF;
+    status->lead[2] = 0x11223344u;
+    status->itemIds[1] = 0xA1B2C3D4u;
+    status->heldItemId = 0x01020304u;
+    status->countA = 0x5A;
+    status->countB = 0x6B;
+    status->charge = 0xBEEF;
     equip->currentSlot = 2;
     equip->secondByte = 4;
     equip->slots[0] = 0x4001; // an id that names no weapon of the Weapon class
     equip->count = 1;
+    // Slot 1's weapon is the one the record names; its magazine is empty, so its count A is 0.
+    WeaponBase* slotOne = Weapon(equip, 1, 0xA1B2C3D4u, 12, 120);
+    slotOne->magazineCount = 0;
+    slotOne->reserveCount = 50;
     // A squad member without a class and one without modules add no class record of their own.
     MakeCharacter(999);
     WeakRef_Set(&booted->characterSlots[1], made.back());
@@ -401,14 +420,14 @@ TEST_F(CheckpointModulesTest, CaptureWritesThePlayersModulesAndRestoreGivesThemB
     EXPECT_EQ(block[2427], 4);
     EXPECT_EQ(OutWord(2940), 0u) << "a slot without a weapon of the Weapon class reads as zeros";
     EXPECT_EQ(OutWord(2944), 0u);
+    EXPECT_EQ(OutHalf(2952), 0u) << "slot 1's count A";
     for (std::uint32_t slot = 2; slot < 5; ++slot)
     {
         EXPECT_EQ(OutWord(2940 + 8 * slot), 0u) << slot;
         EXPECT_EQ(OutWord(2944 + 8 * slot), 0u) << slot;
     }
     EXPECT_EQ(OutWord(2948), 0xA1B2C3D4u) << "the Status word lies over slot 1's type id";
-    EXPECT_EQ(block[2954], 0x5A) << "and a Status byte over its count B";
-    EXPECT_EQ(block[2952], 0);
+    EXPECT_EQ(OutHalf(2954), 0x5A) << "and a Status byte over its count B";
     EXPECT_EQ(block[2986], 0x6B);
     EXPECT_EQ(std::memcmp(block + 2396, floats, sizeof floats), 0);
     EXPECT_EQ(OutWord(2420), 0x01020304u);
@@ -420,6 +439,13 @@ TEST_F(CheckpointModulesTest, CaptureWritesThePlayersModulesAndRestoreGivesThemB
     const ClassStateRecord* record = ClassState_Find(booted, 3);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->statusSize, kStatusStateWords * 4);
+    std::uint32_t words[kStatusStateWords];
+    std::memcpy(words, record->status, sizeof words);
+    EXPECT_EQ(words[2], 0x11223344u) << "the leading words as they are";
+    EXPECT_EQ(words[10], 0u) << "slot 0 holds no weapon";
+    EXPECT_EQ(words[11], 0xA1B2C3D4u) << "slot 1's weapon's type id";
+    EXPECT_EQ(words[15], 0x01020304u);
+    EXPECT_EQ(words[18], 0xBEEFu);
     ASSERT_NE(record->equip, nullptr);
     EXPECT_EQ(record->equip[0], 2u);
     EXPECT_EQ(record->equip[1], 4u);
@@ -437,8 +463,13 @@ TEST_F(CheckpointModulesTest, CaptureWritesThePlayersModulesAndRestoreGivesThemB
     freshStatus->Start();
     freshEquip->Start();
     EXPECT_EQ(std::memcmp(freshStatus->floats, floats, sizeof floats), 0);
-    EXPECT_EQ(freshStatus->wordA, 0xA1B2C3D4u);
-    EXPECT_EQ(freshStatus->half, 0xBEEF);
+    EXPECT_EQ(freshStatus->lead[2], 0x11223344u);
+    EXPECT_EQ(freshStatus->itemIds[0], 0u);
+    EXPECT_EQ(freshStatus->itemIds[1], 0xA1B2C3D4u);
+    EXPECT_EQ(freshStatus->heldItemId, 0x01020304u);
+    EXPECT_EQ(freshStatus->countA, 0x5A);
+    EXPECT_EQ(freshStatus->countB, 0x6B);
+    EXPECT_EQ(freshStatus->charge, 0xBEEF);
     EXPECT_EQ(freshEquip->currentSlot, 2);
     EXPECT_EQ(freshEquip->secondByte, 4);
 
@@ -461,11 +492,11 @@ TEST_F(CheckpointModulesTest, ModulesOfAClassWithoutARecordKeepTheirState)
     Status* status = nullptr;
     WeaponEquip* equip = nullptr;
     Character(0, 107, &status, &equip);
-    status->wordA = 77;
+    status->heldItemId = 77;
     equip->currentSlot = 3;
     status->Start();
     equip->Start();
-    EXPECT_EQ(status->wordA, 77u);
+    EXPECT_EQ(status->heldItemId, 77u);
     EXPECT_EQ(equip->currentSlot, 3);
 
     // A short status record fills only its leading fields.
@@ -478,10 +509,12 @@ TEST_F(CheckpointModulesTest, ModulesOfAClassWithoutARecordKeepTheirState)
         },
         nullptr, booted->stateCursor);
     ASSERT_NE(cursor, booted->stateCursor);
+    status->floats[0] = 5.0f;
     status->Start();
-    EXPECT_FLOAT_EQ(status->floats[0], 9.0f);
-    EXPECT_FLOAT_EQ(status->floats[1], 8.0f);
-    EXPECT_EQ(status->wordA, 77u);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(status->lead[0]), 9.0f);
+    EXPECT_FLOAT_EQ(std::bit_cast<float>(status->lead[1]), 8.0f);
+    EXPECT_FLOAT_EQ(status->floats[0], 5.0f);
+    EXPECT_EQ(status->heldItemId, 77u);
     equip->Start();
     EXPECT_EQ(equip->currentSlot, 3) << "no equipment part: the bytes stay";
 }
@@ -535,12 +568,12 @@ TEST_F(CheckpointModulesTest, ThePlayersWeaponSlotsCarryTypeIdsAndBothCounts)
     // Status words, which win.
     equip->slots[0] = made.front()->id; // the character itself
     equip->slots[2] = kWeaponSlotEmpty;
-    status->wordA = 0xCAFE0001u;
-    status->byteA = 0x21;
+    status->itemIds[1] = 0xCAFE0001u;
+    status->countA = 0x21;
     WeaponBase* under = Weapon(equip, 1, 0x777, 12, 120);
     under->magazineCount = 0x0B0A;
     under->reserveCount = 0x0D0C;
-    status->byteB = 0x42;
+    status->countB = 0x42;
     std::memset(booted->saveBlockOut + 2940, 0xAB, 24);
     booted->saveBlockOut[2987] = 0xAB;
     GameState_CaptureCheckpoint(booted);
@@ -606,7 +639,8 @@ TEST_F(CheckpointModulesTest, ClassStatesCarryTheWeaponCountersBackToTheWeaponsO
     EXPECT_EQ(untouched->magazineCount, 3);
 }
 
-// A block read back gives the player (class 0) its saved weapon counts A and B as its weapons start.
+// A block read back gives the player (class 0) the saved weapons' type ids in its Status record and
+// their counts A and B as its weapons start.
 TEST_F(CheckpointModulesTest, APlayBlockReadBringsTheSavedCountsToThePlayersWeapons)
 {
     Status* status = nullptr;
@@ -634,6 +668,9 @@ TEST_F(CheckpointModulesTest, APlayBlockReadBringsTheSavedCountsToThePlayersWeap
     WeaponBase* freshRifle = Weapon(freshEquip, 3, 57, 30, 240);
     WeaponBase* freshLauncher = Weapon(freshEquip, 4, 1835, 0, 0);
     freshEquip->Start();
+    const std::uint32_t typeIds[5] = {0, 0, 0, 57, 1835};
+    for (int slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(freshStatus->itemIds[slot], typeIds[slot]) << "the record names the saved weapons, slot " << slot;
     EXPECT_EQ(freshRifle->magazineCount, 17);
     EXPECT_EQ(freshRifle->reserveCount, 90);
     EXPECT_EQ(freshLauncher->magazineCount, 0xFFFF) << "count A of a weapon without either limit";

@@ -57,33 +57,47 @@ void Status::Start()
         hook(this);
 }
 
-void Status_WriteStateWords(const Status* status, const WeaponEquip* equip, std::uint32_t* words)
+void Status_WriteStateWords(const Status* status, const std::uint32_t* slotItemIds, std::uint32_t* words)
 {
-    for (int i = 0; i < 6; ++i)
-        words[i] = std::bit_cast<std::uint32_t>(status->floats[i]);
-    words[6] = status->wordA;
-    words[7] = status->wordB;
-    words[8] = status->byteA;
-    words[9] = status->byteB;
-    words[10] = status->half;
-    words[11] = equip != nullptr ? equip->count : 0;
+    std::uint32_t* at = words;
+    for (const std::uint32_t word : status->lead)
+        *at++ = word;
+    for (const float value : status->floats)
+        *at++ = std::bit_cast<std::uint32_t>(value);
+    for (int slot = 0; slot < kWeaponEquipSlots; ++slot)
+        *at++ = slotItemIds != nullptr ? slotItemIds[slot] : 0;
+    *at++ = status->heldItemId;
+    *at++ = status->countA;
+    *at++ = status->countB;
+    *at++ = status->charge;
 }
 
 void Status_ReadStateWords(Status* status, const std::uint32_t* words, std::uint32_t count)
 {
-    const std::uint32_t floats = count < 6 ? count : 6;
-    for (std::uint32_t i = 0; i < floats; ++i)
-        status->floats[i] = std::bit_cast<float>(words[i]);
-    if (count > 6)
-        status->wordA = words[6];
-    if (count > 7)
-        status->wordB = words[7];
-    if (count > 8)
-        status->byteA = static_cast<std::uint8_t>(words[8]);
-    if (count > 9)
-        status->byteB = static_cast<std::uint8_t>(words[9]);
-    if (count > 10)
-        status->half = static_cast<std::uint16_t>(words[10]);
+    std::uint32_t n = 0;
+    for (std::uint32_t& word : status->lead)
+    {
+        if (n < count)
+            word = words[n++];
+    }
+    for (float& value : status->floats)
+    {
+        if (n < count)
+            value = std::bit_cast<float>(words[n++]);
+    }
+    for (std::uint32_t& id : status->itemIds)
+    {
+        if (n < count)
+            id = words[n++];
+    }
+    if (n < count)
+        status->heldItemId = words[n++];
+    if (n < count)
+        status->countA = static_cast<std::uint8_t>(words[n++]);
+    if (n < count)
+        status->countB = static_cast<std::uint8_t>(words[n++]);
+    if (n < count)
+        status->charge = static_cast<std::uint16_t>(words[n++]);
 }
 
 void Status_SetStartHook(StatusStartHook hook)

@@ -3,8 +3,8 @@
 //
 //   Status* status = Entity_GetStatus(character);
 //   std::uint32_t words[kStatusStateWords];
-//   Status_WriteStateWords(status, Entity_GetWeaponEquip(character), words);   // into a class state
-//   Status_ReadStateWords(status, words, count);                               // back when it starts
+//   Status_WriteStateWords(status, weaponTypeIds, words);     // into a class state, with the slots' weapons
+//   Status_ReadStateWords(status, words, count);              // back when it starts
 //
 // A restore hook, when one is set, gives both modules their saved state as they start. A character's
 // Status reads its parameter record (the life maximum and the other gauge parameters) from the
@@ -67,21 +67,26 @@ class Status : public AutomataModule
 
     std::int32_t state = kStatusActive;
     StatusParams params{}; // all 0 until a character's Status starts
-    float floats[6] = {};
-    std::uint32_t wordA = 0; // the play save keeps it at 2948
-    std::uint32_t wordB = 0; // at 2420
-    std::uint8_t byteA = 0;  // at 2954
-    std::uint8_t byteB = 0;  // at 2986
-    std::uint16_t half = 0;  // at 2424
+    // What a checkpoint keeps of the character's record.
+    std::uint32_t lead[4] = {}; // kept as they are (a play block's player record: position and yaw)
+    float floats[6] = {};       // hp, its regeneration delay, nd, its drain delay, down protection, rc
+    std::uint32_t itemIds[kWeaponEquipSlots] = {}; // the type ids of the weapons in slots 0..4
+    std::uint32_t heldItemId = 0;                  // the held item's id, 0: none
+    std::uint8_t countA = 0;
+    std::uint8_t countB = 0;
+    std::uint16_t charge = 0;
 };
 
-// The class-state stream of a Status module, one word each: the six floats, word A, word B, byte A,
-// byte B, the u16, then the weapon count of the owner's WeaponEquip module (0 without one).
-inline constexpr std::uint32_t kStatusStateWords = 12;
+// The class-state stream of a Status module, one word each: the four leading words, the six floats,
+// the five item ids, the held item, count A, count B and the charge.
+inline constexpr std::uint32_t kStatusStateWords = 19;
+static_assert(kStatusStateWords == 4 + 6 + kWeaponEquipSlots + 4, "one word per kept field");
 
-void Status_WriteStateWords(const Status* status, const WeaponEquip* equip, std::uint32_t* words);
-// Reads what `count` words hold (a short stream leaves the later fields as they are); the weapon
-// count belongs to the WeaponEquip module, which restores itself, and is not read back.
+// The item ids come from the owner's weapon slots, not from the record: `slotItemIds` holds the type
+// id of each slot's weapon (0 for a slot without a weapon); null (no WeaponEquip module) writes zeros.
+void Status_WriteStateWords(const Status* status, const std::uint32_t* slotItemIds, std::uint32_t* words);
+// Reads what `count` words hold back into the same fields (a short stream leaves the later fields as
+// they are).
 void Status_ReadStateWords(Status* status, const std::uint32_t* words, std::uint32_t count);
 
 // The built-in parameter named `name` ("hp_max", "hp_wait", "hp_ratio", "nd_max", "nd_wait",
