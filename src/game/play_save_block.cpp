@@ -43,14 +43,14 @@ constexpr std::uint32_t kTimeElapsed = 2376;
 constexpr std::uint32_t kPlayerFloats = 2380; // ten floats: position, yaw, six Status floats
 constexpr std::uint32_t kPlayerYaw = 2392;
 constexpr std::uint32_t kStatusFloats = 2396;
-constexpr std::uint32_t kStatusWord = 2420;
-constexpr std::uint32_t kStatusHalf = 2424;
+constexpr std::uint32_t kStatusHeldItem = 2420;
+constexpr std::uint32_t kStatusCharge = 2424;
 constexpr std::uint32_t kEquipBytes = 2426;
 constexpr std::uint32_t kTrustBlock = 2428;
 constexpr std::uint32_t kWeaponSlots = 2940;
-constexpr std::uint32_t kStatusWordA = 2948;
-constexpr std::uint32_t kStatusByteA = 2954;
-constexpr std::uint32_t kStatusByteB = 2986;
+constexpr std::uint32_t kStatusSlotOneItem = 2948;
+constexpr std::uint32_t kStatusCountA = 2954;
+constexpr std::uint32_t kStatusCountB = 2986;
 constexpr std::uint32_t kWeaponStats = 2988;
 constexpr std::uint32_t kFlowWord = 3244;
 constexpr std::uint32_t kPartyTrust = 3248;
@@ -73,11 +73,11 @@ void WritePlayerStatus(SaveStream* stream, void* owner)
         SaveStream_WriteWord(stream, SaveBlock_Word(block, kPlayerFloats + i * 4));
     for (std::uint32_t slot = 0; slot < kClassWeaponSlots; ++slot)
         SaveStream_WriteWord(stream, SaveBlock_Word(block, kWeaponSlots + slot * 8));
-    SaveStream_WriteWord(stream, SaveBlock_Word(block, kStatusWord));
-    SaveStream_WriteWord(stream, block[kStatusByteA]);
-    SaveStream_WriteWord(stream, block[kStatusByteB]);
+    SaveStream_WriteWord(stream, SaveBlock_Word(block, kStatusHeldItem));
+    SaveStream_WriteWord(stream, block[kStatusCountA]);
+    SaveStream_WriteWord(stream, block[kStatusCountB]);
     std::uint16_t half;
-    std::memcpy(&half, block + kStatusHalf, sizeof half);
+    std::memcpy(&half, block + kStatusCharge, sizeof half);
     SaveStream_WriteWord(stream, half);
 }
 
@@ -196,7 +196,7 @@ void WritePlayerModules(std::uint8_t* block, const Entity* player)
             if (const WeaponBase* weapon = SlotWeapon(equip, slot); weapon != nullptr)
             {
                 const std::uint16_t counts[2] = {WeaponCountA(weapon), WeaponCountB(weapon)};
-                std::memcpy(at, &weapon->typeId, 4);
+                SaveBlock_PutWord(at, 0, weapon->typeId);
                 std::memcpy(at + 4, counts, sizeof counts);
             }
         }
@@ -205,15 +205,15 @@ void WritePlayerModules(std::uint8_t* block, const Entity* player)
     {
         // The record's slot-1 item id lies over that slot's type id, which it equals while the record
         // and the equipment agree.
-        SaveBlock_PutWord(block, kStatusWordA, status->itemIds[1]);
+        SaveBlock_PutWord(block, kStatusSlotOneItem, status->itemIds[1]);
         // Both counts go in zero-extended to 16 bits: count A is slot 1's whole count B.
         const std::uint16_t countA = status->countA;
         const std::uint16_t countB = status->countB;
-        std::memcpy(block + kStatusByteA, &countA, sizeof countA);
-        std::memcpy(block + kStatusByteB, &countB, sizeof countB);
+        std::memcpy(block + kStatusCountA, &countA, sizeof countA);
+        std::memcpy(block + kStatusCountB, &countB, sizeof countB);
         std::memcpy(block + kStatusFloats, status->floats, sizeof status->floats);
-        SaveBlock_PutWord(block, kStatusWord, status->heldItemId);
-        std::memcpy(block + kStatusHalf, &status->charge, sizeof status->charge);
+        SaveBlock_PutWord(block, kStatusHeldItem, status->heldItemId);
+        std::memcpy(block + kStatusCharge, &status->charge, sizeof status->charge);
     }
 }
 
@@ -573,7 +573,7 @@ void PlaySave_RestoreWeaponEquip(WeaponEquip* equip)
     target.currentSlot = equip->currentSlot;
     target.second = equip->secondByte;
     WeaponBase* weapons[kClassWeaponSlots] = {};
-    for (int slot = 0; slot < kClassWeaponSlots && slot < kWeaponEquipSlots; ++slot)
+    for (int slot = 0; slot < kClassWeaponSlots; ++slot)
     {
         weapons[slot] = play_save_block_cpp::SlotWeapon(equip, slot);
         if (weapons[slot] != nullptr)

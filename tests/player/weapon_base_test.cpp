@@ -12,7 +12,7 @@
 namespace
 {
 
-WeaponParam Record(std::uint32_t typeId, std::uint8_t kind, std::uint16_t magazineSize, std::uint16_t capacity)
+WeaponParam WeaponRecord(std::uint32_t typeId, std::uint8_t kind, std::uint16_t magazineSize, std::uint16_t capacity)
 {
     WeaponParam record{};
     record.value0 = typeId;
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(WeaponBaseTest, AWeaponIsOfTheWeaponClassAndTakesItsTypeFromTheRecord)
 {
-    const WeaponParam record = Record(1200, 4, 30, 240);
+    const WeaponParam record = WeaponRecord(1200, 4, 30, 240);
     WeaponBase* weapon = Registered(new WeaponBase(&record));
     EXPECT_EQ(weapon->TypeId(), 3);
     EXPECT_STREQ(weapon->TypeName(), "WeaponBase");
@@ -93,7 +93,7 @@ TEST_F(WeaponBaseTest, TheRecordSetsTheMagazineLimitAndTheReserve)
     };
     for (const Case& c : cases)
     {
-        const WeaponParam record = Record(7, 0, c.magazineSize, c.capacity);
+        const WeaponParam record = WeaponRecord(7, 0, c.magazineSize, c.capacity);
         const WeaponBase weapon(&record);
         EXPECT_EQ(Weapon_HasNoMagazineLimit(&weapon), c.noMagazineLimit) << c.magazineSize << "/" << c.capacity;
         EXPECT_EQ(Weapon_HasReserve(&weapon), c.reserve) << c.magazineSize << "/" << c.capacity;
