@@ -192,6 +192,10 @@ namespace audio_backend_cpp
 // (3j + p) mod 8 of register (3j + p) / 8; since 3 and 8 are coprime, one two-source permute per
 // channel pair puts all eight of its frames in their lanes at once, and two blends per register pick
 // each lane's pair.
+// The shuffles are not what bounds the loop: on our Xeons, while any 512-bit instruction is in flight
+// loads and stores stop overlapping, and the twelve 64-byte accesses per sixteen frames take about a
+// cycle each, shuffles or not. A 256-bit form keeps them overlapped but needs a lane-crossing permute,
+// which only one port runs, for every eight output floats, and measured no faster.
 struct InterleaveTables
 {
     alignas(64) std::int32_t index[2][3][16]; // [half of the sixteen frames][pair]
