@@ -192,6 +192,10 @@ namespace audio_backend_cpp
 // (3j + p) mod 8 of register (3j + p) / 8; since 3 and 8 are coprime, one two-source permute per
 // channel pair puts all eight of its frames in their lanes at once, and two blends per register pick
 // each lane's pair.
+// The shuffles are not what bounds the loop: on our Xeons, while any 512-bit instruction is in flight
+// loads and stores stop overlapping, and the twelve 64-byte accesses per sixteen frames take about a
+// cycle each, shuffles or not. A 256-bit form keeps them overlapped but needs a lane-crossing permute,
+// which only one port runs, for every eight output floats, and measured no faster.
 struct InterleaveTables
 {
     alignas(64) std::int32_t index[2][3][16]; // [half of the sixteen frames][pair]
@@ -230,6 +234,14 @@ static_assert((kInterleave.middle[0] & kInterleave.last[0]) == 0 &&
                   (kInterleave.middle[0] | kInterleave.last[0]) == 0xCF3C,
               "register 0 takes pairs 0, 1, 2, 0, 1, 2, 0, 1");
 
+// Each channel vector feeds both halves' permutes. Left alone, the compiler folds the load into both
+// permutes and the loop reads every channel line twice; the reloads, not the shuffles, were a third
+// of the loop's time. The empty statement pins the loaded value in its register.
+__attribute__((target("avx512f"))) inline void HoldInRegister(__m512& v)
+{
+    asm("" : "+v"(v));
+}
+
 // The channels are addressed from the one block base so the loop keeps no pointer table that the
 // output stores could alias (the compiler would reload it every pass).
 __attribute__((target("avx512f"))) int InterleaveAvx512(const float (*channels)[kAudioBlockFrames], int frames,
@@ -252,6 +264,8 @@ __attribute__((target("avx512f"))) int InterleaveAvx512(const float (*channels)[
         {
             channel[2 * pair] = _mm512_loadu_ps(base + kFirst[pair] * kAudioBlockFrames + i);
             channel[2 * pair + 1] = _mm512_loadu_ps(base + (kFirst[pair] + 1) * kAudioBlockFrames + i);
+            HoldInRegister(channel[2 * pair]);
+            HoldInRegister(channel[2 * pair + 1]);
         }
         for (int half = 0; half < 2; ++half)
         {
