@@ -724,6 +724,24 @@ __attribute__((noinline)) void* FlushAndCarveAny(CmdList* list, std::uint32_t si
     return packet;
 }
 
+// Draws write about four cache lines of packets each into chunk memory that another thread may have
+// written in an earlier frame. Claiming those lines for writing a few draws ahead lets the draws' stores
+// leave the store buffer without waiting for each line in turn. Only lines inside the list's own chunk:
+// one past it may belong to another recorder. (PREFETCHW runs as a no-op on processors without it.)
+constexpr std::ptrdiff_t kPrefetchAhead = 1024;
+constexpr std::ptrdiff_t kPrefetchSpan = 256; // about a draw's packets
+
+__attribute__((always_inline)) inline void PrefetchChunkAhead(const CmdList* list, const std::uint8_t* at)
+{
+    const std::uint8_t* ahead = at + kPrefetchAhead;
+    if (list->packetChunkEnd - ahead < kPrefetchSpan)
+        return;
+    asm volatile("prefetchw %0" ::"m"(*ahead));
+    asm volatile("prefetchw %0" ::"m"(*(ahead + 64)));
+    asm volatile("prefetchw %0" ::"m"(*(ahead + 128)));
+    asm volatile("prefetchw %0" ::"m"(*(ahead + 192)));
+}
+
 // The most bytes the state packets of the common path take besides uploads: a shader packet and a
 // texture packet of every stage.
 constexpr std::uint32_t kCommonStateBytes =
@@ -760,6 +778,7 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
     std::uint8_t* at = list->packetCursor;
     if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadBytes + drawBytes)
         return nullptr;
+    PrefetchChunkAhead(list, at);
     std::uint32_t count = list->packetCount;
     if (ShaderWordChanged(list) || decl != list->declEmitted)
     {
