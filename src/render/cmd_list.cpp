@@ -242,15 +242,16 @@ void Transpose(Mat44* out, const Mat44* m)
 }
 
 constexpr std::uint32_t kFirstChunk = 512;
+constexpr std::uint32_t kLargestFirstChunk = 16384;
 constexpr std::uint32_t kLargestChunk = 65536;
 
 // The first chunk of a frame for a list that used `used` bytes of a region in its last frame: the
-// power of two that holds them, so a list recording as much as before claims few chunks, and one
-// that records less leaves at most what it used before unused.
+// power of two that holds them, up to 16 KB, so a list recording as much as before claims few chunks,
+// while one that records little this frame leaves at most 16 KB unused; later chunks double up to 64 KB.
 inline std::uint32_t FirstChunkFor(std::uint32_t used)
 {
     std::uint32_t chunk = kFirstChunk;
-    while (chunk < used && chunk < kLargestChunk)
+    while (chunk < used && chunk < kLargestFirstChunk)
         chunk *= 2;
     return chunk;
 }

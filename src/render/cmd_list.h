@@ -109,7 +109,7 @@ struct CmdList
     // used up locally, so recording threads meet on the shared ends once a chunk, not once a packet.
     std::uint32_t chunkGeneration; // the frame the chunks belong to
     // Per region (packets, constants): the next chunk's size, doubling up to 64 KB from a first chunk
-    // sized by what the list used in its last frame, and the bytes claimed in this frame.
+    // sized by what the list used in its last frame (at most 16 KB), and the bytes claimed this frame.
     std::uint32_t chunkSize[2];
     std::uint32_t chunkClaimed[2];
     std::uint8_t* packetCursor;
