@@ -764,11 +764,13 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
     if (SeldomStateChanged(list) || (!kWide && (dirty & (dirty - 1)) != 0))
         return nullptr;
     // The declaration as PlannedDecl chooses it, the look-up of a new entry left to the general way.
+    // The shader word is read and compared once, for the declaration and the shader step.
+    const std::uint32_t word = list->shaderRequested;
+    const bool sameWord = word == list->shaderEmitted;
     VertexDecl* decl = list->declExplicit;
     if (decl == nullptr)
     {
-        const std::uint32_t word = list->shaderRequested;
-        if (word == list->shaderEmitted && list->declEmitted != nullptr)
+        if (sameWord && list->declEmitted != nullptr)
             decl = list->declEmitted;
         else if ((word & 0xFFFF) == list->declEntry)
             decl = list->declOfEntry;
@@ -781,7 +783,7 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
         return nullptr;
     PrefetchChunkAhead(list, at);
     std::uint32_t count = list->packetCount;
-    if (ShaderWordChanged(list) || decl != list->declEmitted)
+    if (!sameWord || (OptionWords(list) & kOptionMasks) != 0 || decl != list->declEmitted)
     {
         auto* p = reinterpret_cast<CmdPacket_ShaderState*>(at);
         p->head.kind = &kCmdKind_ShaderState;
