@@ -890,10 +890,14 @@ void CmdList_PushState(CmdList* list)
                                           &kCmdKind_Group));
         if (group != nullptr)
         {
+            // Posted before its packet pointers are copied in: the bucket's atomic step waits for this
+            // thread's pending stores, and the copy's few kilobytes then need not be among them. Nothing
+            // reads a posted group before the frame's recording is over.
+            const bool posted = DrawBucket_Push(static_cast<int>(bucket), list->sortKey, FramePackets_CommandOf(group));
             // The group itself was appended last; it holds every packet before it.
             group->count = list->packetCount - 1;
             std::memcpy(group->packets, list->packets, group->count * sizeof(RenderPacket*));
-            if (!DrawBucket_Push(static_cast<int>(bucket), list->sortKey, FramePackets_CommandOf(group)))
+            if (!posted)
                 cmd_list_cpp::g_dropped.fetch_add(1, std::memory_order_relaxed);
         }
         else
