@@ -777,9 +777,13 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
         else
             return nullptr;
     }
-    const std::uint32_t uploadBytes = uploads != 0 ? RoundUp16(UploadsSize(uploads)) : 0u;
+    // The room test counts an uploads packet's size whether or not one follows: one step fewer, and a
+    // draw at a chunk's end that it sends the general way records the same packets.
+    static_assert(offsetof(CmdPacket_Uploads, entries) % 16 == 0 && sizeof(CmdUpload) == 16,
+                  "an uploads packet's size is a multiple of 16 bytes");
+    const std::uint32_t uploadRoom = UploadsSize(uploads);
     std::uint8_t* at = list->packetCursor;
-    if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadBytes + drawBytes)
+    if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadRoom + drawBytes)
         return nullptr;
     PrefetchChunkAhead(list, at);
     std::uint32_t count = list->packetCount;
@@ -818,7 +822,7 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
         auto* p = reinterpret_cast<CmdPacket_Uploads*>(at);
         p->head.kind = &kCmdKind_Uploads;
         list->packets[count++] = &p->head;
-        at += uploadBytes;
+        at += uploadRoom;
         FillUploads(list, p);
     }
     auto* packet = reinterpret_cast<RenderPacket*>(at);
