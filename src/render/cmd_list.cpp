@@ -176,7 +176,19 @@ __attribute__((always_inline)) inline void CopyIntoPacket(std::uint8_t* destinat
         CopySmall(destination, source, bytes);
 }
 
-void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const void* source, std::uint32_t registers)
+// Constant bytes from the list's chunk without a call while it has room; else the general carve.
+__attribute__((always_inline)) inline void* CarveConstantsInline(CmdList* list, std::uint32_t rounded)
+{
+    std::uint8_t* p = list->constantCursor;
+    // No chunk yet means a null cursor and end: no room, so the size test covers it.
+    if (list->dropped || static_cast<std::size_t>(list->constantEnd - p) < rounded)
+        return CmdList_CarveConstants(list, rounded);
+    list->constantCursor = p + rounded;
+    return p;
+}
+
+__attribute__((always_inline)) inline void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first,
+                                                      const void* source, std::uint32_t registers)
 {
     if (list->uploadCount >= kCmdListMaxUploads || registers == 0 || registers > 255 || source == nullptr)
     {
@@ -184,10 +196,14 @@ void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first, const voi
             Drop(list);
         return;
     }
-    auto* data = static_cast<std::uint8_t*>(CmdList_CarveConstants(list, registers * 16));
+    auto* data = static_cast<std::uint8_t*>(CarveConstantsInline(list, registers * 16));
     if (data == nullptr)
         return;
-    std::memcpy(data, source, static_cast<std::size_t>(registers) * 16);
+    // Registers one vector each: a few per push, where a library call or a string move costs more.
+    const auto* from = static_cast<const std::uint8_t*>(source);
+    for (std::uint32_t i = 0; i < registers; ++i)
+        _mm_store_si128(reinterpret_cast<__m128i*>(data + i * 16),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 16)));
     list->uploads[list->uploadCount++] =
         CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0,
                   reinterpret_cast<const Vec4*>(data)};
@@ -226,7 +242,27 @@ void Transpose(Mat44* out, const Mat44* m)
 }
 
 constexpr std::uint32_t kFirstChunk = 512;
-constexpr std::uint32_t kLargestChunk = 16384;
+constexpr std::uint32_t kLargestFirstChunk = 16384;
+constexpr std::uint32_t kLargestChunk = 65536;
+
+// The first chunk of a frame for a list that used `used` bytes of a region in its last frame: the
+// power of two that holds them, up to 16 KB, so a list recording as much as before claims few chunks,
+// while one that records little this frame leaves at most 16 KB unused; later chunks double up to 64 KB.
+inline std::uint32_t FirstChunkFor(std::uint32_t used)
+{
+    std::uint32_t chunk = kFirstChunk;
+    while (chunk < used && chunk < kLargestFirstChunk)
+        chunk *= 2;
+    return chunk;
+}
+
+// Bytes the list used of a region in its chunks' frame: claimed less the unused tail of the last one.
+inline std::uint32_t UsedOfRegion(const CmdList* list, FramePacketBufferId region, const std::uint8_t* cursor,
+                                  const std::uint8_t* end)
+{
+    const std::uint32_t claimed = list->chunkClaimed[region];
+    return cursor != nullptr ? claimed - static_cast<std::uint32_t>(end - cursor) : claimed;
+}
 
 // Forgets chunks of an earlier frame (the block was rewound since): checked at Begin, since no frame
 // starts while a list records.
@@ -236,28 +272,41 @@ void CheckChunks(CmdList* list)
     if (list->chunkGeneration == generation)
         return;
     list->chunkGeneration = generation;
-    list->chunkSize = kFirstChunk;
+    list->chunkSize[kPacketBufferA] =
+        FirstChunkFor(UsedOfRegion(list, kPacketBufferA, list->packetCursor, list->packetChunkEnd));
+    list->chunkSize[kPacketBufferB] =
+        FirstChunkFor(UsedOfRegion(list, kPacketBufferB, list->constantCursor, list->constantEnd));
+    list->chunkClaimed[kPacketBufferA] = list->chunkClaimed[kPacketBufferB] = 0;
     list->packetCursor = list->packetEnd = list->packetChunkEnd = nullptr;
     list->constantCursor = list->constantEnd = nullptr;
 }
 
 // A new chunk of a region for a carve of `rounded` bytes, which it returns; the bytes the list used
-// of the chunk it leaves join its carved count.
+// of the chunk it leaves join its carved count. Where the region cannot give a whole chunk, the carve
+// alone is claimed, so a list is only dropped when its packet itself no longer fits.
 __attribute__((noinline)) void* CarveChunk(CmdList* list, FramePacketBufferId region, std::uint32_t rounded,
                                            std::uint8_t** cursor, std::uint8_t** end, std::uint8_t** mark)
 {
-    const std::uint32_t chunk = rounded > list->chunkSize ? rounded : list->chunkSize;
+    std::uint32_t& next = list->chunkSize[region];
+    std::uint32_t chunk = rounded > next ? rounded : next;
+    const bool top = (list->allocFlags & kCmdListCarveTop) != 0;
     auto* claimed =
-        static_cast<std::uint8_t*>((list->allocFlags & kCmdListCarveTop) != 0 ? FramePackets_ClaimTop(region, chunk)
-                                                                              : FramePackets_Claim(region, chunk));
+        static_cast<std::uint8_t*>(top ? FramePackets_ClaimTop(region, chunk) : FramePackets_Claim(region, chunk));
+    if (claimed == nullptr && chunk > rounded)
+    {
+        chunk = rounded;
+        claimed =
+            static_cast<std::uint8_t*>(top ? FramePackets_ClaimTop(region, chunk) : FramePackets_Claim(region, chunk));
+    }
     if (claimed == nullptr)
         return nullptr;
     if (*cursor != nullptr)
         list->carvedBytes += static_cast<std::uint32_t>(*cursor - *mark);
+    list->chunkClaimed[region] += chunk;
     *mark = claimed;
     *end = claimed + chunk;
-    if (list->chunkSize < kLargestChunk)
-        list->chunkSize *= 2;
+    if (next < kLargestChunk)
+        next *= 2;
     *cursor = claimed + rounded;
     return claimed;
 }
@@ -676,6 +725,24 @@ __attribute__((noinline)) void* FlushAndCarveAny(CmdList* list, std::uint32_t si
     return packet;
 }
 
+// Draws write about four cache lines of packets each into chunk memory that another thread may have
+// written in an earlier frame. Claiming those lines for writing a few draws ahead lets the draws' stores
+// leave the store buffer without waiting for each line in turn. Only lines inside the list's own chunk:
+// one past it may belong to another recorder. (PREFETCHW runs as a no-op on processors without it.)
+constexpr std::ptrdiff_t kPrefetchAhead = 1024;
+constexpr std::ptrdiff_t kPrefetchSpan = 256; // about a draw's packets
+
+__attribute__((always_inline)) inline void PrefetchChunkAhead(const CmdList* list, const std::uint8_t* at)
+{
+    const std::uint8_t* ahead = at + kPrefetchAhead;
+    if (list->packetChunkEnd - ahead < kPrefetchSpan)
+        return;
+    asm volatile("prefetchw %0" ::"m"(*ahead));
+    asm volatile("prefetchw %0" ::"m"(*(ahead + 64)));
+    asm volatile("prefetchw %0" ::"m"(*(ahead + 128)));
+    asm volatile("prefetchw %0" ::"m"(*(ahead + 192)));
+}
+
 // The most bytes the state packets of the common path take besides uploads: a shader packet and a
 // texture packet of every stage.
 constexpr std::uint32_t kCommonStateBytes =
@@ -686,34 +753,41 @@ constexpr std::uint32_t kCommonStateBytes =
 // everything in registers. It is taken when nothing else changed, no new shader-table entry needs its
 // declaration looked up and the fast limit leaves room for the most the packets can take; else it
 // returns null with nothing changed, and the general way writes the same packets. `drawBytes` is
-// rounded to 16. The inlined form (kWide false) takes no uploads and at most one dirty texture stage,
-// the case between most draws, and makes no call, so a draw that takes it needs no stack frame.
+// rounded to 16. The inlined form (kWide false) takes at most one dirty texture stage, the case between
+// most draws, with or without pushed constants, and makes no call.
 template <bool kWide>
 __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list, std::uint32_t drawBytes,
                                                                    const RenderPacketKind* kind)
 {
     const std::uint32_t dirty = list->dirtyStages;
     const std::uint32_t uploads = list->uploadCount;
-    if (SeldomStateChanged(list) || (!kWide && (uploads != 0 || (dirty & (dirty - 1)) != 0)))
+    if (SeldomStateChanged(list) || (!kWide && (dirty & (dirty - 1)) != 0))
         return nullptr;
     // The declaration as PlannedDecl chooses it, the look-up of a new entry left to the general way.
+    // The shader word is read and compared once, for the declaration and the shader step.
+    const std::uint32_t word = list->shaderRequested;
+    const bool sameWord = word == list->shaderEmitted;
     VertexDecl* decl = list->declExplicit;
     if (decl == nullptr)
     {
-        const std::uint32_t word = list->shaderRequested;
-        if (word == list->shaderEmitted && list->declEmitted != nullptr)
+        if (sameWord && list->declEmitted != nullptr)
             decl = list->declEmitted;
         else if ((word & 0xFFFF) == list->declEntry)
             decl = list->declOfEntry;
         else
             return nullptr;
     }
-    const std::uint32_t uploadBytes = kWide && uploads != 0 ? RoundUp16(UploadsSize(uploads)) : 0u;
+    // The room test counts an uploads packet's size whether or not one follows: one step fewer, and a
+    // draw at a chunk's end that it sends the general way records the same packets.
+    static_assert(offsetof(CmdPacket_Uploads, entries) % 16 == 0 && sizeof(CmdUpload) == 16,
+                  "an uploads packet's size is a multiple of 16 bytes");
+    const std::uint32_t uploadRoom = UploadsSize(uploads);
     std::uint8_t* at = list->packetCursor;
-    if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadBytes + drawBytes)
+    if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadRoom + drawBytes)
         return nullptr;
+    PrefetchChunkAhead(list, at);
     std::uint32_t count = list->packetCount;
-    if (ShaderWordChanged(list) || decl != list->declEmitted)
+    if (!sameWord || (OptionWords(list) & kOptionMasks) != 0 || decl != list->declEmitted)
     {
         auto* p = reinterpret_cast<CmdPacket_ShaderState*>(at);
         p->head.kind = &kCmdKind_ShaderState;
@@ -743,12 +817,12 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
             FillTextureStages(list, p);
         }
     }
-    if (kWide && uploads != 0)
+    if (uploads != 0)
     {
         auto* p = reinterpret_cast<CmdPacket_Uploads*>(at);
         p->head.kind = &kCmdKind_Uploads;
         list->packets[count++] = &p->head;
-        at += uploadBytes;
+        at += uploadRoom;
         FillUploads(list, p);
     }
     auto* packet = reinterpret_cast<RenderPacket*>(at);
@@ -820,10 +894,14 @@ void CmdList_PushState(CmdList* list)
                                           &kCmdKind_Group));
         if (group != nullptr)
         {
+            // Posted before its packet pointers are copied in: the bucket's atomic step waits for this
+            // thread's pending stores, and the copy's few kilobytes then need not be among them. Nothing
+            // reads a posted group before the frame's recording is over.
+            const bool posted = DrawBucket_Push(static_cast<int>(bucket), list->sortKey, FramePackets_CommandOf(group));
             // The group itself was appended last; it holds every packet before it.
             group->count = list->packetCount - 1;
             std::memcpy(group->packets, list->packets, group->count * sizeof(RenderPacket*));
-            if (!DrawBucket_Push(static_cast<int>(bucket), list->sortKey, FramePackets_CommandOf(group)))
+            if (!posted)
                 cmd_list_cpp::g_dropped.fetch_add(1, std::memory_order_relaxed);
         }
         else

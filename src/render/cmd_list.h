@@ -108,7 +108,10 @@ struct CmdList
     // The chunks the list carves from: claimed from the shared regions by one atomic step each and
     // used up locally, so recording threads meet on the shared ends once a chunk, not once a packet.
     std::uint32_t chunkGeneration; // the frame the chunks belong to
-    std::uint32_t chunkSize;       // the next chunk's size: doubles from 512 bytes up to 16 KB
+    // Per region (packets, constants): the next chunk's size, doubling up to 64 KB from a first chunk
+    // sized by what the list used in its last frame (at most 16 KB), and the bytes claimed this frame.
+    std::uint32_t chunkSize[2];
+    std::uint32_t chunkClaimed[2];
     std::uint8_t* packetCursor;
     // The packet carve's fast limit: the chunk's end, or nearer so that every packet of at least 16
     // bytes below it also fits the packet array, or the cursor itself once the list is dropped. One

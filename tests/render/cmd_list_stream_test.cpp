@@ -507,5 +507,90 @@ TEST(CmdListStreamTest, VariedListsRecordThePinnedPacketStream)
         << "the packet stream changed; set HALVANE_CMDLIST_STREAM_DUMP to compare";
 }
 
+// The pinned test's eighteen lists recorded into the current frame with one list object, as drawing
+// code keeps its lists from frame to frame; the stream as the pinned test writes it.
+std::string RecordFrame(CmdList* list, StreamContent& c)
+{
+    StreamWriter writer;
+    const std::pair<const RenderPacketKind*, const char*> kinds[] = {{&kCmdKind_DrawIndexed, "draw-indexed"},
+                                                                     {&kCmdKind_DrawIndexedStrip, "draw-indexed-strip"},
+                                                                     {&kCmdKind_DrawLineList, "draw-line-list"},
+                                                                     {&kCmdKind_DrawStrip, "draw-strip"},
+                                                                     {&kCmdKind_UserIndexedStrip, "user-indexed-strip"},
+                                                                     {&kCmdKind_UserIndexedList, "user-indexed-list"},
+                                                                     {&kCmdKind_UserLineStrip, "user-line-strip"},
+                                                                     {&kCmdKind_UserLines, "user-lines"},
+                                                                     {&kCmdKind_UserQuad, "user-quad"},
+                                                                     {&kCmdKind_UserStrip, "user-strip"},
+                                                                     {&kCmdKind_UserTriangles, "user-triangles"}};
+    for (const auto& [kind, name] : kinds)
+        writer.Name(kind, name);
+    for (int i = 0; i < 3; ++i)
+        writer.Name(c.Decl(i), "decl" + std::to_string(i));
+    for (int i = 0; i < 2; ++i)
+        writer.Name(c.lightRecords[i], "light-record" + std::to_string(i));
+    ViewRecord* view = DrawBucket_ViewRecord(4);
+    void* const savedLights[2] = {view->subRecords[0], view->subRecords[1]};
+    const int buckets[] = {4, 10, 6, 18};
+    Choices pick{0x5EEDu};
+    std::string bytes = "carved bytes:";
+    for (int n = 0; n < 18; ++n)
+    {
+        view->subRecords[0] = n % 2 == 0 ? &c.lights[0] : nullptr;
+        view->subRecords[1] = n % 4 == 1 ? &c.lights[1] : nullptr;
+        list->tag = static_cast<std::uint32_t>(n);
+        list->allocFlags = n % 5 == 4 ? kCmdListCarveTop : 0;
+        list->declExplicit = nullptr;
+        CmdList_Begin(list, static_cast<std::uint32_t>(buckets[n % 4]), static_cast<std::uint32_t>(n) << 16);
+        const std::uint32_t steps = 20 + pick.Next(150);
+        for (std::uint32_t s = 0; s < steps; ++s)
+            RecordStep(list, c, pick);
+        CmdList_PushState(list);
+        bytes += " " + std::to_string(list->carvedBytes);
+    }
+    view->subRecords[0] = savedLights[0];
+    view->subRecords[1] = savedLights[1];
+    list->allocFlags = 0;
+    for (const int bucket : buckets)
+    {
+        DrawBucketState* state = DrawBucket_State(bucket);
+        for (std::int32_t i = 0; i < state->count.load(); ++i)
+            writer.Group(reinterpret_cast<const CmdPacket_Group*>(FramePackets_Resolve(state->entries[i].command)),
+                         static_cast<std::uint32_t>(bucket), state->entries[i].sortKey);
+    }
+    writer.Line(bytes);
+    return writer.Text();
+}
+
+std::uint32_t ClaimsOfFrame()
+{
+    return FramePackets_Buffer(kPacketBufferA)->counter.load() + FramePackets_Buffer(kPacketBufferB)->counter.load();
+}
+
+// A list's first chunks of a frame are sized from what it used in its last one: the same lists record
+// the same stream frame after frame, from fewer claims on the shared regions than in the first frame.
+TEST(CmdListStreamTest, LaterFramesRecordThePinnedStreamFromFewerClaims)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPacketFrame());
+    auto content = std::make_unique<StreamContent>();
+    auto list = std::make_unique<CmdList>();
+    std::string streams[3];
+    std::uint32_t claims[3] = {};
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        if (frame > 0)
+            DrawBuckets_QueueSorts(); // the next frame's start
+        // Option values stay in a list from its last draw; start each frame with a new list's.
+        list->valueA = list->valueB = 0;
+        streams[frame] = RecordFrame(list.get(), *content);
+        claims[frame] = ClaimsOfFrame();
+    }
+    EXPECT_EQ(Fnv1a(streams[0]), 0x3B3847AE80BD003Bull);
+    EXPECT_EQ(streams[1], streams[0]);
+    EXPECT_EQ(streams[2], streams[0]);
+    EXPECT_LT(claims[1], claims[0]);
+    EXPECT_LE(claims[2], claims[1]);
+}
+
 } // namespace cmd_list_stream_test_cpp
 } // namespace rendertest

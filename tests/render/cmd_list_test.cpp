@@ -284,6 +284,88 @@ TEST_F(CmdListRecordTest, ADrawsStatePacketsPrecedeItInStepOrderWithTheirValues)
     EXPECT_EQ(list->maskA, 0u);
 }
 
+// Pushed constants before a draw of one dirty texture stage (the draws' inlined path) or of several
+// (the wide path): the same packets in step order, each push an entry with its copied registers.
+TEST_F(CmdListRecordTest, PushedConstantsTravelInTheUploadsPacketWhateverTheStagesChanged)
+{
+    struct Case
+    {
+        std::uint32_t stages;
+        std::uint32_t pushes;
+    };
+    const Case cases[] = {{1, 1}, {1, 3}, {2, 1}, {2, 3}, {0, 2}};
+    const Vec4 constants[3] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.stages << " stages, " << c.pushes << " pushes");
+        CmdList_Begin(list.get(), kOpaque, 0);
+        Triangle();
+        const std::uint32_t before = list->packetCount;
+        for (std::uint32_t i = 0; i < c.pushes; ++i)
+            CmdList_PushConstantsBank1(list.get(), 64 + 4 * i, constants, 1 + i);
+        for (std::uint32_t i = 0; i < c.stages; ++i)
+            CmdList_RequestTexture(list.get(), 3 * i, static_cast<std::uint16_t>(20 + i));
+        Triangle();
+        std::vector<const RenderPacketKind*> expected;
+        if (c.stages != 0)
+            expected.push_back(&kCmdKind_TextureStages);
+        expected.push_back(&kCmdKind_Uploads);
+        expected.push_back(&kCmdKind_UserTriangles);
+        const std::vector<const RenderPacketKind*> all = Kinds(*list);
+        EXPECT_EQ(std::vector<const RenderPacketKind*>(all.begin() + before, all.end()), expected);
+        const auto* uploads = reinterpret_cast<const CmdPacket_Uploads*>(list->packets[list->packetCount - 2]);
+        ASSERT_EQ(uploads->count, c.pushes);
+        EXPECT_EQ(uploads->flags, 2u);
+        for (std::uint32_t i = 0; i < c.pushes; ++i)
+        {
+            const CmdUpload& e = uploads->entries[i];
+            EXPECT_EQ(e.bank, 1u);
+            EXPECT_EQ(e.firstRegister, 4 * i);
+            ASSERT_EQ(e.registerCount, 1 + i);
+            EXPECT_NE(e.data, constants) << "the registers are copied";
+            for (std::uint32_t r = 0; r <= i; ++r)
+                EXPECT_EQ(e.data[r].w, constants[r].w);
+        }
+        if (c.stages != 0)
+        {
+            EXPECT_EQ(reinterpret_cast<const CmdPacket_TextureStages*>(list->packets[before])->count, c.stages);
+        }
+        EXPECT_EQ(list->uploadCount, 0u);
+        CmdList_PushState(list.get());
+    }
+}
+
+// A list that recorded much in one frame takes a large first chunk in the next; where the region can
+// no longer give it, the packets that still fit are carved alone and the list posts.
+TEST_F(CmdListRecordTest, AListWhoseNextChunkNoLongerFitsTheRegionRecordsWhatFits)
+{
+    CmdList_Begin(list.get(), kOpaque, 0);
+    for (int i = 0; i < 700; ++i)
+        Triangle();
+    CmdList_PushState(list.get());
+    ASSERT_EQ(DrawBucket_State(kOpaque)->count.load(), 1);
+    ASSERT_GT(list->carvedBytes, 65536u);
+
+    DrawBuckets_QueueSorts(); // the next frame
+    ASSERT_NE(FramePackets_Claim(kPacketBufferA, kFramePacketBufferASize - 4096), nullptr);
+    CmdList_Begin(list.get(), kOpaque, 0);
+    for (int i = 0; i < 4; ++i)
+        Triangle();
+    EXPECT_FALSE(list->dropped);
+    CmdList_PushState(list.get());
+    EXPECT_EQ(DrawBucket_State(kOpaque)->count.load(), 1);
+    EXPECT_EQ(FramePackets_UsedBottom(kPacketBufferA), kFramePacketBufferASize - 4096 + list->carvedBytes)
+        << "only the list's own bytes were claimed";
+
+    // What no longer fits drops the list, as before.
+    CmdList_Begin(list.get(), kOpaque, 0);
+    for (int i = 0; i < 64; ++i)
+        Triangle();
+    EXPECT_TRUE(list->dropped);
+    CmdList_PushState(list.get());
+    EXPECT_EQ(DrawBucket_State(kOpaque)->count.load(), 1);
+}
+
 TEST_F(CmdListRecordTest, ADrawThatCrossesThePacketLimitKeepsWhatFitsAndDropsTheList)
 {
     CmdList_Begin(list.get(), kOpaque, 0);

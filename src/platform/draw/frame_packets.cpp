@@ -8,9 +8,15 @@ namespace
 
 constexpr std::size_t kBlockAlignment = 128;
 
-std::uint8_t* g_block = nullptr;
+// The block and its generation, read by every list at its start and post: a cache line of their own,
+// apart from the buffers' ends, which every claim moves.
+struct alignas(64) FramePacketsBlockWords
+{
+    std::uint8_t* base = nullptr;
+    std::atomic<std::uint32_t> generation{1};
+};
+FramePacketsBlockWords g_framePackets;
 FramePacketBuffer g_buffers[2];
-std::atomic<std::uint32_t> g_generation{1};
 
 void SetBuffer(FramePacketBuffer& buffer, std::uint8_t* base, std::size_t size)
 {
@@ -53,19 +59,19 @@ void* ClaimEnd(FramePacketBufferId id, std::size_t size, bool top)
 
 HRESULT FramePackets_Init()
 {
-    if (g_block != nullptr)
+    if (g_framePackets.base != nullptr)
     {
         return S_OK;
     }
-    g_block = static_cast<std::uint8_t*>(ProcessHeap_AllocAligned(kBlockAlignment, kFramePacketBlockSize));
-    if (g_block == nullptr)
+    g_framePackets.base = static_cast<std::uint8_t*>(ProcessHeap_AllocAligned(kBlockAlignment, kFramePacketBlockSize));
+    if (g_framePackets.base == nullptr)
     {
         return E_OUTOFMEMORY;
     }
-    SetBuffer(g_buffers[kPacketBufferA], g_block, kFramePacketBufferASize);
-    SetBuffer(g_buffers[kPacketBufferB], g_block + kFramePacketBufferASize, kFramePacketBufferBSize);
+    SetBuffer(g_buffers[kPacketBufferA], g_framePackets.base, kFramePacketBufferASize);
+    SetBuffer(g_buffers[kPacketBufferB], g_framePackets.base + kFramePacketBufferASize, kFramePacketBufferBSize);
     // Nothing of the block is readable until a claim of the frame hands it out.
-    HEAP_POISON(g_block, kFramePacketBlockSize);
+    HEAP_POISON(g_framePackets.base, kFramePacketBlockSize);
     return S_OK;
 }
 
@@ -73,26 +79,26 @@ void FramePackets_Shutdown()
 {
     SetBuffer(g_buffers[kPacketBufferA], nullptr, 0);
     SetBuffer(g_buffers[kPacketBufferB], nullptr, 0);
-    if (g_block != nullptr)
+    if (g_framePackets.base != nullptr)
     {
-        HEAP_UNPOISON(g_block, kFramePacketBlockSize);
+        HEAP_UNPOISON(g_framePackets.base, kFramePacketBlockSize);
     }
-    ProcessHeap_FreeAligned(g_block);
-    g_block = nullptr;
+    ProcessHeap_FreeAligned(g_framePackets.base);
+    g_framePackets.base = nullptr;
 }
 
 std::uint32_t FramePackets_Generation()
 {
-    return g_generation.load(std::memory_order_acquire);
+    return g_framePackets.generation.load(std::memory_order_acquire);
 }
 
 void FramePackets_Reset()
 {
-    g_generation.fetch_add(1, std::memory_order_acq_rel);
+    g_framePackets.generation.fetch_add(1, std::memory_order_acq_rel);
     // A packet kept past its frame now reads poisoned memory.
-    if (g_block != nullptr)
+    if (g_framePackets.base != nullptr)
     {
-        HEAP_POISON(g_block, kFramePacketBlockSize);
+        HEAP_POISON(g_framePackets.base, kFramePacketBlockSize);
     }
     for (FramePacketBuffer& buffer : g_buffers)
     {
@@ -131,19 +137,19 @@ std::uint32_t FramePackets_UsedTop(FramePacketBufferId id)
 std::uint32_t FramePackets_CommandOf(const void* packet)
 {
     const auto* p = static_cast<const std::uint8_t*>(packet);
-    if (g_block == nullptr || p < g_block || p >= g_block + kFramePacketBlockSize)
+    if (g_framePackets.base == nullptr || p < g_framePackets.base || p >= g_framePackets.base + kFramePacketBlockSize)
     {
         return UINT32_MAX;
     }
-    return static_cast<std::uint32_t>(p - g_block);
+    return static_cast<std::uint32_t>(p - g_framePackets.base);
 }
 
 const RenderPacket* FramePackets_Resolve(std::uint32_t command)
 {
-    if (g_block == nullptr || command % alignof(RenderPacket) != 0 ||
+    if (g_framePackets.base == nullptr || command % alignof(RenderPacket) != 0 ||
         command > kFramePacketBlockSize - sizeof(RenderPacket))
     {
         return nullptr;
     }
-    return reinterpret_cast<const RenderPacket*>(g_block + command);
+    return reinterpret_cast<const RenderPacket*>(g_framePackets.base + command);
 }

@@ -50,7 +50,9 @@ enum FramePacketBufferId : int
     kPacketBufferB = 1,
 };
 
-struct FramePacketBuffer
+// One cache line each: recorders on every thread move the ends, and a neighbour's claims should not
+// take the line away.
+struct alignas(64) FramePacketBuffer
 {
     // Low half: bytes claimed upward from the base; high half: bytes claimed downward from the end.
     std::atomic<std::uint64_t> ends;
