@@ -45,7 +45,7 @@ std::uint32_t BoxSphere(const PairSide& t, const PairSide& o, PhysicsSubWorld* s
 std::uint32_t BoxBox(const PairSide& t, const PairSide& o, PhysicsSubWorld* sub)
 {
     PhysicsContact c = Scratch(sub, t.ref, o.ref);
-    return Contact_BoxBox(t.element, t.block, o.element, o.block, &c, &sub->lists[kListPairs]);
+    return Contact_BoxBoxInPass(t.element, t.block, o.element, o.block, &c, &sub->lists[kListPairs], sub->pairMemo);
 }
 // The narrow-phase routines of the remaining pairs append nothing until they are built.
 std::uint32_t NoRoutine(const PairSide&, const PairSide&, PhysicsSubWorld*)

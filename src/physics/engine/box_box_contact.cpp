@@ -1,4 +1,5 @@
 #include "physics/engine/pair_contacts.h"
+#include "physics/engine/pair_memo.h"
 
 #include <bit>
 #include <cmath>
@@ -251,10 +252,12 @@ void EdgeClosest4(const Vec4& e0, const Vec4& e1, const FaceEdges& edges, FaceEd
 
 } // namespace box_box_contact
 
-std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
-                             const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list)
+namespace box_box_contact
 {
-    using namespace box_box_contact;
+
+std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2, const Vec4* box2,
+                     PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo)
+{
     std::uint32_t result = 0;
     if (!Shapes_BoundsOverlap(&result, box1[0], box1[5], box2[0], box2[5]) || !Finite(box1) || !Finite(box2))
         return result;
@@ -268,11 +271,11 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         n = Vec4_Scale(n, -1.0f);
     const Vec4 p = Vec4_Scale(n, overlap * (1.0f + kContactTiny));
 
-    Vec4 corners1[8], corners2[8], normals1[6], normals2[6];
-    Box_Corners(corners1, box1);
-    Box_Corners(corners2, box2);
-    Box_FaceNormals(normals1, box1);
-    Box_FaceNormals(normals2, box2);
+    BoxFrame local1, local2;
+    const BoxFrame* frame1 = PairMemo_BoxFrame(memo, Contact_RefA(scratch), box1, &local1);
+    const BoxFrame* frame2 = PairMemo_BoxFrame(memo, Contact_RefB(scratch), box2, &local2);
+    const Vec4 *corners1 = frame1->corners, *corners2 = frame2->corners;
+    const Vec4 *normals1 = frame1->normals, *normals2 = frame2->normals;
     std::uint8_t inside1[8] = {};
     std::int32_t insideCount1 = 0;
     ContactClipRecord clips[12];
@@ -403,9 +406,7 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     }
 
     // Stage 4: one face-centre record in each direction for a face not wholly inside the other box.
-    Vec4 centres1[6], centres2[6];
-    Box_FaceCentres(centres1, box1);
-    Box_FaceCentres(centres2, box2);
+    const Vec4 *centres1 = frame1->centres, *centres2 = frame2->centres;
     for (int pass = 0; pass < 2 && !run.stopped; ++pass)
     {
         const int* own = pass == 0 ? candidates1 : candidates2;
@@ -417,9 +418,31 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         const Vec4* otherNormals = pass == 0 ? normals2 : normals1;
         const Vec4* otherCorners = pass == 0 ? corners2 : corners1;
         Vec4 push = pass == 0 ? Vec4_Scale(p, -1.0f) : p;
+        // Which own faces each facing face is opposed to (cosine below cos 135 degrees), as bits by own
+        // face: the two face normals are signed axes, so their product is the axis product, negated for
+        // one negative face (the same value as the product of the normals, bit for bit). An own face
+        // opposed to no facing face is passed over before its crossing point is formed.
+        unsigned opposed[6], anyOpposed = 0;
+        for (int k = 0; k < facing.count; ++k)
+        {
+            const int face = facing.face[k];
+            unsigned bits = 0;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                float cosine = pass == 0 ? axisDots[axis][face / 2] : axisDots[face / 2][axis];
+                if (face & 1)
+                    cosine = -cosine;
+                bits |= (cosine < kOpposedCosine ? 1u : 0u) << (2 * axis);
+                bits |= (-cosine < kOpposedCosine ? 1u : 0u) << (2 * axis + 1);
+            }
+            opposed[k] = bits;
+            anyOpposed |= bits;
+        }
         bool done = false;
         for (int i = 0; i < ownCount && !done; ++i)
         {
+            if ((anyOpposed >> own[i] & 1) == 0)
+                continue;
             const std::uint8_t* fc = kBoxFaceCorners[own[i]];
             if (marks[fc[0]] && marks[fc[1]] && marks[fc[2]] && marks[fc[3]])
                 continue;
@@ -427,13 +450,7 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
             for (int k = 0; k < facing.count && !done; ++k)
             {
                 const int face = facing.face[k];
-                // The two face normals are signed axes: their product is the axis product, negated for
-                // one negative face (the same value as the product of the normals, bit for bit).
-                const int face1 = pass == 0 ? own[i] : face, face2 = pass == 0 ? face : own[i];
-                float cosine = axisDots[face1 / 2][face2 / 2];
-                if ((face1 ^ face2) & 1)
-                    cosine = -cosine;
-                if (!(cosine < kOpposedCosine))
+                if ((opposed[k] >> own[i] & 1) == 0)
                     continue;
                 Vec4 x;
                 if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s[k], otherBox, otherNormals, otherCorners, face, &x))
@@ -452,4 +469,18 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         return result;
     ContactRun_Finish(first, list->count, list);
     return static_cast<std::uint32_t>(run.made);
+}
+
+} // namespace box_box_contact
+
+std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
+                             const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list)
+{
+    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, nullptr);
+}
+
+std::uint32_t Contact_BoxBoxInPass(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
+                                   const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo)
+{
+    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, memo);
 }

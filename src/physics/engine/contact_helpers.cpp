@@ -107,6 +107,13 @@ void Box_FaceNormals(Vec4* out6, const Vec4* box)
     }
 }
 
+void BoxFrame_Make(BoxFrame* frame, const Vec4* box)
+{
+    Box_Corners(frame->corners, box);
+    Box_FaceNormals(frame->normals, box);
+    Box_FaceCentres(frame->centres, box);
+}
+
 std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex, const Vec4* cornersB,
                               bool anyHit)
 {

@@ -56,6 +56,16 @@ void Box_Corners(Vec4* out8, const Vec4* box);
 void Box_FaceCentres(Vec4* out6, const Vec4* box);
 // The six outward unit face normals in face order.
 void Box_FaceNormals(Vec4* out6, const Vec4* box);
+// A box's corners, face normals and face centres, as Box_Corners, Box_FaceNormals and Box_FaceCentres
+// give them: what every box pair routine starts from, made once per box and contact pass where a box
+// meets several others.
+struct BoxFrame
+{
+    Vec4 corners[8];
+    Vec4 normals[6];
+    Vec4 centres[6];
+};
+void BoxFrame_Make(BoxFrame* frame, const Vec4* box);
 // Marks (255) B's corners that lie within A's half extents on A's three axes (touching counts), in
 // corner order, at most four; the marks after the fourth are cleared. Returns the count; with anyHit
 // 1 at the first. *lastIndex: the last marked corner (-1 when none).
