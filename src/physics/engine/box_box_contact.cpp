@@ -1,3 +1,4 @@
+#include "physics/engine/body_math.h"
 #include "physics/engine/pair_contacts.h"
 #include "physics/engine/pair_memo.h"
 
@@ -349,7 +350,7 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     }
 
     // Stage 3: the crossing edges of box 1 against the edges of the faces of box 2 they pass through.
-    float minHalf2 = std::fmin(box2[4].x, std::fmin(box2[4].y, box2[4].z));
+    float minHalf2 = Physics_Min(box2[4].x, Physics_Min(box2[4].y, box2[4].z));
     FaceEdges faceEdges[6];
     unsigned faceEdgesReady = 0;
     for (int c = 0; c < clipCount && !run.stopped; ++c)

@@ -1,5 +1,7 @@
 #include "physics/engine/contact_helpers.h"
 
+#include "physics/engine/body_math.h"
+
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -466,7 +468,7 @@ std::uint32_t Spheres_VerticalOrder(Vec4 a, Vec4 b, const PhysicsSubWorld* subWo
     Vec4 d = Vec4_Sub(a, b);
     d.w = 0.0f;
     float h = Vec4_Dot3(d, down);
-    float c = 0.0625f * std::fmin(a.w, b.w);
+    float c = 0.0625f * Physics_Min(a.w, b.w);
     if (h > c)
         return kContactAAbove;
     if (h < -c)

@@ -2,6 +2,7 @@
 
 #include "core/quat.h"
 #include "physics/engine/body_contacts.h"
+#include "physics/engine/body_math.h"
 #include "physics/engine/pair_memo.h"
 #include "physics/engine/physics_contact.h"
 #include "physics/engine/physics_joint.h"
@@ -115,10 +116,10 @@ void RefreshSweep(PhysicsSubWorld* sub, bool keepOrder)
         const auto* body = static_cast<const RigidBody*>(rigid[i]);
         Vec4 back = Vec4_Sub(body->previousPosition, body->position);
         Vec4 lo = Vec4_Sub(c, h), hi = Vec4_Add(c, h);
-        bounds[2 * i] =
-            Vec4{std::fmin(lo.x, lo.x + back.x), std::fmin(lo.y, lo.y + back.y), std::fmin(lo.z, lo.z + back.z), 0.0f};
-        bounds[2 * i + 1] =
-            Vec4{std::fmax(hi.x, hi.x + back.x), std::fmax(hi.y, hi.y + back.y), std::fmax(hi.z, hi.z + back.z), 0.0f};
+        bounds[2 * i] = Vec4{Physics_Min(lo.x, lo.x + back.x), Physics_Min(lo.y, lo.y + back.y),
+                             Physics_Min(lo.z, lo.z + back.z), 0.0f};
+        bounds[2 * i + 1] = Vec4{Physics_Max(hi.x, hi.x + back.x), Physics_Max(hi.y, hi.y + back.y),
+                                 Physics_Max(hi.z, hi.z + back.z), 0.0f};
     }
     std::uint16_t* order = sub->sweepOrder;
     if (!keepOrder)

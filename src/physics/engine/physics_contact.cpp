@@ -125,7 +125,7 @@ float ShareFactor(const Side& s, float p)
 {
     if (!s.rigid || !(s.rigid->minHalfSize > 0.0f))
         return 0.0f;
-    return std::fmin(p / s.rigid->minHalfSize, 1.0f);
+    return Physics_Min(p / s.rigid->minHalfSize, 1.0f);
 }
 
 // A rigid side is not marked pushed here: a sleeping box under an awake one would then be integrated
@@ -207,7 +207,7 @@ std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsEleme
         {
             p = Vec4_Length3(d);
             u = Vec4_Scale(d, 1.0f / p);
-            s = std::fmin(vn, 0.0f);
+            s = Physics_Min(vn, 0.0f);
         }
         else
         {
@@ -215,7 +215,7 @@ std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsEleme
             p = Vec4_Dot3(d, n);
             s = vn;
         }
-        float m = std::fmax(set.y * s + set.x * p, 0.0f);
+        float m = Physics_Max(set.y * s + set.x * p, 0.0f);
         a.h = ShareFactor(a, p);
         if (!b)
         {
@@ -247,7 +247,7 @@ std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsEleme
         if (!AllTiny(vt, kTinyImpulse))
         {
             float t = Vec4_Length3(vt);
-            j = Vec4_Sub(j, Vec4_Scale(vt, f * r / k * std::fmin(t, -vn) * weight / t));
+            j = Vec4_Sub(j, Vec4_Scale(vt, f * r / k * Physics_Min(t, -vn) * weight / t));
         }
     }
     AddImpulse(a, j, r, vn, weightedNormal);
@@ -347,7 +347,7 @@ struct Body
     {
         if (!(rigid->minHalfSize > 0.0f))
             return 0.0f;
-        return std::fmin(p / rigid->minHalfSize, 1.0f);
+        return Physics_Min(p / rigid->minHalfSize, 1.0f);
     }
     void AddCorrection(__m128 force, __m128 correction) const
     {
@@ -385,7 +385,7 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
         {
             p = Sqrt(Dot3(d, d));
             u = Scale(d, 1.0f / p);
-            s = std::fmin(vn, 0.0f);
+            s = Physics_Min(vn, 0.0f);
         }
         else
         {
@@ -393,7 +393,7 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
             p = Dot3(d, n);
             s = vn;
         }
-        float m = std::fmax(set.y * s + set.x * p, 0.0f);
+        float m = Physics_Max(set.y * s + set.x * p, 0.0f);
         const float hA = a.Share(p), hB = b.Share(p);
         float eA, eB;
         physics_contact::PairCorrectionShares(c->flags, weight / (a.inverseMass + b.inverseMass), &eA, &eB, &m);
@@ -412,7 +412,7 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
         if (!AllTiny(vt, kTinyImpulse))
         {
             const float t = Sqrt(Dot3(vt, vt));
-            j = _mm_sub_ps(j, Scale(vt, f * r / k * std::fmin(t, -vn) * weight / t));
+            j = _mm_sub_ps(j, Scale(vt, f * r / k * Physics_Min(t, -vn) * weight / t));
         }
     }
     a.AddImpulse(j);
