@@ -18,6 +18,8 @@ constexpr float kCandidateCosine = 0.0174524f; // cos 89 degrees
 constexpr float kOpposedCosine = -0.70710677f; // cos 135 degrees
 constexpr int kMaxRecords = 14;
 constexpr float kEdgeNormalCosine = 0.5f; // cos 60 degrees
+// Three axis bits spread to the even bits of six face bits (axis i to face 2i).
+constexpr unsigned kSpreadAxisBits[8] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15};
 
 Vec4 Xyz(Vec4 v)
 {
@@ -39,6 +41,28 @@ unsigned MarkBits(const std::uint8_t* marks8)
 {
     const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks8));
     return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFu;
+}
+
+// A box's three axes as lanes (lane i: axis i's x, y, z), for the three products with one vector at
+// once: each lane forms v.x a.x + v.y a.y + v.z a.z as Vec4_Dot3 does, so every product is the scalar
+// one bit for bit.
+struct AxisLanes
+{
+    __m128 x, y, z;
+
+    __m128 Dot(const Vec4& v) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(v.x)), _mm_mul_ps(y, _mm_set1_ps(v.y))),
+                          _mm_mul_ps(z, _mm_set1_ps(v.z)));
+    }
+};
+
+AxisLanes AxisLanes_Make(const Vec4* box)
+{
+    __m128 x = _mm_load_ps(&box[1].x), y = _mm_load_ps(&box[2].x), z = _mm_load_ps(&box[3].x);
+    __m128 w = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    return AxisLanes{x, y, z};
 }
 
 // Whether x lies within the face (normal index f) of the box, boundary included.
@@ -67,14 +91,18 @@ struct FacingFaces
     int count = 0;
 };
 
-FacingFaces Facing(const Vec4& p, const Vec4* normals, const int* candidates, int candidateCount)
+// From the products of p with the box's three axes (lane per axis): the segment runs along p, or along
+// -p when `reversed` (the product with face 2i is then the negated axis product, with face 2i + 1 the
+// axis product itself).
+FacingFaces Facing(const float* axisProducts, bool reversed, const int* candidates, int candidateCount)
 {
     FacingFaces out;
     for (int k = 0; k < candidateCount; ++k)
     {
-        float s = Vec4_Dot3(p, normals[candidates[k]]);
+        const int f = candidates[k];
+        const float s = ((f & 1) != 0) != reversed ? -axisProducts[f / 2] : axisProducts[f / 2];
         if (s < -5.421011e-20f)
-            out.face[out.count] = candidates[k], out.s[out.count++] = s;
+            out.face[out.count] = f, out.s[out.count++] = s;
     }
     return out;
 }
@@ -288,24 +316,32 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     if (insideCount1 == 0 && insideCount2 == 0 && clipCount == 0)
         return result;
 
+    // The face normals are the axes and their exact negations, so each box's six products with a
+    // direction come from three (a negated product of a negated factor is the same value, bit for bit).
+    const AxisLanes axes1 = AxisLanes_Make(box1), axes2 = AxisLanes_Make(box2);
     int candidates1[6], candidates2[6], count1 = 0, count2 = 0;
     float dd = Vec4_Dot3(d, d);
     if (dd > kContactTinySquared)
     {
         Vec4 u = Vec4_Scale(d, 1.0f / std::sqrt(dd));
+        alignas(16) float u1[4], u2[4];
+        _mm_store_ps(u1, axes1.Dot(u));
+        _mm_store_ps(u2, axes2.Dot(u));
         for (int f = 0; f < 6; ++f)
         {
-            if (Vec4_Dot3(normals1[f], u) > -kCandidateCosine)
+            if (((f & 1) ? -u1[f / 2] : u1[f / 2]) > -kCandidateCosine)
                 candidates1[count1++] = f;
-            if (Vec4_Dot3(normals2[f], u) < kCandidateCosine)
+            if (((f & 1) ? -u2[f / 2] : u2[f / 2]) < kCandidateCosine)
                 candidates2[count2++] = f;
         }
     }
 
     // Stages 1 and 4a move shape 1's points along p into shape 2's faces, stages 2 and 4b shape 2's points
     // along -p into shape 1's faces.
-    const FacingFaces facingOther[2] = {Facing(p, normals2, candidates2, count2),
-                                        Facing(Vec4_Scale(p, -1.0f), normals1, candidates1, count1)};
+    alignas(16) float p1[4], p2[4];
+    _mm_store_ps(p1, axes1.Dot(p));
+    _mm_store_ps(p2, axes2.Dot(p));
+    const FacingFaces facingOther[2] = {Facing(p2, false, candidates2, count2), Facing(p1, true, candidates1, count1)};
 
     Run run;
     run.scratch = scratch;
@@ -407,6 +443,13 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     }
 
     // Stage 4: one face-centre record in each direction for a face not wholly inside the other box.
+    __m128 axisColumns[3]; // lane i of column k: axis1_i . axis2_k
+    {
+        __m128 r0 = _mm_load_ps(axisDots[0]), r1 = _mm_load_ps(axisDots[1]), r2 = _mm_load_ps(axisDots[2]);
+        __m128 r3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        axisColumns[0] = r0, axisColumns[1] = r1, axisColumns[2] = r2;
+    }
     const Vec4 *centres1 = frame1->centres, *centres2 = frame2->centres;
     for (int pass = 0; pass < 2 && !run.stopped; ++pass)
     {
@@ -423,21 +466,19 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
         // face: the two face normals are signed axes, so their product is the axis product, negated for
         // one negative face (the same value as the product of the normals, bit for bit). An own face
         // opposed to no facing face is passed over before its crossing point is formed.
+        // With the facing face's signed axis products c (lane per own axis), own face 2i is opposed when
+        // c_i < cos 135 and face 2i + 1 when -c_i < cos 135, that is c_i > -cos 135.
         unsigned opposed[6], anyOpposed = 0;
         for (int k = 0; k < facing.count; ++k)
         {
             const int face = facing.face[k];
-            unsigned bits = 0;
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                float cosine = pass == 0 ? axisDots[axis][face / 2] : axisDots[face / 2][axis];
-                if (face & 1)
-                    cosine = -cosine;
-                bits |= (cosine < kOpposedCosine ? 1u : 0u) << (2 * axis);
-                bits |= (-cosine < kOpposedCosine ? 1u : 0u) << (2 * axis + 1);
-            }
-            opposed[k] = bits;
-            anyOpposed |= bits;
+            __m128 cosine = pass == 0 ? axisColumns[face / 2] : _mm_load_ps(axisDots[face / 2]);
+            if (face & 1)
+                cosine = _mm_xor_ps(cosine, _mm_set1_ps(-0.0f));
+            const int even = _mm_movemask_ps(_mm_cmplt_ps(cosine, _mm_set1_ps(kOpposedCosine))) & 7;
+            const int odd = _mm_movemask_ps(_mm_cmpgt_ps(cosine, _mm_set1_ps(-kOpposedCosine))) & 7;
+            opposed[k] = kSpreadAxisBits[even] | kSpreadAxisBits[odd] << 1;
+            anyOpposed |= opposed[k];
         }
         bool done = false;
         for (int i = 0; i < ownCount && !done; ++i)
