@@ -230,13 +230,16 @@ struct FaceEdges
 
 FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
 {
-    const Vec4 &c0 = corners[face[0]], &c1 = corners[face[1]], &c2 = corners[face[2]], &c3 = corners[face[3]];
+    // The four corners transposed: lane k of each row is corner k's x, y or z; the rows turned by one
+    // lane give the edges' end points.
+    __m128 x = _mm_load_ps(&corners[face[0]].x), y = _mm_load_ps(&corners[face[1]].x);
+    __m128 z = _mm_load_ps(&corners[face[2]].x), w = _mm_load_ps(&corners[face[3]].x);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
     FaceEdges f;
-    f.b0x = _mm_setr_ps(c0.x, c1.x, c2.x, c3.x), f.b0y = _mm_setr_ps(c0.y, c1.y, c2.y, c3.y);
-    f.b0z = _mm_setr_ps(c0.z, c1.z, c2.z, c3.z);
-    f.ddx = _mm_sub_ps(_mm_setr_ps(c1.x, c2.x, c3.x, c0.x), f.b0x);
-    f.ddy = _mm_sub_ps(_mm_setr_ps(c1.y, c2.y, c3.y, c0.y), f.b0y);
-    f.ddz = _mm_sub_ps(_mm_setr_ps(c1.z, c2.z, c3.z, c0.z), f.b0z);
+    f.b0x = x, f.b0y = y, f.b0z = z;
+    f.ddx = _mm_sub_ps(_mm_shuffle_ps(x, x, _MM_SHUFFLE(0, 3, 2, 1)), x);
+    f.ddy = _mm_sub_ps(_mm_shuffle_ps(y, y, _MM_SHUFFLE(0, 3, 2, 1)), y);
+    f.ddz = _mm_sub_ps(_mm_shuffle_ps(z, z, _MM_SHUFFLE(0, 3, 2, 1)), z);
     f.e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.ddx, f.ddx), _mm_mul_ps(f.ddy, f.ddy)), _mm_mul_ps(f.ddz, f.ddz));
     return f;
 }
