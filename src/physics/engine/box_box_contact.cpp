@@ -91,16 +91,33 @@ struct FacingFaces
     int count = 0;
 };
 
-// From the products of p with the box's three axes (lane per axis): the segment runs along p, or along
-// -p when `reversed` (the product with face 2i is then the negated axis product, with face 2i + 1 the
-// axis product itself).
-FacingFaces Facing(const float* axisProducts, bool reversed, const int* candidates, int candidateCount)
+// The products of a direction with the six face normals, in face order, from its products with the
+// three axes (lane per axis): face 2i takes the axis product, face 2i + 1 its negation (lanes 6 and 7
+// are spare). With `negated` the direction is the negation of the one the axis products were made with.
+struct FaceProducts
+{
+    alignas(16) float value[8];
+};
+
+FaceProducts FaceProducts_Make(__m128 axisProducts, bool negated)
+{
+    const __m128 flipped = _mm_xor_ps(axisProducts, _mm_set1_ps(-0.0f));
+    const __m128 even = negated ? flipped : axisProducts, odd = negated ? axisProducts : flipped;
+    FaceProducts out;
+    _mm_store_ps(out.value, _mm_unpacklo_ps(even, odd));
+    _mm_store_ps(out.value + 4, _mm_unpackhi_ps(even, odd));
+    return out;
+}
+
+// The faces (bits of `candidates`) whose product with the segment direction is below -2^-63, in face
+// order, each with its product.
+FacingFaces Facing(const FaceProducts& products, unsigned candidates)
 {
     FacingFaces out;
-    for (int k = 0; k < candidateCount; ++k)
+    for (unsigned bits = candidates; bits != 0; bits &= bits - 1)
     {
-        const int f = candidates[k];
-        const float s = ((f & 1) != 0) != reversed ? -axisProducts[f / 2] : axisProducts[f / 2];
+        const int f = __builtin_ctz(bits);
+        const float s = products.value[f];
         if (s < -5.421011e-20f)
             out.face[out.count] = f, out.s[out.count++] = s;
     }
@@ -323,28 +340,30 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     // direction come from three (a negated product of a negated factor is the same value, bit for bit).
     const AxisLanes axes1 = AxisLanes_Make(box1), axes2 = AxisLanes_Make(box2);
     int candidates1[6], candidates2[6], count1 = 0, count2 = 0;
+    unsigned candidateBits1 = 0, candidateBits2 = 0;
     float dd = Vec4_Dot3(d, d);
     if (dd > kContactTinySquared)
     {
         Vec4 u = Vec4_Scale(d, 1.0f / std::sqrt(dd));
-        alignas(16) float u1[4], u2[4];
-        _mm_store_ps(u1, axes1.Dot(u));
-        _mm_store_ps(u2, axes2.Dot(u));
-        for (int f = 0; f < 6; ++f)
-        {
-            if (((f & 1) ? -u1[f / 2] : u1[f / 2]) > -kCandidateCosine)
-                candidates1[count1++] = f;
-            if (((f & 1) ? -u2[f / 2] : u2[f / 2]) < kCandidateCosine)
-                candidates2[count2++] = f;
-        }
+        const FaceProducts u1 = FaceProducts_Make(axes1.Dot(u), false), u2 = FaceProducts_Make(axes2.Dot(u), false);
+        candidateBits1 = static_cast<unsigned>(
+            (_mm_movemask_ps(_mm_cmpgt_ps(_mm_load_ps(u1.value), _mm_set1_ps(-kCandidateCosine))) |
+             _mm_movemask_ps(_mm_cmpgt_ps(_mm_load_ps(u1.value + 4), _mm_set1_ps(-kCandidateCosine))) << 4) &
+            0x3F);
+        candidateBits2 = static_cast<unsigned>(
+            (_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(u2.value), _mm_set1_ps(kCandidateCosine))) |
+             _mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(u2.value + 4), _mm_set1_ps(kCandidateCosine))) << 4) &
+            0x3F);
+        for (unsigned bits = candidateBits1; bits != 0; bits &= bits - 1)
+            candidates1[count1++] = __builtin_ctz(bits);
+        for (unsigned bits = candidateBits2; bits != 0; bits &= bits - 1)
+            candidates2[count2++] = __builtin_ctz(bits);
     }
 
     // Stages 1 and 4a move shape 1's points along p into shape 2's faces, stages 2 and 4b shape 2's points
     // along -p into shape 1's faces.
-    alignas(16) float p1[4], p2[4];
-    _mm_store_ps(p1, axes1.Dot(p));
-    _mm_store_ps(p2, axes2.Dot(p));
-    const FacingFaces facingOther[2] = {Facing(p2, false, candidates2, count2), Facing(p1, true, candidates1, count1)};
+    const FacingFaces facingOther[2] = {Facing(FaceProducts_Make(axes2.Dot(p), false), candidateBits2),
+                                        Facing(FaceProducts_Make(axes1.Dot(p), true), candidateBits1)};
 
     Run run;
     run.scratch = scratch;
