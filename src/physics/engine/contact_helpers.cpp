@@ -233,6 +233,27 @@ struct EdgeLanes
     exitFace = select(leave, face, exitFace);
 }
 
+// ClipPlane4 with the plane products of the edges' starts already formed.
+[[gnu::always_inline]] inline void ClipPlane4Num(const __m128* dir, const __m128* m, __m128 num, __m128 face,
+                                                 __m128& tE, __m128& tL, __m128& entryFace, __m128& exitFace)
+{
+    const __m128 den =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], dir[0]), _mm_mul_ps(m[1], dir[1])), _mm_mul_ps(m[2], dir[2]));
+    const __m128 t = _mm_div_ps(num, den);
+    const __m128 parallel = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), den), _mm_set1_ps(kContactTiny));
+    const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, _mm_set1_ps(-kContactTiny)));
+    auto select = [](__m128 mask, __m128 a, __m128 b)
+    { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    tE = select(startOutside, _mm_set1_ps(3.4028235e38f), tE);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmplt_ps(tE, t)));
+    const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmple_ps(zero, den), _mm_cmplt_ps(t, tL)));
+    tE = select(enter, t, tE);
+    tL = select(leave, t, tL);
+    entryFace = select(enter, face, entryFace);
+    exitFace = select(leave, face, exitFace);
+}
+
 void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, EdgeClipLanes* out)
 {
     const EdgeLanes e = EdgeLanes_Make(cornersA);
@@ -309,9 +330,13 @@ void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4
         entry8 = Select8(enter, face8, entry8);
         exit8 = Select8(leave, face8, exit8);
         const __m128 m4[3] = {_mm_set1_ps(n.x), _mm_set1_ps(n.y), _mm_set1_ps(n.z)};
-        const __m128 f4[3] = {_mm_set1_ps(f.x), _mm_set1_ps(f.y), _mm_set1_ps(f.z)};
         const __m128 face4 = _mm_castsi128_ps(_mm_set1_epi32(j));
-        ClipPlane4(e.start[2], e.dir[2], m4, f4, face4, tE4, tL4, entry4, exit4);
+        // Edges 8-11 start at corners 4, 1, 6 and 3, which start edges 7, 1, 5 and 3 of the eight-lane
+        // group: their plane products are those lanes' (the same operands, so the same values).
+        const __m128 lo = _mm256_castps256_ps128(num), hi = _mm256_extractf128_ps(num, 1);
+        const __m128 odd = _mm_shuffle_ps(hi, lo, _MM_SHUFFLE(3, 1, 3, 1));    // lanes 5, 7, 1, 3
+        const __m128 num4 = _mm_shuffle_ps(odd, odd, _MM_SHUFFLE(3, 0, 2, 1)); // lanes 7, 1, 5, 3
+        ClipPlane4Num(e.dir[2], m4, num4, face4, tE4, tL4, entry4, exit4);
     }
     _mm256_store_ps(out->entryT, tE8);
     _mm256_store_ps(out->exitT, tL8);
