@@ -65,17 +65,26 @@ AxisLanes AxisLanes_Make(const Vec4* box)
     return AxisLanes{x, y, z};
 }
 
-// Whether x lies within the face (normal index f) of the box, boundary included.
-bool InsideFace(const Vec4& x, const Vec4* box, int face)
+// a.x b.x + a.y b.y + a.z b.z in that order, as Vec4_Dot3 sums them, on register values.
+[[gnu::always_inline]] inline float Dot3(__m128 a, __m128 b)
 {
-    Vec4 m = Vec4_Sub(x, Xyz(box[0]));
+    const __m128 m = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1))),
+                                    _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
+}
+
+// Whether x lies within the face (normal index f) of the box, boundary included. The offset from the
+// centre stays in a register (the w lanes never enter the products).
+[[gnu::noinline]] bool InsideFace(const Vec4& x, const Vec4* box, int face)
+{
+    const __m128 m = _mm_sub_ps(_mm_load_ps(&x.x), _mm_load_ps(&box[0].x));
     int skip = face / 2;
     const float h[3] = {box[4].x, box[4].y, box[4].z};
     for (int k = 0; k < 3; ++k)
     {
         if (k == skip)
             continue;
-        if (!(std::fabs(Vec4_Dot3(m, box[1 + k])) <= h[k] * (1.0f + kContactTiny) + kContactTinySquared))
+        if (!(std::fabs(Dot3(m, _mm_load_ps(&box[1 + k].x))) <= h[k] * (1.0f + kContactTiny) + kContactTinySquared))
             return false;
     }
     return true;

@@ -37,6 +37,14 @@ constexpr float kCornerSigns[8][3] = {{-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},  {1
     return i == 0 ? v.x : (i == 1 ? v.y : v.z);
 }
 
+// a.x b.x + a.y b.y + a.z b.z in that order, as Vec4_Dot3 sums them, on register values.
+[[gnu::always_inline]] inline float Dot3(__m128 a, __m128 b)
+{
+    const __m128 m = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1))),
+                                    _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
+}
+
 bool SameBodies(const PhysicsContact& x, const PhysicsContact& y)
 {
     const std::uint32_t xa = Contact_RefA(&x), xb = Contact_RefB(&x), ya = Contact_RefA(&y), yb = Contact_RefB(&y);
@@ -59,16 +67,19 @@ std::int32_t ContactList_Append(SubWorldListHeader* list, const PhysicsContact* 
     return 1;
 }
 
-std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, Vec4 centreA, Vec4 halfA, Vec4 centreB, Vec4 halfB)
+std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, const Vec4& centreA, const Vec4& halfA, const Vec4& centreB,
+                                  const Vec4& halfB)
 {
-    Vec4 d = Vec4_Sub(centreA, centreB);
-    d.w = 0.0f;
-    float d2 = Vec4_Dot3(d, d);
+    // The values stay in registers: d = A - B with w 0, |d|^2 summed x, y, z in that order (Vec4_Dot3),
+    // and the three extents compared at once.
+    const __m128 d = _mm_and_ps(_mm_sub_ps(_mm_load_ps(&centreA.x), _mm_load_ps(&centreB.x)),
+                                _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    const float d2 = contact_helpers::Dot3(d, d);
     float r = centreA.w + centreB.w;
     if (!(d2 <= r * r))
         return 0;
-    if (!(std::fabs(d.x) <= halfA.x + halfB.x) || !(std::fabs(d.y) <= halfA.y + halfB.y) ||
-        !(std::fabs(d.z) <= halfA.z + halfB.z))
+    const __m128 reach = _mm_add_ps(_mm_load_ps(&halfA.x), _mm_load_ps(&halfB.x));
+    if ((_mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), d), reach)) & 7) != 7)
         return 0;
     if (d2 <= kContactTiny)
         *flags |= kContactTouchOnly;
@@ -487,12 +498,11 @@ void ContactBudget_Split(std::uint32_t limit, std::uint32_t* pairFlags, std::uin
     *count2 = share2;
 }
 
-std::uint32_t Spheres_VerticalOrder(Vec4 a, Vec4 b, const PhysicsSubWorld* subWorld)
+std::uint32_t Spheres_VerticalOrder(const Vec4& a, const Vec4& b, const PhysicsSubWorld* subWorld)
 {
-    Vec4 down = subWorld ? subWorld->gravityDirection : Vec4{0.0f, -1.0f, 0.0f, 0.0f};
-    Vec4 d = Vec4_Sub(a, b);
-    d.w = 0.0f;
-    float h = Vec4_Dot3(d, down);
+    const __m128 down = subWorld ? _mm_load_ps(&subWorld->gravityDirection.x) : _mm_setr_ps(0.0f, -1.0f, 0.0f, 0.0f);
+    const __m128 d = _mm_sub_ps(_mm_load_ps(&a.x), _mm_load_ps(&b.x));
+    float h = contact_helpers::Dot3(d, down);
     float c = 0.0625f * Physics_Min(a.w, b.w);
     if (h > c)
         return kContactAAbove;
