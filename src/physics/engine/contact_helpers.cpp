@@ -88,35 +88,44 @@ std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, const Vec4& centreA, con
 
 void Box_Corners(Vec4* out8, const Vec4* box)
 {
-    Vec4 c{box[0].x, box[0].y, box[0].z, 0.0f};
-    Vec4 x = contact_helpers::Axis(box, 0), y = contact_helpers::Axis(box, 1), z = contact_helpers::Axis(box, 2);
+    // In registers throughout (a Vec4 put together a float at a time and read whole stalls): the centre
+    // plus each signed half axis in turn, w 0.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 c = _mm_and_ps(_mm_load_ps(&box[0].x), xyz);
+    const __m128 x = _mm_mul_ps(_mm_load_ps(&box[1].x), _mm_set1_ps(box[4].x));
+    const __m128 y = _mm_mul_ps(_mm_load_ps(&box[2].x), _mm_set1_ps(box[4].y));
+    const __m128 z = _mm_mul_ps(_mm_load_ps(&box[3].x), _mm_set1_ps(box[4].z));
     for (int i = 0; i < 8; ++i)
     {
         const float* s = contact_helpers::kCornerSigns[i];
-        out8[i] = Vec4_Add(Vec4_Add(Vec4_Add(c, Vec4_Scale(x, s[0])), Vec4_Scale(y, s[1])), Vec4_Scale(z, s[2]));
-        out8[i].w = 0.0f;
+        const __m128 corner =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(c, _mm_mul_ps(x, _mm_set1_ps(s[0]))), _mm_mul_ps(y, _mm_set1_ps(s[1]))),
+                       _mm_mul_ps(z, _mm_set1_ps(s[2])));
+        _mm_store_ps(&out8[i].x, _mm_and_ps(corner, xyz));
     }
 }
 
 void Box_FaceCentres(Vec4* out6, const Vec4* box)
 {
-    Vec4 c{box[0].x, box[0].y, box[0].z, 0.0f};
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 c = _mm_and_ps(_mm_load_ps(&box[0].x), xyz);
+    const float h[3] = {box[4].x, box[4].y, box[4].z};
     for (int i = 0; i < 3; ++i)
     {
-        Vec4 a = contact_helpers::Axis(box, i);
-        out6[2 * i] = Vec4_Add(c, a);
-        out6[2 * i + 1] = Vec4_Sub(c, a);
-        out6[2 * i].w = out6[2 * i + 1].w = 0.0f;
+        const __m128 a = _mm_mul_ps(_mm_load_ps(&box[1 + i].x), _mm_set1_ps(h[i]));
+        _mm_store_ps(&out6[2 * i].x, _mm_and_ps(_mm_add_ps(c, a), xyz));
+        _mm_store_ps(&out6[2 * i + 1].x, _mm_and_ps(_mm_sub_ps(c, a), xyz));
     }
 }
 
 void Box_FaceNormals(Vec4* out6, const Vec4* box)
 {
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     for (int i = 0; i < 3; ++i)
     {
-        Vec4 a{box[1 + i].x, box[1 + i].y, box[1 + i].z, 0.0f};
-        out6[2 * i] = a;
-        out6[2 * i + 1] = Vec4_Scale(a, -1.0f);
+        const __m128 a = _mm_and_ps(_mm_load_ps(&box[1 + i].x), xyz);
+        _mm_store_ps(&out6[2 * i].x, a);
+        _mm_store_ps(&out6[2 * i + 1].x, _mm_mul_ps(a, _mm_set1_ps(-1.0f)));
     }
 }
 
