@@ -213,7 +213,7 @@ struct Run
     bool stopped = false;
 
     // A record with A = shape 1 (swap false) or A = shape 2 (swap true).
-    bool Add(bool swap, Vec4 normal, Vec4 pointA, Vec4 pointB, std::uint32_t flags)
+    bool Add(bool swap, const Vec4& normal, const Vec4& pointA, const Vec4& pointB, std::uint32_t flags)
     {
         if (held || made >= kMaxRecords)
         {
@@ -222,16 +222,33 @@ struct Run
         }
         std::uint32_t refA = refs[swap ? 1 : 0], refB = refs[swap ? 0 : 1];
         std::uint32_t rel = swap && relation ? relation ^ (kContactAAbove | kContactBAbove) : relation;
-        PhysicsContact c = *scratch;
-        c.normal = Vec4{normal.x, normal.y, normal.z, 1.0f};
-        c.pointA = Vec4{pointA.x, pointA.y, pointA.z, std::bit_cast<float>(refA)};
-        c.pointB = Vec4{pointB.x, pointB.y, pointB.z, std::bit_cast<float>(refB)};
-        c.flags = (scratch->flags & 0xFF00FCFFu) | rel | flags;
-        if (!ContactList_Append(list, &c))
+        const std::uint32_t recordFlags = (scratch->flags & 0xFF00FCFFu) | rel | flags;
+        if (!list->items || list->count >= list->capacity)
         {
+            // The full list counts the record as left out.
+            PhysicsContact c = *scratch;
+            c.flags = recordFlags;
+            ContactList_Append(list, &c);
             stopped = true;
             return false;
         }
+        // The record is written in place, each row whole from registers (the scratch's tail with the
+        // flags), as ContactList_Append would copy it.
+        PhysicsContact* out = static_cast<PhysicsContact*>(list->items) + list->count;
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        auto row = [&xyz](const Vec4& v, std::uint32_t w)
+        {
+            return _mm_or_ps(_mm_and_ps(_mm_load_ps(&v.x), xyz),
+                             _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, static_cast<int>(w))));
+        };
+        _mm_store_ps(&out->normal.x, row(normal, std::bit_cast<std::uint32_t>(1.0f)));
+        _mm_store_ps(&out->pointA.x, row(pointA, refA));
+        _mm_store_ps(&out->pointB.x, row(pointB, refB));
+        out->coefficients[0] = scratch->coefficients[0];
+        out->coefficients[1] = scratch->coefficients[1];
+        out->flags = recordFlags;
+        out->step = scratch->step;
+        list->count += 1;
         ++made;
         return true;
     }
