@@ -21,9 +21,11 @@ constexpr float kEdgeNormalCosine = 0.5f; // cos 60 degrees
 // Three axis bits spread to the even bits of six face bits (axis i to face 2i).
 constexpr unsigned kSpreadAxisBits[8] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15};
 
+// x, y, z with w 0, as one register operation (a Vec4 put together a float at a time and then read
+// whole stalls the read).
 Vec4 Xyz(Vec4 v)
 {
-    return Vec4{v.x, v.y, v.z, 0.0f};
+    return Vec4_FromM128(_mm_and_ps(Vec4_Load(v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))));
 }
 
 // Every lane of the six rows finite: x x 0 is 0 for a finite x and NaN for an infinite or NaN one.
