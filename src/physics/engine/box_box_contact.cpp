@@ -59,14 +59,6 @@ struct AxisLanes
     }
 };
 
-AxisLanes AxisLanes_Make(const Vec4* box)
-{
-    __m128 x = _mm_load_ps(&box[1].x), y = _mm_load_ps(&box[2].x), z = _mm_load_ps(&box[3].x);
-    __m128 w = _mm_setzero_ps();
-    _MM_TRANSPOSE4_PS(x, y, z, w);
-    return AxisLanes{x, y, z};
-}
-
 // a.x b.x + a.y b.y + a.z b.z in that order, as Vec4_Dot3 sums them, on register values.
 [[gnu::always_inline]] inline float Dot3(__m128 a, __m128 b)
 {
@@ -124,13 +116,15 @@ FaceProducts FaceProducts_Make(__m128 axisProducts, bool negated)
 // order, each with its product.
 FacingFaces Facing(const FaceProducts& products, unsigned candidates)
 {
+    const __m128 limit = _mm_set1_ps(-5.421011e-20f);
+    const unsigned below =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(products.value), limit)) |
+                              _mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(products.value + 4), limit)) << 4);
     FacingFaces out;
-    for (unsigned bits = candidates; bits != 0; bits &= bits - 1)
+    for (unsigned bits = candidates & below; bits != 0; bits &= bits - 1)
     {
         const int f = __builtin_ctz(bits);
-        const float s = products.value[f];
-        if (s < -5.421011e-20f)
-            out.face[out.count] = f, out.s[out.count++] = s;
+        out.face[out.count] = f, out.s[out.count++] = products.value[f];
     }
     return out;
 }
@@ -156,7 +150,8 @@ bool CrossFace(const Vec4& q, const Vec4& p, float s, const Vec4* box, const Vec
 // at the first separating axis. The nine products axis1_i . axis2_k are worked out once, three lanes
 // at a time, for both passes and for the caller (dots[i][k], signed): each lane forms x, y and z
 // products and sums them in the scalar order, so every value is the scalar one bit for bit.
-bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best, float (*dots)[4])
+bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best, float (*dots)[4],
+                     AxisLanes* axes1, AxisLanes* axes2)
 {
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 ax = _mm_load_ps(&box1[1].x), ay = _mm_load_ps(&box1[2].x), az = _mm_load_ps(&box1[3].x);
@@ -176,9 +171,16 @@ bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap,
         const __m128 row = lanesDot(bx, by, bz, a.x, a.y, a.z);
         _mm_store_ps(dots[i], row);
         rows[i] = _mm_and_ps(row, absMask);
-        const Vec4& b = box2[1 + i];
-        columns[i] = _mm_and_ps(lanesDot(ax, ay, az, b.x, b.y, b.z), absMask);
     }
+    // axis1_i . axis2_k with i along the lanes takes the same products in the same order as with k
+    // along them (the factors exchanged): the columns are the rows transposed.
+    {
+        __m128 c0 = rows[0], c1 = rows[1], c2 = rows[2], c3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        columns[0] = c0, columns[1] = c1, columns[2] = c2;
+    }
+    *axes1 = AxisLanes{ax, ay, az};
+    *axes2 = AxisLanes{bx, by, bz};
     const Vec4 &h1 = box1[4], &h2 = box2[4];
     alignas(16) float other[2][4], gap[2][4];
     _mm_store_ps(other[0], _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0], _mm_set1_ps(h2.x)),
@@ -342,7 +344,8 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     float overlap = 3.4028235e38f;
     Vec4 n{};
     alignas(16) float axisDots[3][4]; // axis1_i . axis2_k
-    if (!FaceAxesOverlap(box1, box2, d, &overlap, &n, axisDots))
+    AxisLanes axes1, axes2;           // the two boxes' axes as lanes
+    if (!FaceAxesOverlap(box1, box2, d, &overlap, &n, axisDots, &axes1, &axes2))
         return result;
     if (Vec4_Dot3(n, d) < 0.0f)
         n = Vec4_Scale(n, -1.0f);
@@ -366,7 +369,6 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
 
     // The face normals are the axes and their exact negations, so each box's six products with a
     // direction come from three (a negated product of a negated factor is the same value, bit for bit).
-    const AxisLanes axes1 = AxisLanes_Make(box1), axes2 = AxisLanes_Make(box2);
     int candidates1[6], candidates2[6], count1 = 0, count2 = 0;
     unsigned candidateBits1 = 0, candidateBits2 = 0;
     float dd = Vec4_Dot3(d, d);

@@ -345,12 +345,6 @@ struct Body
             t = Xyz(_mm_mul_ps(Load(rigid->inverseInertia[1]), c));
         return Dot3(n, Cross(t, arm));
     }
-    float Share(float p) const
-    {
-        if (!(rigid->minHalfSize > 0.0f))
-            return 0.0f;
-        return Physics_Min(p / rigid->minHalfSize, 1.0f);
-    }
     void AddCorrection(__m128 force, __m128 correction) const
     {
         _mm_store_ps(&rigid->linearForce.x, _mm_add_ps(Load(rigid->linearForce), Xyz(force)));
@@ -396,7 +390,13 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
             s = vn;
         }
         float m = Physics_Max(set.y * s + set.x * p, 0.0f);
-        const float hA = a.Share(p), hB = b.Share(p);
+        // Both sides' shares (Share) in one division: p over each minimum half size, at most 1 (minps
+        // gives fmin's result, 1 for a NaN quotient), 0 for a side without a positive half size.
+        const __m128 halves = _mm_setr_ps(bodyA->minHalfSize, bodyB->minHalfSize, 1.0f, 1.0f);
+        const __m128 shares = _mm_and_ps(_mm_min_ps(_mm_div_ps(_mm_set1_ps(p), halves), _mm_set1_ps(1.0f)),
+                                         _mm_cmpgt_ps(halves, _mm_setzero_ps()));
+        const float hA = _mm_cvtss_f32(shares),
+                    hB = _mm_cvtss_f32(_mm_shuffle_ps(shares, shares, _MM_SHUFFLE(1, 1, 1, 1)));
         float eA, eB;
         physics_contact::PairCorrectionShares(c->flags, weight / (a.inverseMass + b.inverseMass), &eA, &eB, &m);
         a.AddCorrection(Scale(u, (1.0f - hA) * eA * m), Scale(u, a.inverseMass * eA * p * (set.z + hA)));
