@@ -352,8 +352,8 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     const Vec4 p = Vec4_Scale(n, overlap * (1.0f + kContactTiny));
 
     BoxFrame local1, local2;
-    const BoxFrame* frame1 = PairMemo_BoxFrame(memo, Contact_RefA(scratch), box1, &local1);
-    const BoxFrame* frame2 = PairMemo_BoxFrame(memo, Contact_RefB(scratch), box2, &local2);
+    const BoxFrame* frame1 = PairMemo_KeptBoxFrame(memo, Contact_RefA(scratch), box1, &local1);
+    const BoxFrame* frame2 = PairMemo_KeptBoxFrame(memo, Contact_RefB(scratch), box2, &local2);
     const Vec4 *corners1 = frame1->corners, *corners2 = frame2->corners;
     const Vec4 *normals1 = frame1->normals, *normals2 = frame2->normals;
     std::uint8_t inside1[8] = {};

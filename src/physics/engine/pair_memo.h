@@ -84,6 +84,15 @@ bool PairMemo_Replay(PhysicsSubWorld* subWorld, std::uint32_t first, std::uint32
 // pass: kept from earlier in the pass (or from the last pass for an unchanged box), else made and kept.
 // Outside a pass, or for another list, the frame is made in *local.
 const BoxFrame* PairMemo_BoxFrame(PairMemo* memo, std::uint32_t ref, const Vec4* box, BoxFrame* local);
+// PairMemo_BoxFrame with the common case inline: a dynamic slot's frame already made this pass.
+inline const BoxFrame* PairMemo_KeptBoxFrame(PairMemo* memo, std::uint32_t ref, const Vec4* box, BoxFrame* local)
+{
+    const std::uint32_t slot = ref & 0xFFFFu;
+    if (memo && memo->active && (ref >> 16) == kListDynamic && slot < kSubWorldDynamicCapacity &&
+        memo->frameStamp[slot] == memo->framePass && memo->frameBlock[slot] == box)
+        return &memo->frames[slot];
+    return PairMemo_BoxFrame(memo, ref, box, local);
+}
 // Keeps the records [from, to) of the pair list that the routine appended for the pair, when both
 // boxes sleep and nothing was left out.
 void PairMemo_Keep(PhysicsSubWorld* subWorld, std::uint32_t first, std::uint32_t second, std::uint32_t result,

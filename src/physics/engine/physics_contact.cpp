@@ -464,16 +464,6 @@ PhysicsContact Contact_Make(const PhysicsSubWorld* subWorld, std::uint32_t refA,
     return c;
 }
 
-std::uint32_t Contact_RefA(const PhysicsContact* contact)
-{
-    return std::bit_cast<std::uint32_t>(contact->pointA.w);
-}
-
-std::uint32_t Contact_RefB(const PhysicsContact* contact)
-{
-    return std::bit_cast<std::uint32_t>(contact->pointB.w);
-}
-
 float Contact_RestitutionFactor(const PhysicsContact* contact)
 {
     return physics_contact::Float(contact->coefficients[0]);
