@@ -69,9 +69,9 @@ struct AxisLanes
 
 // Whether x lies within the face (normal index f) of the box, boundary included. The offset from the
 // centre stays in a register (the w lanes never enter the products).
-[[gnu::noinline]] bool InsideFace(const Vec4& x, const Vec4* box, int face)
+[[gnu::noinline]] bool InsideFace(__m128 x, const Vec4* box, int face)
 {
-    const __m128 m = _mm_sub_ps(_mm_load_ps(&x.x), _mm_load_ps(&box[0].x));
+    const __m128 m = _mm_sub_ps(x, _mm_load_ps(&box[0].x));
     int skip = face / 2;
     const float h[3] = {box[4].x, box[4].y, box[4].z};
     for (int k = 0; k < 3; ++k)
@@ -139,7 +139,7 @@ bool CrossFace(const Vec4& q, const Vec4& p, float s, const Vec4* box, const Vec
     if (!(s < v && v <= 0.0f))
         return false;
     Vec4 x = Vec4_Add(q, Vec4_Scale(p, v / s));
-    if (!InsideFace(x, box, face))
+    if (!InsideFace(Vec4_Load(x), box, face))
         return false;
     *out = x;
     return true;
