@@ -129,7 +129,8 @@ void RefreshSweep(PhysicsSubWorld* sub, bool keepOrder)
         const __m128 back = _mm_sub_ps(Vec4_Load(body->previousPosition), Vec4_Load(body->position));
         const __m128 lo = _mm_sub_ps(c, h), hi = _mm_add_ps(c, h);
         const __m128 loBack = _mm_add_ps(lo, back), hiBack = _mm_add_ps(hi, back);
-        // minps and maxps give Physics_Min and Physics_Max for ordered values; a NaN takes the library.
+        // minps and maxps give Physics_Min and Physics_Max for ordered values (with clang's fmin a zero
+        // may keep the other sign, which no comparison of the bounds can tell); a NaN takes the library.
         if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(lo, loBack), _mm_cmpunord_ps(hi, hiBack))) & 7) == 0)
         {
             _mm_store_ps(&bounds[2 * i].x, _mm_and_ps(_mm_min_ps(lo, loBack), xyz));
