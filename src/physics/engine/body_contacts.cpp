@@ -6,7 +6,9 @@
 #include "physics/engine/rigid_body.h"
 #include "physics/engine/static_body.h"
 
+#include <bit>
 #include <cmath>
+#include <emmintrin.h>
 #include <initializer_list>
 
 namespace body_contacts
@@ -21,10 +23,15 @@ struct PairSide
 
 using PairRoutine = std::uint32_t (*)(const PairSide& tester, const PairSide& other, PhysicsSubWorld* sub);
 
+// Contact_Make(sub, refA, refB, zero, zero, zero, 1.0f), made in place for the pair tests.
 PhysicsContact Scratch(PhysicsSubWorld* sub, std::uint32_t refA, std::uint32_t refB)
 {
-    const Vec4 zero{0.0f, 0.0f, 0.0f, 0.0f};
-    return Contact_Make(sub, refA, refB, zero, zero, zero, 1.0f);
+    PhysicsContact c{};
+    c.normal = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    c.pointA = Vec4{0.0f, 0.0f, 0.0f, std::bit_cast<float>(refA)};
+    c.pointB = Vec4{0.0f, 0.0f, 0.0f, std::bit_cast<float>(refB)};
+    c.step = sub ? sub->id : 0xFFFFFFFFu;
+    return c;
 }
 
 std::uint32_t SphereSphere(const PairSide& t, const PairSide& o, PhysicsSubWorld* sub)
@@ -45,7 +52,7 @@ std::uint32_t BoxSphere(const PairSide& t, const PairSide& o, PhysicsSubWorld* s
 std::uint32_t BoxBox(const PairSide& t, const PairSide& o, PhysicsSubWorld* sub)
 {
     PhysicsContact c = Scratch(sub, t.ref, o.ref);
-    return Contact_BoxBox(t.element, t.block, o.element, o.block, &c, &sub->lists[kListPairs]);
+    return Contact_BoxBoxInPass(t.element, t.block, o.element, o.block, &c, &sub->lists[kListPairs], sub->pairMemo);
 }
 // The narrow-phase routines of the remaining pairs append nothing until they are built.
 std::uint32_t NoRoutine(const PairSide&, const PairSide&, PhysicsSubWorld*)
@@ -119,13 +126,17 @@ bool BoxesOverlap(Vec4 loA, Vec4 hiA, Vec4 loB, Vec4 hiB)
 std::uint32_t TestBoxes(const PairSide& t, const PairSide& o, std::uint32_t testerSlot, std::uint32_t slot,
                         PhysicsSubWorld* sub)
 {
+    // Only a pair of two unchanged boxes can be replayed, and only a pair of two sleeping boxes kept:
+    // the common awake pair goes straight to the routine.
+    const PairMemo* memo = sub->pairMemo;
     std::uint32_t result = 0;
-    if (PairMemo_Replay(sub, testerSlot, slot, &result))
+    if (memo->still[testerSlot] && memo->still[slot] && PairMemo_Replay(sub, testerSlot, slot, &result))
         return result;
     const SubWorldListHeader& pairs = sub->lists[kListPairs];
     const std::uint32_t from = pairs.count, leftOut = sub->leftOut[kListPairs];
-    result = Test(t, o, sub);
-    PairMemo_Keep(sub, testerSlot, slot, result, from, pairs.count, leftOut);
+    result = BoxBox(t, o, sub);
+    if ((t.element->flags & o.element->flags & kBodyAsleep) != 0)
+        PairMemo_Keep(sub, testerSlot, slot, result, from, pairs.count, leftOut);
     return result;
 }
 
@@ -153,12 +164,16 @@ void SweepRigidList(std::uint32_t index, PhysicsSubWorld* sub)
     const Vec4* bounds = sub->sweepBounds;
     const std::uint16_t* order = sub->sweepOrder;
     const Vec4 lo = bounds[2 * index], hi = bounds[2 * index + 1];
+    // BoxesOverlap on x, y and z in two compares (NaN misses, as there).
+    const __m128 lo4 = _mm_load_ps(&lo.x), hi4 = _mm_load_ps(&hi.x);
     for (std::uint32_t r = sub->sweepRank[index] + 1u; r < count; ++r)
     {
         std::uint32_t j = order[r];
         if (!(bounds[2 * j].x <= hi.x))
             break;
-        if (!BoxesOverlap(lo, hi, bounds[2 * j], bounds[2 * j + 1]))
+        const __m128 within = _mm_and_ps(_mm_cmple_ps(lo4, _mm_load_ps(&bounds[2 * j + 1].x)),
+                                         _mm_cmple_ps(_mm_load_ps(&bounds[2 * j].x), hi4));
+        if ((_mm_movemask_ps(within) & 7) != 7)
             continue;
         std::uint32_t first = index < j ? index : j, second = index < j ? j : index;
         PhysicsElement* tester = rigid[first];
@@ -207,6 +222,13 @@ bool TestStatics(PhysicsElement* tester, const PairSide& t, PhysicsSubWorld* sub
             if (!PhysicsElement_MayTest(tester, s))
                 continue;
             PairSide o{s, BodyContacts_ShapeBlock(s), ElementRef_Make(kListPrimitives, j)};
+            // Two boxes whose bounds miss append nothing: the box routine's own first test, made here
+            // before the pair is set up (most awake boxes of a stack are far above the ground).
+            std::uint32_t touch = 0;
+            if (t.block && o.block && ContactShape_OfKind(tester->kind) == ContactShape::Box &&
+                ContactShape_OfKind(s->kind) == ContactShape::Box &&
+                !Shapes_BoundsOverlap(&touch, t.block[0], t.block[5], o.block[0], o.block[5]))
+                continue;
             Test(t, o, sub);
         }
     }

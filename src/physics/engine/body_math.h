@@ -20,6 +20,32 @@ inline constexpr float kAngularSlowSquared = 0.12184697f;
 inline constexpr float kTinyImpulse = 1.0f / 65536.0f; // 2^-16
 inline constexpr float kTinyValue = 1.1920929e-7f;     // 2^-23
 
+// std::fmin and std::fmax, bit for bit, inline. g++ calls the C library for them, whose result for two
+// ordered values is minss / maxss (x < y ? x : y, x > y ? x : y: the second of two equal values, so of
+// -0 and +0 too); here only a NaN takes the library call. clang forms them inline already (keeping the
+// first of two equal values), so there they stay as they are. The hot contact and sweep paths call
+// these in place of a library call per value.
+inline float Physics_Min(float x, float y)
+{
+#if defined(__clang__)
+    return std::fmin(x, y);
+#else
+    if (__builtin_isunordered(x, y))
+        return std::fmin(x, y);
+    return x < y ? x : y;
+#endif
+}
+inline float Physics_Max(float x, float y)
+{
+#if defined(__clang__)
+    return std::fmax(x, y);
+#else
+    if (__builtin_isunordered(x, y))
+        return std::fmax(x, y);
+    return x > y ? x : y;
+#endif
+}
+
 // Flag 0x2 when v2 <= 0.0324; flag 0x4 when the body does not rotate or w2 <= 0.12184697.
 void RigidBody_UpdateRestFlags(RigidBody* body, float linearSquared, float angularSquared);
 // Inverse inertia times a body-frame vector (full matrix with 0x20000, else the diagonal).

@@ -1,4 +1,6 @@
+#include "physics/engine/body_math.h"
 #include "physics/engine/pair_contacts.h"
+#include "physics/engine/pair_memo.h"
 
 #include <bit>
 #include <cmath>
@@ -16,10 +18,14 @@ constexpr float kCandidateCosine = 0.0174524f; // cos 89 degrees
 constexpr float kOpposedCosine = -0.70710677f; // cos 135 degrees
 constexpr int kMaxRecords = 14;
 constexpr float kEdgeNormalCosine = 0.5f; // cos 60 degrees
+// Three axis bits spread to the even bits of six face bits (axis i to face 2i).
+constexpr unsigned kSpreadAxisBits[8] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15};
 
+// x, y, z with w 0, as one register operation (a Vec4 put together a float at a time and then read
+// whole stalls the read).
 Vec4 Xyz(Vec4 v)
 {
-    return Vec4{v.x, v.y, v.z, 0.0f};
+    return Vec4_FromM128(_mm_and_ps(Vec4_Load(v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))));
 }
 
 // Every lane of the six rows finite: x x 0 is 0 for a finite x and NaN for an infinite or NaN one.
@@ -39,17 +45,40 @@ unsigned MarkBits(const std::uint8_t* marks8)
     return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFu;
 }
 
-// Whether x lies within the face (normal index f) of the box, boundary included.
-bool InsideFace(const Vec4& x, const Vec4* box, int face)
+// A box's three axes as lanes (lane i: axis i's x, y, z), for the three products with one vector at
+// once: each lane forms v.x a.x + v.y a.y + v.z a.z as Vec4_Dot3 does, so every product is the scalar
+// one bit for bit.
+struct AxisLanes
 {
-    Vec4 m = Vec4_Sub(x, Xyz(box[0]));
+    __m128 x, y, z;
+
+    __m128 Dot(const Vec4& v) const
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(v.x)), _mm_mul_ps(y, _mm_set1_ps(v.y))),
+                          _mm_mul_ps(z, _mm_set1_ps(v.z)));
+    }
+};
+
+// a.x b.x + a.y b.y + a.z b.z in that order, as Vec4_Dot3 sums them, on register values.
+[[gnu::always_inline]] inline float Dot3(__m128 a, __m128 b)
+{
+    const __m128 m = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1))),
+                                    _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
+}
+
+// Whether x lies within the face (normal index f) of the box, boundary included. The offset from the
+// centre stays in a register (the w lanes never enter the products).
+[[gnu::noinline]] bool InsideFace(__m128 x, const Vec4* box, int face)
+{
+    const __m128 m = _mm_sub_ps(x, _mm_load_ps(&box[0].x));
     int skip = face / 2;
     const float h[3] = {box[4].x, box[4].y, box[4].z};
     for (int k = 0; k < 3; ++k)
     {
         if (k == skip)
             continue;
-        if (!(std::fabs(Vec4_Dot3(m, box[1 + k])) <= h[k] * (1.0f + kContactTiny) + kContactTinySquared))
+        if (!(std::fabs(Dot3(m, _mm_load_ps(&box[1 + k].x))) <= h[k] * (1.0f + kContactTiny) + kContactTinySquared))
             return false;
     }
     return true;
@@ -65,14 +94,37 @@ struct FacingFaces
     int count = 0;
 };
 
-FacingFaces Facing(const Vec4& p, const Vec4* normals, const int* candidates, int candidateCount)
+// The products of a direction with the six face normals, in face order, from its products with the
+// three axes (lane per axis): face 2i takes the axis product, face 2i + 1 its negation (lanes 6 and 7
+// are spare). With `negated` the direction is the negation of the one the axis products were made with.
+struct FaceProducts
 {
+    alignas(16) float value[8];
+};
+
+FaceProducts FaceProducts_Make(__m128 axisProducts, bool negated)
+{
+    const __m128 flipped = _mm_xor_ps(axisProducts, _mm_set1_ps(-0.0f));
+    const __m128 even = negated ? flipped : axisProducts, odd = negated ? axisProducts : flipped;
+    FaceProducts out;
+    _mm_store_ps(out.value, _mm_unpacklo_ps(even, odd));
+    _mm_store_ps(out.value + 4, _mm_unpackhi_ps(even, odd));
+    return out;
+}
+
+// The faces (bits of `candidates`) whose product with the segment direction is below -2^-63, in face
+// order, each with its product.
+FacingFaces Facing(const FaceProducts& products, unsigned candidates)
+{
+    const __m128 limit = _mm_set1_ps(-5.421011e-20f);
+    const unsigned below =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(products.value), limit)) |
+                              _mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(products.value + 4), limit)) << 4);
     FacingFaces out;
-    for (int k = 0; k < candidateCount; ++k)
+    for (unsigned bits = candidates & below; bits != 0; bits &= bits - 1)
     {
-        float s = Vec4_Dot3(p, normals[candidates[k]]);
-        if (s < -5.421011e-20f)
-            out.face[out.count] = candidates[k], out.s[out.count++] = s;
+        const int f = __builtin_ctz(bits);
+        out.face[out.count] = f, out.s[out.count++] = products.value[f];
     }
     return out;
 }
@@ -87,7 +139,7 @@ bool CrossFace(const Vec4& q, const Vec4& p, float s, const Vec4* box, const Vec
     if (!(s < v && v <= 0.0f))
         return false;
     Vec4 x = Vec4_Add(q, Vec4_Scale(p, v / s));
-    if (!InsideFace(x, box, face))
+    if (!InsideFace(Vec4_Load(x), box, face))
         return false;
     *out = x;
     return true;
@@ -98,7 +150,8 @@ bool CrossFace(const Vec4& q, const Vec4& p, float s, const Vec4* box, const Vec
 // at the first separating axis. The nine products axis1_i . axis2_k are worked out once, three lanes
 // at a time, for both passes and for the caller (dots[i][k], signed): each lane forms x, y and z
 // products and sums them in the scalar order, so every value is the scalar one bit for bit.
-bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best, float (*dots)[4])
+bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best, float (*dots)[4],
+                     AxisLanes* axes1, AxisLanes* axes2)
 {
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 ax = _mm_load_ps(&box1[1].x), ay = _mm_load_ps(&box1[2].x), az = _mm_load_ps(&box1[3].x);
@@ -118,9 +171,16 @@ bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap,
         const __m128 row = lanesDot(bx, by, bz, a.x, a.y, a.z);
         _mm_store_ps(dots[i], row);
         rows[i] = _mm_and_ps(row, absMask);
-        const Vec4& b = box2[1 + i];
-        columns[i] = _mm_and_ps(lanesDot(ax, ay, az, b.x, b.y, b.z), absMask);
     }
+    // axis1_i . axis2_k with i along the lanes takes the same products in the same order as with k
+    // along them (the factors exchanged): the columns are the rows transposed.
+    {
+        __m128 c0 = rows[0], c1 = rows[1], c2 = rows[2], c3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        columns[0] = c0, columns[1] = c1, columns[2] = c2;
+    }
+    *axes1 = AxisLanes{ax, ay, az};
+    *axes2 = AxisLanes{bx, by, bz};
     const Vec4 &h1 = box1[4], &h2 = box2[4];
     alignas(16) float other[2][4], gap[2][4];
     _mm_store_ps(other[0], _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0], _mm_set1_ps(h2.x)),
@@ -157,7 +217,7 @@ struct Run
     bool stopped = false;
 
     // A record with A = shape 1 (swap false) or A = shape 2 (swap true).
-    bool Add(bool swap, Vec4 normal, Vec4 pointA, Vec4 pointB, std::uint32_t flags)
+    bool Add(bool swap, const Vec4& normal, const Vec4& pointA, const Vec4& pointB, std::uint32_t flags)
     {
         if (held || made >= kMaxRecords)
         {
@@ -166,16 +226,33 @@ struct Run
         }
         std::uint32_t refA = refs[swap ? 1 : 0], refB = refs[swap ? 0 : 1];
         std::uint32_t rel = swap && relation ? relation ^ (kContactAAbove | kContactBAbove) : relation;
-        PhysicsContact c = *scratch;
-        c.normal = Vec4{normal.x, normal.y, normal.z, 1.0f};
-        c.pointA = Vec4{pointA.x, pointA.y, pointA.z, std::bit_cast<float>(refA)};
-        c.pointB = Vec4{pointB.x, pointB.y, pointB.z, std::bit_cast<float>(refB)};
-        c.flags = (scratch->flags & 0xFF00FCFFu) | rel | flags;
-        if (!ContactList_Append(list, &c))
+        const std::uint32_t recordFlags = (scratch->flags & 0xFF00FCFFu) | rel | flags;
+        if (!list->items || list->count >= list->capacity)
         {
+            // The full list counts the record as left out.
+            PhysicsContact c = *scratch;
+            c.flags = recordFlags;
+            ContactList_Append(list, &c);
             stopped = true;
             return false;
         }
+        // The record is written in place, each row whole from registers (the scratch's tail with the
+        // flags), as ContactList_Append would copy it.
+        PhysicsContact* out = static_cast<PhysicsContact*>(list->items) + list->count;
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        auto row = [&xyz](const Vec4& v, std::uint32_t w)
+        {
+            return _mm_or_ps(_mm_and_ps(_mm_load_ps(&v.x), xyz),
+                             _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, static_cast<int>(w))));
+        };
+        _mm_store_ps(&out->normal.x, row(normal, std::bit_cast<std::uint32_t>(1.0f)));
+        _mm_store_ps(&out->pointA.x, row(pointA, refA));
+        _mm_store_ps(&out->pointB.x, row(pointB, refB));
+        out->coefficients[0] = scratch->coefficients[0];
+        out->coefficients[1] = scratch->coefficients[1];
+        out->flags = recordFlags;
+        out->step = scratch->step;
+        list->count += 1;
         ++made;
         return true;
     }
@@ -200,13 +277,16 @@ struct FaceEdges
 
 FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
 {
-    const Vec4 &c0 = corners[face[0]], &c1 = corners[face[1]], &c2 = corners[face[2]], &c3 = corners[face[3]];
+    // The four corners transposed: lane k of each row is corner k's x, y or z; the rows turned by one
+    // lane give the edges' end points.
+    __m128 x = _mm_load_ps(&corners[face[0]].x), y = _mm_load_ps(&corners[face[1]].x);
+    __m128 z = _mm_load_ps(&corners[face[2]].x), w = _mm_load_ps(&corners[face[3]].x);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
     FaceEdges f;
-    f.b0x = _mm_setr_ps(c0.x, c1.x, c2.x, c3.x), f.b0y = _mm_setr_ps(c0.y, c1.y, c2.y, c3.y);
-    f.b0z = _mm_setr_ps(c0.z, c1.z, c2.z, c3.z);
-    f.ddx = _mm_sub_ps(_mm_setr_ps(c1.x, c2.x, c3.x, c0.x), f.b0x);
-    f.ddy = _mm_sub_ps(_mm_setr_ps(c1.y, c2.y, c3.y, c0.y), f.b0y);
-    f.ddz = _mm_sub_ps(_mm_setr_ps(c1.z, c2.z, c3.z, c0.z), f.b0z);
+    f.b0x = x, f.b0y = y, f.b0z = z;
+    f.ddx = _mm_sub_ps(_mm_shuffle_ps(x, x, _MM_SHUFFLE(0, 3, 2, 1)), x);
+    f.ddy = _mm_sub_ps(_mm_shuffle_ps(y, y, _MM_SHUFFLE(0, 3, 2, 1)), y);
+    f.ddz = _mm_sub_ps(_mm_shuffle_ps(z, z, _MM_SHUFFLE(0, 3, 2, 1)), z);
     f.e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(f.ddx, f.ddx), _mm_mul_ps(f.ddy, f.ddy)), _mm_mul_ps(f.ddz, f.ddz));
     return f;
 }
@@ -251,10 +331,12 @@ void EdgeClosest4(const Vec4& e0, const Vec4& e1, const FaceEdges& edges, FaceEd
 
 } // namespace box_box_contact
 
-std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
-                             const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list)
+namespace box_box_contact
 {
-    using namespace box_box_contact;
+
+std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2, const Vec4* box2,
+                     PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo)
+{
     std::uint32_t result = 0;
     if (!Shapes_BoundsOverlap(&result, box1[0], box1[5], box2[0], box2[5]) || !Finite(box1) || !Finite(box2))
         return result;
@@ -262,17 +344,18 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     float overlap = 3.4028235e38f;
     Vec4 n{};
     alignas(16) float axisDots[3][4]; // axis1_i . axis2_k
-    if (!FaceAxesOverlap(box1, box2, d, &overlap, &n, axisDots))
+    AxisLanes axes1, axes2;           // the two boxes' axes as lanes
+    if (!FaceAxesOverlap(box1, box2, d, &overlap, &n, axisDots, &axes1, &axes2))
         return result;
     if (Vec4_Dot3(n, d) < 0.0f)
         n = Vec4_Scale(n, -1.0f);
     const Vec4 p = Vec4_Scale(n, overlap * (1.0f + kContactTiny));
 
-    Vec4 corners1[8], corners2[8], normals1[6], normals2[6];
-    Box_Corners(corners1, box1);
-    Box_Corners(corners2, box2);
-    Box_FaceNormals(normals1, box1);
-    Box_FaceNormals(normals2, box2);
+    BoxFrame local1, local2;
+    const BoxFrame* frame1 = PairMemo_KeptBoxFrame(memo, Contact_RefA(scratch), box1, &local1);
+    const BoxFrame* frame2 = PairMemo_KeptBoxFrame(memo, Contact_RefB(scratch), box2, &local2);
+    const Vec4 *corners1 = frame1->corners, *corners2 = frame2->corners;
+    const Vec4 *normals1 = frame1->normals, *normals2 = frame2->normals;
     std::uint8_t inside1[8] = {};
     std::int32_t insideCount1 = 0;
     ContactClipRecord clips[12];
@@ -284,24 +367,33 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     if (insideCount1 == 0 && insideCount2 == 0 && clipCount == 0)
         return result;
 
+    // The face normals are the axes and their exact negations, so each box's six products with a
+    // direction come from three (a negated product of a negated factor is the same value, bit for bit).
     int candidates1[6], candidates2[6], count1 = 0, count2 = 0;
+    unsigned candidateBits1 = 0, candidateBits2 = 0;
     float dd = Vec4_Dot3(d, d);
     if (dd > kContactTinySquared)
     {
         Vec4 u = Vec4_Scale(d, 1.0f / std::sqrt(dd));
-        for (int f = 0; f < 6; ++f)
-        {
-            if (Vec4_Dot3(normals1[f], u) > -kCandidateCosine)
-                candidates1[count1++] = f;
-            if (Vec4_Dot3(normals2[f], u) < kCandidateCosine)
-                candidates2[count2++] = f;
-        }
+        const FaceProducts u1 = FaceProducts_Make(axes1.Dot(u), false), u2 = FaceProducts_Make(axes2.Dot(u), false);
+        candidateBits1 = static_cast<unsigned>(
+            (_mm_movemask_ps(_mm_cmpgt_ps(_mm_load_ps(u1.value), _mm_set1_ps(-kCandidateCosine))) |
+             _mm_movemask_ps(_mm_cmpgt_ps(_mm_load_ps(u1.value + 4), _mm_set1_ps(-kCandidateCosine))) << 4) &
+            0x3F);
+        candidateBits2 = static_cast<unsigned>(
+            (_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(u2.value), _mm_set1_ps(kCandidateCosine))) |
+             _mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(u2.value + 4), _mm_set1_ps(kCandidateCosine))) << 4) &
+            0x3F);
+        for (unsigned bits = candidateBits1; bits != 0; bits &= bits - 1)
+            candidates1[count1++] = __builtin_ctz(bits);
+        for (unsigned bits = candidateBits2; bits != 0; bits &= bits - 1)
+            candidates2[count2++] = __builtin_ctz(bits);
     }
 
     // Stages 1 and 4a move shape 1's points along p into shape 2's faces, stages 2 and 4b shape 2's points
     // along -p into shape 1's faces.
-    const FacingFaces facingOther[2] = {Facing(p, normals2, candidates2, count2),
-                                        Facing(Vec4_Scale(p, -1.0f), normals1, candidates1, count1)};
+    const FacingFaces facingOther[2] = {Facing(FaceProducts_Make(axes2.Dot(p), false), candidateBits2),
+                                        Facing(FaceProducts_Make(axes1.Dot(p), true), candidateBits1)};
 
     Run run;
     run.scratch = scratch;
@@ -346,7 +438,7 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     }
 
     // Stage 3: the crossing edges of box 1 against the edges of the faces of box 2 they pass through.
-    float minHalf2 = std::fmin(box2[4].x, std::fmin(box2[4].y, box2[4].z));
+    float minHalf2 = Physics_Min(box2[4].x, Physics_Min(box2[4].y, box2[4].z));
     FaceEdges faceEdges[6];
     unsigned faceEdgesReady = 0;
     for (int c = 0; c < clipCount && !run.stopped; ++c)
@@ -403,9 +495,14 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
     }
 
     // Stage 4: one face-centre record in each direction for a face not wholly inside the other box.
-    Vec4 centres1[6], centres2[6];
-    Box_FaceCentres(centres1, box1);
-    Box_FaceCentres(centres2, box2);
+    __m128 axisColumns[3]; // lane i of column k: axis1_i . axis2_k
+    {
+        __m128 r0 = _mm_load_ps(axisDots[0]), r1 = _mm_load_ps(axisDots[1]), r2 = _mm_load_ps(axisDots[2]);
+        __m128 r3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        axisColumns[0] = r0, axisColumns[1] = r1, axisColumns[2] = r2;
+    }
+    const Vec4 *centres1 = frame1->centres, *centres2 = frame2->centres;
     for (int pass = 0; pass < 2 && !run.stopped; ++pass)
     {
         const int* own = pass == 0 ? candidates1 : candidates2;
@@ -417,9 +514,29 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         const Vec4* otherNormals = pass == 0 ? normals2 : normals1;
         const Vec4* otherCorners = pass == 0 ? corners2 : corners1;
         Vec4 push = pass == 0 ? Vec4_Scale(p, -1.0f) : p;
+        // Which own faces each facing face is opposed to (cosine below cos 135 degrees), as bits by own
+        // face: the two face normals are signed axes, so their product is the axis product, negated for
+        // one negative face (the same value as the product of the normals, bit for bit). An own face
+        // opposed to no facing face is passed over before its crossing point is formed.
+        // With the facing face's signed axis products c (lane per own axis), own face 2i is opposed when
+        // c_i < cos 135 and face 2i + 1 when -c_i < cos 135, that is c_i > -cos 135.
+        unsigned opposed[6], anyOpposed = 0;
+        for (int k = 0; k < facing.count; ++k)
+        {
+            const int face = facing.face[k];
+            __m128 cosine = pass == 0 ? axisColumns[face / 2] : _mm_load_ps(axisDots[face / 2]);
+            if (face & 1)
+                cosine = _mm_xor_ps(cosine, _mm_set1_ps(-0.0f));
+            const int even = _mm_movemask_ps(_mm_cmplt_ps(cosine, _mm_set1_ps(kOpposedCosine))) & 7;
+            const int odd = _mm_movemask_ps(_mm_cmpgt_ps(cosine, _mm_set1_ps(-kOpposedCosine))) & 7;
+            opposed[k] = kSpreadAxisBits[even] | kSpreadAxisBits[odd] << 1;
+            anyOpposed |= opposed[k];
+        }
         bool done = false;
         for (int i = 0; i < ownCount && !done; ++i)
         {
+            if ((anyOpposed >> own[i] & 1) == 0)
+                continue;
             const std::uint8_t* fc = kBoxFaceCorners[own[i]];
             if (marks[fc[0]] && marks[fc[1]] && marks[fc[2]] && marks[fc[3]])
                 continue;
@@ -427,13 +544,7 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
             for (int k = 0; k < facing.count && !done; ++k)
             {
                 const int face = facing.face[k];
-                // The two face normals are signed axes: their product is the axis product, negated for
-                // one negative face (the same value as the product of the normals, bit for bit).
-                const int face1 = pass == 0 ? own[i] : face, face2 = pass == 0 ? face : own[i];
-                float cosine = axisDots[face1 / 2][face2 / 2];
-                if ((face1 ^ face2) & 1)
-                    cosine = -cosine;
-                if (!(cosine < kOpposedCosine))
+                if ((opposed[k] >> own[i] & 1) == 0)
                     continue;
                 Vec4 x;
                 if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s[k], otherBox, otherNormals, otherCorners, face, &x))
@@ -452,4 +563,18 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
         return result;
     ContactRun_Finish(first, list->count, list);
     return static_cast<std::uint32_t>(run.made);
+}
+
+} // namespace box_box_contact
+
+std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
+                             const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list)
+{
+    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, nullptr);
+}
+
+std::uint32_t Contact_BoxBoxInPass(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
+                                   const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo)
+{
+    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, memo);
 }

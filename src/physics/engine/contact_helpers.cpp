@@ -1,5 +1,7 @@
 #include "physics/engine/contact_helpers.h"
 
+#include "physics/engine/body_math.h"
+
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
@@ -35,6 +37,14 @@ constexpr float kCornerSigns[8][3] = {{-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},  {1
     return i == 0 ? v.x : (i == 1 ? v.y : v.z);
 }
 
+// a.x b.x + a.y b.y + a.z b.z in that order, as Vec4_Dot3 sums them, on register values.
+[[gnu::always_inline]] inline float Dot3(__m128 a, __m128 b)
+{
+    const __m128 m = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1))),
+                                    _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
+}
+
 bool SameBodies(const PhysicsContact& x, const PhysicsContact& y)
 {
     const std::uint32_t xa = Contact_RefA(&x), xb = Contact_RefB(&x), ya = Contact_RefA(&y), yb = Contact_RefB(&y);
@@ -57,16 +67,19 @@ std::int32_t ContactList_Append(SubWorldListHeader* list, const PhysicsContact* 
     return 1;
 }
 
-std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, Vec4 centreA, Vec4 halfA, Vec4 centreB, Vec4 halfB)
+std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, const Vec4& centreA, const Vec4& halfA, const Vec4& centreB,
+                                  const Vec4& halfB)
 {
-    Vec4 d = Vec4_Sub(centreA, centreB);
-    d.w = 0.0f;
-    float d2 = Vec4_Dot3(d, d);
+    // The values stay in registers: d = A - B with w 0, |d|^2 summed x, y, z in that order (Vec4_Dot3),
+    // and the three extents compared at once.
+    const __m128 d = _mm_and_ps(_mm_sub_ps(_mm_load_ps(&centreA.x), _mm_load_ps(&centreB.x)),
+                                _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    const float d2 = contact_helpers::Dot3(d, d);
     float r = centreA.w + centreB.w;
     if (!(d2 <= r * r))
         return 0;
-    if (!(std::fabs(d.x) <= halfA.x + halfB.x) || !(std::fabs(d.y) <= halfA.y + halfB.y) ||
-        !(std::fabs(d.z) <= halfA.z + halfB.z))
+    const __m128 reach = _mm_add_ps(_mm_load_ps(&halfA.x), _mm_load_ps(&halfB.x));
+    if ((_mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), d), reach)) & 7) != 7)
         return 0;
     if (d2 <= kContactTiny)
         *flags |= kContactTouchOnly;
@@ -75,36 +88,52 @@ std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, Vec4 centreA, Vec4 halfA
 
 void Box_Corners(Vec4* out8, const Vec4* box)
 {
-    Vec4 c{box[0].x, box[0].y, box[0].z, 0.0f};
-    Vec4 x = contact_helpers::Axis(box, 0), y = contact_helpers::Axis(box, 1), z = contact_helpers::Axis(box, 2);
+    // In registers throughout (a Vec4 put together a float at a time and read whole stalls): the centre
+    // plus each signed half axis in turn, w 0.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 c = _mm_and_ps(_mm_load_ps(&box[0].x), xyz);
+    const __m128 x = _mm_mul_ps(_mm_load_ps(&box[1].x), _mm_set1_ps(box[4].x));
+    const __m128 y = _mm_mul_ps(_mm_load_ps(&box[2].x), _mm_set1_ps(box[4].y));
+    const __m128 z = _mm_mul_ps(_mm_load_ps(&box[3].x), _mm_set1_ps(box[4].z));
     for (int i = 0; i < 8; ++i)
     {
         const float* s = contact_helpers::kCornerSigns[i];
-        out8[i] = Vec4_Add(Vec4_Add(Vec4_Add(c, Vec4_Scale(x, s[0])), Vec4_Scale(y, s[1])), Vec4_Scale(z, s[2]));
-        out8[i].w = 0.0f;
+        const __m128 corner =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(c, _mm_mul_ps(x, _mm_set1_ps(s[0]))), _mm_mul_ps(y, _mm_set1_ps(s[1]))),
+                       _mm_mul_ps(z, _mm_set1_ps(s[2])));
+        _mm_store_ps(&out8[i].x, _mm_and_ps(corner, xyz));
     }
 }
 
 void Box_FaceCentres(Vec4* out6, const Vec4* box)
 {
-    Vec4 c{box[0].x, box[0].y, box[0].z, 0.0f};
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 c = _mm_and_ps(_mm_load_ps(&box[0].x), xyz);
+    const float h[3] = {box[4].x, box[4].y, box[4].z};
     for (int i = 0; i < 3; ++i)
     {
-        Vec4 a = contact_helpers::Axis(box, i);
-        out6[2 * i] = Vec4_Add(c, a);
-        out6[2 * i + 1] = Vec4_Sub(c, a);
-        out6[2 * i].w = out6[2 * i + 1].w = 0.0f;
+        const __m128 a = _mm_mul_ps(_mm_load_ps(&box[1 + i].x), _mm_set1_ps(h[i]));
+        _mm_store_ps(&out6[2 * i].x, _mm_and_ps(_mm_add_ps(c, a), xyz));
+        _mm_store_ps(&out6[2 * i + 1].x, _mm_and_ps(_mm_sub_ps(c, a), xyz));
     }
 }
 
 void Box_FaceNormals(Vec4* out6, const Vec4* box)
 {
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     for (int i = 0; i < 3; ++i)
     {
-        Vec4 a{box[1 + i].x, box[1 + i].y, box[1 + i].z, 0.0f};
-        out6[2 * i] = a;
-        out6[2 * i + 1] = Vec4_Scale(a, -1.0f);
+        const __m128 a = _mm_and_ps(_mm_load_ps(&box[1 + i].x), xyz);
+        _mm_store_ps(&out6[2 * i].x, a);
+        _mm_store_ps(&out6[2 * i + 1].x, _mm_mul_ps(a, _mm_set1_ps(-1.0f)));
     }
+}
+
+void BoxFrame_Make(BoxFrame* frame, const Vec4* box)
+{
+    Box_Corners(frame->corners, box);
+    Box_FaceNormals(frame->normals, box);
+    Box_FaceCentres(frame->centres, box);
 }
 
 std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex, const Vec4* cornersB,
@@ -224,6 +253,27 @@ struct EdgeLanes
     exitFace = select(leave, face, exitFace);
 }
 
+// ClipPlane4 with the plane products of the edges' starts already formed.
+[[gnu::always_inline]] inline void ClipPlane4Num(const __m128* dir, const __m128* m, __m128 num, __m128 face,
+                                                 __m128& tE, __m128& tL, __m128& entryFace, __m128& exitFace)
+{
+    const __m128 den =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], dir[0]), _mm_mul_ps(m[1], dir[1])), _mm_mul_ps(m[2], dir[2]));
+    const __m128 t = _mm_div_ps(num, den);
+    const __m128 parallel = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), den), _mm_set1_ps(kContactTiny));
+    const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, _mm_set1_ps(-kContactTiny)));
+    auto select = [](__m128 mask, __m128 a, __m128 b)
+    { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    tE = select(startOutside, _mm_set1_ps(3.4028235e38f), tE);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmplt_ps(tE, t)));
+    const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmple_ps(zero, den), _mm_cmplt_ps(t, tL)));
+    tE = select(enter, t, tE);
+    tL = select(leave, t, tL);
+    entryFace = select(enter, face, entryFace);
+    exitFace = select(leave, face, exitFace);
+}
+
 void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, EdgeClipLanes* out)
 {
     const EdgeLanes e = EdgeLanes_Make(cornersA);
@@ -300,9 +350,13 @@ void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4
         entry8 = Select8(enter, face8, entry8);
         exit8 = Select8(leave, face8, exit8);
         const __m128 m4[3] = {_mm_set1_ps(n.x), _mm_set1_ps(n.y), _mm_set1_ps(n.z)};
-        const __m128 f4[3] = {_mm_set1_ps(f.x), _mm_set1_ps(f.y), _mm_set1_ps(f.z)};
         const __m128 face4 = _mm_castsi128_ps(_mm_set1_epi32(j));
-        ClipPlane4(e.start[2], e.dir[2], m4, f4, face4, tE4, tL4, entry4, exit4);
+        // Edges 8-11 start at corners 4, 1, 6 and 3, which start edges 7, 1, 5 and 3 of the eight-lane
+        // group: their plane products are those lanes' (the same operands, so the same values).
+        const __m128 lo = _mm256_castps256_ps128(num), hi = _mm256_extractf128_ps(num, 1);
+        const __m128 odd = _mm_shuffle_ps(hi, lo, _MM_SHUFFLE(3, 1, 3, 1));    // lanes 5, 7, 1, 3
+        const __m128 num4 = _mm_shuffle_ps(odd, odd, _MM_SHUFFLE(3, 0, 2, 1)); // lanes 7, 1, 5, 3
+        ClipPlane4Num(e.dir[2], m4, num4, face4, tE4, tL4, entry4, exit4);
     }
     _mm256_store_ps(out->entryT, tE8);
     _mm256_store_ps(out->exitT, tL8);
@@ -453,13 +507,12 @@ void ContactBudget_Split(std::uint32_t limit, std::uint32_t* pairFlags, std::uin
     *count2 = share2;
 }
 
-std::uint32_t Spheres_VerticalOrder(Vec4 a, Vec4 b, const PhysicsSubWorld* subWorld)
+std::uint32_t Spheres_VerticalOrder(const Vec4& a, const Vec4& b, const PhysicsSubWorld* subWorld)
 {
-    Vec4 down = subWorld ? subWorld->gravityDirection : Vec4{0.0f, -1.0f, 0.0f, 0.0f};
-    Vec4 d = Vec4_Sub(a, b);
-    d.w = 0.0f;
-    float h = Vec4_Dot3(d, down);
-    float c = 0.0625f * std::fmin(a.w, b.w);
+    const __m128 down = subWorld ? _mm_load_ps(&subWorld->gravityDirection.x) : _mm_setr_ps(0.0f, -1.0f, 0.0f, 0.0f);
+    const __m128 d = _mm_sub_ps(_mm_load_ps(&a.x), _mm_load_ps(&b.x));
+    float h = contact_helpers::Dot3(d, down);
+    float c = 0.0625f * Physics_Min(a.w, b.w);
     if (h > c)
         return kContactAAbove;
     if (h < -c)

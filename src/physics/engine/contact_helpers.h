@@ -50,12 +50,23 @@ std::int32_t ContactList_Append(SubWorldListHeader* list, const PhysicsContact* 
 
 // 1 when the bounding spheres (centre, radius in w) touch and the boxes overlap on x, y and z; bit 31
 // of *flags is set when the centres coincide (|d|^2 <= 2^-16). NaN inputs never overlap.
-std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, Vec4 centreA, Vec4 halfA, Vec4 centreB, Vec4 halfB);
+std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, const Vec4& centreA, const Vec4& halfA, const Vec4& centreB,
+                                  const Vec4& halfB);
 
 void Box_Corners(Vec4* out8, const Vec4* box);
 void Box_FaceCentres(Vec4* out6, const Vec4* box);
 // The six outward unit face normals in face order.
 void Box_FaceNormals(Vec4* out6, const Vec4* box);
+// A box's corners, face normals and face centres, as Box_Corners, Box_FaceNormals and Box_FaceCentres
+// give them: what every box pair routine starts from, made once per box and contact pass where a box
+// meets several others.
+struct BoxFrame
+{
+    Vec4 corners[8];
+    Vec4 normals[6];
+    Vec4 centres[6];
+};
+void BoxFrame_Make(BoxFrame* frame, const Vec4* box);
 // Marks (255) B's corners that lie within A's half extents on A's three axes (touching counts), in
 // corner order, at most four; the marks after the fourth are cleared. Returns the count; with anyHit
 // 1 at the first. *lastIndex: the last marked corner (-1 when none).
@@ -137,4 +148,4 @@ std::int32_t Capsule_HullAxisSeparated(const Vec4* capsule, const ConvexHullData
 
 // 0x100 when sphere a lies lower than b along the sub-world's gravity by more than 1/16 of the smaller
 // radius, 0x200 when higher, else 0 (as the flag bits of a contact whose body B is a's body).
-std::uint32_t Spheres_VerticalOrder(Vec4 a, Vec4 b, const PhysicsSubWorld* subWorld);
+std::uint32_t Spheres_VerticalOrder(const Vec4& a, const Vec4& b, const PhysicsSubWorld* subWorld);

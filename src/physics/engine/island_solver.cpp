@@ -2,6 +2,7 @@
 
 #include "core/quat.h"
 #include "physics/engine/body_contacts.h"
+#include "physics/engine/body_math.h"
 #include "physics/engine/pair_memo.h"
 #include "physics/engine/physics_contact.h"
 #include "physics/engine/physics_joint.h"
@@ -108,17 +109,37 @@ void RefreshSweep(PhysicsSubWorld* sub, bool keepOrder)
     const std::uint32_t d = sub->lists[kListDynamic].count;
     PhysicsElement** rigid = Items(sub, kListDynamic);
     Vec4* bounds = sub->sweepBounds;
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     for (std::uint32_t i = 0; i < d; ++i)
     {
-        Vec4 c, h;
-        BodyContacts_WorldBox(rigid[i], &c, &h);
         const auto* body = static_cast<const RigidBody*>(rigid[i]);
-        Vec4 back = Vec4_Sub(body->previousPosition, body->position);
-        Vec4 lo = Vec4_Sub(c, h), hi = Vec4_Add(c, h);
-        bounds[2 * i] =
-            Vec4{std::fmin(lo.x, lo.x + back.x), std::fmin(lo.y, lo.y + back.y), std::fmin(lo.z, lo.z + back.z), 0.0f};
-        bounds[2 * i + 1] =
-            Vec4{std::fmax(hi.x, hi.x + back.x), std::fmax(hi.y, hi.y + back.y), std::fmax(hi.z, hi.z + back.z), 0.0f};
+        __m128 c, h;
+        if (rigid[i]->kind == kBodyBox)
+        {
+            // A box's world box straight from its block (centre x, y, z; half extents), in registers.
+            c = _mm_and_ps(_mm_load_ps(&body->shape[0].x), xyz);
+            h = _mm_load_ps(&body->shape[5].x);
+        }
+        else
+        {
+            Vec4 centre, half;
+            BodyContacts_WorldBox(rigid[i], &centre, &half);
+            c = Vec4_Load(centre), h = Vec4_Load(half);
+        }
+        const __m128 back = _mm_sub_ps(Vec4_Load(body->previousPosition), Vec4_Load(body->position));
+        const __m128 lo = _mm_sub_ps(c, h), hi = _mm_add_ps(c, h);
+        const __m128 loBack = _mm_add_ps(lo, back), hiBack = _mm_add_ps(hi, back);
+        // minps and maxps give Physics_Min and Physics_Max for ordered values (with clang's fmin a zero
+        // may keep the other sign, which no comparison of the bounds can tell); a NaN takes the library.
+        if ((_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(lo, loBack), _mm_cmpunord_ps(hi, hiBack))) & 7) == 0)
+        {
+            _mm_store_ps(&bounds[2 * i].x, _mm_and_ps(_mm_min_ps(lo, loBack), xyz));
+            _mm_store_ps(&bounds[2 * i + 1].x, _mm_and_ps(_mm_max_ps(hi, hiBack), xyz));
+            continue;
+        }
+        const Vec4 l = Vec4_FromM128(lo), lb = Vec4_FromM128(loBack), u = Vec4_FromM128(hi), ub = Vec4_FromM128(hiBack);
+        bounds[2 * i] = Vec4{Physics_Min(l.x, lb.x), Physics_Min(l.y, lb.y), Physics_Min(l.z, lb.z), 0.0f};
+        bounds[2 * i + 1] = Vec4{Physics_Max(u.x, ub.x), Physics_Max(u.y, ub.y), Physics_Max(u.z, ub.z), 0.0f};
     }
     std::uint16_t* order = sub->sweepOrder;
     if (!keepOrder)

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+struct PairMemo;
+
 // Spheres: block [0] centre with radius in w, [1] previous position. Flags read: 0x1 moved fast,
 // 0x100000 held.
 std::uint32_t Contact_SphereSphere(const PhysicsElement* bodyA, const Vec4* sphereA, const PhysicsElement* bodyB,
@@ -28,3 +30,7 @@ std::uint32_t Contact_SphereBox(const PhysicsElement* boxBody, const Vec4* box, 
 // reports 0x80000000 without records.
 std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
                              const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list);
+// The same records, with the two boxes' frames taken from the pair memo's pass (the scratch's
+// references name the slots); outside a pass, or without a memo, as Contact_BoxBox.
+std::uint32_t Contact_BoxBoxInPass(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
+                                   const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo);

@@ -31,6 +31,8 @@ void PairMemo_Reset(PairMemo* memo)
         pass.entryCount = pass.recordCount = 0;
         std::memset(pass.head, 0xFF, sizeof(pass.head));
     }
+    memo->framePass = 1;
+    std::memset(memo->frameStamp, 0, sizeof(memo->frameStamp));
 }
 
 void PairMemo_BeginPass(PhysicsSubWorld* sub)
@@ -45,6 +47,13 @@ void PairMemo_BeginPass(PhysicsSubWorld* sub)
     }
     const std::uint32_t count = sub->lists[kListDynamic].count;
     auto* const* rigid = static_cast<PhysicsElement* const*>(sub->lists[kListDynamic].items);
+    const std::uint32_t lastPass = memo->framePass;
+    if (++memo->framePass == 0)
+    {
+        // After 2^32 passes the stamps start again from a clean table.
+        std::memset(memo->frameStamp, 0, sizeof(memo->frameStamp));
+        memo->framePass = 1;
+    }
     for (std::uint32_t i = 0; i < count; ++i)
     {
         PairMemoSlot& slot = memo->slots[i];
@@ -61,6 +70,9 @@ void PairMemo_BeginPass(PhysicsSubWorld* sub)
                           pair_memo::SameBits(&slot.material, &body->material, sizeof(PhysicsMaterial)) &&
                           pair_memo::SameBits(slot.block, body->shape, sizeof(slot.block));
         memo->still[i] = same ? 1 : 0;
+        // The same block bits make the same frame.
+        if (same && memo->frameStamp[i] == lastPass && lastPass != 0)
+            memo->frameStamp[i] = memo->framePass;
         if (!same)
         {
             slot.body = e;
@@ -106,6 +118,29 @@ bool PairMemo_Replay(PhysicsSubWorld* sub, std::uint32_t first, std::uint32_t se
         return true;
     }
     return false;
+}
+
+const BoxFrame* PairMemo_BoxFrame(PairMemo* memo, std::uint32_t ref, const Vec4* box, BoxFrame* local)
+{
+    const std::uint32_t list = ref >> 16, slot = ref & 0xFFFFu;
+    std::uint32_t index = kPairMemoFrames;
+    if (list == kListDynamic && slot < kSubWorldDynamicCapacity)
+        index = slot;
+    else if (list == kListPrimitives && slot < kSubWorldPrimitiveCapacity)
+        index = kSubWorldDynamicCapacity + slot;
+    if (!memo || !memo->active || index == kPairMemoFrames)
+    {
+        BoxFrame_Make(local, box);
+        return local;
+    }
+    BoxFrame* frame = &memo->frames[index];
+    if (memo->frameStamp[index] != memo->framePass || memo->frameBlock[index] != box)
+    {
+        BoxFrame_Make(frame, box);
+        memo->frameStamp[index] = memo->framePass;
+        memo->frameBlock[index] = box;
+    }
+    return frame;
 }
 
 void PairMemo_Keep(PhysicsSubWorld* sub, std::uint32_t first, std::uint32_t second, std::uint32_t result,

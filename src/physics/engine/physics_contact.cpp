@@ -21,9 +21,11 @@ float Float(std::uint32_t u)
 {
     return std::bit_cast<float>(u);
 }
+// x, y, z with w 0, as one register operation (a Vec4 put together a float at a time and then read
+// whole stalls the read).
 Vec4 Xyz(Vec4 v)
 {
-    return Vec4{v.x, v.y, v.z, 0.0f};
+    return Vec4_FromM128(_mm_and_ps(Vec4_Load(v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))));
 }
 bool AllTiny(Vec4 v, float limit)
 {
@@ -125,7 +127,7 @@ float ShareFactor(const Side& s, float p)
 {
     if (!s.rigid || !(s.rigid->minHalfSize > 0.0f))
         return 0.0f;
-    return std::fmin(p / s.rigid->minHalfSize, 1.0f);
+    return Physics_Min(p / s.rigid->minHalfSize, 1.0f);
 }
 
 // A rigid side is not marked pushed here: a sleeping box under an awake one would then be integrated
@@ -207,7 +209,7 @@ std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsEleme
         {
             p = Vec4_Length3(d);
             u = Vec4_Scale(d, 1.0f / p);
-            s = std::fmin(vn, 0.0f);
+            s = Physics_Min(vn, 0.0f);
         }
         else
         {
@@ -215,7 +217,7 @@ std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsEleme
             p = Vec4_Dot3(d, n);
             s = vn;
         }
-        float m = std::fmax(set.y * s + set.x * p, 0.0f);
+        float m = Physics_Max(set.y * s + set.x * p, 0.0f);
         a.h = ShareFactor(a, p);
         if (!b)
         {
@@ -247,7 +249,7 @@ std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsEleme
         if (!AllTiny(vt, kTinyImpulse))
         {
             float t = Vec4_Length3(vt);
-            j = Vec4_Sub(j, Vec4_Scale(vt, f * r / k * std::fmin(t, -vn) * weight / t));
+            j = Vec4_Sub(j, Vec4_Scale(vt, f * r / k * Physics_Min(t, -vn) * weight / t));
         }
     }
     AddImpulse(a, j, r, vn, weightedNormal);
@@ -343,12 +345,6 @@ struct Body
             t = Xyz(_mm_mul_ps(Load(rigid->inverseInertia[1]), c));
         return Dot3(n, Cross(t, arm));
     }
-    float Share(float p) const
-    {
-        if (!(rigid->minHalfSize > 0.0f))
-            return 0.0f;
-        return std::fmin(p / rigid->minHalfSize, 1.0f);
-    }
     void AddCorrection(__m128 force, __m128 correction) const
     {
         _mm_store_ps(&rigid->linearForce.x, _mm_add_ps(Load(rigid->linearForce), Xyz(force)));
@@ -385,7 +381,7 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
         {
             p = Sqrt(Dot3(d, d));
             u = Scale(d, 1.0f / p);
-            s = std::fmin(vn, 0.0f);
+            s = Physics_Min(vn, 0.0f);
         }
         else
         {
@@ -393,8 +389,14 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
             p = Dot3(d, n);
             s = vn;
         }
-        float m = std::fmax(set.y * s + set.x * p, 0.0f);
-        const float hA = a.Share(p), hB = b.Share(p);
+        float m = Physics_Max(set.y * s + set.x * p, 0.0f);
+        // Both sides' shares (Share) in one division: p over each minimum half size, at most 1 (minps
+        // gives fmin's result, 1 for a NaN quotient), 0 for a side without a positive half size.
+        const __m128 halves = _mm_setr_ps(bodyA->minHalfSize, bodyB->minHalfSize, 1.0f, 1.0f);
+        const __m128 shares = _mm_and_ps(_mm_min_ps(_mm_div_ps(_mm_set1_ps(p), halves), _mm_set1_ps(1.0f)),
+                                         _mm_cmpgt_ps(halves, _mm_setzero_ps()));
+        const float hA = _mm_cvtss_f32(shares),
+                    hB = _mm_cvtss_f32(_mm_shuffle_ps(shares, shares, _MM_SHUFFLE(1, 1, 1, 1)));
         float eA, eB;
         physics_contact::PairCorrectionShares(c->flags, weight / (a.inverseMass + b.inverseMass), &eA, &eB, &m);
         a.AddCorrection(Scale(u, (1.0f - hA) * eA * m), Scale(u, a.inverseMass * eA * p * (set.z + hA)));
@@ -412,7 +414,7 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
         if (!AllTiny(vt, kTinyImpulse))
         {
             const float t = Sqrt(Dot3(vt, vt));
-            j = _mm_sub_ps(j, Scale(vt, f * r / k * std::fmin(t, -vn) * weight / t));
+            j = _mm_sub_ps(j, Scale(vt, f * r / k * Physics_Min(t, -vn) * weight / t));
         }
     }
     a.AddImpulse(j);
@@ -460,16 +462,6 @@ PhysicsContact Contact_Make(const PhysicsSubWorld* subWorld, std::uint32_t refA,
     c.pointB = Vec4{pointB.x, pointB.y, pointB.z, std::bit_cast<float>(refB)};
     c.step = subWorld ? subWorld->id : 0xFFFFFFFFu;
     return c;
-}
-
-std::uint32_t Contact_RefA(const PhysicsContact* contact)
-{
-    return std::bit_cast<std::uint32_t>(contact->pointA.w);
-}
-
-std::uint32_t Contact_RefB(const PhysicsContact* contact)
-{
-    return std::bit_cast<std::uint32_t>(contact->pointB.w);
 }
 
 float Contact_RestitutionFactor(const PhysicsContact* contact)

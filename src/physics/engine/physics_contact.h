@@ -16,6 +16,7 @@
 #include "physics/engine/rigid_body.h"
 #include "physics/engine/static_body.h"
 
+#include <bit>
 #include <cstdint>
 
 inline constexpr std::uint32_t kContactDisabled = 0x1;
@@ -47,8 +48,15 @@ static_assert(sizeof(PhysicsContact) == 64, "a contact is one pair record");
 
 PhysicsContact Contact_Make(const PhysicsSubWorld* subWorld, std::uint32_t refA, std::uint32_t refB, Vec4 normal,
                             Vec4 pointA, Vec4 pointB, float weight);
-std::uint32_t Contact_RefA(const PhysicsContact* contact);
-std::uint32_t Contact_RefB(const PhysicsContact* contact);
+// The references of bodies A and B (the w lanes of the points).
+inline std::uint32_t Contact_RefA(const PhysicsContact* contact)
+{
+    return std::bit_cast<std::uint32_t>(contact->pointA.w);
+}
+inline std::uint32_t Contact_RefB(const PhysicsContact* contact)
+{
+    return std::bit_cast<std::uint32_t>(contact->pointB.w);
+}
 float Contact_RestitutionFactor(const PhysicsContact* contact);
 float Contact_Friction(const PhysicsContact* contact);
 

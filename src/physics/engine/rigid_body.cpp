@@ -110,30 +110,59 @@ std::int32_t RigidBody_StoreInverseInertia(RigidBody* body, Vec4* inertia)
     return 1;
 }
 
-void Quat_ToRows(Quat q, Vec4* rows)
+namespace rigid_body
+{
+
+// The three rotation rows of q (w 0), formed in registers: a row written a float at a time and read
+// back whole stalls the read until the writes retire.
+[[gnu::always_inline]] inline void RowsOf(const Quat& q, __m128* rows)
 {
     float x = q.x, y = q.y, z = q.z, w = q.w;
-    rows[0] = Vec4{1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * w * z, 2.0f * x * z - 2.0f * w * y, 0.0f};
-    rows[1] = Vec4{2.0f * x * y - 2.0f * w * z, 1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * w * x, 0.0f};
-    rows[2] = Vec4{2.0f * x * z + 2.0f * w * y, 2.0f * y * z - 2.0f * w * x, 1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f};
+    rows[0] =
+        _mm_setr_ps(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * w * z, 2.0f * x * z - 2.0f * w * y, 0.0f);
+    rows[1] =
+        _mm_setr_ps(2.0f * x * y - 2.0f * w * z, 1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * w * x, 0.0f);
+    rows[2] =
+        _mm_setr_ps(2.0f * x * z + 2.0f * w * y, 2.0f * y * z - 2.0f * w * x, 1.0f - 2.0f * x * x - 2.0f * y * y, 0.0f);
+}
+
+// |row 0| |h.x| + |row 1| |h.y| + |row 2| |h.z| per lane, w 0.
+[[gnu::always_inline]] inline __m128 HalfExtents(const __m128* rows, const Vec4& h)
+{
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0));
+    __m128 e = _mm_mul_ps(_mm_and_ps(rows[0], xyz), _mm_set1_ps(std::fabs(h.x)));
+    e = _mm_add_ps(e, _mm_mul_ps(_mm_and_ps(rows[1], xyz), _mm_set1_ps(std::fabs(h.y))));
+    e = _mm_add_ps(e, _mm_mul_ps(_mm_and_ps(rows[2], xyz), _mm_set1_ps(std::fabs(h.z))));
+    return _mm_and_ps(e, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+}
+
+} // namespace rigid_body
+
+void Quat_ToRows(Quat q, Vec4* rows)
+{
+    __m128 r[3];
+    rigid_body::RowsOf(q, r);
+    for (int i = 0; i < 3; ++i)
+        _mm_store_ps(&rows[i].x, r[i]);
 }
 
 Vec4 Box_WorldHalfExtents(const Vec4* rows, Vec4 h)
 {
-    auto absRow = [](Vec4 r) { return Vec4{std::fabs(r.x), std::fabs(r.y), std::fabs(r.z), 0.0f}; };
-    Vec4 e = Vec4_Scale(absRow(rows[0]), std::fabs(h.x));
-    e = Vec4_Add(e, Vec4_Scale(absRow(rows[1]), std::fabs(h.y)));
-    e = Vec4_Add(e, Vec4_Scale(absRow(rows[2]), std::fabs(h.z)));
-    e.w = 0.0f;
-    return e;
+    const __m128 r[3] = {_mm_load_ps(&rows[0].x), _mm_load_ps(&rows[1].x), _mm_load_ps(&rows[2].x)};
+    return Vec4_FromM128(rigid_body::HalfExtents(r, h));
 }
 
 void RigidBody_SetTransform(Vec4* block, Vec4 previous, Vec4 position, Quat orientation)
 {
     block[6] = previous;
-    block[0] = Vec4{position.x, position.y, position.z, block[0].w};
-    Quat_ToRows(orientation, &block[1]);
-    block[5] = Box_WorldHalfExtents(&block[1], block[4]);
+    // Position x, y, z with the block's own w.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    _mm_store_ps(&block[0].x, _mm_or_ps(_mm_and_ps(xyz, Vec4_Load(position)), _mm_andnot_ps(xyz, Vec4_Load(block[0]))));
+    __m128 rows[3];
+    rigid_body::RowsOf(orientation, rows);
+    for (int i = 0; i < 3; ++i)
+        _mm_store_ps(&block[1 + i].x, rows[i]);
+    _mm_store_ps(&block[5].x, rigid_body::HalfExtents(rows, block[4]));
 }
 
 void CapsuleShape_SetUpright(Vec4* record, Vec4 centre, float radius, float length)

@@ -85,9 +85,11 @@ bool AnyAbove(Vec4 v, float limit)
     return std::fabs(v.x) > limit || std::fabs(v.y) > limit || std::fabs(v.z) > limit;
 }
 
+// x, y, z with w 0, as one register operation (a Vec4 put together a float at a time and then read
+// whole stalls the read).
 Vec4 Xyz(Vec4 v)
 {
-    return Vec4{v.x, v.y, v.z, 0.0f};
+    return Vec4_FromM128(_mm_and_ps(Vec4_Load(v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))));
 }
 
 // v x limit / |v| with the reciprocal square root estimate, when |v| exceeds the limit (w kept).

@@ -249,6 +249,72 @@ TEST_F(IslandSolverTest, RestingBoxPairsGiveTheSameStatesFromThePairMemo)
         ASSERT_EQ(plain[frame], replayed[frame]) << "frame " << frame;
 }
 
+// The benchmark's pyramid (rows staggered by half a box with a 0.01 gap, on a 30 x 1 x 30 static box, all
+// of friction 0.6) run for 300 frames, skipped once every box sleeps: every box's final position,
+// velocities, orientation and flags folded into one FNV-1a digest. The digests were taken before the
+// contact pass and the response were reworked for speed; any change to any bit of any state changes them.
+std::uint64_t PyramidDigest(IslandSolverTest* t, int rows, int subSteps)
+{
+    const PhysicsMaterial material{0.0f, 0.6f, 1.0f, 0.0f};
+    BodyCreateRecord g = BodyCreateRecord_Make(kBodyStaticBox, 30.0f, 0.5f, 30.0f, material);
+    g.placement = Vec4{0, -0.5f, 0, 0};
+    PhysicsBodyProxy* ground = PhysicsObject_CreateStatic(&g);
+    EXPECT_NE(ground, nullptr);
+    std::vector<PhysicsBodyProxy*> boxes;
+    for (int row = 0; row < rows; ++row)
+    {
+        const int count = rows - row;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = (static_cast<float>(i) - static_cast<float>(count - 1) * 0.5f) * 1.01f;
+            boxes.push_back(
+                t->Rigid(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{x, 0.5f + static_cast<float>(row), 0, 0}, material));
+        }
+    }
+    std::vector<PhysicsBodyProxy*> all = boxes;
+    all.push_back(ground);
+    t->Fill(all);
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        const bool allAsleep = std::all_of(boxes.begin(), boxes.end(),
+                                           [](PhysicsBodyProxy* b) { return (b->body->flags & kBodyAsleep) != 0; });
+        if (!allAsleep)
+            PhysicsSubWorld_Solve(t->sub, 1.0f / 60.0f, subSteps, 1, false);
+    }
+    std::uint64_t digest = 1469598103934665603ull;
+    auto mix = [&digest](const void* p, std::size_t n)
+    {
+        const auto* bytes = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i)
+            digest = (digest ^ bytes[i]) * 1099511628211ull;
+    };
+    for (PhysicsBodyProxy* b : boxes)
+    {
+        const RigidBody* r = IslandSolverTest::BodyOf(b);
+        for (const Vec4* v : {&r->position, &r->linearVelocity, &r->angularVelocity, &r->orientation})
+            mix(v, sizeof(Vec4));
+        mix(&r->flags, sizeof r->flags);
+    }
+    return digest;
+}
+
+TEST_F(IslandSolverTest, PyramidsEndInTheSameStatesBitForBit)
+{
+    struct Case
+    {
+        int rows, subSteps;
+        std::uint64_t digest;
+    };
+    for (const Case& c :
+         {Case{20, 3, 0xf9a1146f76425b8eull}, Case{10, 3, 0x261224f4799b92c6ull}, Case{20, 4, 0x0ca023c0e7d5615dull},
+          Case{10, 4, 0x10feb7bb671b600cull}, Case{20, 6, 0x1f59c574962ac3b0ull}, Case{10, 6, 0xf00c0dcdd4150bcaull}})
+    {
+        PairMemo_Reset(sub->pairMemo);
+        EXPECT_EQ(PyramidDigest(this, c.rows, c.subSteps), c.digest)
+            << c.rows << " rows, " << c.subSteps << " sub-steps";
+    }
+}
+
 } // namespace
 
 namespace

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -54,6 +55,23 @@ protected:
     }
     PhysicsSubWorld sub;
 };
+
+TEST(PhysicsMinMax, GiveTheLibraryResultsBitForBit)
+{
+    // Signed zeros either way round, equal values, infinities, NaNs of both signs on either side.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, -2.5f, inf, -inf, nan, -nan, 3.4028235e38f};
+    for (float x : values)
+    {
+        for (float y : values)
+        {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(Physics_Min(x, y)), std::bit_cast<std::uint32_t>(std::fmin(x, y)))
+                << x << " " << y;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(Physics_Max(x, y)), std::bit_cast<std::uint32_t>(std::fmax(x, y)))
+                << x << " " << y;
+        }
+    }
+}
 
 TEST_F(PhysicsContactTest, DisabledContactTouchesNothing)
 {
