@@ -76,11 +76,16 @@ void SetPoolRange(int heapId, FixedPool* pool)
 
 std::atomic<bool> g_ready{false};
 
+// The thread's variables of the request and free paths sit at a fixed offset from the thread pointer
+// (the local-exec model: one instruction per access). The core library is linked only into programs,
+// never into a shared object; a link into one fails on these variables instead of running slower.
+#define HALVANE_HEAP_TLS __attribute__((tls_model("local-exec")))
+
 // Context 0 is the shared fallback; contexts 1..16 belong to bound threads.
 MemoryContext g_contexts[kMemoryContextCount + 1];
-thread_local int t_contextIndex __attribute__((tls_model("initial-exec"))) = -1;
+thread_local int t_contextIndex HALVANE_HEAP_TLS = -1;
 // The context t_contextIndex names, so that a request finds it in one load.
-thread_local MemoryContext* t_context __attribute__((tls_model("initial-exec"))) = &g_contexts[0];
+thread_local MemoryContext* t_context HALVANE_HEAP_TLS = &g_contexts[0];
 
 CriticalSection g_bindingLock;
 std::uint64_t g_bindings[kMemoryContextCount];
@@ -116,12 +121,25 @@ constexpr int kHeldClasses = 16;
 constexpr std::size_t kHeldLargestPayload = 256;
 constexpr std::uint32_t kHeldPerClass = 96;
 constexpr std::uint32_t kHeldRow = 128;
-static_assert(kHeldRow >= kHeldPerClass && (kHeldRow & (kHeldRow - 1)) == 0,
-              "a row holds a class, a power of two apart");
+static_assert(kHeldRow >= kHeldPerClass, "a row holds a class");
+
+// One size class of a store: the top of its stack (where the next held block goes) and the end the
+// class's cap allows. A row is 1 KB and starts on a 1 KB boundary, so an empty stack is a top whose
+// low ten bits are zero, and the request path pops with no count and no row arithmetic. The records
+// are 16 bytes apart: a payload size minus 16 (on a free) or a request size minus one with its low
+// four bits cleared (on a request) is the byte offset of its class's record.
+struct HeldClass
+{
+    void** top;
+    void** limit;
+};
+constexpr std::size_t kHeldRowBytes = kHeldRow * sizeof(void*);
+static_assert(sizeof(HeldClass) == 16, "a class record per 16 payload bytes");
 
 // One heap's held blocks, made on the thread's first hold in that heap. Its first line is all the
 // request path reads and most of what a free reads: the heaps' epoch it belongs to (a store of
-// another epoch holds nothing), the heap and its lock rule, where its blocks lie and the counts.
+// another epoch holds nothing), the heap and its lock rule, where its blocks lie; the class records
+// follow.
 struct HeldStore
 {
     std::uint32_t epoch;
@@ -129,12 +147,21 @@ struct HeldStore
     MemoryHeap* heap;
     std::uintptr_t base; // the heap's region
     std::size_t span;    // payloads lie in [base + kHeldLowest, base + kHeldLowest + span)
-    std::uint16_t count[kHeldClasses];
-    std::uint16_t cap[kHeldClasses];
-    // A row per size class, kHeldRow entries apart (at least kHeldPerClass): a power of two, so that
-    // a block's place comes from its payload size with a shift.
-    void* blocks[kHeldClasses][kHeldRow];
+    HeldClass classes[kHeldClasses];
+    alignas(kHeldRowBytes) void* blocks[kHeldClasses][kHeldRow];
 };
+
+// The class record a byte offset names (see HeldClass).
+inline HeldClass& HeldClassAt(HeldStore* store, std::size_t offset)
+{
+    return *reinterpret_cast<HeldClass*>(reinterpret_cast<std::uint8_t*>(store->classes) + offset);
+}
+
+// True when a class's stack has no block (its top is the start of its row).
+inline bool HeldEmpty(void** top)
+{
+    return (reinterpret_cast<std::uintptr_t>(top) & (kHeldRowBytes - 1)) == 0;
+}
 
 struct ThreadPoolCache
 {
@@ -185,8 +212,8 @@ constexpr HeldStoreTable<kCount> NoHeldStores()
     return table;
 }
 
-thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
-thread_local HeldStoreTable<kHeapCount> t_held __attribute__((tls_model("initial-exec"))) = NoHeldStores<kHeapCount>();
+thread_local ThreadPoolCache* t_poolCache HALVANE_HEAP_TLS = nullptr;
+thread_local HeldStoreTable<kHeapCount> t_held HALVANE_HEAP_TLS = NoHeldStores<kHeapCount>();
 pthread_key_t g_poolCacheKey;
 pthread_once_t g_poolCacheKeyOnce = PTHREAD_ONCE_INIT;
 
@@ -203,7 +230,7 @@ struct HeldHeapOfSlot
 // The lowest payload of a heap: past the first sentinel and the first block's header.
 constexpr std::uintptr_t kHeldLowest = kHeapFirstBlockOffset + sizeof(BlockHeader);
 HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
-thread_local HeldStoreTable<kHeapRegistryCapacity> t_heldBySlot __attribute__((tls_model("initial-exec"))) =
+thread_local HeldStoreTable<kHeapRegistryCapacity> t_heldBySlot HALVANE_HEAP_TLS =
     NoHeldStores<kHeapRegistryCapacity>();
 // How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
 std::uint16_t g_heldCap[kHeapCount][kHeldClasses];
@@ -220,11 +247,11 @@ void ReleaseHeld(HeldStore* store)
 {
     for (int c = 0; c < kHeldClasses; ++c)
     {
-        for (std::uint32_t i = 0; i < store->count[c]; ++i)
+        for (void** entry = store->blocks[c]; entry != store->classes[c].top; ++entry)
         {
-            Heap_FreeHeld(store->heap, store->blocks[c][i]);
+            Heap_FreeHeld(store->heap, *entry);
         }
-        store->count[c] = 0;
+        store->classes[c].top = store->blocks[c];
     }
 }
 
@@ -453,11 +480,10 @@ enum class HoldResult
 // payload bytes and the thread may hold more of that size and heap. Makes no call, so the free path
 // that runs through it stays light; PrepareAndHold makes what is missing. The single-threaded form,
 // on Mem_Free's own path, leaves a hold in a process with threads to the out-of-line form.
-// Where TryHold found the block's place in the thread's cache: its store, size class and size.
+// Where TryHold found the block's place in the thread's cache: its store and payload size.
 struct HoldPlace
 {
     HeldStore* store;
-    std::size_t sizeClass;
     std::size_t size;
 };
 
@@ -497,13 +523,12 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     {
         return HoldResult::Refused;
     }
-    const std::size_t c = (size - 16) >> 4;
     bool locked = false;
     if constexpr (kSingleThreaded)
     {
         if (__libc_single_threaded == 0)
         {
-            *place = HoldPlace{store, c, size};
+            *place = HoldPlace{store, size};
             return HoldResult::Threaded;
         }
     }
@@ -511,11 +536,14 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     {
         locked = store->locked != 0 && __libc_single_threaded == 0;
     }
-    if (store->count[c] >= store->cap[c] || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size))
+    HeldClass& held = HeldClassAt(store, size - 16);
+    void** top = held.top;
+    if (top >= held.limit || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size))
     {
         return HoldResult::Refused; // full, or not a live block (reported by the usual path)
     }
-    store->blocks[c][store->count[c]++] = pointer;
+    *top = pointer;
+    held.top = top + 1;
     return HoldResult::Held;
 }
 
@@ -544,11 +572,12 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
     HeldStore* store = cache->held[heapId];
     if (store == nullptr)
     {
-        store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
+        store = static_cast<HeldStore*>(std::aligned_alloc(alignof(HeldStore), sizeof(HeldStore)));
         if (store == nullptr)
         {
             return false;
         }
+        std::memset(static_cast<void*>(store), 0, sizeof(HeldStore));
         cache->held[heapId] = store;
     }
     const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_relaxed);
@@ -559,8 +588,10 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
         store->locked = (store->heap->flags & kHeapFlagLocked) != 0 ? 1 : 0;
         store->base = entry.base;
         store->span = entry.span;
-        std::memset(store->count, 0, sizeof store->count);
-        std::memcpy(store->cap, g_heldCap[heapId], sizeof store->cap);
+        for (int c = 0; c < kHeldClasses; ++c)
+        {
+            store->classes[c] = HeldClass{store->blocks[c], store->blocks[c] + g_heldCap[heapId][c]};
+        }
     }
     t_held.stores[heapId] = store;
     t_heldBySlot.stores[slot] = store;
@@ -569,9 +600,9 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
 
 // The last held block of class c while the process has threads: the heap's lock is taken when the
 // heap has one.
-__attribute__((noinline)) void* TakeHeldThreaded(HeldStore* store, std::size_t c, std::size_t size)
+__attribute__((noinline)) void* TakeHeldThreaded(HeldStore* store, HeldClass* held, std::size_t size)
 {
-    void* block = store->blocks[c][--store->count[c]];
+    void* block = *--held->top;
     HeldBlock_Revive(store->heap, store->locked != 0, block);
     HEAP_UNPOISON(block, size);
     return block;
@@ -606,14 +637,20 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
     if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
     {
         HeldStore* store = CurrentStore(heapId);
-        const std::size_t c = (size - 1) >> 4;
-        if (store != nullptr && store->count[c] != 0)
+        if (store != nullptr)
         {
+            HeldClass& held = HeldClassAt(store, (size - 1) & ~static_cast<std::size_t>(15));
+            void** top = held.top;
+            if (HeldEmpty(top))
+            {
+                return HeapBlock(size, flags, heapId);
+            }
             if (__libc_single_threaded == 0)
             {
-                return TakeHeldThreaded(store, c, size);
+                return TakeHeldThreaded(store, &held, size);
             }
-            void* block = store->blocks[c][--store->count[c]];
+            held.top = --top;
+            void* block = *top;
             HeldBlock_Revive(store->heap, false, block);
             HEAP_UNPOISON(block, size);
             return block;
@@ -943,12 +980,12 @@ __attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult
 
 // The hold of a block whose place TryHold found, in a process with threads: under the heap's lock
 // when it has one. Else the block goes on as a refused one.
-__attribute__((noinline)) HEAP_RAW void HoldOrFreeThreaded(void* pointer, HeldStore* store, std::size_t c,
-                                                           std::size_t size)
+__attribute__((noinline)) HEAP_RAW void HoldOrFreeThreaded(void* pointer, HeldStore* store, std::size_t size)
 {
-    if (store->count[c] < store->cap[c] && HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
+    HeldClass& held = HeldClassAt(store, size - 16);
+    if (held.top < held.limit && HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
     {
-        store->blocks[c][store->count[c]++] = pointer;
+        *held.top++ = pointer;
         return;
     }
     FreeBeyondHeld(pointer, HoldResult::Refused);
@@ -978,7 +1015,7 @@ HEAP_RAW void Mem_Free(void* pointer)
     }
     if (hold == HoldResult::Threaded)
     {
-        HoldOrFreeThreaded(pointer, place.store, place.sizeClass, place.size);
+        HoldOrFreeThreaded(pointer, place.store, place.size);
         return;
     }
     FreeBeyondHeld(pointer, hold);

@@ -190,6 +190,50 @@ TEST_F(FrontEnd, OnlyBlocksOfSixteenToTwoHundredFiftySixBytesAreHeld)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
+TEST_F(FrontEnd, AThreadHoldsAtMostItsShareOfEachSize)
+{
+    // Of each heap and payload size a thread holds at most 96 blocks and a sixteenth of 1/64 of the
+    // heap's bytes (headers counted); the first blocks freed are held, the rest go back to the heap,
+    // and the held ones come back last freed first.
+    struct Case
+    {
+        int heapId;
+        std::size_t size;
+    };
+    const Case cases[] = {{kHeapEntity, 16}, {kHeapEntity, 256}, {kHeap2D, 256}, {kHeap2D, 100}, {kHeapPhysics, 200}};
+    for (const Case& c : cases)
+    {
+        MemoryHeap* heap = Mem_Heap(c.heapId);
+        const int baseline = heap->liveBlocks;
+        const std::size_t payload = (c.size + 15) / 16 * 16;
+        const std::size_t share = MemoryHeapTable[c.heapId].size / 64 / 16 / (payload + 16);
+        const int expected = static_cast<int>(share < 96 ? share : 96);
+        ScopedHeap scope(c.heapId);
+        std::vector<void*> blocks(static_cast<std::size_t>(expected) + 20);
+        for (void*& p : blocks)
+        {
+            p = Mem_Alloc(c.size);
+            ASSERT_NE(p, nullptr);
+        }
+        for (void* p : blocks)
+        {
+            Mem_Free(p);
+        }
+        EXPECT_EQ(heap->liveBlocks - baseline, expected) << MemoryHeapTable[c.heapId].name << " " << c.size;
+        for (int i = expected - 1; i >= 0; --i)
+        {
+            EXPECT_EQ(Mem_Alloc(c.size), blocks[static_cast<std::size_t>(i)]) << c.size << " #" << i;
+        }
+        for (int i = 0; i < expected; ++i)
+        {
+            Mem_Free(blocks[static_cast<std::size_t>(i)]);
+        }
+        Mem_FlushThreadCache();
+        EXPECT_EQ(heap->liveBlocks, baseline) << MemoryHeapTable[c.heapId].name << " " << c.size;
+        EXPECT_TRUE(Heap_Validate(heap));
+    }
+}
+
 TEST_F(FrontEnd, FreesOfOtherHeapsLeaveTheHeldBlocksAlone)
 {
     // A heap outside the table frees its blocks through Mem_Free as well; its registry slot has no
