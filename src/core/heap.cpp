@@ -145,8 +145,10 @@ struct HeldStore
     std::uint32_t epoch;
     std::uint32_t locked; // the heap has kHeapFlagLocked
     MemoryHeap* heap;
-    std::uintptr_t base; // the heap's region
-    std::size_t span;    // payloads lie in [base + kHeldLowest, base + kHeldLowest + span)
+    // The heap's region base less 16: a payload's header `next` less (payload - sizeOrigin) is its
+    // payload size less 16, with no further step.
+    std::uintptr_t sizeOrigin;
+    std::size_t span; // payloads lie in [region + kHeldLowest, region + kHeldLowest + span)
     HeldClass classes[kHeldClasses];
     alignas(kHeldRowBytes) void* blocks[kHeldClasses][kHeldRow];
 };
@@ -512,17 +514,19 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
         return HoldResult::Unprepared;
     }
     // Inside the heap's blocks; the owner slot names this heap already.
-    if (address - store->base - kHeldLowest >= store->span)
+    const std::uintptr_t offset = address - store->sizeOrigin;
+    if (offset - 16 - kHeldLowest >= store->span)
     {
         return HoldResult::Refused;
     }
     // The payload size from the header (stable while the block is live, and checked to be live
     // below): 16 to 256 in steps of 16, in one test.
-    const std::uintptr_t size = store->base + header->next - address;
-    if (((size - 16) & ~static_cast<std::uintptr_t>(kHeldLargestPayload - 16)) != 0)
+    const std::uintptr_t sizeLess16 = header->next - offset;
+    if ((sizeLess16 & ~static_cast<std::uintptr_t>(kHeldLargestPayload - 16)) != 0)
     {
         return HoldResult::Refused;
     }
+    const std::uintptr_t size = sizeLess16 + 16;
     bool locked = false;
     if constexpr (kSingleThreaded)
     {
@@ -586,7 +590,7 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
         store->epoch = epoch;
         store->heap = entry.heap;
         store->locked = (store->heap->flags & kHeapFlagLocked) != 0 ? 1 : 0;
-        store->base = entry.base;
+        store->sizeOrigin = entry.base - 16;
         store->span = entry.span;
         for (int c = 0; c < kHeldClasses; ++c)
         {
