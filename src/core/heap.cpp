@@ -136,19 +136,25 @@ struct HeldClass
 constexpr std::size_t kHeldRowBytes = kHeldRow * sizeof(void*);
 static_assert(sizeof(HeldClass) == 16, "a class record per 16 payload bytes");
 
-// One heap's held blocks, made on the thread's first hold in that heap. Its first line is all the
-// request path reads and most of what a free reads: the heaps' epoch it belongs to (a store of
-// another epoch holds nothing), the heap and its lock rule, where its blocks lie; the class records
-// follow.
+// One heap's held blocks, made on the thread's first hold in that heap: where its blocks lie, the
+// heaps' epoch it belongs to, the heap and its lock rule, then the class records.
+//
+// Mem_Free's own path and the request path test no epoch. A store is kept fit for them instead: when
+// the heaps shut down every thread's stores are emptied and closed (see CloseHeldStores), and while
+// a pool is registered they stay closed to Mem_Free's own path (`holdSpan` 0), whose frees then go
+// the long way, pools first. PrepareAndHold opens a store again for the current heaps.
 struct HeldStore
 {
-    std::uint32_t epoch;
-    std::uint32_t locked; // the heap has kHeapFlagLocked
-    MemoryHeap* heap;
+    // The span Mem_Free's own path holds in: `span` while the store is open to it, else 0. Written
+    // under g_threadCacheLock by whichever thread closes or opens it, read without a lock.
+    std::size_t holdSpan;
     // The heap's region base less 16: a payload's header `next` less (payload - sizeOrigin) is its
     // payload size less 16, with no further step.
     std::uintptr_t sizeOrigin;
     std::size_t span; // payloads lie in [region + kHeldLowest, region + kHeldLowest + span)
+    MemoryHeap* heap;
+    std::uint32_t epoch;
+    std::uint32_t locked; // the heap has kHeapFlagLocked
     HeldClass classes[kHeldClasses];
     alignas(kHeldRowBytes) void* blocks[kHeldClasses][kHeldRow];
 };
@@ -170,30 +176,65 @@ struct ThreadPoolCache
     std::uint32_t epoch;
     PoolCacheSlot slots[kHeapCount];
     HeldStore* held[kHeapCount]; // owned here; t_held names the same stores
+    // Every thread's cache, so that a shutdown or a pool registration can close their stores.
+    ThreadPoolCache* previous;
+    ThreadPoolCache* next;
 };
+
+ThreadPoolCache* g_threadCaches;
+SpinLock g_threadCacheLock = 0;
 
 // The heaps' epoch: 1 at first, one more at every start-up and shutdown of the heaps.
 std::atomic<std::uint32_t> g_poolEpoch{1};
 
-// The epoch Mem_Free's own hold compares a store with: the heaps' epoch while no pool is registered,
-// else kNoFreeHold, which no store carries. A registered pool may lie inside a heap block, so its
-// blocks are looked for before a hold; with them folded in here, Mem_Free's path tests one epoch
-// where it tested the pool count and the epoch.
-constexpr std::uint32_t kNoFreeHold = 0xFFFFFFFFu;
-std::atomic<std::uint32_t> g_freeHoldEpoch{kNoFreeHold};
+// The store of a thread that has none for a heap: closed, empty and of epoch 0, which is never
+// current, so the request and free paths need no test for a missing store. Nothing is ever written
+// to it.
+HeldStore g_noHeldStore;
 
-// Called after every change of the heaps' epoch or the registered pool count.
-void PublishFreeHoldEpoch()
+// Closes every thread's stores to Mem_Free's own path; `empty` also drops what they hold (their
+// heaps are going away). Frees on other threads may be running (a pool registration): a store they
+// are holding in at this moment takes one more heap block, which is still a block of its heap.
+void CloseHeldStores(bool empty)
 {
-    const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_acquire);
-    g_freeHoldEpoch.store(g_poolCount.load(std::memory_order_acquire) == 0 && epoch != kNoFreeHold ? epoch
-                                                                                                   : kNoFreeHold,
-                          std::memory_order_release);
+    SpinLockGuard guard(&g_threadCacheLock);
+    for (ThreadPoolCache* cache = g_threadCaches; cache != nullptr; cache = cache->next)
+    {
+        for (HeldStore*& entry : cache->held)
+        {
+            // Made by its thread without this lock: one still being made is not open yet.
+            HeldStore* store = __atomic_load_n(&entry, __ATOMIC_ACQUIRE);
+            if (store == nullptr)
+            {
+                continue;
+            }
+            __atomic_store_n(&store->holdSpan, 0, __ATOMIC_RELAXED);
+            if (empty)
+            {
+                for (int c = 0; c < kHeldClasses; ++c)
+                {
+                    store->classes[c].top = store->blocks[c];
+                }
+            }
+        }
+    }
 }
 
-// The store of a thread that has none for a heap: of epoch 0, which is never current, so the request
-// and free paths need no test for a missing store. Nothing is ever written to it.
-HeldStore g_noHeldStore;
+// Opens a store of the current heaps to Mem_Free's own path unless a pool is registered (tested
+// under the lock that CloseHeldStores takes after a registration counts its pool).
+void OpenHeldStore(HeldStore* store)
+{
+    if (__atomic_load_n(&store->holdSpan, __ATOMIC_RELAXED) == store->span ||
+        g_poolCount.load(std::memory_order_acquire) != 0)
+    {
+        return;
+    }
+    SpinLockGuard guard(&g_threadCacheLock);
+    if (g_poolCount.load(std::memory_order_acquire) == 0)
+    {
+        __atomic_store_n(&store->holdSpan, store->span, __ATOMIC_RELAXED);
+    }
+}
 
 // A thread's stores by heap (t_held) and by the heap's registry slot (t_heldBySlot, for a free to go
 // from a block header to its store in one load); g_noHeldStore where it has none.
@@ -287,6 +328,14 @@ void ReleaseThreadCache(void* raw)
 {
     auto* cache = static_cast<ThreadPoolCache*>(raw);
     FlushCache(cache);
+    {
+        SpinLockGuard guard(&g_threadCacheLock);
+        (cache->previous != nullptr ? cache->previous->next : g_threadCaches) = cache->next;
+        if (cache->next != nullptr)
+        {
+            cache->next->previous = cache->previous;
+        }
+    }
     t_poolCache = nullptr;
     t_heldBySlot = NoHeldStores<kHeapRegistryCapacity>();
     for (int id = 0; id < kHeapCount; ++id)
@@ -326,6 +375,15 @@ ThreadPoolCache* ThreadCache()
         return nullptr;
     }
     cache->epoch = epoch;
+    {
+        SpinLockGuard guard(&g_threadCacheLock);
+        cache->next = g_threadCaches;
+        if (cache->next != nullptr)
+        {
+            cache->next->previous = cache;
+        }
+        g_threadCaches = cache;
+    }
     pthread_setspecific(g_poolCacheKey, cache);
     t_poolCache = cache;
     return cache;
@@ -473,7 +531,8 @@ enum class HoldResult
 {
     Held,
     Refused,    // not a live block of a table heap of the held sizes, or no room for it
-    Unprepared, // the thread's cache, or its store for the heap, has to be made first
+    Unprepared, // the thread's cache, or its store for the heap, has to be made first (or, on Mem_Free's
+                // own path, opened, or the block lies outside the store's span)
     Threaded,   // (kSingleThreaded only) the process has threads: the heap's lock may be needed, and
                 // the place of the block is filled in
 };
@@ -504,20 +563,22 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     {
         return HoldResult::Refused;
     }
-    // No current store for the slot: not a table heap's slot, or the store is still to be made (or,
-    // on Mem_Free's path, a pool is registered: see g_freeHoldEpoch).
+    // Inside the heap's blocks; the owner slot names this heap already. On Mem_Free's own path a
+    // store that is missing (g_noHeldStore), of earlier heaps or closed while a pool is registered
+    // has no span: the block goes the long way, which makes or opens the store when it may.
     HeldStore* store = t_heldBySlot.stores[slot];
-    const std::uint32_t epoch =
-        kSingleThreaded ? g_freeHoldEpoch.load(std::memory_order_acquire) : g_poolEpoch.load(std::memory_order_relaxed);
-    if (store->epoch != epoch)
+    if constexpr (!kSingleThreaded)
     {
-        return HoldResult::Unprepared;
+        if (store->epoch != g_poolEpoch.load(std::memory_order_relaxed))
+        {
+            return HoldResult::Unprepared;
+        }
     }
-    // Inside the heap's blocks; the owner slot names this heap already.
     const std::uintptr_t offset = address - store->sizeOrigin;
-    if (offset - 16 - kHeldLowest >= store->span)
+    if (offset - 16 - kHeldLowest >=
+        (kSingleThreaded ? __atomic_load_n(&store->holdSpan, __ATOMIC_RELAXED) : store->span))
     {
-        return HoldResult::Refused;
+        return kSingleThreaded ? HoldResult::Unprepared : HoldResult::Refused;
     }
     // The payload size from the header (stable while the block is live, and checked to be live
     // below): 16 to 256 in steps of 16, in one test.
@@ -556,9 +617,16 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
 HEAP_RAW bool PrepareAndHold(void* pointer)
 {
     HoldResult result = TryHold<false>(pointer);
-    if (result != HoldResult::Unprepared)
+    if (result == HoldResult::Held)
     {
-        return result == HoldResult::Held;
+        // A store of the current heaps, closed to Mem_Free's own path: open it again unless a pool
+        // is registered.
+        OpenHeldStore(t_heldBySlot.stores[(static_cast<const BlockHeader*>(pointer) - 1)->owner]);
+        return true;
+    }
+    if (result == HoldResult::Refused)
+    {
+        return false;
     }
     ThreadPoolCache* cache = g_ready.load(std::memory_order_relaxed) ? ThreadCache() : nullptr;
     if (cache == nullptr)
@@ -582,11 +650,12 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
             return false;
         }
         std::memset(static_cast<void*>(store), 0, sizeof(HeldStore));
-        cache->held[heapId] = store;
+        __atomic_store_n(&cache->held[heapId], store, __ATOMIC_RELEASE);
     }
     const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_relaxed);
     if (store->epoch != epoch || store->heap != entry.heap)
     {
+        __atomic_store_n(&store->holdSpan, 0, __ATOMIC_RELAXED);
         store->epoch = epoch;
         store->heap = entry.heap;
         store->locked = (store->heap->flags & kHeapFlagLocked) != 0 ? 1 : 0;
@@ -599,6 +668,7 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
     }
     t_held.stores[heapId] = store;
     t_heldBySlot.stores[slot] = store;
+    OpenHeldStore(store);
     return TryHold<false>(pointer) == HoldResult::Held;
 }
 
@@ -640,15 +710,13 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
     // A block this thread holds, of the request's payload size.
     if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
     {
-        HeldStore* store = CurrentStore(heapId);
-        if (store != nullptr)
+        // No epoch test: a store of earlier heaps was emptied at their shutdown, and a missing one
+        // is g_noHeldStore, empty too.
+        HeldStore* store = t_held.stores[heapId];
+        HeldClass& held = HeldClassAt(store, (size - 1) & ~static_cast<std::size_t>(15));
+        void** top = held.top;
+        if (!HeldEmpty(top))
         {
-            HeldClass& held = HeldClassAt(store, (size - 1) & ~static_cast<std::size_t>(15));
-            void** top = held.top;
-            if (HeldEmpty(top))
-            {
-                return HeapBlock(size, flags, heapId);
-            }
             if (__libc_single_threaded == 0)
             {
                 return TakeHeldThreaded(store, &held, size);
@@ -728,7 +796,7 @@ HRESULT Mem_InitHeaps()
     std::memset(g_bindings, 0, sizeof g_bindings);
     // Blocks a thread still holds from earlier heaps are dropped with the old epoch.
     g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
-    PublishFreeHoldEpoch();
+    CloseHeldStores(true);
     for (int id = 0; id < kHeapCount; ++id)
     {
         MemoryHeap* heap = MemoryHeap_New();
@@ -814,7 +882,7 @@ HRESULT Mem_ShutdownHeaps()
     // Every thread's cached pool blocks and held heap blocks belong to the pools and heaps going away;
     // from here on no block is held.
     g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
-    PublishFreeHoldEpoch();
+    CloseHeldStores(true);
     std::fill(std::begin(g_heldSlots), std::end(g_heldSlots), HeldHeapOfSlot{});
     {
         SpinLockGuard guard(&g_poolListLock);
@@ -823,7 +891,6 @@ HRESULT Mem_ShutdownHeaps()
             __atomic_store_n(&entry, nullptr, __ATOMIC_RELEASE);
         }
         g_poolCount.store(0, std::memory_order_release);
-        PublishFreeHoldEpoch();
     }
     for (int id = 0; id < kHeapCount; ++id)
     {
@@ -1008,9 +1075,9 @@ HEAP_RAW void Mem_Free(void* pointer)
         return;
     }
     // Then a heap block the thread can hold (never a block of a heap pool, whose memory lies above
-    // every heap block); a registered pool, which may lie inside a heap, is looked for first (no hold
-    // is tried here while one is registered: g_freeHoldEpoch). All else is a call of its own, so that
-    // this path saves no registers.
+    // every heap block); a registered pool, which may lie inside a heap, is looked for first (the
+    // stores are closed to this path while one is registered: see HeldStore). All else is a call of
+    // its own, so that this path saves no registers.
     HoldPlace place;
     const HoldResult hold = TryHold<true>(pointer, &place);
     if (hold == HoldResult::Held)
@@ -1193,7 +1260,7 @@ bool PoolList_Register(FixedPool* pool)
     }
     __atomic_store_n(&g_poolList[count], pool, __ATOMIC_RELEASE);
     g_poolCount.store(count + 1, std::memory_order_release);
-    PublishFreeHoldEpoch();
+    CloseHeldStores(false);
     return true;
 }
 

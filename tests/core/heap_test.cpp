@@ -717,6 +717,59 @@ TEST(HeapsLifecycle, AllocationsFailOutsideStartUpAndShutdown)
     EXPECT_EQ(Mem_ContextIndex(), -1);
 }
 
+TEST(HeapsLifecycle, AThreadKeepsNoBlockOfHeapsThatWentAway)
+{
+    // A thread that holds a block and outlives a shutdown and start-up of the heaps: its next request
+    // of that size is a new block of the new heap (counted by it), and its frees are held again.
+    ASSERT_EQ(Mem_InitHeaps(), S_OK);
+    std::atomic<int> step{0};
+    void* held = nullptr;
+    void* fresh = nullptr;
+    int liveWithFresh = 0;
+    void* again = nullptr;
+    auto waitFor = [&step](int value)
+    {
+        while (step.load() != value)
+        {
+            std::this_thread::yield();
+        }
+    };
+    std::thread worker(
+        [&]
+        {
+            // The first block stays live, so that the held one is not where a new heap puts its first.
+            void* kept = Mem_Alloc(64);
+            held = Mem_Alloc(64);
+            Mem_Free(held);
+            (void)kept;
+            step.store(1);
+            waitFor(2);
+            fresh = Mem_Alloc(64);
+            liveWithFresh = Mem_Heap(kHeapGlobal)->liveBlocks;
+            Mem_Free(fresh);
+            again = Mem_Alloc(64);
+            Mem_Free(again);
+            Mem_FlushThreadCache();
+            step.store(3);
+        });
+    waitFor(1);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(Heap_OwnerOf(held), nullptr) << "held by the worker";
+    Mem_ShutdownHeaps();
+    ASSERT_EQ(Mem_InitHeaps(), S_OK);
+    MemoryHeap* global = Mem_Heap(kHeapGlobal);
+    const int live = global->liveBlocks;
+    step.store(2);
+    waitFor(3);
+    worker.join();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(liveWithFresh, live + 1) << "a block of the new heap, not one held from the old";
+    EXPECT_EQ(again, fresh) << "held again under the new heaps";
+    EXPECT_EQ(global->liveBlocks, live);
+    EXPECT_TRUE(Heap_Validate(global));
+    Mem_ShutdownHeaps();
+}
+
 TEST(HeapsLifecycle, PlatformAllocatorIsPublishedAndRestored)
 {
     static int published = 0;
