@@ -121,17 +121,21 @@ constexpr int kHeldClasses = 16;
 constexpr std::size_t kHeldLargestPayload = 256;
 constexpr std::uint32_t kHeldPerClass = 96;
 constexpr std::uint32_t kHeldRow = 128;
-static_assert(kHeldRow >= kHeldPerClass, "a row holds a class");
+static_assert(kHeldRow > kHeldPerClass, "a row holds a class and the null entry below it");
 
-// One size class of a store: the top of its stack (where the next held block goes) and the end the
-// class's cap allows. A row is 1 KB and starts on a 1 KB boundary, so an empty stack is a top whose
-// low ten bits are zero, and the request path pops with no count and no row arithmetic. The records
-// are 16 bytes apart: a payload size minus 16 (on a free) or a request size minus one with its low
-// four bits cleared (on a request) is the byte offset of its class's record.
+// The null entry the stacks of a missing store stand on (see HeldClass). Never written.
+void* g_noHeldBlock[1];
+
+// One size class of a store: a stack of held blocks in the top of its row. A row is 1 KB and ends on
+// a 1 KB boundary, where the top of a full stack stands; the stack starts the class's cap below that
+// end, on a null entry. So a free sees a full stack in its top's ten low bits and a request sees an
+// empty one in the entry it would take: neither loads a count or a limit. The records are 16 bytes
+// apart: a payload size minus 16 (on a free) or a request size minus one with its low four bits
+// cleared (on a request) is the byte offset of its class's record.
 struct HeldClass
 {
-    void** top;
-    void** limit;
+    void** top = g_noHeldBlock + 1;   // where the next held block goes
+    void** floor = g_noHeldBlock + 1; // the lowest entry
 };
 constexpr std::size_t kHeldRowBytes = kHeldRow * sizeof(void*);
 static_assert(sizeof(HeldClass) == 16, "a class record per 16 payload bytes");
@@ -165,8 +169,8 @@ inline HeldClass& HeldClassAt(HeldStore* store, std::size_t offset)
     return *reinterpret_cast<HeldClass*>(reinterpret_cast<std::uint8_t*>(store->classes) + offset);
 }
 
-// True when a class's stack has no block (its top is the start of its row).
-inline bool HeldEmpty(void** top)
+// True when a class's stack has as many blocks as its cap allows (its top is the end of its row).
+inline bool HeldFull(void** top)
 {
     return (reinterpret_cast<std::uintptr_t>(top) & (kHeldRowBytes - 1)) == 0;
 }
@@ -211,9 +215,9 @@ void CloseHeldStores(bool empty)
             __atomic_store_n(&store->holdSpan, 0, __ATOMIC_RELAXED);
             if (empty)
             {
-                for (int c = 0; c < kHeldClasses; ++c)
+                for (HeldClass& held : store->classes)
                 {
-                    store->classes[c].top = store->blocks[c];
+                    held.top = held.floor;
                 }
             }
         }
@@ -290,11 +294,12 @@ void ReleaseHeld(HeldStore* store)
 {
     for (int c = 0; c < kHeldClasses; ++c)
     {
-        for (void** entry = store->blocks[c]; entry != store->classes[c].top; ++entry)
+        HeldClass& held = store->classes[c];
+        for (void** entry = held.floor; entry != held.top; ++entry)
         {
             Heap_FreeHeld(store->heap, *entry);
         }
-        store->classes[c].top = store->blocks[c];
+        held.top = held.floor;
     }
 }
 
@@ -603,7 +608,7 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     }
     HeldClass& held = HeldClassAt(store, size - 16);
     void** top = held.top;
-    if (top >= held.limit || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size))
+    if (HeldFull(top) || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size))
     {
         return HoldResult::Refused; // full, or not a live block (reported by the usual path)
     }
@@ -644,12 +649,12 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
     HeldStore* store = cache->held[heapId];
     if (store == nullptr)
     {
-        store = static_cast<HeldStore*>(std::aligned_alloc(alignof(HeldStore), sizeof(HeldStore)));
-        if (store == nullptr)
+        void* memory = std::aligned_alloc(alignof(HeldStore), sizeof(HeldStore));
+        if (memory == nullptr)
         {
             return false;
         }
-        std::memset(static_cast<void*>(store), 0, sizeof(HeldStore));
+        store = new (memory) HeldStore{}; // of epoch 0: made ready below
         __atomic_store_n(&cache->held[heapId], store, __ATOMIC_RELEASE);
     }
     const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_relaxed);
@@ -663,7 +668,9 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
         store->span = entry.span;
         for (int c = 0; c < kHeldClasses; ++c)
         {
-            store->classes[c] = HeldClass{store->blocks[c], store->blocks[c] + g_heldCap[heapId][c]};
+            void** floor = store->blocks[c] + kHeldRow - g_heldCap[heapId][c];
+            floor[-1] = nullptr;
+            store->classes[c] = HeldClass{floor, floor};
         }
     }
     t_held.stores[heapId] = store;
@@ -715,14 +722,14 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         HeldStore* store = t_held.stores[heapId];
         HeldClass& held = HeldClassAt(store, (size - 1) & ~static_cast<std::size_t>(15));
         void** top = held.top;
-        if (!HeldEmpty(top))
+        void* block = top[-1]; // null below the lowest entry
+        if (block != nullptr)
         {
             if (__libc_single_threaded == 0)
             {
                 return TakeHeldThreaded(store, &held, size);
             }
-            held.top = --top;
-            void* block = *top;
+            held.top = top - 1;
             HeldBlock_Revive(store->heap, false, block);
             HEAP_UNPOISON(block, size);
             return block;
@@ -1054,7 +1061,7 @@ __attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult
 __attribute__((noinline)) HEAP_RAW void HoldOrFreeThreaded(void* pointer, HeldStore* store, std::size_t size)
 {
     HeldClass& held = HeldClassAt(store, size - 16);
-    if (held.top < held.limit && HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
+    if (!HeldFull(held.top) && HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
     {
         *held.top++ = pointer;
         return;
