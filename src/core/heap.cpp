@@ -607,7 +607,7 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     bool locked = false;
     if constexpr (kSingleThreaded)
     {
-        if (__libc_single_threaded == 0)
+        if (__libc_single_threaded == 0) [[unlikely]]
         {
             *place = HoldPlace{store, size};
             return HoldResult::Threaded;
@@ -619,7 +619,7 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     }
     HeldClass& held = HeldClassAt(store, size - 16);
     void** top = held.top;
-    if (HeldFull(top) || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size))
+    if (HeldFull(top) || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size)) [[unlikely]]
     {
         return HoldResult::Refused; // full, or not a live block (reported by the usual path)
     }
@@ -735,9 +735,9 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         HeldClass& held = HeldClassAt(store, (size - 1) & ~static_cast<std::size_t>(15));
         void** top = held.top;
         void* block = top[-1]; // null below the lowest entry
-        if (block != nullptr)
+        if (block != nullptr) [[likely]]
         {
-            if (__libc_single_threaded == 0)
+            if (__libc_single_threaded == 0) [[unlikely]]
             {
                 return TakeHeldThreaded(store, &held, size);
             }
