@@ -609,6 +609,65 @@ TEST_F(FrontEnd, ARegisteredPoolInsideAHeapBlockGetsItsBlocksBackBeforeAnyHold)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
+TEST_F(FrontEnd, APoolRegisteredOnOneThreadGetsItsBlocksBackFromAnother)
+{
+    // As above, with the pool registered while another thread's store for the heap is open: that
+    // thread's next free of the forged block must find the pool first as well.
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    std::atomic<int> step{0};
+    auto waitFor = [&step](int value)
+    {
+        while (step.load() != value)
+        {
+            std::this_thread::yield();
+        }
+    };
+    void* target = nullptr;
+    int liveAfterFirst = 0;
+    std::thread worker(
+        [&]
+        {
+            Mem_Free(Mem_AllocInHeap(16, 64, kHeapEntity)); // held: the worker's store is made and open
+            liveAfterFirst = entity->liveBlocks;
+            step.store(1);
+            waitFor(2);
+            Mem_Free(target);
+            Mem_FlushThreadCache();
+            step.store(3);
+        });
+    waitFor(1);
+    ASSERT_EQ(liveAfterFirst, 1) << "the worker holds its block";
+    void* memory = Mem_AllocInHeap(16, 4 * 64, kHeapEntity);
+    ASSERT_NE(memory, nullptr);
+    FixedPool* pool = FixedPool_Create(kAllocLock, memory, 64, 4);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_TRUE(PoolList_Register(pool));
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_NE(FixedPool_Pop(pool, 64, kAllocLock), nullptr);
+    }
+    std::uint8_t* block = pool->base + 128;
+    BlockHeader forged{};
+    forged.tag = kBlockTagUsed;
+    forged.next = static_cast<std::uint32_t>(block + 64 - entity->regionBase);
+    forged.owner = entity->registrySlot;
+    std::memcpy(block - sizeof(BlockHeader), &forged, sizeof forged);
+    target = block;
+    {
+        DiagCapture capture;
+        step.store(2);
+        waitFor(3);
+        EXPECT_EQ(capture.text(), "");
+    }
+    worker.join();
+    EXPECT_EQ(pool->usedCount, 3u) << "the block went back to its pool";
+    PoolList_Unregister(pool);
+    FixedPool_Destroy(pool);
+    Mem_Free(memory);
+    Mem_FlushThreadCache();
+    EXPECT_TRUE(Heap_Validate(entity));
+}
+
 TEST_F(FrontEnd, FreeingByOwnerNeverReadsBeforeAForeignPage)
 {
     // A foreign pointer at the start of a page whose predecessor is unmapped: there is no header to read.
