@@ -17,7 +17,7 @@
 #include <new>
 #include <pthread.h>
 
-const MemoryHeapSpec MemoryHeapTable[kHeapCount] = {
+constexpr MemoryHeapSpec MemoryHeapTable[kHeapCount] = {
     {"GLOBAL", 0x1900000, 0x60000000, 16u | (32u << 8) | (8192u << 16)},
     {"RELOCATABLE", 0x1D00000, 0x40000000, 128u},
     {"EFFECT", 0x580000, 0x60000000, 16u},
@@ -50,6 +50,17 @@ struct PoolFit
     std::uint32_t blockSize;
 };
 PoolFit g_poolFit[kHeapCount];
+
+constexpr std::uint32_t LargestPoolBlock()
+{
+    std::uint32_t largest = 0;
+    for (const MemoryHeapSpec& spec : MemoryHeapTable)
+    {
+        largest = MemoryHeapSpec_PoolBlockSize(spec) > largest ? MemoryHeapSpec_PoolBlockSize(spec) : largest;
+    }
+    return largest;
+}
+constexpr std::size_t kLargestPoolBlock = LargestPoolBlock();
 // The memory of the heap pools, in the order of kPooledHeaps, for Mem_Free's first test: one subtraction
 // and one comparison per pool ({0, 0} while a heap has no pool).
 struct PoolRange
@@ -700,8 +711,9 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
     {
         return NoHeap(heapId);
     }
+    // Only a request no larger than the largest pool block of the table looks at its heap's pool.
     const PoolFit& fit = g_poolFit[heapId];
-    if (size < fit.sizeLimit && (((flags & kAllocAlignmentMask) - 1) & fit.blockSize) == 0)
+    if (size <= kLargestPoolBlock && size < fit.sizeLimit && (((flags & kAllocAlignmentMask) - 1) & fit.blockSize) == 0)
     {
         ThreadPoolCache* cache = t_poolCache;
         if (cache != nullptr && cache->epoch == g_poolEpoch.load(std::memory_order_relaxed) &&
