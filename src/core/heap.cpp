@@ -873,7 +873,8 @@ HRESULT Mem_InitHeaps()
         g_heapPools[id] = pool; // scanned by Mem_Free ahead of the registered pools
         g_poolFit[id] = PoolFit{pool->blockSize + 1, pool->blockSize};
         SetPoolRange(id, pool);
-        // No heap block lies above the pool's memory: a pool block is never taken for a held one.
+        // The held span ends below the pool's memory: a pool block is never taken for a held one (the
+        // few heap blocks left above the pool, in the slack of its alignment, are freed, not held).
         HeldHeapOfSlot& entry = g_heldSlots[g_heaps[id]->registrySlot];
         if (entry.heap == g_heaps[id])
         {
