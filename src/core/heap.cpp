@@ -17,7 +17,7 @@
 #include <new>
 #include <pthread.h>
 
-const MemoryHeapSpec MemoryHeapTable[kHeapCount] = {
+constexpr MemoryHeapSpec MemoryHeapTable[kHeapCount] = {
     {"GLOBAL", 0x1900000, 0x60000000, 16u | (32u << 8) | (8192u << 16)},
     {"RELOCATABLE", 0x1D00000, 0x40000000, 128u},
     {"EFFECT", 0x580000, 0x60000000, 16u},
@@ -50,6 +50,17 @@ struct PoolFit
     std::uint32_t blockSize;
 };
 PoolFit g_poolFit[kHeapCount];
+
+constexpr std::uint32_t LargestPoolBlock()
+{
+    std::uint32_t largest = 0;
+    for (const MemoryHeapSpec& spec : MemoryHeapTable)
+    {
+        largest = MemoryHeapSpec_PoolBlockSize(spec) > largest ? MemoryHeapSpec_PoolBlockSize(spec) : largest;
+    }
+    return largest;
+}
+constexpr std::size_t kLargestPoolBlock = LargestPoolBlock();
 // The memory of the heap pools, in the order of kPooledHeaps, for Mem_Free's first test: one subtraction
 // and one comparison per pool ({0, 0} while a heap has no pool).
 struct PoolRange
@@ -76,11 +87,16 @@ void SetPoolRange(int heapId, FixedPool* pool)
 
 std::atomic<bool> g_ready{false};
 
+// The thread's variables of the request and free paths sit at a fixed offset from the thread pointer
+// (the local-exec model: one instruction per access). The core library is linked only into programs,
+// never into a shared object; a link into one fails on these variables instead of running slower.
+#define HALVANE_HEAP_TLS __attribute__((tls_model("local-exec")))
+
 // Context 0 is the shared fallback; contexts 1..16 belong to bound threads.
 MemoryContext g_contexts[kMemoryContextCount + 1];
-thread_local int t_contextIndex __attribute__((tls_model("initial-exec"))) = -1;
+thread_local int t_contextIndex HALVANE_HEAP_TLS = -1;
 // The context t_contextIndex names, so that a request finds it in one load.
-thread_local MemoryContext* t_context __attribute__((tls_model("initial-exec"))) = &g_contexts[0];
+thread_local MemoryContext* t_context HALVANE_HEAP_TLS = &g_contexts[0];
 
 CriticalSection g_bindingLock;
 std::uint64_t g_bindings[kMemoryContextCount];
@@ -116,55 +132,124 @@ constexpr int kHeldClasses = 16;
 constexpr std::size_t kHeldLargestPayload = 256;
 constexpr std::uint32_t kHeldPerClass = 96;
 constexpr std::uint32_t kHeldRow = 128;
-static_assert(kHeldRow >= kHeldPerClass && (kHeldRow & (kHeldRow - 1)) == 0,
-              "a row holds a class, a power of two apart");
+static_assert(kHeldRow > kHeldPerClass, "a row holds a class and the null entry below it");
 
-// One heap's held blocks, made on the thread's first hold in that heap. Its first line is all the
-// request path reads and most of what a free reads: the heaps' epoch it belongs to (a store of
-// another epoch holds nothing), the heap and its lock rule, where its blocks lie and the counts.
+// The null entry the stacks of a missing store stand on (see HeldClass). Never written.
+void* g_noHeldBlock[1];
+
+// One size class of a store: a stack of held blocks in the top of its row. A row is 1 KB and ends on
+// a 1 KB boundary, where the top of a full stack stands; the stack starts the class's cap below that
+// end, on a null entry. So a free sees a full stack in its top's ten low bits and a request sees an
+// empty one in the entry it would take: neither loads a count or a limit. The records are 16 bytes
+// apart: a payload size minus 16 (on a free) or a request size minus one with its low four bits
+// cleared (on a request) is the byte offset of its class's record.
+struct HeldClass
+{
+    void** top = g_noHeldBlock + 1;   // where the next held block goes
+    void** floor = g_noHeldBlock + 1; // the lowest entry
+};
+constexpr std::size_t kHeldRowBytes = kHeldRow * sizeof(void*);
+static_assert(sizeof(HeldClass) == 16, "a class record per 16 payload bytes");
+
+// One heap's held blocks, made on the thread's first hold in that heap: where its blocks lie, the
+// heaps' epoch it belongs to, the heap and its lock rule, then the class records.
+//
+// Mem_Free's own path and the request path test no epoch. A store is kept fit for them instead: when
+// the heaps shut down every thread's stores are emptied and closed (see CloseHeldStores), and while
+// a pool is registered they stay closed to Mem_Free's own path (`holdSpan` 0), whose frees then go
+// the long way, pools first. PrepareAndHold opens a store again for the current heaps.
 struct HeldStore
 {
+    // The span Mem_Free's own path holds in: `span` while the store is open to it, else 0. Written
+    // under g_threadCacheLock by whichever thread closes or opens it, read without a lock.
+    std::size_t holdSpan;
+    // The heap's region base less 16: a payload's header `next` less (payload - sizeOrigin) is its
+    // payload size less 16, with no further step.
+    std::uintptr_t sizeOrigin;
+    std::size_t span; // payloads lie in [region + kHeldLowest, region + kHeldLowest + span)
+    MemoryHeap* heap;
     std::uint32_t epoch;
     std::uint32_t locked; // the heap has kHeapFlagLocked
-    MemoryHeap* heap;
-    std::uintptr_t base; // the heap's region
-    std::size_t span;    // payloads lie in [base + kHeldLowest, base + kHeldLowest + span)
-    std::uint16_t count[kHeldClasses];
-    std::uint16_t cap[kHeldClasses];
-    // A row per size class, kHeldRow entries apart (at least kHeldPerClass): a power of two, so that
-    // a block's place comes from its payload size with a shift.
-    void* blocks[kHeldClasses][kHeldRow];
+    HeldClass classes[kHeldClasses];
+    alignas(kHeldRowBytes) void* blocks[kHeldClasses][kHeldRow];
 };
+
+// The class record a byte offset names (see HeldClass).
+inline HeldClass& HeldClassAt(HeldStore* store, std::size_t offset)
+{
+    return *reinterpret_cast<HeldClass*>(reinterpret_cast<std::uint8_t*>(store->classes) + offset);
+}
+
+// True when a class's stack has as many blocks as its cap allows (its top is the end of its row).
+inline bool HeldFull(void** top)
+{
+    return (reinterpret_cast<std::uintptr_t>(top) & (kHeldRowBytes - 1)) == 0;
+}
 
 struct ThreadPoolCache
 {
     std::uint32_t epoch;
     PoolCacheSlot slots[kHeapCount];
     HeldStore* held[kHeapCount]; // owned here; t_held names the same stores
+    // Every thread's cache, so that a shutdown or a pool registration can close their stores.
+    ThreadPoolCache* previous;
+    ThreadPoolCache* next;
 };
+
+ThreadPoolCache* g_threadCaches;
+SpinLock g_threadCacheLock = 0;
 
 // The heaps' epoch: 1 at first, one more at every start-up and shutdown of the heaps.
 std::atomic<std::uint32_t> g_poolEpoch{1};
 
-// The epoch Mem_Free's own hold compares a store with: the heaps' epoch while no pool is registered,
-// else kNoFreeHold, which no store carries. A registered pool may lie inside a heap block, so its
-// blocks are looked for before a hold; with them folded in here, Mem_Free's path tests one epoch
-// where it tested the pool count and the epoch.
-constexpr std::uint32_t kNoFreeHold = 0xFFFFFFFFu;
-std::atomic<std::uint32_t> g_freeHoldEpoch{kNoFreeHold};
+// The store of a thread that has none for a heap: closed, empty and of epoch 0, which is never
+// current, so the request and free paths need no test for a missing store. Nothing is ever written
+// to it. Built at compile time: a request may come before any constructor of the program has run.
+constinit HeldStore g_noHeldStore{};
 
-// Called after every change of the heaps' epoch or the registered pool count.
-void PublishFreeHoldEpoch()
+// Closes every thread's stores to Mem_Free's own path; `empty` also drops what they hold (their
+// heaps are going away). Frees on other threads may be running (a pool registration): a store they
+// are holding in at this moment takes one more heap block, which is still a block of its heap.
+void CloseHeldStores(bool empty)
 {
-    const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_acquire);
-    g_freeHoldEpoch.store(g_poolCount.load(std::memory_order_acquire) == 0 && epoch != kNoFreeHold ? epoch
-                                                                                                   : kNoFreeHold,
-                          std::memory_order_release);
+    SpinLockGuard guard(&g_threadCacheLock);
+    for (ThreadPoolCache* cache = g_threadCaches; cache != nullptr; cache = cache->next)
+    {
+        for (HeldStore*& entry : cache->held)
+        {
+            // Made by its thread without this lock: one still being made is not open yet.
+            HeldStore* store = __atomic_load_n(&entry, __ATOMIC_ACQUIRE);
+            if (store == nullptr)
+            {
+                continue;
+            }
+            __atomic_store_n(&store->holdSpan, 0, __ATOMIC_RELAXED);
+            if (empty)
+            {
+                for (HeldClass& held : store->classes)
+                {
+                    held.top = held.floor;
+                }
+            }
+        }
+    }
 }
 
-// The store of a thread that has none for a heap: of epoch 0, which is never current, so the request
-// and free paths need no test for a missing store. Nothing is ever written to it.
-HeldStore g_noHeldStore;
+// Opens a store of the current heaps to Mem_Free's own path unless a pool is registered (tested
+// under the lock that CloseHeldStores takes after a registration counts its pool).
+void OpenHeldStore(HeldStore* store)
+{
+    if (__atomic_load_n(&store->holdSpan, __ATOMIC_RELAXED) == store->span ||
+        g_poolCount.load(std::memory_order_acquire) != 0)
+    {
+        return;
+    }
+    SpinLockGuard guard(&g_threadCacheLock);
+    if (g_poolCount.load(std::memory_order_acquire) == 0)
+    {
+        __atomic_store_n(&store->holdSpan, store->span, __ATOMIC_RELAXED);
+    }
+}
 
 // A thread's stores by heap (t_held) and by the heap's registry slot (t_heldBySlot, for a free to go
 // from a block header to its store in one load); g_noHeldStore where it has none.
@@ -185,8 +270,8 @@ constexpr HeldStoreTable<kCount> NoHeldStores()
     return table;
 }
 
-thread_local ThreadPoolCache* t_poolCache __attribute__((tls_model("initial-exec"))) = nullptr;
-thread_local HeldStoreTable<kHeapCount> t_held __attribute__((tls_model("initial-exec"))) = NoHeldStores<kHeapCount>();
+thread_local ThreadPoolCache* t_poolCache HALVANE_HEAP_TLS = nullptr;
+thread_local HeldStoreTable<kHeapCount> t_held HALVANE_HEAP_TLS = NoHeldStores<kHeapCount>();
 pthread_key_t g_poolCacheKey;
 pthread_once_t g_poolCacheKeyOnce = PTHREAD_ONCE_INIT;
 
@@ -203,7 +288,7 @@ struct HeldHeapOfSlot
 // The lowest payload of a heap: past the first sentinel and the first block's header.
 constexpr std::uintptr_t kHeldLowest = kHeapFirstBlockOffset + sizeof(BlockHeader);
 HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
-thread_local HeldStoreTable<kHeapRegistryCapacity> t_heldBySlot __attribute__((tls_model("initial-exec"))) =
+thread_local HeldStoreTable<kHeapRegistryCapacity> t_heldBySlot HALVANE_HEAP_TLS =
     NoHeldStores<kHeapRegistryCapacity>();
 // How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
 std::uint16_t g_heldCap[kHeapCount][kHeldClasses];
@@ -220,11 +305,12 @@ void ReleaseHeld(HeldStore* store)
 {
     for (int c = 0; c < kHeldClasses; ++c)
     {
-        for (std::uint32_t i = 0; i < store->count[c]; ++i)
+        HeldClass& held = store->classes[c];
+        for (void** entry = held.floor; entry != held.top; ++entry)
         {
-            Heap_FreeHeld(store->heap, store->blocks[c][i]);
+            Heap_FreeHeld(store->heap, *entry);
         }
-        store->count[c] = 0;
+        held.top = held.floor;
     }
 }
 
@@ -258,6 +344,14 @@ void ReleaseThreadCache(void* raw)
 {
     auto* cache = static_cast<ThreadPoolCache*>(raw);
     FlushCache(cache);
+    {
+        SpinLockGuard guard(&g_threadCacheLock);
+        (cache->previous != nullptr ? cache->previous->next : g_threadCaches) = cache->next;
+        if (cache->next != nullptr)
+        {
+            cache->next->previous = cache->previous;
+        }
+    }
     t_poolCache = nullptr;
     t_heldBySlot = NoHeldStores<kHeapRegistryCapacity>();
     for (int id = 0; id < kHeapCount; ++id)
@@ -297,6 +391,15 @@ ThreadPoolCache* ThreadCache()
         return nullptr;
     }
     cache->epoch = epoch;
+    {
+        SpinLockGuard guard(&g_threadCacheLock);
+        cache->next = g_threadCaches;
+        if (cache->next != nullptr)
+        {
+            cache->next->previous = cache;
+        }
+        g_threadCaches = cache;
+    }
     pthread_setspecific(g_poolCacheKey, cache);
     t_poolCache = cache;
     return cache;
@@ -444,7 +547,8 @@ enum class HoldResult
 {
     Held,
     Refused,    // not a live block of a table heap of the held sizes, or no room for it
-    Unprepared, // the thread's cache, or its store for the heap, has to be made first
+    Unprepared, // the thread's cache, or its store for the heap, has to be made first (or, on Mem_Free's
+                // own path, opened, or the block lies outside the store's span)
     Threaded,   // (kSingleThreaded only) the process has threads: the heap's lock may be needed, and
                 // the place of the block is filled in
 };
@@ -453,11 +557,10 @@ enum class HoldResult
 // payload bytes and the thread may hold more of that size and heap. Makes no call, so the free path
 // that runs through it stays light; PrepareAndHold makes what is missing. The single-threaded form,
 // on Mem_Free's own path, leaves a hold in a process with threads to the out-of-line form.
-// Where TryHold found the block's place in the thread's cache: its store, size class and size.
+// Where TryHold found the block's place in the thread's cache: its store and payload size.
 struct HoldPlace
 {
     HeldStore* store;
-    std::size_t sizeClass;
     std::size_t size;
 };
 
@@ -476,34 +579,37 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     {
         return HoldResult::Refused;
     }
-    // No current store for the slot: not a table heap's slot, or the store is still to be made (or,
-    // on Mem_Free's path, a pool is registered: see g_freeHoldEpoch).
+    // Inside the heap's blocks; the owner slot names this heap already. On Mem_Free's own path a
+    // store that is missing (g_noHeldStore), of earlier heaps or closed while a pool is registered
+    // has no span: the block goes the long way, which makes or opens the store when it may.
     HeldStore* store = t_heldBySlot.stores[slot];
-    const std::uint32_t epoch =
-        kSingleThreaded ? g_freeHoldEpoch.load(std::memory_order_acquire) : g_poolEpoch.load(std::memory_order_relaxed);
-    if (store->epoch != epoch)
+    if constexpr (!kSingleThreaded)
     {
-        return HoldResult::Unprepared;
+        if (store->epoch != g_poolEpoch.load(std::memory_order_relaxed))
+        {
+            return HoldResult::Unprepared;
+        }
     }
-    // Inside the heap's blocks; the owner slot names this heap already.
-    if (address - store->base - kHeldLowest >= store->span)
+    const std::uintptr_t offset = address - store->sizeOrigin;
+    if (offset - 16 - kHeldLowest >=
+        (kSingleThreaded ? __atomic_load_n(&store->holdSpan, __ATOMIC_RELAXED) : store->span))
     {
-        return HoldResult::Refused;
+        return kSingleThreaded ? HoldResult::Unprepared : HoldResult::Refused;
     }
     // The payload size from the header (stable while the block is live, and checked to be live
     // below): 16 to 256 in steps of 16, in one test.
-    const std::uintptr_t size = store->base + header->next - address;
-    if (((size - 16) & ~static_cast<std::uintptr_t>(kHeldLargestPayload - 16)) != 0)
+    const std::uintptr_t sizeLess16 = header->next - offset;
+    if ((sizeLess16 & ~static_cast<std::uintptr_t>(kHeldLargestPayload - 16)) != 0)
     {
         return HoldResult::Refused;
     }
-    const std::size_t c = (size - 16) >> 4;
+    const std::uintptr_t size = sizeLess16 + 16;
     bool locked = false;
     if constexpr (kSingleThreaded)
     {
-        if (__libc_single_threaded == 0)
+        if (__libc_single_threaded == 0) [[unlikely]]
         {
-            *place = HoldPlace{store, c, size};
+            *place = HoldPlace{store, size};
             return HoldResult::Threaded;
         }
     }
@@ -511,11 +617,14 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     {
         locked = store->locked != 0 && __libc_single_threaded == 0;
     }
-    if (store->count[c] >= store->cap[c] || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size))
+    HeldClass& held = HeldClassAt(store, size - 16);
+    void** top = held.top;
+    if (HeldFull(top) || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size)) [[unlikely]]
     {
         return HoldResult::Refused; // full, or not a live block (reported by the usual path)
     }
-    store->blocks[c][store->count[c]++] = pointer;
+    *top = pointer;
+    held.top = top + 1;
     return HoldResult::Held;
 }
 
@@ -524,9 +633,16 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
 HEAP_RAW bool PrepareAndHold(void* pointer)
 {
     HoldResult result = TryHold<false>(pointer);
-    if (result != HoldResult::Unprepared)
+    if (result == HoldResult::Held)
     {
-        return result == HoldResult::Held;
+        // A store of the current heaps, closed to Mem_Free's own path: open it again unless a pool
+        // is registered.
+        OpenHeldStore(t_heldBySlot.stores[(static_cast<const BlockHeader*>(pointer) - 1)->owner]);
+        return true;
+    }
+    if (result == HoldResult::Refused)
+    {
+        return false;
     }
     ThreadPoolCache* cache = g_ready.load(std::memory_order_relaxed) ? ThreadCache() : nullptr;
     if (cache == nullptr)
@@ -544,34 +660,41 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
     HeldStore* store = cache->held[heapId];
     if (store == nullptr)
     {
-        store = static_cast<HeldStore*>(std::calloc(1, sizeof(HeldStore)));
-        if (store == nullptr)
+        void* memory = std::aligned_alloc(alignof(HeldStore), sizeof(HeldStore));
+        if (memory == nullptr)
         {
             return false;
         }
-        cache->held[heapId] = store;
+        store = new (memory) HeldStore{}; // of epoch 0: made ready below
+        __atomic_store_n(&cache->held[heapId], store, __ATOMIC_RELEASE);
     }
     const std::uint32_t epoch = g_poolEpoch.load(std::memory_order_relaxed);
     if (store->epoch != epoch || store->heap != entry.heap)
     {
+        __atomic_store_n(&store->holdSpan, 0, __ATOMIC_RELAXED);
         store->epoch = epoch;
         store->heap = entry.heap;
         store->locked = (store->heap->flags & kHeapFlagLocked) != 0 ? 1 : 0;
-        store->base = entry.base;
+        store->sizeOrigin = entry.base - 16;
         store->span = entry.span;
-        std::memset(store->count, 0, sizeof store->count);
-        std::memcpy(store->cap, g_heldCap[heapId], sizeof store->cap);
+        for (int c = 0; c < kHeldClasses; ++c)
+        {
+            void** floor = store->blocks[c] + kHeldRow - g_heldCap[heapId][c];
+            floor[-1] = nullptr;
+            store->classes[c] = HeldClass{floor, floor};
+        }
     }
     t_held.stores[heapId] = store;
     t_heldBySlot.stores[slot] = store;
+    OpenHeldStore(store);
     return TryHold<false>(pointer) == HoldResult::Held;
 }
 
 // The last held block of class c while the process has threads: the heap's lock is taken when the
 // heap has one.
-__attribute__((noinline)) void* TakeHeldThreaded(HeldStore* store, std::size_t c, std::size_t size)
+__attribute__((noinline)) void* TakeHeldThreaded(HeldStore* store, HeldClass* held, std::size_t size)
 {
-    void* block = store->blocks[c][--store->count[c]];
+    void* block = *--held->top;
     HeldBlock_Revive(store->heap, store->locked != 0, block);
     HEAP_UNPOISON(block, size);
     return block;
@@ -588,8 +711,9 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
     {
         return NoHeap(heapId);
     }
+    // Only a request no larger than the largest pool block of the table looks at its heap's pool.
     const PoolFit& fit = g_poolFit[heapId];
-    if (size < fit.sizeLimit && (((flags & kAllocAlignmentMask) - 1) & fit.blockSize) == 0)
+    if (size <= kLargestPoolBlock && size < fit.sizeLimit && (((flags & kAllocAlignmentMask) - 1) & fit.blockSize) == 0)
     {
         ThreadPoolCache* cache = t_poolCache;
         if (cache != nullptr && cache->epoch == g_poolEpoch.load(std::memory_order_relaxed) &&
@@ -605,15 +729,19 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
     // A block this thread holds, of the request's payload size.
     if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
     {
-        HeldStore* store = CurrentStore(heapId);
-        const std::size_t c = (size - 1) >> 4;
-        if (store != nullptr && store->count[c] != 0)
+        // No epoch test: a store of earlier heaps was emptied at their shutdown, and a missing one
+        // is g_noHeldStore, empty too.
+        HeldStore* store = t_held.stores[heapId];
+        HeldClass& held = HeldClassAt(store, (size - 1) & ~static_cast<std::size_t>(15));
+        void** top = held.top;
+        void* block = top[-1]; // null below the lowest entry
+        if (block != nullptr) [[likely]]
         {
-            if (__libc_single_threaded == 0)
+            if (__libc_single_threaded == 0) [[unlikely]]
             {
-                return TakeHeldThreaded(store, c, size);
+                return TakeHeldThreaded(store, &held, size);
             }
-            void* block = store->blocks[c][--store->count[c]];
+            held.top = top - 1;
             HeldBlock_Revive(store->heap, false, block);
             HEAP_UNPOISON(block, size);
             return block;
@@ -687,7 +815,7 @@ HRESULT Mem_InitHeaps()
     std::memset(g_bindings, 0, sizeof g_bindings);
     // Blocks a thread still holds from earlier heaps are dropped with the old epoch.
     g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
-    PublishFreeHoldEpoch();
+    CloseHeldStores(true);
     for (int id = 0; id < kHeapCount; ++id)
     {
         MemoryHeap* heap = MemoryHeap_New();
@@ -745,7 +873,8 @@ HRESULT Mem_InitHeaps()
         g_heapPools[id] = pool; // scanned by Mem_Free ahead of the registered pools
         g_poolFit[id] = PoolFit{pool->blockSize + 1, pool->blockSize};
         SetPoolRange(id, pool);
-        // No heap block lies above the pool's memory: a pool block is never taken for a held one.
+        // The held span ends below the pool's memory: a pool block is never taken for a held one (the
+        // few heap blocks left above the pool, in the slack of its alignment, are freed, not held).
         HeldHeapOfSlot& entry = g_heldSlots[g_heaps[id]->registrySlot];
         if (entry.heap == g_heaps[id])
         {
@@ -773,7 +902,7 @@ HRESULT Mem_ShutdownHeaps()
     // Every thread's cached pool blocks and held heap blocks belong to the pools and heaps going away;
     // from here on no block is held.
     g_poolEpoch.fetch_add(1, std::memory_order_acq_rel);
-    PublishFreeHoldEpoch();
+    CloseHeldStores(true);
     std::fill(std::begin(g_heldSlots), std::end(g_heldSlots), HeldHeapOfSlot{});
     {
         SpinLockGuard guard(&g_poolListLock);
@@ -782,7 +911,6 @@ HRESULT Mem_ShutdownHeaps()
             __atomic_store_n(&entry, nullptr, __ATOMIC_RELEASE);
         }
         g_poolCount.store(0, std::memory_order_release);
-        PublishFreeHoldEpoch();
     }
     for (int id = 0; id < kHeapCount; ++id)
     {
@@ -943,12 +1071,12 @@ __attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult
 
 // The hold of a block whose place TryHold found, in a process with threads: under the heap's lock
 // when it has one. Else the block goes on as a refused one.
-__attribute__((noinline)) HEAP_RAW void HoldOrFreeThreaded(void* pointer, HeldStore* store, std::size_t c,
-                                                           std::size_t size)
+__attribute__((noinline)) HEAP_RAW void HoldOrFreeThreaded(void* pointer, HeldStore* store, std::size_t size)
 {
-    if (store->count[c] < store->cap[c] && HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
+    HeldClass& held = HeldClassAt(store, size - 16);
+    if (!HeldFull(held.top) && HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
     {
-        store->blocks[c][store->count[c]++] = pointer;
+        *held.top++ = pointer;
         return;
     }
     FreeBeyondHeld(pointer, HoldResult::Refused);
@@ -967,9 +1095,9 @@ HEAP_RAW void Mem_Free(void* pointer)
         return;
     }
     // Then a heap block the thread can hold (never a block of a heap pool, whose memory lies above
-    // every heap block); a registered pool, which may lie inside a heap, is looked for first (no hold
-    // is tried here while one is registered: g_freeHoldEpoch). All else is a call of its own, so that
-    // this path saves no registers.
+    // every heap block); a registered pool, which may lie inside a heap, is looked for first (the
+    // stores are closed to this path while one is registered: see HeldStore). All else is a call of
+    // its own, so that this path saves no registers.
     HoldPlace place;
     const HoldResult hold = TryHold<true>(pointer, &place);
     if (hold == HoldResult::Held)
@@ -978,7 +1106,7 @@ HEAP_RAW void Mem_Free(void* pointer)
     }
     if (hold == HoldResult::Threaded)
     {
-        HoldOrFreeThreaded(pointer, place.store, place.sizeClass, place.size);
+        HoldOrFreeThreaded(pointer, place.store, place.size);
         return;
     }
     FreeBeyondHeld(pointer, hold);
@@ -1152,7 +1280,7 @@ bool PoolList_Register(FixedPool* pool)
     }
     __atomic_store_n(&g_poolList[count], pool, __ATOMIC_RELEASE);
     g_poolCount.store(count + 1, std::memory_order_release);
-    PublishFreeHoldEpoch();
+    CloseHeldStores(false);
     return true;
 }
 

@@ -190,6 +190,50 @@ TEST_F(FrontEnd, OnlyBlocksOfSixteenToTwoHundredFiftySixBytesAreHeld)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
+TEST_F(FrontEnd, AThreadHoldsAtMostItsShareOfEachSize)
+{
+    // Of each heap and payload size a thread holds at most 96 blocks and a sixteenth of 1/64 of the
+    // heap's bytes (headers counted); the first blocks freed are held, the rest go back to the heap,
+    // and the held ones come back last freed first.
+    struct Case
+    {
+        int heapId;
+        std::size_t size;
+    };
+    const Case cases[] = {{kHeapEntity, 16}, {kHeapEntity, 256}, {kHeap2D, 256}, {kHeap2D, 100}, {kHeapPhysics, 200}};
+    for (const Case& c : cases)
+    {
+        MemoryHeap* heap = Mem_Heap(c.heapId);
+        const int baseline = heap->liveBlocks;
+        const std::size_t payload = (c.size + 15) / 16 * 16;
+        const std::size_t share = MemoryHeapTable[c.heapId].size / 64 / 16 / (payload + 16);
+        const int expected = static_cast<int>(share < 96 ? share : 96);
+        ScopedHeap scope(c.heapId);
+        std::vector<void*> blocks(static_cast<std::size_t>(expected) + 20);
+        for (void*& p : blocks)
+        {
+            p = Mem_Alloc(c.size);
+            ASSERT_NE(p, nullptr);
+        }
+        for (void* p : blocks)
+        {
+            Mem_Free(p);
+        }
+        EXPECT_EQ(heap->liveBlocks - baseline, expected) << MemoryHeapTable[c.heapId].name << " " << c.size;
+        for (int i = expected - 1; i >= 0; --i)
+        {
+            EXPECT_EQ(Mem_Alloc(c.size), blocks[static_cast<std::size_t>(i)]) << c.size << " #" << i;
+        }
+        for (int i = 0; i < expected; ++i)
+        {
+            Mem_Free(blocks[static_cast<std::size_t>(i)]);
+        }
+        Mem_FlushThreadCache();
+        EXPECT_EQ(heap->liveBlocks, baseline) << MemoryHeapTable[c.heapId].name << " " << c.size;
+        EXPECT_TRUE(Heap_Validate(heap));
+    }
+}
+
 TEST_F(FrontEnd, FreesOfOtherHeapsLeaveTheHeldBlocksAlone)
 {
     // A heap outside the table frees its blocks through Mem_Free as well; its registry slot has no
@@ -565,6 +609,65 @@ TEST_F(FrontEnd, ARegisteredPoolInsideAHeapBlockGetsItsBlocksBackBeforeAnyHold)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
+TEST_F(FrontEnd, APoolRegisteredOnOneThreadGetsItsBlocksBackFromAnother)
+{
+    // As above, with the pool registered while another thread's store for the heap is open: that
+    // thread's next free of the forged block must find the pool first as well.
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    std::atomic<int> step{0};
+    auto waitFor = [&step](int value)
+    {
+        while (step.load() != value)
+        {
+            std::this_thread::yield();
+        }
+    };
+    void* target = nullptr;
+    int liveAfterFirst = 0;
+    std::thread worker(
+        [&]
+        {
+            Mem_Free(Mem_AllocInHeap(16, 64, kHeapEntity)); // held: the worker's store is made and open
+            liveAfterFirst = entity->liveBlocks;
+            step.store(1);
+            waitFor(2);
+            Mem_Free(target);
+            Mem_FlushThreadCache();
+            step.store(3);
+        });
+    waitFor(1);
+    ASSERT_EQ(liveAfterFirst, 1) << "the worker holds its block";
+    void* memory = Mem_AllocInHeap(16, 4 * 64, kHeapEntity);
+    ASSERT_NE(memory, nullptr);
+    FixedPool* pool = FixedPool_Create(kAllocLock, memory, 64, 4);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_TRUE(PoolList_Register(pool));
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_NE(FixedPool_Pop(pool, 64, kAllocLock), nullptr);
+    }
+    std::uint8_t* block = pool->base + 128;
+    BlockHeader forged{};
+    forged.tag = kBlockTagUsed;
+    forged.next = static_cast<std::uint32_t>(block + 64 - entity->regionBase);
+    forged.owner = entity->registrySlot;
+    std::memcpy(block - sizeof(BlockHeader), &forged, sizeof forged);
+    target = block;
+    {
+        DiagCapture capture;
+        step.store(2);
+        waitFor(3);
+        EXPECT_EQ(capture.text(), "");
+    }
+    worker.join();
+    EXPECT_EQ(pool->usedCount, 3u) << "the block went back to its pool";
+    PoolList_Unregister(pool);
+    FixedPool_Destroy(pool);
+    Mem_Free(memory);
+    Mem_FlushThreadCache();
+    EXPECT_TRUE(Heap_Validate(entity));
+}
+
 TEST_F(FrontEnd, FreeingByOwnerNeverReadsBeforeAForeignPage)
 {
     // A foreign pointer at the start of a page whose predecessor is unmapped: there is no header to read.
@@ -671,6 +774,59 @@ TEST(HeapsLifecycle, AllocationsFailOutsideStartUpAndShutdown)
     EXPECT_EQ(Mem_ContextIndex(), 0);
     EXPECT_EQ(Mem_ShutdownHeaps(), S_OK);
     EXPECT_EQ(Mem_ContextIndex(), -1);
+}
+
+TEST(HeapsLifecycle, AThreadKeepsNoBlockOfHeapsThatWentAway)
+{
+    // A thread that holds a block and outlives a shutdown and start-up of the heaps: its next request
+    // of that size is a new block of the new heap (counted by it), and its frees are held again.
+    ASSERT_EQ(Mem_InitHeaps(), S_OK);
+    std::atomic<int> step{0};
+    void* held = nullptr;
+    void* fresh = nullptr;
+    int liveWithFresh = 0;
+    void* again = nullptr;
+    auto waitFor = [&step](int value)
+    {
+        while (step.load() != value)
+        {
+            std::this_thread::yield();
+        }
+    };
+    std::thread worker(
+        [&]
+        {
+            // The first block stays live, so that the held one is not where a new heap puts its first.
+            void* kept = Mem_Alloc(64);
+            held = Mem_Alloc(64);
+            Mem_Free(held);
+            (void)kept;
+            step.store(1);
+            waitFor(2);
+            fresh = Mem_Alloc(64);
+            liveWithFresh = Mem_Heap(kHeapGlobal)->liveBlocks;
+            Mem_Free(fresh);
+            again = Mem_Alloc(64);
+            Mem_Free(again);
+            Mem_FlushThreadCache();
+            step.store(3);
+        });
+    waitFor(1);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(Heap_OwnerOf(held), nullptr) << "held by the worker";
+    Mem_ShutdownHeaps();
+    ASSERT_EQ(Mem_InitHeaps(), S_OK);
+    MemoryHeap* global = Mem_Heap(kHeapGlobal);
+    const int live = global->liveBlocks;
+    step.store(2);
+    waitFor(3);
+    worker.join();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(liveWithFresh, live + 1) << "a block of the new heap, not one held from the old";
+    EXPECT_EQ(again, fresh) << "held again under the new heaps";
+    EXPECT_EQ(global->liveBlocks, live);
+    EXPECT_TRUE(Heap_Validate(global));
+    Mem_ShutdownHeaps();
 }
 
 TEST(HeapsLifecycle, PlatformAllocatorIsPublishedAndRestored)
