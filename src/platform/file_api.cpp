@@ -167,7 +167,7 @@ std::int64_t File_Read(FileHandle handle, void* buffer, std::uint32_t size)
         ParArchive* device = Device_FromId(r->osHandle);
         if (device == nullptr)
             return 0;
-        FileRecord_ClearFlags(r, kFileFlagChunkList);
+        FileRecord_ClearFlags(r, kFileFlagChunkList | kFileFlagPieceList);
         r->destination = buffer;
         r->requestedSize = size;
         const std::int64_t n = device->ReadWhole(r);
@@ -259,6 +259,33 @@ std::int64_t File_GetSizeAtOpen(FileHandle handle)
     if (FileRecord_InDevice(r))
         return FileDevice_FileSize(handle);
     return static_cast<std::int64_t>(r->storedSize);
+}
+
+std::int64_t File_ReadAtHand(FileHandle handle, std::uint64_t position, void* buffer, std::uint32_t size)
+{
+    const FileRecord* r = FileRecord_FromHandle(handle);
+    if (r == nullptr || buffer == nullptr || (FileRecord_Flags(r) & kFileFlagPending) != 0)
+        return -1;
+    if (!FileRecord_InDevice(r))
+        return OsFile_ReadAtIfCached(handle, position, buffer, size);
+    const ParArchive* device = Device_FromId(r->osHandle);
+    const std::uint8_t* data = nullptr;
+    const ParFileEntry* e = device != nullptr ? device->FileEntry(r->fileIndex, &data) : nullptr;
+    if (e == nullptr || (e->flags & kParFileCompressed) != 0)
+        return -1;
+    // The entry's stored bytes bound the file, whatever its raw size says.
+    const std::uint64_t length = e->rawSize < e->storedSize ? e->rawSize : e->storedSize;
+    if (position >= length)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(length - position < size ? length - position : size);
+    if (device->IsInMemory() != 0)
+    {
+        if (data == nullptr)
+            return -1;
+        std::memcpy(buffer, data + position, n);
+        return static_cast<std::int64_t>(n);
+    }
+    return OsFile_ReadAtIfCached(r->underlyingHandle, r->dataOffset + position, buffer, n);
 }
 
 FileImage* File_Load(const char* path, std::uint32_t flags)

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace
@@ -295,6 +297,57 @@ std::int64_t OsFile_ReadAt(FileHandle looseFile, std::uint64_t offset, void* buf
     if (fd < 0 || buffer == nullptr)
         return 0;
     return PreadAll(fd, buffer, size, offset);
+}
+
+std::int64_t OsFile_ReadAtVectors(FileHandle looseFile, std::uint64_t offset, const struct iovec* vectors, int count)
+{
+    const int fd = OsFdOf(looseFile);
+    if (fd < 0 || vectors == nullptr || count <= 0 || count > kOsReadVectorsMax)
+        return 0;
+    // A short read leaves the rest of the vectors to the next call, from where it stopped.
+    iovec rest[kOsReadVectorsMax];
+    std::memcpy(rest, vectors, sizeof(iovec) * static_cast<std::size_t>(count));
+    iovec* next = rest;
+    int left = count;
+    std::uint64_t done = 0;
+    while (left > 0)
+    {
+        const ssize_t n = preadv(fd, next, left, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::uint64_t>(n);
+        std::size_t moved = static_cast<std::size_t>(n);
+        while (left > 0 && moved >= next->iov_len)
+        {
+            moved -= next->iov_len;
+            ++next;
+            --left;
+        }
+        if (left > 0)
+        {
+            next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + moved;
+            next->iov_len -= moved;
+        }
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t OsFile_ReadAtIfCached(FileHandle looseFile, std::uint64_t offset, void* buffer, std::size_t size)
+{
+    const int fd = OsFdOf(looseFile);
+    if (fd < 0 || buffer == nullptr)
+        return -1;
+    iovec vector{buffer, size};
+    for (;;)
+    {
+        const ssize_t n = preadv2(fd, &vector, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // EAGAIN: the bytes are not cached; EOPNOTSUPP: the file system cannot tell without waiting.
+        return n < 0 ? -1 : static_cast<std::int64_t>(n);
+    }
 }
 
 std::int64_t OsFile_Size(FileHandle looseFile)

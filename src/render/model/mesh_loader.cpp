@@ -175,6 +175,20 @@ void ResetSlotFields(TextureLoadSlot* slot)
     slot->result = 0;
     slot->path[0] = '\0';
     slot->fallback[0] = '\0';
+    slot->levels.pieceCount = 0;
+    slot->levels.lockedLevels = 0;
+    slot->levels.bytes = 0;
+}
+
+// Unlocks the levels of the slot's texture that a read straight into it had locked.
+void UnlockSlotLevels(TextureLoadSlot* slot)
+{
+    if (slot->levels.lockedLevels == 0)
+        return;
+    GraphicsLockScope lock;
+    TextureRecord* record = slot->texture >= 0 ? TextureSlot_Record(slot->texture) : nullptr;
+    Texture_UnlockForFile(record != nullptr ? &record->texture : nullptr, &slot->levels);
+    slot->levels.lockedLevels = 0;
 }
 
 // Gives back the slot's file, buffers, description and texture, and leaves it idle.
@@ -190,6 +204,8 @@ void ResetSlot(TextureLoadSlot* slot)
     // A close is never cancelled: its completion writes into the slot, so it is waited for.
     while (slot->closing != 0 && Load(slot->fileStatus) == 0)
         Thread_Sleep(1);
+    // No read writes into the texture any more: its levels unlock before it is released.
+    UnlockSlotLevels(slot);
     FileImage_ReleaseHeld(&slot->buffer);
     TextureDesc_Drop(&slot->desc);
     if (slot->texture >= 0)
@@ -231,6 +247,41 @@ bool OpenSlotFile(TextureLoadSlot* slot)
     Store(slot->fileStatus, 0u);
     // A refused open has already called back with its error; the open step handles it.
     slot->file = File_OpenAsync(slot->path, &SlotIoDone, slot, kTexturePriority);
+    return true;
+}
+
+// Reads a new texture's file straight into its levels (state 9) when its header is at hand: the
+// texture is registered from the header, its levels locked and one read from byte 128 fills them. False
+// with nothing changed where that does not apply, and with the texture kept (slot->texture) when one of
+// the name existed already, which is then filled from the whole file as usual (it may be in use).
+bool StartReadIntoTexture(TextureLoadSlot* slot, std::int64_t size)
+{
+    std::uint8_t* header = slot->preallocated->data;
+    if (File_ReadAtHand(slot->file, 0, header, 128) != 128)
+        return false;
+    TextureDesc* desc = TextureDesc_FromHeader(header, static_cast<std::uint32_t>(size));
+    if (desc == nullptr || desc->kind != kTextureDesc2D)
+    {
+        TextureDesc_Release(desc);
+        return false;
+    }
+    const std::int32_t texture = TextureSlot_CreateFromDescByName(slot->path, desc, slot->group);
+    bool locked = false;
+    if (texture >= 0)
+    {
+        slot->texture = texture;
+        GraphicsLockScope lock;
+        TextureRecord* record = TextureSlot_Record(texture);
+        locked = record != nullptr && record->refCount == 1 &&
+                 Texture_LockForFile(desc, &record->texture, &slot->levels) == S_OK;
+    }
+    TextureDesc_Release(desc);
+    if (!locked)
+        return false;
+    Store(slot->fileStatus, 0u);
+    // A refused read has already called back with its error; state 9 handles it.
+    File_ReadAsyncPieces(slot->file, 128, slot->levels.pieces, static_cast<std::int32_t>(slot->levels.pieceCount),
+                         kTexturePriority, &SlotIoDone, slot);
     return true;
 }
 
@@ -586,6 +637,11 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
             const std::int64_t size = File_GetSizeAtOpen(slot->file);
             if (size < 128 || slot->preallocated == nullptr || size > std::int64_t{kTextureReadBufferBytes})
                 return ml::EndWithDefault(slot);
+            if (slot->texture < 0 && ml::StartReadIntoTexture(slot, size))
+            {
+                slot->state = 9;
+                return kSlotInProgress;
+            }
             FileImage_AddRef(slot->preallocated);
             slot->buffer = slot->preallocated;
             slot->buffer->dataSize = static_cast<std::size_t>(size);
@@ -638,7 +694,10 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
             continue;
         case 5: // register and create
         {
-            const std::int32_t texture = TextureSlot_CreateFromDescByName(slot->path, slot->desc, slot->group);
+            // A texture registered when the slot tried to read straight into it is filled here instead.
+            const std::int32_t texture = slot->texture >= 0
+                                             ? slot->texture
+                                             : TextureSlot_CreateFromDescByName(slot->path, slot->desc, slot->group);
             if (texture < 0)
                 return ml::EndWithDefault(slot);
             slot->texture = texture;
@@ -668,6 +727,25 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
                 return kSlotInProgress;
             slot->state = 8;
             continue;
+        case 9: // the file read straight into the texture's levels
+        {
+            const std::uint32_t status = ml::Load(slot->fileStatus);
+            if (status == 0)
+                return kSlotWaitingForFile;
+            const std::uint32_t wanted = slot->levels.bytes;
+            ml::UnlockSlotLevels(slot);
+            // A file that shrank since its open ends the read early: levels not filled are no texture.
+            const FileRecord* record = FileRecord_FromHandle(slot->file);
+            if (ml::IoFailed(status) || record == nullptr || record->progress != wanted)
+                return ml::EndWithDefault(slot);
+            slot->closing = 1;
+            ml::Store(slot->fileStatus, 0u);
+            const FileHandle file = slot->file;
+            slot->file = kInvalidFileHandle;
+            File_CloseAsync(file, &ml::SlotIoDone, slot, ml::kTexturePriority);
+            slot->state = 8;
+            continue;
+        }
         case 8: // the close
         {
             const std::uint32_t status = ml::Load(slot->fileStatus);
