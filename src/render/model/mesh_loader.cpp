@@ -46,6 +46,9 @@ constexpr int kTexturePriority = 3;
 constexpr std::int32_t kTextureWhite = 3;
 constexpr std::int32_t kTextureErrorWhite = 25;
 constexpr std::uint32_t kIoDone = 0x100;
+// Texture data at hand is read inside a step only below this size, as the resource loader reads the
+// small members of archives inside its steps: a step stays short whatever the texture.
+constexpr std::uint32_t kReadAtOnceBytes = 0x80000;
 
 constexpr std::int32_t kRequestQuit = -1;
 constexpr std::int32_t kRequestFixup = 1;
@@ -178,6 +181,7 @@ void ResetSlotFields(TextureLoadSlot* slot)
     slot->levels.pieceCount = 0;
     slot->levels.lockedLevels = 0;
     slot->levels.bytes = 0;
+    slot->levelBytesRead = 0;
 }
 
 // Unlocks the levels of the slot's texture that a read straight into it had locked.
@@ -278,6 +282,19 @@ bool StartReadIntoTexture(TextureLoadSlot* slot, std::int64_t size)
     TextureDesc_Release(desc);
     if (!locked)
         return false;
+    // Bytes at hand are read now: the loader's update would otherwise spend the same time waiting for
+    // a file-access thread to copy them and to wake it.
+    const auto count = static_cast<std::int32_t>(slot->levels.pieceCount);
+    const std::int64_t got =
+        slot->levels.bytes < kReadAtOnceBytes ? File_ReadPiecesAtHand(slot->file, 128, slot->levels.pieces, count) : -1;
+    if (got == static_cast<std::int64_t>(slot->levels.bytes))
+    {
+        slot->levelBytesRead = slot->levels.bytes;
+        ++slot->owner->readsAtOnce;
+        Store(slot->fileStatus, kIoDone);
+        return true;
+    }
+    slot->levelBytesRead = 0;
     Store(slot->fileStatus, 0u);
     // A refused read has already called back with its error; state 9 handles it.
     File_ReadAsyncPieces(slot->file, 128, slot->levels.pieces, static_cast<std::int32_t>(slot->levels.pieceCount),
@@ -503,7 +520,12 @@ void RefillSlot(MeshLoader* loader, TextureLoadSlot* slot)
         FeedSlot(loader, slot);
         if (slot->state != 1 || Load(slot->fileStatus) == 0)
             break;
+        // One texture read in this step is this slot's share of the step: the next waits for the
+        // next step, so that a step stays short and the loader's budget holds.
+        const std::uint32_t reads = loader->readsAtOnce;
         StepSlot(loader, slot);
+        if (loader->readsAtOnce != reads)
+            break;
     }
 }
 
@@ -640,7 +662,11 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
             if (slot->texture < 0 && ml::StartReadIntoTexture(slot, size))
             {
                 slot->state = 9;
-                return kSlotInProgress;
+                // Read at once: the texture ends in this step. A read handed to the file-access
+                // thread is taken up in a later step, however soon it completes.
+                if (slot->levelBytesRead == 0)
+                    return kSlotInProgress;
+                continue;
             }
             FileImage_AddRef(slot->preallocated);
             slot->buffer = slot->preallocated;
@@ -734,9 +760,11 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
                 return kSlotWaitingForFile;
             const std::uint32_t wanted = slot->levels.bytes;
             ml::UnlockSlotLevels(slot);
-            // A file that shrank since its open ends the read early: levels not filled are no texture.
             const FileRecord* record = FileRecord_FromHandle(slot->file);
-            if (ml::IoFailed(status) || record == nullptr || record->progress != wanted)
+            if (slot->levelBytesRead == 0 && record != nullptr)
+                slot->levelBytesRead = record->progress;
+            // A file that shrank since its open ends the read early: levels not filled are no texture.
+            if (ml::IoFailed(status) || slot->levelBytesRead != wanted)
                 return ml::EndWithDefault(slot);
             slot->closing = 1;
             ml::Store(slot->fileStatus, 0u);
@@ -923,10 +951,16 @@ std::int32_t MeshLoader_StepJob(MeshLoader* loader)
         loader->state = 6;
         return ml::RunningAndReady(loader);
     case 6:
+    {
+        const std::uint32_t reads = loader->readsAtOnce;
         if (!ml::LoadTextures(loader))
-            return ml::Running(loader);
+        {
+            // A texture read in this step leaves the next one runnable at once.
+            return loader->readsAtOnce != reads ? ml::RunningAndReady(loader) : ml::Running(loader);
+        }
         loader->progress |= kMeshLoaderTexturesDone;
         return ml::Finish(loader, loader->renderModelId);
+    }
     default:
         return ml::FailJob(loader, "is in an unknown state");
     }

@@ -16,8 +16,10 @@
 // or "error_white" (slot 25) when job flag 0x10 asks for the file to exist first.
 // A new plain 2D texture whose file's header is at hand when it opens (an archive in memory, or
 // cached) and whose bytes are stored as they are is not read into the buffer and copied: it is
-// registered at once and one read puts the file's levels straight into its locked levels (slot
-// state 9), so the mesh loader thread is not asked for it. Every other texture takes the buffer.
+// registered at once and its file's levels go straight into its locked levels (slot state 9), so the
+// mesh loader thread is not asked for it. When those bytes are at hand too they are read in that step,
+// which then ends the texture without handing anything to a file-access thread and waiting to be
+// woken; a slot takes at most one such texture per step. Every other texture takes the buffer.
 // Thread contract: every call on one thread (the resource loader's); the worker thread touches only
 // the mailbox and the job and slot fields its request names. Only one request is with it at a time.
 #pragma once
@@ -72,8 +74,10 @@ struct TextureLoadSlot
     std::int32_t result;       // the thread's result for it
     char path[kMeshLoaderPathBytes];
     char fallback[kMeshLoaderPathBytes];
-    // State 9: the texture's levels, locked, that the file's level data is read into.
+    // State 9: the texture's levels, locked, that the file's level data is read into, and the bytes
+    // a read there at once delivered (the file-access thread's read counts its own).
     TextureFileTarget levels;
+    std::uint32_t levelBytesRead;
 };
 
 using MeshLoaderCallback = void (*)(std::int32_t, HRESULT result, void* argument);
@@ -106,7 +110,8 @@ struct alignas(128) MeshLoader
     std::int32_t result;
 
     TextureLoadSlot slots[2];
-    std::uint16_t* order; // texture indexes in load order (platform allocator), or null
+    std::uint16_t* order;      // texture indexes in load order (platform allocator), or null
+    std::uint32_t readsAtOnce; // textures whose file was read in the step that opened it
 };
 
 // Null when the block, the semaphore, the read buffers or the thread cannot be made (nothing is left).

@@ -372,8 +372,9 @@ std::vector<std::uint8_t> MeshTextureBytes(std::int32_t slot)
     return bytes;
 }
 
-// Textures the mesh loader may read straight into their levels, and two it may not (a swizzled normal
-// map and sides that are not powers of two), each named with a prefix.
+// Textures the mesh loader may read straight into their levels (the large one too large to be read
+// inside a step), and two it may not (a swizzled normal map and sides that are not powers of two),
+// each named with a prefix.
 std::vector<ParWriterFile> MeshDirectTextureFiles(const std::string& prefix, bool compress)
 {
     DdsSpec dxt5;
@@ -391,10 +392,13 @@ std::vector<ParWriterFile> MeshDirectTextureFiles(const std::string& prefix, boo
     DdsSpec odd;
     odd.width = 12;
     odd.height = 4;
+    DdsSpec large = dxt5;
+    large.width = 1024;
+    large.height = 512;
+    large.mips = 11;
     return {
-        {prefix + "dxt5.dds", MakeDds(dxt5), compress},
-        {prefix + "argb.dds", MakeDds(argb), compress},
-        {prefix + "normal.dds", MakeDds(normal), compress},
+        {prefix + "large.dds", MakeDds(large), compress}, {prefix + "dxt5.dds", MakeDds(dxt5), compress},
+        {prefix + "argb.dds", MakeDds(argb), compress},   {prefix + "normal.dds", MakeDds(normal), compress},
         {prefix + "odd.dds", MakeDds(odd), compress},
     };
 }
@@ -464,13 +468,14 @@ TEST_F(MeshLoaderRequestTest, ReadsOfArchiveTexturesStartInThePassThatGivesThemA
 
 TEST_F(MeshLoaderRequestTest, StoredArchiveTexturesAreReadStraightIntoTheirLevelsWithTheSameBytes)
 {
-    // The same files stored as they are (read straight into the textures' levels, slot state 9) and
-    // compressed (read into the buffer and filled on the thread, as before).
+    // The same files stored as they are (read straight into the textures' levels: inside the step
+    // when small and at hand, else by the file-access thread in slot state 9) and compressed (read
+    // into the buffer and filled on the thread, as before).
     FileRequest* plain = MountArchive("plain", MeshDirectTextureFiles("p_", false));
     FileRequest* packed = MountArchive("packed", MeshDirectTextureFiles("c_", true));
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(packed, nullptr);
-    const std::vector<std::string> kinds = {"dxt5", "argb", "normal", "odd"};
+    const std::vector<std::string> kinds = {"large", "dxt5", "argb", "normal", "odd"};
     std::vector<std::int32_t> ids[2];
     std::int32_t models[2] = {-1, -1}; // kept until the textures are compared
     for (int archive = 0; archive < 2; ++archive)
@@ -483,9 +488,12 @@ TEST_F(MeshLoaderRequestTest, StoredArchiveTexturesAreReadStraightIntoTheirLevel
         ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, archive == 0 ? "plain/" : "packed/", "", 0, 0),
                   S_OK);
         std::set<std::uint32_t> seen;
+        const std::uint32_t readsAtOnce = loader->readsAtOnce;
         const std::int32_t id = RunNotingSlotStates(&seen);
         ASSERT_GE(id, 0);
-        EXPECT_EQ(seen.count(9), archive == 0 ? 1u : 0u) << prefix;
+        EXPECT_EQ(seen.count(9), archive == 0 ? 1u : 0u) << prefix << ": the large texture";
+        // The archive file was just written: its small stored textures are at hand.
+        EXPECT_EQ(loader->readsAtOnce - readsAtOnce, archive == 0 ? 2u : 0u) << prefix;
         EXPECT_TRUE(seen.count(7) != 0 || seen.count(6) != 0) << "the swizzled map and the odd sides take the thread";
         RenderModel* model = ModelTable_GetAddRef(id);
         ASSERT_NE(model, nullptr);
@@ -516,7 +524,7 @@ TEST_F(MeshLoaderRequestTest, AJobResetWhileATextureIsReadIntoItsLevelsLetsTheTe
 {
     FileRequest* plain = MountArchive("plain", MeshDirectTextureFiles("r_", false));
     ASSERT_NE(plain, nullptr);
-    const std::vector<std::string> names = {"r_dxt5", "r_argb"};
+    const std::vector<std::string> names = {"r_dxt5", "r_large"};
     for (int round = 0; round < 2; ++round)
     {
         MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("reset_model", names), {}));
