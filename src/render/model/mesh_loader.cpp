@@ -246,11 +246,12 @@ bool Locate(const char* path, std::int32_t* device, std::uint32_t* position)
 
 bool OpenSlotFile(TextureLoadSlot* slot)
 {
-    std::uint32_t position = 0;
-    Locate(slot->path, &slot->device, &position);
     Store(slot->fileStatus, 0u);
     // A refused open has already called back with its error; the open step handles it.
     slot->file = File_OpenAsync(slot->path, &SlotIoDone, slot, kTexturePriority);
+    // The open found the file's device as it resolved the path (a file in a mounted archive is bound
+    // to it at once): a loose file, or none, reads from no device.
+    slot->device = File_GetDeviceId(slot->file);
     return true;
 }
 
@@ -362,18 +363,25 @@ std::int32_t FailJob(MeshLoader* loader, const char* why)
     return -1;
 }
 
-void KeyText(const NameKey& key, char (&text)[kNameKeyLength + 1])
-{
-    std::memcpy(text, key.name, kNameKeyLength);
-    text[kNameKeyLength] = '\0';
-}
-
+// "%s%s.dds" of the directory and the name, put together by hand: paths are built for every texture
+// of every model. False when it does not fit.
 bool TexturePath(char (&path)[kMeshLoaderPathBytes], const char* directory, const NameKey& key)
 {
-    char name[kNameKeyLength + 1];
-    KeyText(key, name);
-    const int n = std::snprintf(path, sizeof path, "%s%s.dds", directory, name);
-    return n > 0 && static_cast<std::size_t>(n) < sizeof path;
+    const std::size_t folder = strnlen(directory, sizeof path);
+    const std::size_t name = strnlen(key.name, kNameKeyLength);
+    if (folder + name + 4 >= sizeof path)
+        return false;
+    std::memcpy(path, directory, folder);
+    std::memcpy(path + folder, key.name, name);
+    std::memcpy(path + folder + name, ".dds", 5);
+    return true;
+}
+
+// Copies a path built by TexturePath (or the empty text) into a slot's path field.
+void CopyPath(char (&to)[kMeshLoaderPathBytes], const char* from)
+{
+    std::memcpy(to, from, strnlen(from, kMeshLoaderPathBytes - 1) + 1);
+    to[kMeshLoaderPathBytes - 1] = '\0';
 }
 
 // Puts a texture id at a model texture index in place of the placeholder, whose reference goes.
@@ -481,8 +489,8 @@ void FeedSlot(MeshLoader* loader, TextureLoadSlot* slot)
                 fallback = "";
             }
         }
-        std::snprintf(slot->path, sizeof slot->path, "%s", path);
-        std::snprintf(slot->fallback, sizeof slot->fallback, "%s", fallback);
+        CopyPath(slot->path, path);
+        CopyPath(slot->fallback, fallback);
         slot->group = loader->group;
         slot->textureIndex = index;
         slot->state = 1;
