@@ -9,6 +9,7 @@
 #include "core/thread.h"
 #include "gsgm_writer.h"
 #include "par_writer.h"
+#include "platform/file_api.h"
 #include "render/dds_image.h"
 #include "render/device/texture_object.h"
 #include "render/lifecycle_test_support.h"
@@ -492,8 +493,13 @@ TEST_F(MeshLoaderRequestTest, StoredArchiveTexturesAreReadStraightIntoTheirLevel
         const std::int32_t id = RunNotingSlotStates(&seen);
         ASSERT_GE(id, 0);
         EXPECT_EQ(seen.count(9), archive == 0 ? 1u : 0u) << prefix << ": the large texture";
-        // The archive file was just written: its small stored textures are at hand.
-        EXPECT_EQ(loader->readsAtOnce - readsAtOnce, archive == 0 ? 2u : 0u) << prefix;
+        // The archive file was just written: its small stored textures are at hand where the file system
+        // can say so without waiting.
+        const FileHandle probe = File_Open("plain/p_dxt5.dds");
+        std::uint8_t head[16];
+        const bool atHand = File_ReadAtHand(probe, 0, head, sizeof head) == 16;
+        FileDevice_Close(probe);
+        EXPECT_EQ(loader->readsAtOnce - readsAtOnce, archive == 0 && atHand ? 2u : 0u) << prefix;
         EXPECT_TRUE(seen.count(7) != 0 || seen.count(6) != 0) << "the swizzled map and the odd sides take the thread";
         RenderModel* model = ModelTable_GetAddRef(id);
         ASSERT_NE(model, nullptr);
