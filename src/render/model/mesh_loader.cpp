@@ -283,11 +283,13 @@ bool StartReadIntoTexture(TextureLoadSlot* slot, std::int64_t size)
     TextureDesc_Release(desc);
     if (!locked)
         return false;
-    // Bytes at hand are read now: the loader's update would otherwise spend the same time waiting for
-    // a file-access thread to copy them and to wake it.
+    // The first slot reads bytes at hand now, while the file-access thread reads the second slot's
+    // texture: two copies run at once, the loader's update spends no time waiting to be woken for its
+    // own, and a thread that is held up only delays the texture it reads (the other slot takes on
+    // the next ones meanwhile).
     const auto count = static_cast<std::int32_t>(slot->levels.pieceCount);
-    const std::int64_t got =
-        slot->levels.bytes < kReadAtOnceBytes ? File_ReadPiecesAtHand(slot->file, 128, slot->levels.pieces, count) : -1;
+    const bool here = slot == &slot->owner->slots[0] && slot->levels.bytes < kReadAtOnceBytes;
+    const std::int64_t got = here ? File_ReadPiecesAtHand(slot->file, 128, slot->levels.pieces, count) : -1;
     if (got == static_cast<std::int64_t>(slot->levels.bytes))
     {
         slot->levelBytesRead = slot->levels.bytes;

@@ -17,9 +17,10 @@
 // A new plain 2D texture whose file's header is at hand when it opens (an archive in memory, or
 // cached) and whose bytes are stored as they are is not read into the buffer and copied: it is
 // registered at once and its file's levels go straight into its locked levels (slot state 9), so the
-// mesh loader thread is not asked for it. When those bytes are at hand too they are read in that step,
-// which then ends the texture without handing anything to a file-access thread and waiting to be
-// woken; a slot takes at most one such texture per step. Every other texture takes the buffer.
+// mesh loader thread is not asked for it. When those bytes are at hand too, the first slot reads them
+// in that step, which then ends the texture without waiting to be woken, while the file-access thread
+// reads the second slot's: two copies at once. A slot takes at most one such texture per step. Every
+// other texture takes the buffer.
 // Thread contract: every call on one thread (the resource loader's); the worker thread touches only
 // the mailbox and the job and slot fields its request names. Only one request is with it at a time.
 #pragma once
