@@ -255,6 +255,40 @@ bool OpenSlotFile(TextureLoadSlot* slot)
     return true;
 }
 
+// Reads the slot's levels here when their bytes are at hand and the step may take them (state 9 then
+// ends the texture). False with nothing read.
+bool ReadLevelsHere(TextureLoadSlot* slot)
+{
+    if (slot->levels.bytes >= kReadAtOnceBytes)
+        return false;
+    const auto count = static_cast<std::int32_t>(slot->levels.pieceCount);
+    if (File_ReadPiecesAtHand(slot->file, 128, slot->levels.pieces, count) !=
+        static_cast<std::int64_t>(slot->levels.bytes))
+        return false;
+    slot->levelBytesRead = slot->levels.bytes;
+    ++slot->owner->readsAtOnce;
+    Store(slot->fileStatus, kIoDone);
+    return true;
+}
+
+// A read the file-access thread has not begun by the time its slot is stepped again (the loader's
+// update did other work meanwhile: the thread is held up) is taken back and read here, so that a
+// busy machine delays the model by a thread's turn at most once. True when the read has ended,
+// here or by the thread that took it up after all; false with the read queued as before.
+bool TakeBackQueuedRead(TextureLoadSlot* slot)
+{
+    if (slot->levels.bytes >= kReadAtOnceBytes ||
+        ((File_GetRequestState(slot->file) >> 8) & 0xFFu) != kAsyncPhaseQueued)
+        return false;
+    // A request the thread has begun meanwhile is waited for (one step) and calls back as usual.
+    File_CancelRequest(slot->file);
+    if (Load(slot->fileStatus) != 0 || ReadLevelsHere(slot))
+        return true;
+    File_ReadAsyncPieces(slot->file, 128, slot->levels.pieces, static_cast<std::int32_t>(slot->levels.pieceCount),
+                         kTexturePriority, &SlotIoDone, slot);
+    return Load(slot->fileStatus) != 0;
+}
+
 // Reads a new texture's file straight into its levels (state 9) when its header is at hand: the
 // texture is registered from the header, its levels locked and one read from byte 128 fills them. False
 // with nothing changed where that does not apply, and with the texture kept (slot->texture) when one of
@@ -287,17 +321,9 @@ bool StartReadIntoTexture(TextureLoadSlot* slot, std::int64_t size)
     // texture: two copies run at once, the loader's update spends no time waiting to be woken for its
     // own, and a thread that is held up only delays the texture it reads (the other slot takes on
     // the next ones meanwhile).
-    const auto count = static_cast<std::int32_t>(slot->levels.pieceCount);
-    const bool here = slot == &slot->owner->slots[0] && slot->levels.bytes < kReadAtOnceBytes;
-    const std::int64_t got = here ? File_ReadPiecesAtHand(slot->file, 128, slot->levels.pieces, count) : -1;
-    if (got == static_cast<std::int64_t>(slot->levels.bytes))
-    {
-        slot->levelBytesRead = slot->levels.bytes;
-        ++slot->owner->readsAtOnce;
-        Store(slot->fileStatus, kIoDone);
-        return true;
-    }
     slot->levelBytesRead = 0;
+    if (slot == &slot->owner->slots[0] && ReadLevelsHere(slot))
+        return true;
     Store(slot->fileStatus, 0u);
     // A refused read has already called back with its error; state 9 handles it.
     File_ReadAsyncPieces(slot->file, 128, slot->levels.pieces, static_cast<std::int32_t>(slot->levels.pieceCount),
@@ -765,7 +791,9 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
             continue;
         case 9: // the file read straight into the texture's levels
         {
-            const std::uint32_t status = ml::Load(slot->fileStatus);
+            std::uint32_t status = ml::Load(slot->fileStatus);
+            if (status == 0 && ml::TakeBackQueuedRead(slot))
+                status = ml::Load(slot->fileStatus);
             if (status == 0)
                 return kSlotWaitingForFile;
             const std::uint32_t wanted = slot->levels.bytes;

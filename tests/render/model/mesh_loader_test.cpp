@@ -9,6 +9,7 @@
 #include "core/thread.h"
 #include "gsgm_writer.h"
 #include "par_writer.h"
+#include "platform/async_file.h"
 #include "platform/file_api.h"
 #include "render/dds_image.h"
 #include "render/device/texture_object.h"
@@ -30,7 +31,9 @@
 
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <set>
@@ -584,6 +587,69 @@ TEST_F(MeshLoaderRequestTest, AJobResetWhileATextureIsReadIntoItsLevelsLetsTheTe
         RenderResource_ReleaseObject(model);
         ModelTable_ReleaseIndex(id);
     }
+    ResourceLoader_Release(plain);
+}
+
+// Holds the thread of the mounted archives' queue inside a read's callback until opened.
+struct MeshQueueGate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+
+    static void Hold(FileHandle, std::uint32_t, void* context)
+    {
+        auto* gate = static_cast<MeshQueueGate*>(context);
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [gate] { return gate->open; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(MeshLoaderRequestTest, ReadsTheFileThreadHasNotBegunAreTakenBackAndReadInTheStep)
+{
+    // The file-access thread of mounted archives is held up: the second slot's reads wait in its
+    // queue, and the next step of the slot takes each back and reads it itself.
+    FileRequest* plain = MountArchive("plain", MeshDirectTextureFiles("t_", false));
+    ASSERT_NE(plain, nullptr);
+    const FileHandle probe = File_Open("plain/t_odd.dds");
+    std::uint8_t head[16];
+    if (File_ReadAtHand(probe, 0, head, sizeof head) != 16)
+    {
+        FileDevice_Close(probe);
+        ResourceLoader_Release(plain);
+        GTEST_SKIP() << "the file system cannot tell what it has cached";
+    }
+    MeshQueueGate gate;
+    std::uint8_t sink[16];
+    ASSERT_EQ(File_ReadAsyncSimple(probe, sizeof sink, 0, sink, &MeshQueueGate::Hold, &gate), S_OK);
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return gate.entered; });
+    }
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("taken_back", {"t_dxt5", "t_argb"}), {}));
+    ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "plain/", "", 0, 0), S_OK);
+    const std::uint32_t readsAtOnce = loader->readsAtOnce;
+    const std::int32_t id = Run(); // ends while the thread is still held
+    gate.Open();
+    File_Wait(probe);
+    FileDevice_Close(probe);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(loader->readsAtOnce - readsAtOnce, 2u) << "both read in the loader's steps";
+    RenderModel* model = ModelTable_GetAddRef(id);
+    ASSERT_NE(model, nullptr);
+    EXPECT_GT(model->textureIds[0], 25);
+    EXPECT_GT(model->textureIds[1], 25);
+    RenderResource_ReleaseObject(model);
+    ModelTable_ReleaseIndex(id);
     ResourceLoader_Release(plain);
 }
 
