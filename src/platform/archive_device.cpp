@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <sys/uio.h>
 
 namespace
 {
@@ -66,14 +67,89 @@ std::int64_t ReadUnderlying(const FileRecord* record, std::uint64_t offset, void
     return n;
 }
 
-// Copies `n` bytes into the record's destination at `progress`: one buffer, or consecutive chunks
-// starting at chunk (progress / chunk size).
+bool HasPieceList(const FileRecord* record)
+{
+    return (FileRecord_Flags(record) & kFileFlagPieceList) != 0;
+}
+
+// I/O vectors handed to one scattered read of the backing file.
+constexpr int kPieceVectors = kOsReadVectorsMax;
+
+// The next at most kPieceVectors vectors of a piece-list request: `n` bytes from byte `from` of its
+// pieces. Returns the count; *bytes is what they cover.
+int PieceVectors(const FileRecord* record, std::uint64_t from, std::uint64_t n, iovec* out, std::uint64_t* bytes)
+{
+    const auto* pieces = static_cast<const FileReadPiece*>(record->destination);
+    std::int32_t i = 0;
+    while (i < record->chunkCount && from >= pieces[i].bytes)
+        from -= pieces[i++].bytes;
+    int count = 0;
+    std::uint64_t covered = 0;
+    for (; i < record->chunkCount && count < kPieceVectors && covered < n; ++i, from = 0)
+    {
+        std::uint64_t piece = pieces[i].bytes - from;
+        if (piece > n - covered)
+            piece = n - covered;
+        out[count++] = iovec{static_cast<std::uint8_t*>(pieces[i].to) + from, static_cast<std::size_t>(piece)};
+        covered += piece;
+    }
+    *bytes = covered;
+    return count;
+}
+
+// `n` bytes of the backing file from `offset` into the record's pieces from byte `progress` on, with
+// one scattered read per kPieceVectors pieces, timed and paced as one read.
+std::int64_t ReadUnderlyingPieces(const FileRecord* record, std::uint64_t offset, std::uint64_t n)
+{
+    const std::uint64_t start = Timer_Read();
+    std::uint64_t done = 0;
+    while (done < n)
+    {
+        iovec vectors[kPieceVectors];
+        std::uint64_t covered = 0;
+        const int count = PieceVectors(record, record->progress + done, n - done, vectors, &covered);
+        if (count == 0)
+            break;
+        const std::int64_t got = OsFile_ReadAtVectors(record->underlyingHandle, offset + done, vectors, count);
+        if (got > 0)
+            done += static_cast<std::uint64_t>(got);
+        if (got != static_cast<std::int64_t>(covered))
+            break;
+    }
+    FileSystem_PaceRead(done, start);
+    return static_cast<std::int64_t>(done);
+}
+
+// Copies `n` bytes into the record's destination at `progress`: one buffer, consecutive chunks
+// starting at chunk (progress / chunk size), or the pieces from the one holding byte `progress`.
 template <typename Fill>
 std::int64_t Deliver(FileRecord* record, std::uint64_t n, Fill fill)
 {
     auto* dest = static_cast<std::uint8_t*>(record->destination);
     if (dest == nullptr)
         return 0;
+    if (HasPieceList(record))
+    {
+        std::uint64_t done = 0;
+        while (done < n)
+        {
+            iovec vectors[kPieceVectors];
+            std::uint64_t covered = 0;
+            const int count = PieceVectors(record, record->progress + done, n - done, vectors, &covered);
+            if (count == 0)
+                break;
+            for (int v = 0; v < count; ++v)
+            {
+                const std::int64_t got =
+                    fill(static_cast<std::uint8_t*>(vectors[v].iov_base), vectors[v].iov_len, done);
+                if (got > 0)
+                    done += static_cast<std::uint64_t>(got);
+                if (got != static_cast<std::int64_t>(vectors[v].iov_len))
+                    return static_cast<std::int64_t>(done);
+            }
+        }
+        return static_cast<std::int64_t>(done);
+    }
     if ((FileRecord_Flags(record) & kFileFlagChunkList) == 0)
         return fill(dest + record->progress, n, 0);
     auto** chunks = reinterpret_cast<std::uint8_t**>(record->destination);
@@ -129,7 +205,7 @@ std::int64_t DeliverMember(const ParArchive* archive, FileRecord* record, const 
                            return static_cast<std::int64_t>(bytes);
                        });
     }
-    if (record->position != 0 || record->requestedSize < e->rawSize || HasChunkList(record))
+    if (record->position != 0 || record->requestedSize < e->rawSize || HasChunkList(record) || HasPieceList(record))
         return 0;
     if (Sllz_DecodeBlock(data, e->storedSize, record->destination, record->requestedSize) < 0)
     {
@@ -473,13 +549,15 @@ std::int64_t ParArchive_ReadAsync(StreamedArchive* archive, FileRecord* record, 
         if (n > cap)
             n = cap;
         const std::uint64_t from = record->dataOffset + record->position;
+        if (HasPieceList(record))
+            return ReadUnderlyingPieces(record, from, n);
         return Deliver(record, n,
                        [record, from](std::uint8_t* to, std::uint64_t bytes, std::uint64_t done)
                        { return ReadUnderlying(record, from + done, to, bytes); });
     }
 
     // Compressed: always read from the start of the block, `progress` bytes of it consumed so far.
-    if (HasChunkList(record) || record->progress >= e->storedSize)
+    if (HasChunkList(record) || HasPieceList(record) || record->progress >= e->storedSize)
         return 0;
     const std::uint64_t rest = e->storedSize - record->progress;
     const std::uint64_t total = (rest + kParSectorSize - 1) & ~static_cast<std::uint64_t>(kParSectorSize - 1);

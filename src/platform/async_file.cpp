@@ -162,6 +162,32 @@ std::int64_t ReadLooseChunks(FileBackend* backend, FileHandle h, FileRecord* r, 
     return done;
 }
 
+// One step of a loose-file read into a piece list: from the piece holding byte `progress` on, until
+// the step is done or a read delivers less than asked.
+std::int64_t ReadLoosePieces(FileBackend* backend, FileHandle h, FileRecord* r, std::uint32_t step)
+{
+    const auto* pieces = static_cast<const FileReadPiece*>(r->destination);
+    if (pieces == nullptr)
+        return 0;
+    std::uint32_t skip = r->progress;
+    std::int32_t i = 0;
+    while (i < r->chunkCount && skip >= pieces[i].bytes)
+        skip -= pieces[i++].bytes;
+    std::uint32_t done = 0;
+    for (; done < step && i < r->chunkCount; ++i, skip = 0)
+    {
+        std::uint32_t piece = pieces[i].bytes - skip;
+        if (piece > step - done)
+            piece = step - done;
+        const std::int64_t got = backend->Read(h, static_cast<std::uint8_t*>(pieces[i].to) + skip, piece);
+        if (got > 0)
+            done += static_cast<std::uint32_t>(got);
+        if (got != static_cast<std::int64_t>(piece))
+            break;
+    }
+    return done;
+}
+
 // The read kind: one turn (256 KB of a loose file, one device step of an archive file).
 std::int64_t PerformRead(FileBackend* backend, FileHandle h, FileRecord* r)
 {
@@ -173,6 +199,8 @@ std::int64_t PerformRead(FileBackend* backend, FileHandle h, FileRecord* r)
         step = kAsyncLooseStep;
     if ((FileRecord_Flags(r) & kFileFlagChunkList) != 0)
         return ReadLooseChunks(backend, h, r, step);
+    if ((FileRecord_Flags(r) & kFileFlagPieceList) != 0)
+        return ReadLoosePieces(backend, h, r, step);
     if (r->destination == nullptr)
         return 0;
     const std::uint64_t start = Timer_Read();
@@ -464,9 +492,10 @@ namespace async_file_cpp
 
 // A read request; `position`, when given, is where the read starts, set only once the record is found
 // idle. E_PENDING when a request of the record is pending.
+// `pieces` makes the destination a list of chunkCount pieces.
 HRESULT QueueRead(FileHandle handle, void* destination, std::uint32_t size, std::int32_t chunkCount,
                   std::uint32_t chunkSize, FileCallback callback, void* context, int priority,
-                  const std::uint64_t* position)
+                  const std::uint64_t* position, bool pieces = false)
 {
     FileRecord* r = FileRecord_FromHandle(handle);
     if (r == nullptr || !g_started)
@@ -474,7 +503,7 @@ HRESULT QueueRead(FileHandle handle, void* destination, std::uint32_t size, std:
         Call(callback, handle, AsyncCode(kAsyncNotOpen, kAsyncRead), context);
         return E_FAIL;
     }
-    if (chunkCount > 1 && (chunkSize == 0 || std::uint64_t{size} > std::uint64_t{chunkSize} * chunkCount))
+    if (!pieces && chunkCount > 1 && (chunkSize == 0 || std::uint64_t{size} > std::uint64_t{chunkSize} * chunkCount))
     {
         Diag_Print("file: read of %u bytes into %d chunks of %u bytes refused\n", size, chunkCount, chunkSize);
         Call(callback, handle, AsyncCode(kAsyncNotOpen, kAsyncRead), context);
@@ -492,17 +521,25 @@ HRESULT QueueRead(FileHandle handle, void* destination, std::uint32_t size, std:
     r->progress = 0;
     r->destination = destination;
     r->requestedSize = size;
-    if (chunkCount > 1)
+    if (pieces)
+    {
+        r->chunkCount = chunkCount;
+        r->chunkSize = 0;
+        FileRecord_ClearFlags(r, kFileFlagChunkList);
+        FileRecord_SetFlags(r, kFileFlagPieceList);
+    }
+    else if (chunkCount > 1)
     {
         r->chunkCount = chunkCount;
         r->chunkSize = chunkSize;
+        FileRecord_ClearFlags(r, kFileFlagPieceList);
         FileRecord_SetFlags(r, kFileFlagChunkList);
     }
     else
     {
         r->chunkCount = 1;
         r->chunkSize = size;
-        FileRecord_ClearFlags(r, kFileFlagChunkList);
+        FileRecord_ClearFlags(r, kFileFlagChunkList | kFileFlagPieceList);
     }
     std::memset(r->callbacks, 0, sizeof r->callbacks);
     r->callbacks[kAsyncRead - 1] = FileCallbackSlot{callback, context};
@@ -532,6 +569,26 @@ HRESULT File_ReadAsyncAt(FileHandle handle, std::uint64_t position, std::uint32_
                          FileCallback callback, void* context)
 {
     return async_file_cpp::QueueRead(handle, buffer, size, 1, 0, callback, context, priority, &position);
+}
+
+HRESULT File_ReadAsyncPieces(FileHandle handle, std::uint64_t position, const FileReadPiece* pieces, std::int32_t count,
+                             int priority, FileCallback callback, void* context)
+{
+    std::uint64_t size = 0;
+    bool valid = pieces != nullptr && count > 0;
+    for (std::int32_t i = 0; valid && i < count; ++i)
+    {
+        size += pieces[i].bytes;
+        valid = pieces[i].to != nullptr && size <= 0xFFFFFFFFu;
+    }
+    if (!valid)
+    {
+        Diag_Print("file: read into %d pieces refused\n", count);
+        async_file_cpp::Call(callback, handle, AsyncCode(kAsyncNotOpen, kAsyncRead), context);
+        return E_INVALIDARG;
+    }
+    return async_file_cpp::QueueRead(handle, const_cast<FileReadPiece*>(pieces), static_cast<std::uint32_t>(size),
+                                     count, 0, callback, context, priority, &position, true);
 }
 
 HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context, int priority)

@@ -130,6 +130,12 @@ HRESULT File_ReadAsyncSimple(FileHandle handle, std::uint32_t size, int priority
 // request of the record is pending, E_FAIL when it is not open.
 HRESULT File_ReadAsyncAt(FileHandle handle, std::uint64_t position, std::uint32_t size, int priority, void* buffer,
                          FileCallback callback, void* context);
+// As File_ReadAsyncAt into `count` pieces in turn (the size is the sum of theirs): bytes land where
+// they are finally wanted, several buffers filled by one request. The pieces array stays the caller's
+// and must live until the callback. A compressed archive member is not read into pieces (the read
+// fails). E_INVALIDARG (callback status 0x84) for no pieces, a null piece or a sum past 4 GB.
+HRESULT File_ReadAsyncPieces(FileHandle handle, std::uint64_t position, const FileReadPiece* pieces, std::int32_t count,
+                             int priority, FileCallback callback, void* context);
 // Closes after any pending request; 0, or E_FAIL for an invalid handle (callback status 0x84).
 HRESULT File_CloseAsync(FileHandle handle, FileCallback callback, void* context, int priority);
 // Cancels the pending request: a queued one is dropped without callback, a running one is stopped

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 namespace
 {
@@ -167,7 +168,7 @@ std::int64_t File_Read(FileHandle handle, void* buffer, std::uint32_t size)
         ParArchive* device = Device_FromId(r->osHandle);
         if (device == nullptr)
             return 0;
-        FileRecord_ClearFlags(r, kFileFlagChunkList);
+        FileRecord_ClearFlags(r, kFileFlagChunkList | kFileFlagPieceList);
         r->destination = buffer;
         r->requestedSize = size;
         const std::int64_t n = device->ReadWhole(r);
@@ -259,6 +260,79 @@ std::int64_t File_GetSizeAtOpen(FileHandle handle)
     if (FileRecord_InDevice(r))
         return FileDevice_FileSize(handle);
     return static_cast<std::int64_t>(r->storedSize);
+}
+
+std::int64_t File_ReadPiecesAtHand(FileHandle handle, std::uint64_t position, const FileReadPiece* pieces,
+                                   std::int32_t count)
+{
+    const FileRecord* r = FileRecord_FromHandle(handle);
+    if (r == nullptr || pieces == nullptr || count <= 0 || (FileRecord_Flags(r) & kFileFlagPending) != 0)
+        return -1;
+    FileHandle os = handle;
+    std::uint64_t end = ~std::uint64_t{0};
+    const std::uint8_t* memory = nullptr;
+    if (FileRecord_InDevice(r))
+    {
+        const ParArchive* device = Device_FromId(r->osHandle);
+        const std::uint8_t* data = nullptr;
+        const ParFileEntry* e = device != nullptr ? device->FileEntry(r->fileIndex, &data) : nullptr;
+        if (e == nullptr || (e->flags & kParFileCompressed) != 0 || (device->IsInMemory() != 0 && data == nullptr))
+            return -1;
+        // The entry's stored bytes bound the file, whatever its raw size says.
+        const std::uint64_t length = e->rawSize < e->storedSize ? e->rawSize : e->storedSize;
+        if (position >= length)
+            return 0;
+        if (device->IsInMemory() != 0)
+            memory = data;
+        os = r->underlyingHandle;
+        end = length;
+        position += r->dataOffset;
+        end += r->dataOffset;
+    }
+    std::uint64_t done = 0;
+    for (std::int32_t i = 0; i < count;)
+    {
+        iovec vectors[kOsReadVectorsMax];
+        int n = 0;
+        std::uint64_t asked = 0;
+        for (; i < count && n < kOsReadVectorsMax && position + done + asked < end; ++i)
+        {
+            std::uint64_t bytes = pieces[i].bytes;
+            if (bytes > end - (position + done + asked))
+                bytes = end - (position + done + asked);
+            vectors[n++] = iovec{pieces[i].to, static_cast<std::size_t>(bytes)};
+            asked += bytes;
+        }
+        if (n == 0)
+            break;
+        std::int64_t got = 0;
+        if (memory != nullptr)
+        {
+            for (int v = 0; v < n; ++v)
+            {
+                std::memcpy(vectors[v].iov_base, memory + (position - r->dataOffset) + done + got, vectors[v].iov_len);
+                got += static_cast<std::int64_t>(vectors[v].iov_len);
+            }
+        }
+        else
+        {
+            got = OsFile_ReadAtVectorsIfCached(os, position + done, vectors, n);
+            if (got < 0)
+                return done > 0 ? static_cast<std::int64_t>(done) : -1;
+        }
+        done += static_cast<std::uint64_t>(got);
+        if (static_cast<std::uint64_t>(got) < asked)
+            break;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t File_ReadAtHand(FileHandle handle, std::uint64_t position, void* buffer, std::uint32_t size)
+{
+    if (buffer == nullptr)
+        return -1;
+    const FileReadPiece piece{buffer, size};
+    return File_ReadPiecesAtHand(handle, position, &piece, 1);
 }
 
 FileImage* File_Load(const char* path, std::uint32_t flags)

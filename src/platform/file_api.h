@@ -72,6 +72,16 @@ std::int32_t File_GetDeviceId(FileHandle handle);
 // A loose file's size at open, an archive file's size after decompression; -1 when invalid.
 std::int64_t File_GetSizeAtOpen(FileHandle handle);
 
+// Reads up to `size` bytes from `position` of an open file only when they are at hand without waiting
+// for a disk: a stored file of an archive held in memory, or bytes the operating system has cached.
+// For a caller that must not block (a loader's update) and would otherwise hand the read to a
+// file-access thread and wait to be woken. The bytes read (fewer at the end of the file or where the
+// cache ends); -1 when none are at hand, the file is compressed in its archive or its open is pending.
+std::int64_t File_ReadAtHand(FileHandle handle, std::uint64_t position, void* buffer, std::uint32_t size);
+// The same into `count` pieces in turn (see File_ReadAsyncPieces).
+std::int64_t File_ReadPiecesAtHand(FileHandle handle, std::uint64_t position, const FileReadPiece* pieces,
+                                   std::int32_t count);
+
 // Loads a whole file (flags above). Null for a missing file, a failed open, read or allocation.
 FileImage* File_Load(const char* path, std::uint32_t flags);
 FileImage* File_LoadShared(const char* path);

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace
@@ -295,6 +297,67 @@ std::int64_t OsFile_ReadAt(FileHandle looseFile, std::uint64_t offset, void* buf
     if (fd < 0 || buffer == nullptr)
         return 0;
     return PreadAll(fd, buffer, size, offset);
+}
+
+namespace file_backend_cpp
+{
+
+// preadv (or preadv2 with `flags`) into the vectors until all arrived or a read ends short of them;
+// -1 when the first read fails.
+std::int64_t ReadVectorsFully(int fd, std::uint64_t offset, const struct iovec* vectors, int count, int flags)
+{
+    // A short read leaves the rest of the vectors to the next call, from where it stopped.
+    iovec rest[kOsReadVectorsMax];
+    std::memcpy(rest, vectors, sizeof(iovec) * static_cast<std::size_t>(count));
+    iovec* next = rest;
+    int left = count;
+    std::uint64_t done = 0;
+    while (left > 0)
+    {
+        const ssize_t n = flags != 0 ? preadv2(fd, next, left, static_cast<off_t>(offset + done), flags)
+                                     : preadv(fd, next, left, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && done == 0)
+            return -1;
+        if (n <= 0)
+            break;
+        done += static_cast<std::uint64_t>(n);
+        std::size_t moved = static_cast<std::size_t>(n);
+        while (left > 0 && moved >= next->iov_len)
+        {
+            moved -= next->iov_len;
+            ++next;
+            --left;
+        }
+        if (left > 0)
+        {
+            next->iov_base = static_cast<std::uint8_t*>(next->iov_base) + moved;
+            next->iov_len -= moved;
+        }
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+} // namespace file_backend_cpp
+
+std::int64_t OsFile_ReadAtVectors(FileHandle looseFile, std::uint64_t offset, const struct iovec* vectors, int count)
+{
+    const int fd = OsFdOf(looseFile);
+    if (fd < 0 || vectors == nullptr || count <= 0 || count > kOsReadVectorsMax)
+        return 0;
+    const std::int64_t n = file_backend_cpp::ReadVectorsFully(fd, offset, vectors, count, 0);
+    return n < 0 ? 0 : n;
+}
+
+std::int64_t OsFile_ReadAtVectorsIfCached(FileHandle looseFile, std::uint64_t offset, const struct iovec* vectors,
+                                          int count)
+{
+    const int fd = OsFdOf(looseFile);
+    if (fd < 0 || vectors == nullptr || count <= 0 || count > kOsReadVectorsMax)
+        return -1;
+    // EAGAIN: the bytes are not cached; EOPNOTSUPP: the file system cannot tell without waiting.
+    return file_backend_cpp::ReadVectorsFully(fd, offset, vectors, count, RWF_NOWAIT);
 }
 
 std::int64_t OsFile_Size(FileHandle looseFile)

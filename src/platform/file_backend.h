@@ -56,6 +56,15 @@ HRESULT FileRecord_BindDeviceFile(FileRecord* record, DeviceId id, std::int32_t 
 // Reads from an open loose file at a 64-bit offset, looping over short reads; returns the bytes
 // read (less at the end of the file, 0 on failure). Does not move the record's position.
 std::int64_t OsFile_ReadAt(FileHandle looseFile, std::uint64_t offset, void* buffer, std::size_t size);
+// As OsFile_ReadAt into `count` (at most kOsReadVectorsMax) buffers in turn: one scattered read,
+// looping over short reads.
+inline constexpr int kOsReadVectorsMax = 64;
+std::int64_t OsFile_ReadAtVectors(FileHandle looseFile, std::uint64_t offset, const struct iovec* vectors, int count);
+// As OsFile_ReadAtVectors, but only what the operating system's cache holds already: the read never
+// waits for the disk. The bytes read (short when the cache holds only the first ones); -1 when not
+// even the first byte is at hand, or the file system cannot say without waiting.
+std::int64_t OsFile_ReadAtVectorsIfCached(FileHandle looseFile, std::uint64_t offset, const struct iovec* vectors,
+                                          int count);
 // Size of an open loose file, -1 for an invalid handle.
 std::int64_t OsFile_Size(FileHandle looseFile);
 

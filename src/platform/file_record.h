@@ -29,6 +29,13 @@ inline constexpr int kFileRecordCount = 128;
 // Callback of an asynchronous request: (handle, code = status << 16 | 0x100 | kind, context).
 using FileCallback = void (*)(FileHandle handle, std::uint32_t code, void* context);
 
+// One piece of a scattered read: the next `bytes` bytes of the file go to `to`.
+struct FileReadPiece
+{
+    void* to;
+    std::uint32_t bytes;
+};
+
 struct FileCallbackSlot
 {
     FileCallback function;
@@ -38,6 +45,7 @@ struct FileCallbackSlot
 // Record flags.
 inline constexpr std::uint32_t kFileFlagOpen = 0x80000000u;
 inline constexpr std::uint32_t kFileFlagChunkList = 0x40000000u; // destination is a list of chunks
+inline constexpr std::uint32_t kFileFlagPieceList = 0x20000000u; // destination is a list of FileReadPiece
 inline constexpr std::uint32_t kFileFlagStreamed = 0x00000010u;  // data read from an archive's backing file
 inline constexpr std::uint32_t kFileFlagPending = 0x00000004u;   // a request is pending
 inline constexpr std::uint32_t kFileFlagPendingAlso = 0x00000002u;
@@ -51,13 +59,14 @@ struct FileRecord
     std::uint16_t index;
     std::uint16_t generation;
     SpinLock lock;
-    void* destination; // one buffer, or an array of chunk pointers (kFileFlagChunkList)
+    // One buffer, an array of chunk pointers (kFileFlagChunkList) or of pieces (kFileFlagPieceList).
+    void* destination;
     std::uint32_t requestedSize;
     FileCallbackSlot callbacks[5]; // open, create, close, read, write
     char path[260];
-    std::uint64_t position; // bytes delivered by earlier reads (loose files: the OS file position)
-    std::int32_t fileIndex; // inside the device
-    std::int32_t chunkCount;
+    std::uint64_t position;  // bytes delivered by earlier reads (loose files: the OS file position)
+    std::int32_t fileIndex;  // inside the device
+    std::int32_t chunkCount; // chunks, or pieces of a piece list
     std::uint32_t chunkSize;
     std::uint64_t dataOffset;      // of the file inside the underlying OS file (streamed archives)
     std::int32_t underlyingHandle; // the backing OS file

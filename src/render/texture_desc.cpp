@@ -3,6 +3,8 @@
 #include "core/diagnostics.h"
 #include "core/unaligned.h"
 #include "host/d3d9/d3dx9.h"
+#include "host/d3d9/dds.h"
+#include "host/d3d9/format_info.h"
 #include "platform/file_api.h"
 #include "platform/platform_allocator.h"
 #include "render/device/device.h"
@@ -62,7 +64,9 @@ bool FileIsVolume(const std::uint8_t* file)
     return (Unaligned_Load32(file + 112) & DDSCAPS2_VOLUME) != 0;
 }
 
-TextureDesc* ParseDesc(const std::uint8_t* data, std::uint32_t size)
+// `levelsPresent` false: only the header is at `data` (size is the whole file's); the level addresses
+// stay null.
+TextureDesc* ParseDesc(const std::uint8_t* data, std::uint32_t size, bool levelsPresent = true)
 {
     if (data == nullptr || size <= 128)
     {
@@ -129,7 +133,7 @@ TextureDesc* ParseDesc(const std::uint8_t* data, std::uint32_t size)
         std::uint64_t d = desc->depth;
         for (std::uint32_t level = 0; level < desc->mipCount; ++level)
         {
-            desc->levels[face][level] = data + 128 + offset;
+            desc->levels[face][level] = levelsPresent ? data + 128 + offset : nullptr;
             // Texture_LevelSize in 64 bits: whole blocks for compressed codes.
             const std::uint64_t bw = compressed ? (w / 4 > 0 ? w / 4 : 1) : w;
             const std::uint64_t bh = compressed ? (h / 4 > 0 ? h / 4 : 1) : h;
@@ -485,6 +489,18 @@ TextureDesc* TextureDesc_FromBytes(const std::uint8_t* data, std::uint32_t size)
     return ParseDesc(data, size);
 }
 
+TextureDesc* TextureDesc_FromHeader(const std::uint8_t* header, std::uint32_t fileSize)
+{
+    TextureDesc* desc = ParseDesc(header, fileSize, false);
+    if (desc != nullptr && desc->kind == kTextureDescUnparsed)
+    {
+        // Loaded through D3DX from the whole file, which a header alone cannot stand for.
+        PlatformAllocator_Get()->FreeAligned(desc);
+        return nullptr;
+    }
+    return desc;
+}
+
 TextureDesc* TextureDesc_FromDds(FileImage* file)
 {
     if (file == nullptr || file->dataSize > 0xFFFFFFFFu)
@@ -510,6 +526,8 @@ HRESULT Texture_CreateFromDesc(const TextureDesc* desc, TextureRecord* record)
 {
     if (desc == nullptr || record == nullptr || record->texture.texture == nullptr || desc->header == nullptr)
         return E_INVALIDARG;
+    if (desc->levels[0][0] == nullptr)
+        return E_INVALIDARG; // made from a header alone: the levels were never read
     if (Device_Get() == nullptr)
         return E_UNEXPECTED;
     if (const HRESULT direct = FillLevelsDirect(desc, &record->texture); direct != S_FALSE)
@@ -521,6 +539,82 @@ HRESULT Texture_CreateFromDesc(const TextureDesc* desc, TextureRecord* record)
     hr = CopyLevels(system, &record->texture, desc->kind == kTextureDescCube ? 6 : 1);
     D3DObject_ReleaseFully(system);
     return hr;
+}
+
+void Texture_UnlockForFile(TextureObject* object, TextureFileTarget* target)
+{
+    if (target == nullptr)
+        return;
+    auto* texture = object != nullptr ? static_cast<IDirect3DTexture9*>(object->texture) : nullptr;
+    for (std::uint32_t level = 0; texture != nullptr && level < target->lockedLevels; ++level)
+        texture->UnlockRect(level);
+    target->lockedLevels = 0;
+    target->pieceCount = 0;
+    target->bytes = 0;
+}
+
+HRESULT Texture_LockForFile(const TextureDesc* desc, TextureObject* object, TextureFileTarget* target)
+{
+    if (desc == nullptr || object == nullptr || object->texture == nullptr || target == nullptr ||
+        desc->header == nullptr)
+        return E_INVALIDARG;
+    target->pieceCount = 0;
+    target->lockedLevels = 0;
+    target->bytes = 0;
+    // What FillLevelsDirect asks of a description, from the header: the file's bytes are then the
+    // texture's as they are.
+    if (desc->kind != kTextureDesc2D || (object->usage & (kTextureUsageVolume | kTextureUsageCube)) != 0 ||
+        SpecialOf(desc->header) != Special::None || !std::has_single_bit(desc->width) ||
+        !std::has_single_bit(desc->height))
+        return S_FALSE;
+    // The parse reads the 128 header bytes only; the size places the levels.
+    D3D9DdsImage image;
+    if (FAILED(D3D9Dds_Parse(desc->header, desc->size, &image)) || image.type != D3DRTYPE_TEXTURE ||
+        image.format != desc->format || image.width != desc->width || image.height != desc->height ||
+        image.levels != desc->mipCount)
+        return S_FALSE;
+    auto* texture = static_cast<IDirect3DTexture9*>(object->texture);
+    const std::uint32_t levels = desc->mipCount < object->levelCount ? desc->mipCount : object->levelCount;
+    std::uint64_t bytes = 0;
+    for (std::uint32_t level = 0; level < levels; ++level)
+    {
+        const D3D9DdsLevel& from = image.Level(0, level);
+        IDirect3DSurface9* surface = LevelSurfaceOf(texture, false, 0, level);
+        D3DSURFACE_DESC sd{};
+        D3DLOCKED_RECT locked{};
+        const std::uint32_t rows = D3D9Format_RowCount(image.format, from.height);
+        // Pieces follow each other in the file: level data is packed after the header.
+        const bool fits = surface != nullptr && SUCCEEDED(surface->GetDesc(&sd)) && sd.Format == image.format &&
+                          sd.Width == from.width && sd.Height == from.height &&
+                          static_cast<std::uint64_t>(from.data - image.Level(0, 0).data) == bytes;
+        if (!fits || FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_DISCARD)))
+        {
+            Texture_UnlockForFile(object, target);
+            return S_FALSE;
+        }
+        target->lockedLevels = level + 1;
+        const auto pitch = static_cast<std::uint32_t>(locked.Pitch);
+        const std::uint32_t pieces = pitch == from.rowPitch ? 1 : rows;
+        if (pitch < from.rowPitch || target->pieceCount + pieces > kTextureFilePieces)
+        {
+            Texture_UnlockForFile(object, target);
+            return S_FALSE;
+        }
+        auto* bits = static_cast<std::uint8_t*>(locked.pBits);
+        if (pieces == 1)
+            target->pieces[target->pieceCount++] = FileReadPiece{bits, static_cast<std::uint32_t>(from.size)};
+        else
+            for (std::uint32_t row = 0; row < rows; ++row)
+                target->pieces[target->pieceCount++] = FileReadPiece{bits + std::size_t{row} * pitch, from.rowPitch};
+        bytes += from.size;
+    }
+    if (bytes == 0 || bytes > 0xFFFFFFFFu)
+    {
+        Texture_UnlockForFile(object, target);
+        return S_FALSE;
+    }
+    target->bytes = static_cast<std::uint32_t>(bytes);
+    return S_OK;
 }
 
 TextureObject* TextureRecord_CreateFromPlatformDesc(TextureRecord* record, const TextureDesc* desc,

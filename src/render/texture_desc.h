@@ -18,6 +18,7 @@
 #include "core/result.h"
 #include "host/d3d9/d3d9_types.h"
 #include "platform/file_image.h"
+#include "platform/file_record.h"
 #include "render/texture_record.h"
 
 #include <cstdint>
@@ -67,6 +68,10 @@ void DdsPlatform_Addressing(const DdsPlatformInfo& info, bool cube, std::int32_t
 TextureDesc* TextureDesc_FromDds(FileImage* file);
 // The same over bytes the caller keeps alive for the description's life (no file reference).
 TextureDesc* TextureDesc_FromBytes(const std::uint8_t* data, std::uint32_t size);
+// A description from the 128-byte header of a DDS file of `fileSize` bytes whose levels are not read
+// yet: everything but the level addresses (null), with the same refusals. The header stays the
+// caller's for the description's life.
+TextureDesc* TextureDesc_FromHeader(const std::uint8_t* header, std::uint32_t fileSize);
 void TextureDesc_Release(TextureDesc* desc);
 
 // What a texture creation reports.
@@ -86,6 +91,25 @@ struct TextureCreateInfo
 
 // Fills the record's existing device texture from the description.
 HRESULT Texture_CreateFromDesc(const TextureDesc* desc, TextureRecord* record);
+
+// The levels of a texture locked for the file's bytes to be read straight into them: the pieces of one
+// scattered read from byte 128 of the file (the level data after the header), one per level, or one
+// per row where the texture pads its rows.
+inline constexpr std::uint32_t kTextureFilePieces = 64;
+struct TextureFileTarget
+{
+    FileReadPiece pieces[kTextureFilePieces];
+    std::uint32_t pieceCount;
+    std::uint32_t lockedLevels; // levels 0..n-1 are locked
+    std::uint32_t bytes;        // what the pieces take
+};
+// Locks the levels of the record's texture that a file of the description fills, where reading the
+// file's bytes into them gives the texture Texture_CreateFromDesc would make of the whole file: a
+// plain encoding, power-of-two sides and device levels of the file's format and sizes. S_FALSE, with
+// nothing locked, where that does not hold. The target's pieces stay valid until the unlock.
+HRESULT Texture_LockForFile(const TextureDesc* desc, TextureObject* object, TextureFileTarget* target);
+// Unlocks what Texture_LockForFile locked (the levels then hold whatever the read put there).
+void Texture_UnlockForFile(TextureObject* object, TextureFileTarget* target);
 TextureObject* TextureRecord_CreateFromPlatformDesc(TextureRecord* record, const TextureDesc* desc,
                                                     std::uint32_t creationFlags, TextureCreateInfo* info);
 TextureObject* TextureRecord_CreateFromDdsData(TextureRecord* record, const std::uint8_t* data, std::uint32_t size,

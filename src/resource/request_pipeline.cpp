@@ -158,6 +158,17 @@ bool Read(FileRequest* r, void* destination, std::uint32_t bytes)
                                           &ResourceLoader_OnIoComplete, r));
 }
 
+// The whole file read inside the step when its bytes are at hand (a stored member of an archive in
+// memory, or cached by the operating system), as the small members of archives are: no file-access
+// thread to hand it to and no wait to be woken. False, with the image's bytes unspecified, when they
+// are not all at hand or too many for a step; the regular read then brings them.
+bool ReadAtHand(const ResourceLoader* loader, FileRequest* r, void* image)
+{
+    if (r->size == 0 || (r->size >= kSyncReadLimit && loader->syncLargeReads == 0))
+        return false;
+    return File_ReadAtHand(r->fileHandle, 0, image, r->size) == static_cast<std::int64_t>(r->size);
+}
+
 bool Close(FileRequest* r)
 {
     Issue(r, kIoClose);
@@ -455,7 +466,8 @@ std::uint32_t ResourceLoader_Step(ResourceLoader* loader, FileRequest* r)
             }
             if ((r->Flags() & kRequestInArchive) != 0 && (r->size < kSyncReadLimit || loader->syncLargeReads != 0))
             {
-                if (File_Read(r->fileHandle, image, r->size) != static_cast<std::int64_t>(r->size))
+                if (!ReadAtHand(loader, r, image) &&
+                    File_Read(r->fileHandle, image, r->size) != static_cast<std::int64_t>(r->size))
                     return Fail(loader, r);
                 r->SetFlags(kRequestDataRead);
                 r->state = 4;
@@ -608,7 +620,15 @@ std::uint32_t ResourceLoader_Step(ResourceLoader* loader, FileRequest* r)
             if (got == Alloc::Failed)
                 return Fail(loader, r);
             r->buffer = image;
-            if (r->size == 0 || !Read(r, image, r->size))
+            if (r->size == 0)
+                return Fail(loader, r);
+            if (ReadAtHand(loader, r, image))
+            {
+                r->SetFlags(kRequestDataRead);
+                r->state += 2; // to the close
+                continue;
+            }
+            if (!Read(r, image, r->size))
                 return Fail(loader, r);
             r->state += 1;
             return kStepWaitingForIo;

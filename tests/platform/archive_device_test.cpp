@@ -135,6 +135,129 @@ TEST_F(ArchiveReadTest, EveryMemberReadsBackFromEveryArchiveKind)
     }
 }
 
+// How a read into pieces ended, from its callback.
+struct PieceReadEnd
+{
+    std::atomic<std::uint32_t> code{0};
+
+    static void Done(FileHandle, std::uint32_t code, void* context)
+    {
+        static_cast<PieceReadEnd*>(context)->code.store(code);
+    }
+};
+
+// Reads `size` bytes from `position` of the file into pieces of the given sizes (repeated until the
+// size is covered) and returns their bytes joined; the callback's code goes to *code.
+std::vector<std::uint8_t> ReadIntoPieces(const std::string& path, std::uint64_t position, std::size_t size,
+                                         const std::vector<std::uint32_t>& pattern, std::uint32_t* code)
+{
+    std::vector<std::vector<std::uint8_t>> storage;
+    std::vector<FileReadPiece> pieces;
+    for (std::size_t covered = 0, i = 0; covered < size; ++i)
+    {
+        const std::size_t bytes = std::min<std::size_t>(pattern[i % pattern.size()], size - covered);
+        storage.emplace_back(bytes, 0xEE);
+        covered += bytes;
+    }
+    for (auto& s : storage)
+        pieces.push_back({s.data(), static_cast<std::uint32_t>(s.size())});
+    const FileHandle h = File_Open(path.c_str());
+    EXPECT_NE(h, kInvalidFileHandle) << path;
+    PieceReadEnd end;
+    EXPECT_EQ(File_ReadAsyncPieces(h, position, pieces.data(), static_cast<std::int32_t>(pieces.size()), 2,
+                                   &PieceReadEnd::Done, &end),
+              S_OK);
+    File_Wait(h);
+    while (end.code.load() == 0)
+        std::this_thread::yield();
+    *code = end.code.load();
+    EXPECT_EQ(FileDevice_Close(h), S_OK);
+    std::vector<std::uint8_t> joined;
+    for (const auto& s : storage)
+        joined.insert(joined.end(), s.begin(), s.end());
+    return joined;
+}
+
+TEST_F(ArchiveReadTest, ReadsIntoPiecesAndReadsOfBytesAtHandGiveTheFilesBytes)
+{
+    struct Kind
+    {
+        const char* name;
+        int mount; // 0 memory, 1 streamed with names, 2 streamed compact, 3 a loose file
+    };
+    const std::vector<Member> members = Members();
+    fstest::WriteFile("data/loose.bin", members[6].data);
+    for (const Kind& k : {Kind{"memory", 0}, Kind{"streamed", 1}, Kind{"compact", 2}, Kind{"loose", 3}})
+    {
+        SCOPED_TRACE(k.name);
+        WriteArchive("data/a.par", false);
+        DeviceId id = kInvalidDeviceId;
+        if (k.mount == 0)
+            id = ParArchive_MountInMemory("data/a.par", archive_.data(), archive_.size());
+        else if (k.mount != 3)
+            id = MountStreamed("data/a.par", k.mount == 2);
+        ASSERT_TRUE(k.mount == 3 || id != kInvalidDeviceId);
+        // A small member (the sector cache) and a large one, from inside it, in pieces of uneven sizes;
+        // the many small pieces take more than one scattered read of the backing file.
+        for (std::size_t m : {std::size_t{0}, std::size_t{6}})
+        {
+            const std::string path = k.mount == 3 ? "data/loose.bin" : "data/a/pack/" + members[m].name;
+            if (k.mount == 3 && m == 0)
+                continue;
+            const std::vector<std::uint8_t>& data = members[m].data;
+            for (const std::vector<std::uint32_t>& pattern :
+                 {std::vector<std::uint32_t>{1, 100, 4096, 333333}, std::vector<std::uint32_t>{7}})
+            {
+                const std::size_t size =
+                    pattern.size() == 1 ? std::min<std::size_t>(7 * 70, data.size() - 37) : data.size() - 37;
+                std::uint32_t code = 0;
+                const std::vector<std::uint8_t> got = ReadIntoPieces(path, 37, size, pattern, &code);
+                EXPECT_EQ(code, AsyncCode(kAsyncOk, kAsyncRead)) << path;
+                EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 37)) << path << " " << pattern.size();
+            }
+            // Bytes at hand: an archive in memory always, a cached file when the file system can tell.
+            const FileHandle h = File_Open(path.c_str());
+            std::uint8_t head[40] = {};
+            const std::int64_t n = File_ReadAtHand(h, 5, head, sizeof head);
+            if (k.mount == 0)
+            {
+                EXPECT_EQ(n, 40);
+            }
+            if (n >= 0)
+            {
+                EXPECT_EQ(n, 40);
+                EXPECT_TRUE(std::equal(head, head + 40, data.begin() + 5));
+            }
+            EXPECT_LE(File_ReadAtHand(h, data.size(), head, sizeof head), 0) << "nothing past the end";
+            EXPECT_EQ(FileDevice_Close(h), S_OK);
+        }
+        if (k.mount == 3)
+            continue;
+        // A compressed member is never read into pieces, nor its stored bytes handed out as its own.
+        const std::string packed = "data/a/pack/" + members[4].name;
+        std::uint32_t code = 0;
+        ReadIntoPieces(packed, 0, 1000, {500}, &code);
+        EXPECT_EQ(code, AsyncCode(kAsyncReadFailed, kAsyncRead));
+        const FileHandle h = File_Open(packed.c_str());
+        std::uint8_t head[16];
+        EXPECT_EQ(File_ReadAtHand(h, 0, head, sizeof head), -1);
+        EXPECT_EQ(FileDevice_Close(h), S_OK);
+        FileSystem_Unmount(id);
+        if (backing_ != kInvalidFileHandle)
+            FileDevice_Close(backing_);
+        backing_ = kInvalidFileHandle;
+    }
+    // Pieces that cannot take a read are refused through the callback.
+    const FileHandle h = File_Open("data/loose.bin");
+    std::uint8_t byte = 0;
+    const FileReadPiece none[2] = {{&byte, 1}, {nullptr, 1}};
+    PieceReadEnd end;
+    EXPECT_EQ(File_ReadAsyncPieces(h, 0, none, 0, 2, &PieceReadEnd::Done, &end), E_INVALIDARG);
+    EXPECT_EQ(end.code.load(), AsyncCode(kAsyncNotOpen, kAsyncRead));
+    EXPECT_EQ(File_ReadAsyncPieces(h, 0, none, 2, 2, &PieceReadEnd::Done, &end), E_INVALIDARG) << "a null piece";
+    EXPECT_EQ(FileDevice_Close(h), S_OK);
+}
+
 TEST_F(ArchiveReadTest, LargeCompressedMembersUseTheQuartersOnlyAbove256K)
 {
     WriteArchive("data/a.par", false);

@@ -453,6 +453,136 @@ TEST_F(TextureCreateTest, DescriptionFillsMatchTheSystemCopyLoadByteForByte)
     }
 }
 
+TEST_F(TextureCreateTest, FilesReadStraightIntoLockedLevelsHoldWhatTheDescriptionFillWrites)
+{
+    // A texture registered from the header alone, its levels locked and the file's bytes after the
+    // header poured into the pieces in order (as one scattered read does), against the fill from the
+    // whole file. Rows narrower than the adapter's 128-byte pitch take a piece each.
+    auto spec = [](std::uint32_t w, std::uint32_t h, std::uint32_t mips, std::uint32_t fourCC)
+    {
+        DdsSpec s;
+        s.width = w;
+        s.height = h;
+        s.mips = mips;
+        s.fourCC = fourCC;
+        return s;
+    };
+    struct Case
+    {
+        const char* name;
+        DdsSpec spec;
+    };
+    std::vector<Case> cases = {
+        {"dxt5_chain_to_1x1", spec(16, 8, 5, D3DFMT_DXT5)},
+        {"dxt1", spec(8, 8, 3, D3DFMT_DXT1)},
+        {"argb_padded_rows", spec(8, 4, 4, 0)},
+        {"r32f", spec(4, 4, 3, D3DFMT_R32F)},
+        {"dxt5_large", spec(256, 256, 9, D3DFMT_DXT5)},
+        {"argb_wide", spec(256, 128, 3, 0)},
+    };
+    Case limited{"dxt5_mip_limited", spec(64, 64, 7, D3DFMT_DXT5)};
+    limited.spec.mipLimit = 0x21;
+    cases.push_back(limited);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> file = MakeDds(c.spec);
+        const auto size = static_cast<std::uint32_t>(file.size());
+        TextureDesc* header = TextureDesc_FromHeader(file.data(), size);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->levels[0][0], nullptr) << "no level was read";
+        const std::int32_t read = TextureSlot_CreateFromDescByName((std::string(c.name) + "_read").c_str(), header, 0);
+        ASSERT_GE(read, 0);
+        EXPECT_EQ(Texture_CreateFromDesc(header, TextureSlot_Record(read)), E_INVALIDARG)
+            << "a description without its levels fills nothing";
+        TextureFileTarget target{};
+        TextureObject* object = &TextureSlot_Record(read)->texture;
+        ASSERT_EQ(Texture_LockForFile(header, object, &target), S_OK);
+        EXPECT_EQ(target.lockedLevels, object->levelCount);
+        std::size_t at = 128;
+        for (std::uint32_t i = 0; i < target.pieceCount; ++i)
+        {
+            ASSERT_LE(at + target.pieces[i].bytes, file.size());
+            std::memcpy(target.pieces[i].to, file.data() + at, target.pieces[i].bytes);
+            at += target.pieces[i].bytes;
+        }
+        EXPECT_EQ(at - 128, target.bytes);
+        Texture_UnlockForFile(object, &target);
+        EXPECT_EQ(target.lockedLevels, 0u);
+        TextureDesc_Release(header);
+
+        TextureDesc* whole = TextureDesc_FromBytes(file.data(), size);
+        ASSERT_NE(whole, nullptr);
+        const std::int32_t filled = TextureSlot_CreateFromDescByName((std::string(c.name) + "_fill").c_str(), whole, 0);
+        ASSERT_GE(filled, 0);
+        ASSERT_EQ(Texture_CreateFromDesc(whole, TextureSlot_Record(filled)), S_OK);
+        TextureDesc_Release(whole);
+        const std::vector<std::uint8_t> a = TextureBytes(read);
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == TextureBytes(filled));
+    }
+}
+
+TEST_F(TextureCreateTest, FilesThatATextureDoesNotHoldAsTheyAreLockNothing)
+{
+    DdsSpec swizzled;
+    swizzled.width = swizzled.height = 8;
+    swizzled.fourCC = D3DFMT_DXT5;
+    swizzled.bitCount = D3DMakeFourCC('x', 'G', 'x', 'R');
+    DdsSpec odd;
+    odd.width = 12;
+    odd.height = 8;
+    DdsSpec cube;
+    cube.width = cube.height = 8;
+    cube.caps2 = 0x200 | 0xFC00;
+    DdsSpec other;
+    other.width = other.height = 16;
+    const DdsSpec specs[] = {swizzled, odd, cube, other};
+    for (const DdsSpec& s : specs)
+    {
+        SCOPED_TRACE(s.width);
+        const std::vector<std::uint8_t> file = MakeDds(s);
+        TextureDesc* header = TextureDesc_FromHeader(file.data(), static_cast<std::uint32_t>(file.size()));
+        ASSERT_NE(header, nullptr);
+        // The last one is locked into a texture of another size, as a texture found by its name may be.
+        std::vector<std::uint8_t> eight = MakeDds(DdsSpec{.width = 8, .height = 8});
+        TextureDesc* made =
+            &s == &specs[3] ? TextureDesc_FromBytes(eight.data(), static_cast<std::uint32_t>(eight.size())) : header;
+        const std::int32_t slot = TextureSlot_CreateFromDescByName(
+            ("refused_" + std::to_string(s.width) + "_" + std::to_string(s.caps2)).c_str(), made, 0);
+        ASSERT_GE(slot, 0);
+        TextureObject* object = &TextureSlot_Record(slot)->texture;
+        TextureFileTarget target{};
+        EXPECT_EQ(Texture_LockForFile(header, object, &target), S_FALSE);
+        EXPECT_EQ(target.lockedLevels, 0u);
+        EXPECT_EQ(target.pieceCount, 0u);
+        if ((object->usage & kTextureUsageCube) == 0)
+        {
+            D3DLOCKED_RECT lr{};
+            EXPECT_EQ(static_cast<IDirect3DTexture9*>(object->texture)->LockRect(0, &lr, nullptr, 0), S_OK)
+                << "nothing was left locked";
+            static_cast<IDirect3DTexture9*>(object->texture)->UnlockRect(0);
+        }
+        if (made != header)
+            TextureDesc_Release(made);
+        TextureDesc_Release(header);
+    }
+    // A format only the whole-file path loads has no description from its header.
+    DdsSpec unknown;
+    unknown.bitCount = 16;
+    unknown.masks[0] = 0x7C00;
+    unknown.masks[1] = 0x3E0;
+    unknown.masks[2] = 0x1F;
+    unknown.masks[3] = 0;
+    std::vector<std::uint8_t> file = MakeDds(unknown);
+    TextureDesc* whole = TextureDesc_FromBytes(file.data(), static_cast<std::uint32_t>(file.size()));
+    if (whole != nullptr && whole->kind == kTextureDescUnparsed)
+    {
+        EXPECT_EQ(TextureDesc_FromHeader(file.data(), static_cast<std::uint32_t>(file.size())), nullptr);
+    }
+    TextureDesc_Release(whole);
+}
+
 TEST_F(TextureCreateTest, TextureFilesAreReadWhole)
 {
     // Content paths are relative to the installation folder: the working folder of the test.

@@ -335,6 +335,54 @@ TEST_F(ModelPipelineTest, AModelWaitsForTheWorkerThenIsBuiltFromItsImage)
     ResourceLoader_Release(second);
 }
 
+TEST_F(ModelPipelineTest, AModelImageAtHandIsReadInTheStepThatOpensIt)
+{
+    // A stored member of an archive in memory is at hand: the step that opens it reads and closes it
+    // and hands the image to the worker. A packed one waits for the file-access thread. A member of a
+    // streamed archive goes either way (as the operating system caches it) with the same bytes.
+    InstallWorker();
+    const std::vector<std::uint8_t> image = Pattern(3000, 1);
+    const std::vector<ParWriterFile> files = {{"stored.gmd", image, false},
+                                              {"packed.gmd", std::vector<std::uint8_t>(3000, 7), true}};
+    FileRequest* streamed = MountArchive("streamed.par", files);
+    WriteFile("memory.par", Archive(files));
+    FileRequest* memory = ParArchive_RequestMountDevice("memory.par", kHeapGlobal, 0);
+    ASSERT_TRUE(RunUntilDone(memory));
+    ASSERT_TRUE(memory->Succeeded());
+    struct Case
+    {
+        const char* path;
+        int inOneStep; // 1 yes, 0 no, -1 either
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"memory/stored.gmd", 1, image}, {"memory/packed.gmd", 0, files[1].data}, {"streamed/stored.gmd", -1, image}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        g_worker.script.clear();
+        const int jobs = g_worker.jobs;
+        ModelRequest* r = ModelRequest_Create(c.path, nullptr, nullptr, 0);
+        ASSERT_EQ(ResourceLoader_SelectActive(loader_, 0), 1);
+        ResourceLoader_Step(loader_, r);
+        if (c.inOneStep >= 0)
+        {
+            EXPECT_EQ(g_worker.jobs - jobs, c.inOneStep) << "state " << static_cast<int>(r->state);
+        }
+        ASSERT_TRUE(RunUntil([&] { return g_worker.jobs == jobs + 1; }, 500));
+        ASSERT_NE(g_worker.image, nullptr);
+        EXPECT_EQ(std::memcmp(g_worker.image, c.bytes.data(), c.bytes.size()), 0);
+        EXPECT_NE(r->Flags() & kRequestDataRead, 0u);
+        EXPECT_EQ(r->fileHandle, -1) << "closed";
+        g_worker.script = {3};
+        ASSERT_TRUE(RunUntilDone(r));
+        EXPECT_TRUE(r->Succeeded());
+        ResourceLoader_Release(r);
+    }
+    ResourceLoader_Release(memory);
+    ResourceLoader_Release(streamed);
+}
+
 TEST_F(ModelPipelineTest, AWorkerFailureOrNoWorkerFailsTheModel)
 {
     WriteFile("m.gmd", Pattern(100, 1));

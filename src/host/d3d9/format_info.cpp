@@ -50,7 +50,8 @@ constexpr D3D9FormatInfo kFormats[] = {
 };
 
 // Formats below 128 are found by index (the lookup runs for every lock and copy); the FourCC formats
-// (blocks and the vendor depth formats) by a search.
+// (blocks and the vendor depth formats) by a search of their own short list, which a texture load
+// asks for at every level of a block-compressed file.
 constexpr std::uint32_t kIndexedFormats = 128;
 constexpr std::array<std::int8_t, kIndexedFormats> kFormatIndex = []
 {
@@ -62,6 +63,23 @@ constexpr std::array<std::int8_t, kIndexedFormats> kFormatIndex = []
     return index;
 }();
 
+constexpr std::size_t kFourCcCount = []
+{
+    std::size_t n = 0;
+    for (const D3D9FormatInfo& info : kFormats)
+        n += static_cast<std::uint32_t>(info.format) >= kIndexedFormats ? 1 : 0;
+    return n;
+}();
+constexpr std::array<const D3D9FormatInfo*, kFourCcCount> kFourCcFormats = []
+{
+    std::array<const D3D9FormatInfo*, kFourCcCount> list{};
+    std::size_t n = 0;
+    for (const D3D9FormatInfo& info : kFormats)
+        if (static_cast<std::uint32_t>(info.format) >= kIndexedFormats)
+            list[n++] = &info;
+    return list;
+}();
+
 } // namespace
 
 const D3D9FormatInfo* D3D9Format_Info(D3DFORMAT format)
@@ -69,9 +87,9 @@ const D3D9FormatInfo* D3D9Format_Info(D3DFORMAT format)
     const auto value = static_cast<std::uint32_t>(format);
     if (value < kIndexedFormats)
         return kFormatIndex[value] < 0 ? nullptr : &kFormats[kFormatIndex[value]];
-    for (const D3D9FormatInfo& info : kFormats)
-        if (info.format == format)
-            return &info;
+    for (const D3D9FormatInfo* info : kFourCcFormats)
+        if (info->format == format)
+            return info;
     return nullptr;
 }
 

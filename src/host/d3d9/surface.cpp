@@ -52,15 +52,19 @@ bool ContainedKind(D3D9SurfaceKind kind)
 }
 
 // The byte address and pitch of a locked rectangle; D3DERR_INVALIDCALL for a rectangle outside the
-// store or, for block formats, off the block grid.
-HRESULT LockAddress(D3D9PixelStore& store, const RECT* rect, D3DLOCKED_RECT* locked)
+// store or, for block formats, off the block grid. A discarding lock of the whole store skips the
+// zeroing of a new store, which the caller overwrites.
+HRESULT LockAddress(D3D9PixelStore& store, const RECT* rect, std::uint32_t flags, D3DLOCKED_RECT* locked)
 {
     const D3DBOX box = D3D9Box_FromRect(rect, store.Width(), store.Height());
     if (!D3D9Box_Inside(box, store.Width(), store.Height(), 1))
         return D3DERR_INVALIDCALL;
     if (D3D9Format_IsBlock(store.Format()) && !D3D9Box_BlockAligned(box, store.Width(), store.Height()))
         return D3DERR_INVALIDCALL;
-    locked->pBits = store.Address(box.Left, box.Top, 0);
+    const bool whole = box.Left == 0 && box.Top == 0 && box.Right == store.Width() && box.Bottom == store.Height() &&
+                       store.Depth() == 1;
+    locked->pBits =
+        (flags & D3DLOCK_DISCARD) != 0 && whole ? store.BitsToOverwrite() : store.Address(box.Left, box.Top, 0);
     locked->Pitch = static_cast<std::int32_t>(store.RowPitch());
     return S_OK;
 }
@@ -136,7 +140,7 @@ HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, st
     // What the GL back end drew into a lockable target reaches memory first.
     if (params_.kind != D3D9SurfaceKind::OffscreenPlain)
         Device()->PullToMemory(this);
-    HRESULT hr = LockAddress(store_, rect, locked);
+    HRESULT hr = LockAddress(store_, rect, flags, locked);
     if (FAILED(hr))
         return hr;
     locked_ = true;

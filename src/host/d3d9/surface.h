@@ -10,6 +10,8 @@
 //
 // Lock rules: render targets, depth formats and non-dynamic default-pool texture levels do not
 // lock; a lock on a locked surface fails; rectangles of block formats must sit on block edges.
+// D3DLOCK_DISCARD of the whole surface, on any surface that locks, promises that the caller writes
+// every row before it reads any: a new store is then not zeroed first (only the bytes between rows).
 // Thread contract: calls take the owning device's lock.
 #pragma once
 

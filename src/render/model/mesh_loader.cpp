@@ -46,6 +46,9 @@ constexpr int kTexturePriority = 3;
 constexpr std::int32_t kTextureWhite = 3;
 constexpr std::int32_t kTextureErrorWhite = 25;
 constexpr std::uint32_t kIoDone = 0x100;
+// Texture data at hand is read inside a step only below this size, as the resource loader reads the
+// small members of archives inside its steps: a step stays short whatever the texture.
+constexpr std::uint32_t kReadAtOnceBytes = 0x80000;
 
 constexpr std::int32_t kRequestQuit = -1;
 constexpr std::int32_t kRequestFixup = 1;
@@ -175,6 +178,21 @@ void ResetSlotFields(TextureLoadSlot* slot)
     slot->result = 0;
     slot->path[0] = '\0';
     slot->fallback[0] = '\0';
+    slot->levels.pieceCount = 0;
+    slot->levels.lockedLevels = 0;
+    slot->levels.bytes = 0;
+    slot->levelBytesRead = 0;
+}
+
+// Unlocks the levels of the slot's texture that a read straight into it had locked.
+void UnlockSlotLevels(TextureLoadSlot* slot)
+{
+    if (slot->levels.lockedLevels == 0)
+        return;
+    GraphicsLockScope lock;
+    TextureRecord* record = slot->texture >= 0 ? TextureSlot_Record(slot->texture) : nullptr;
+    Texture_UnlockForFile(record != nullptr ? &record->texture : nullptr, &slot->levels);
+    slot->levels.lockedLevels = 0;
 }
 
 // Gives back the slot's file, buffers, description and texture, and leaves it idle.
@@ -190,6 +208,8 @@ void ResetSlot(TextureLoadSlot* slot)
     // A close is never cancelled: its completion writes into the slot, so it is waited for.
     while (slot->closing != 0 && Load(slot->fileStatus) == 0)
         Thread_Sleep(1);
+    // No read writes into the texture any more: its levels unlock before it is released.
+    UnlockSlotLevels(slot);
     FileImage_ReleaseHeld(&slot->buffer);
     TextureDesc_Drop(&slot->desc);
     if (slot->texture >= 0)
@@ -226,11 +246,88 @@ bool Locate(const char* path, std::int32_t* device, std::uint32_t* position)
 
 bool OpenSlotFile(TextureLoadSlot* slot)
 {
-    std::uint32_t position = 0;
-    Locate(slot->path, &slot->device, &position);
     Store(slot->fileStatus, 0u);
     // A refused open has already called back with its error; the open step handles it.
     slot->file = File_OpenAsync(slot->path, &SlotIoDone, slot, kTexturePriority);
+    // The open found the file's device as it resolved the path (a file in a mounted archive is bound
+    // to it at once): a loose file, or none, reads from no device.
+    slot->device = File_GetDeviceId(slot->file);
+    return true;
+}
+
+// Reads the slot's levels here when their bytes are at hand and the step may take them (state 9 then
+// ends the texture). False with nothing read.
+bool ReadLevelsHere(TextureLoadSlot* slot)
+{
+    if (slot->levels.bytes >= kReadAtOnceBytes)
+        return false;
+    const auto count = static_cast<std::int32_t>(slot->levels.pieceCount);
+    if (File_ReadPiecesAtHand(slot->file, 128, slot->levels.pieces, count) !=
+        static_cast<std::int64_t>(slot->levels.bytes))
+        return false;
+    slot->levelBytesRead = slot->levels.bytes;
+    ++slot->owner->readsAtOnce;
+    Store(slot->fileStatus, kIoDone);
+    return true;
+}
+
+// A read the file-access thread has not begun by the time its slot is stepped again (the loader's
+// update did other work meanwhile: the thread is held up) is taken back and read here, so that a
+// busy machine delays the model by a thread's turn at most once. True when the read has ended,
+// here or by the thread that took it up after all; false with the read queued as before.
+bool TakeBackQueuedRead(TextureLoadSlot* slot)
+{
+    if (slot->levels.bytes >= kReadAtOnceBytes ||
+        ((File_GetRequestState(slot->file) >> 8) & 0xFFu) != kAsyncPhaseQueued)
+        return false;
+    // A request the thread has begun meanwhile is waited for (one step) and calls back as usual.
+    File_CancelRequest(slot->file);
+    if (Load(slot->fileStatus) != 0 || ReadLevelsHere(slot))
+        return true;
+    File_ReadAsyncPieces(slot->file, 128, slot->levels.pieces, static_cast<std::int32_t>(slot->levels.pieceCount),
+                         kTexturePriority, &SlotIoDone, slot);
+    return Load(slot->fileStatus) != 0;
+}
+
+// Reads a new texture's file straight into its levels (state 9) when its header is at hand: the
+// texture is registered from the header, its levels locked and one read from byte 128 fills them. False
+// with nothing changed where that does not apply, and with the texture kept (slot->texture) when one of
+// the name existed already, which is then filled from the whole file as usual (it may be in use).
+bool StartReadIntoTexture(TextureLoadSlot* slot, std::int64_t size)
+{
+    std::uint8_t* header = slot->preallocated->data;
+    if (File_ReadAtHand(slot->file, 0, header, 128) != 128)
+        return false;
+    TextureDesc* desc = TextureDesc_FromHeader(header, static_cast<std::uint32_t>(size));
+    if (desc == nullptr || desc->kind != kTextureDesc2D)
+    {
+        TextureDesc_Release(desc);
+        return false;
+    }
+    const std::int32_t texture = TextureSlot_CreateFromDescByName(slot->path, desc, slot->group);
+    bool locked = false;
+    if (texture >= 0)
+    {
+        slot->texture = texture;
+        GraphicsLockScope lock;
+        TextureRecord* record = TextureSlot_Record(texture);
+        locked = record != nullptr && record->refCount == 1 &&
+                 Texture_LockForFile(desc, &record->texture, &slot->levels) == S_OK;
+    }
+    TextureDesc_Release(desc);
+    if (!locked)
+        return false;
+    // The first slot reads bytes at hand now, while the file-access thread reads the second slot's
+    // texture: two copies run at once, the loader's update spends no time waiting to be woken for its
+    // own, and a thread that is held up only delays the texture it reads (the other slot takes on
+    // the next ones meanwhile).
+    slot->levelBytesRead = 0;
+    if (slot == &slot->owner->slots[0] && ReadLevelsHere(slot))
+        return true;
+    Store(slot->fileStatus, 0u);
+    // A refused read has already called back with its error; state 9 handles it.
+    File_ReadAsyncPieces(slot->file, 128, slot->levels.pieces, static_cast<std::int32_t>(slot->levels.pieceCount),
+                         kTexturePriority, &SlotIoDone, slot);
     return true;
 }
 
@@ -294,18 +391,25 @@ std::int32_t FailJob(MeshLoader* loader, const char* why)
     return -1;
 }
 
-void KeyText(const NameKey& key, char (&text)[kNameKeyLength + 1])
-{
-    std::memcpy(text, key.name, kNameKeyLength);
-    text[kNameKeyLength] = '\0';
-}
-
+// "%s%s.dds" of the directory and the name, put together by hand: paths are built for every texture
+// of every model. False when it does not fit.
 bool TexturePath(char (&path)[kMeshLoaderPathBytes], const char* directory, const NameKey& key)
 {
-    char name[kNameKeyLength + 1];
-    KeyText(key, name);
-    const int n = std::snprintf(path, sizeof path, "%s%s.dds", directory, name);
-    return n > 0 && static_cast<std::size_t>(n) < sizeof path;
+    const std::size_t folder = strnlen(directory, sizeof path);
+    const std::size_t name = strnlen(key.name, kNameKeyLength);
+    if (folder + name + 4 >= sizeof path)
+        return false;
+    std::memcpy(path, directory, folder);
+    std::memcpy(path + folder, key.name, name);
+    std::memcpy(path + folder + name, ".dds", 5);
+    return true;
+}
+
+// Copies a path built by TexturePath (or the empty text) into a slot's path field.
+void CopyPath(char (&to)[kMeshLoaderPathBytes], const char* from)
+{
+    std::memcpy(to, from, strnlen(from, kMeshLoaderPathBytes - 1) + 1);
+    to[kMeshLoaderPathBytes - 1] = '\0';
 }
 
 // Puts a texture id at a model texture index in place of the placeholder, whose reference goes.
@@ -413,8 +517,8 @@ void FeedSlot(MeshLoader* loader, TextureLoadSlot* slot)
                 fallback = "";
             }
         }
-        std::snprintf(slot->path, sizeof slot->path, "%s", path);
-        std::snprintf(slot->fallback, sizeof slot->fallback, "%s", fallback);
+        CopyPath(slot->path, path);
+        CopyPath(slot->fallback, fallback);
         slot->group = loader->group;
         slot->textureIndex = index;
         slot->state = 1;
@@ -452,7 +556,12 @@ void RefillSlot(MeshLoader* loader, TextureLoadSlot* slot)
         FeedSlot(loader, slot);
         if (slot->state != 1 || Load(slot->fileStatus) == 0)
             break;
+        // One texture read in this step is this slot's share of the step: the next waits for the
+        // next step, so that a step stays short and the loader's budget holds.
+        const std::uint32_t reads = loader->readsAtOnce;
         StepSlot(loader, slot);
+        if (loader->readsAtOnce != reads)
+            break;
     }
 }
 
@@ -586,6 +695,15 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
             const std::int64_t size = File_GetSizeAtOpen(slot->file);
             if (size < 128 || slot->preallocated == nullptr || size > std::int64_t{kTextureReadBufferBytes})
                 return ml::EndWithDefault(slot);
+            if (slot->texture < 0 && ml::StartReadIntoTexture(slot, size))
+            {
+                slot->state = 9;
+                // Read at once: the texture ends in this step. A read handed to the file-access
+                // thread is taken up in a later step, however soon it completes.
+                if (slot->levelBytesRead == 0)
+                    return kSlotInProgress;
+                continue;
+            }
             FileImage_AddRef(slot->preallocated);
             slot->buffer = slot->preallocated;
             slot->buffer->dataSize = static_cast<std::size_t>(size);
@@ -638,7 +756,10 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
             continue;
         case 5: // register and create
         {
-            const std::int32_t texture = TextureSlot_CreateFromDescByName(slot->path, slot->desc, slot->group);
+            // A texture registered when the slot tried to read straight into it is filled here instead.
+            const std::int32_t texture = slot->texture >= 0
+                                             ? slot->texture
+                                             : TextureSlot_CreateFromDescByName(slot->path, slot->desc, slot->group);
             if (texture < 0)
                 return ml::EndWithDefault(slot);
             slot->texture = texture;
@@ -668,6 +789,29 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
                 return kSlotInProgress;
             slot->state = 8;
             continue;
+        case 9: // the file read straight into the texture's levels
+        {
+            std::uint32_t status = ml::Load(slot->fileStatus);
+            if (status == 0 && ml::TakeBackQueuedRead(slot))
+                status = ml::Load(slot->fileStatus);
+            if (status == 0)
+                return kSlotWaitingForFile;
+            const std::uint32_t wanted = slot->levels.bytes;
+            ml::UnlockSlotLevels(slot);
+            const FileRecord* record = FileRecord_FromHandle(slot->file);
+            if (slot->levelBytesRead == 0 && record != nullptr)
+                slot->levelBytesRead = record->progress;
+            // A file that shrank since its open ends the read early: levels not filled are no texture.
+            if (ml::IoFailed(status) || slot->levelBytesRead != wanted)
+                return ml::EndWithDefault(slot);
+            slot->closing = 1;
+            ml::Store(slot->fileStatus, 0u);
+            const FileHandle file = slot->file;
+            slot->file = kInvalidFileHandle;
+            File_CloseAsync(file, &ml::SlotIoDone, slot, ml::kTexturePriority);
+            slot->state = 8;
+            continue;
+        }
         case 8: // the close
         {
             const std::uint32_t status = ml::Load(slot->fileStatus);
@@ -845,10 +989,16 @@ std::int32_t MeshLoader_StepJob(MeshLoader* loader)
         loader->state = 6;
         return ml::RunningAndReady(loader);
     case 6:
+    {
+        const std::uint32_t reads = loader->readsAtOnce;
         if (!ml::LoadTextures(loader))
-            return ml::Running(loader);
+        {
+            // A texture read in this step leaves the next one runnable at once.
+            return loader->readsAtOnce != reads ? ml::RunningAndReady(loader) : ml::Running(loader);
+        }
         loader->progress |= kMeshLoaderTexturesDone;
         return ml::Finish(loader, loader->renderModelId);
+    }
     default:
         return ml::FailJob(loader, "is in an unknown state");
     }

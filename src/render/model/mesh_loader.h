@@ -14,6 +14,13 @@
 // Textures of the model are found by name in the texture table or read from "%s%s.dds" in the job's
 // first directory, then its second; a texture that cannot be read becomes the white default (slot 3),
 // or "error_white" (slot 25) when job flag 0x10 asks for the file to exist first.
+// A new plain 2D texture whose file's header is at hand when it opens (an archive in memory, or
+// cached) and whose bytes are stored as they are is not read into the buffer and copied: it is
+// registered at once and its file's levels go straight into its locked levels (slot state 9), so the
+// mesh loader thread is not asked for it. When those bytes are at hand too, the first slot reads them
+// in that step, which then ends the texture without waiting to be woken, while the file-access thread
+// reads the second slot's: two copies at once. A slot takes at most one such texture per step. Every
+// other texture takes the buffer.
 // Thread contract: every call on one thread (the resource loader's); the worker thread touches only
 // the mailbox and the job and slot fields its request names. Only one request is with it at a time.
 #pragma once
@@ -21,13 +28,13 @@
 #include "core/name_key.h"
 #include "core/result.h"
 #include "platform/file_record.h"
+#include "render/texture_desc.h"
 
 #include <cstdint>
 
 struct FileImage;
 struct MeshLoader;
 struct RenderModel;
-struct TextureDesc;
 struct ThreadRecord;
 struct Semaphore;
 
@@ -53,7 +60,7 @@ inline constexpr std::int32_t kSlotWaitingForFile = 0x4001;
 struct TextureLoadSlot
 {
     MeshLoader* owner;
-    std::uint32_t state; // 0 idle, 1 open .. 8 closing
+    std::uint32_t state; // 0 idle, 1 open .. 8 closing, 9 read straight into the texture
     std::uint32_t group;
     FileHandle file; // -1 none
     std::uint32_t closing;
@@ -68,6 +75,10 @@ struct TextureLoadSlot
     std::int32_t result;       // the thread's result for it
     char path[kMeshLoaderPathBytes];
     char fallback[kMeshLoaderPathBytes];
+    // State 9: the texture's levels, locked, that the file's level data is read into, and the bytes
+    // a read there at once delivered (the file-access thread's read counts its own).
+    TextureFileTarget levels;
+    std::uint32_t levelBytesRead;
 };
 
 using MeshLoaderCallback = void (*)(std::int32_t, HRESULT result, void* argument);
@@ -100,7 +111,8 @@ struct alignas(128) MeshLoader
     std::int32_t result;
 
     TextureLoadSlot slots[2];
-    std::uint16_t* order; // texture indexes in load order (platform allocator), or null
+    std::uint16_t* order;      // texture indexes in load order (platform allocator), or null
+    std::uint32_t readsAtOnce; // textures whose file was read in the step that opened it
 };
 
 // Null when the block, the semaphore, the read buffers or the thread cannot be made (nothing is left).

@@ -130,6 +130,63 @@ TEST_F(D3D9DeviceTest, LockedRowsArePitchedWiderThanTheirBytes)
     t->Release();
 }
 
+TEST_F(D3D9DeviceTest, ADiscardingLockOfAWholeLevelLeavesItsRowsToTheCaller)
+{
+    // A 16 x 32 DXT5 level: eight 64-byte rows at a 128-byte pitch, 1 KB, a size whose freed blocks
+    // are kept. The first texture's memory is dirtied and freed; the next of its size gets its block.
+    auto lockedBytes = [](IDirect3DTexture9* t, std::uint32_t flags, const RECT* rect)
+    {
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(t->LockRect(0, &lr, rect, flags), S_OK);
+        EXPECT_EQ(lr.Pitch, rect == nullptr ? 128 : lr.Pitch);
+        return static_cast<std::uint8_t*>(lr.pBits);
+    };
+    auto create = [this]()
+    {
+        IDirect3DTexture9* t = nullptr;
+        EXPECT_EQ(device->CreateTexture(16, 32, 1, 0, D3DFMT_DXT5, D3DPOOL_MANAGED, &t, nullptr), S_OK);
+        return t;
+    };
+    auto dirtyAndFree = [&](std::uint8_t value)
+    {
+        IDirect3DTexture9* t = create();
+        std::memset(lockedBytes(t, 0, nullptr), value, 1024);
+        t->UnlockRect(0);
+        t->Release();
+    };
+    dirtyAndFree(0xAB);
+    IDirect3DTexture9* t = create();
+    std::uint8_t* bits = lockedBytes(t, D3DLOCK_DISCARD, nullptr);
+    for (int row = 0; row < 8; ++row)
+    {
+        EXPECT_EQ(bits[row * 128], 0xAB) << "the rows are the caller's to write: not zeroed first";
+        EXPECT_EQ(bits[row * 128 + 64], 0) << "the bytes between rows are zeroed";
+        std::memset(bits + row * 128, 0x10 + row, 64);
+    }
+    t->UnlockRect(0);
+    bits = lockedBytes(t, D3DLOCK_READONLY, nullptr);
+    EXPECT_EQ(bits[0], 0x10);
+    EXPECT_EQ(bits[7 * 128 + 63], 0x17);
+    EXPECT_EQ(bits[127], 0);
+    t->UnlockRect(0);
+    t->Release();
+
+    // Discarding a part, or locking the whole without the flag, reads a new level as zero.
+    const RECT part{4, 4, 8, 8};
+    for (const RECT* rect : {&part, static_cast<const RECT*>(nullptr)})
+    {
+        dirtyAndFree(0xCD);
+        t = create();
+        lockedBytes(t, rect != nullptr ? D3DLOCK_DISCARD : 0u, rect);
+        t->UnlockRect(0);
+        bits = lockedBytes(t, D3DLOCK_READONLY, nullptr);
+        EXPECT_EQ(bits[0], 0) << (rect != nullptr ? "a part" : "no flag");
+        EXPECT_EQ(bits[3 * 128 + 16], 0);
+        t->UnlockRect(0);
+        t->Release();
+    }
+}
+
 TEST_F(D3D9DeviceTest, LockRulesFollowPoolAndUsage)
 {
     const struct

@@ -9,7 +9,10 @@
 #include "core/thread.h"
 #include "gsgm_writer.h"
 #include "par_writer.h"
+#include "platform/async_file.h"
+#include "platform/file_api.h"
 #include "render/dds_image.h"
+#include "render/device/texture_object.h"
 #include "render/lifecycle_test_support.h"
 #include "render/model/aligned_image.h"
 #include "render/model/mesh_loader.h"
@@ -28,9 +31,12 @@
 
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,8 +123,9 @@ TEST_F(MeshLoaderTest, TexturesComeFromEitherFolderAndMissingOnesTurnWhite)
     DdsSpec dxt;
     dxt.fourCC = D3DFMT_DXT1;
     dxt.width = dxt.height = 8;
-    folder->Write("m/first.dds", MeshFileBytes(ArgbImage(4, 4, 0xFF00FF00u))); // parsed on the thread
-    folder->Write("common/second.dds", MeshFileBytes(MakeDds(dxt)));           // parsed on the loader's side
+    // Loose files of plain 2D textures: read straight into their levels once their header is cached.
+    folder->Write("m/first.dds", MeshFileBytes(ArgbImage(4, 4, 0xFF00FF00u)));
+    folder->Write("common/second.dds", MeshFileBytes(MakeDds(dxt)));
     const std::vector<std::uint8_t> bytes =
         GsgmWriter_Build(MeshTexturedModel("box", {"first", "second", "absent"}), {.bigEndian = true});
 
@@ -308,9 +315,97 @@ protected:
         RenderResource_ReleaseObject(model);
         ModelTable_ReleaseIndex(id);
     }
+    // Mounts the files as the archive `name`.par; null, with the failure reported, when it cannot.
+    FileRequest* MountArchive(const std::string& name, const std::vector<ParWriterFile>& files)
+    {
+        std::vector<std::uint8_t> archive;
+        std::string error;
+        if (!ParWriter_Build(files, ParWriterOptions{}, &archive, &error))
+        {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        folder->Write(name + ".par", MeshFileBytes(archive));
+        FileRequest* mount = ParArchive_RequestMount((name + ".par").c_str(), kHeapGlobal, 0, nullptr);
+        if (mount != nullptr && RunUntilDone(mount) && mount->Succeeded())
+            return mount;
+        ADD_FAILURE() << name << " was not mounted";
+        if (mount != nullptr)
+            ResourceLoader_Release(mount);
+        return nullptr;
+    }
+    // Runs the set job to its end, noting every state its slots were left in between steps.
+    std::int32_t RunNotingSlotStates(std::set<std::uint32_t>* seen)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            const std::int32_t r = MeshLoader_StepJob(loader);
+            for (const TextureLoadSlot& slot : loader->slots)
+                seen->insert(slot.state);
+            if (r < kMeshLoaderRunning)
+                return r;
+            Thread_Sleep(0);
+        }
+        return INT_MIN;
+    }
     RenderPhaseCallbacks* registry = nullptr;
     ResourceLoader* resources = nullptr;
 };
+
+// Every byte of every level of a 2D texture slot, read through locks, rows without their padding.
+std::vector<std::uint8_t> MeshTextureBytes(std::int32_t slot)
+{
+    const TextureObject* object = TextureSlot_Object(slot);
+    auto* texture = static_cast<IDirect3DTexture9*>(object->texture);
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t level = 0; level < object->levelCount; ++level)
+    {
+        D3DSURFACE_DESC sd{};
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(texture->GetLevelDesc(level, &sd), S_OK);
+        EXPECT_EQ(texture->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), S_OK);
+        const std::uint32_t rowBytes = Texture_RowBytes(object->format, sd.Width);
+        for (std::uint32_t row = 0; row < Texture_RowCount(object->format, sd.Height); ++row)
+        {
+            const auto* p = static_cast<const std::uint8_t*>(lr.pBits) + std::size_t{row} * lr.Pitch;
+            bytes.insert(bytes.end(), p, p + rowBytes);
+        }
+        texture->UnlockRect(level);
+    }
+    return bytes;
+}
+
+// Textures the mesh loader may read straight into their levels (the large one too large to be read
+// inside a step), and two it may not (a swizzled normal map and sides that are not powers of two),
+// each named with a prefix.
+std::vector<ParWriterFile> MeshDirectTextureFiles(const std::string& prefix, bool compress)
+{
+    DdsSpec dxt5;
+    dxt5.width = dxt5.height = 64;
+    dxt5.mips = 7;
+    dxt5.fourCC = D3DFMT_DXT5;
+    DdsSpec argb; // its small levels' rows are narrower than the 128-byte pitch
+    argb.width = 32;
+    argb.height = 16;
+    argb.mips = 6;
+    DdsSpec normal;
+    normal.width = normal.height = 8;
+    normal.fourCC = D3DFMT_DXT5;
+    normal.bitCount = D3DMakeFourCC('x', 'G', 'x', 'R');
+    DdsSpec odd;
+    odd.width = 12;
+    odd.height = 4;
+    DdsSpec large = dxt5;
+    large.width = 1024;
+    large.height = 512;
+    large.mips = 11;
+    return {
+        {prefix + "large.dds", MakeDds(large), compress}, {prefix + "dxt5.dds", MakeDds(dxt5), compress},
+        {prefix + "argb.dds", MakeDds(argb), compress},   {prefix + "normal.dds", MakeDds(normal), compress},
+        {prefix + "odd.dds", MakeDds(odd), compress},
+    };
+}
 
 TEST_F(MeshLoaderRequestTest, AModelRequestIsBuiltWithItsTexturesAndSharedByKey)
 {
@@ -373,6 +468,189 @@ TEST_F(MeshLoaderRequestTest, ReadsOfArchiveTexturesStartInThePassThatGivesThemA
     EXPECT_GE(loader->nextTexture, 2u);
     ExpectBuiltWithFileTextures(3);
     ResourceLoader_Release(mount);
+}
+
+TEST_F(MeshLoaderRequestTest, StoredArchiveTexturesAreReadStraightIntoTheirLevelsWithTheSameBytes)
+{
+    // The same files stored as they are (read straight into the textures' levels: inside the step
+    // when small and at hand, else by the file-access thread in slot state 9) and compressed (read
+    // into the buffer and filled on the thread, as before).
+    FileRequest* plain = MountArchive("plain", MeshDirectTextureFiles("p_", false));
+    FileRequest* packed = MountArchive("packed", MeshDirectTextureFiles("c_", true));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(packed, nullptr);
+    const std::vector<std::string> kinds = {"large", "dxt5", "argb", "normal", "odd"};
+    std::vector<std::int32_t> ids[2];
+    std::int32_t models[2] = {-1, -1}; // kept until the textures are compared
+    for (int archive = 0; archive < 2; ++archive)
+    {
+        const std::string prefix = archive == 0 ? "p_" : "c_";
+        std::vector<std::string> names;
+        for (const std::string& kind : kinds)
+            names.push_back(prefix + kind);
+        MeshJobImage image(GsgmWriter_Build(MeshTexturedModel(prefix + "model", names), {}));
+        ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, archive == 0 ? "plain/" : "packed/", "", 0, 0),
+                  S_OK);
+        std::set<std::uint32_t> seen;
+        const std::uint32_t readsAtOnce = loader->readsAtOnce;
+        const std::int32_t id = RunNotingSlotStates(&seen);
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(seen.count(9), archive == 0 ? 1u : 0u) << prefix << ": the large texture";
+        // The archive file was just written: its small stored textures are at hand where the file system
+        // can say so without waiting, and the first slot reads them inside its step.
+        const FileHandle probe = File_Open("plain/p_dxt5.dds");
+        std::uint8_t head[16];
+        const bool atHand = File_ReadAtHand(probe, 0, head, sizeof head) == 16;
+        FileDevice_Close(probe);
+        if (archive == 0 && atHand)
+        {
+            EXPECT_GE(loader->readsAtOnce - readsAtOnce, 1u);
+        }
+        else
+        {
+            EXPECT_EQ(loader->readsAtOnce, readsAtOnce) << prefix;
+        }
+        EXPECT_TRUE(seen.count(7) != 0 || seen.count(6) != 0) << "the swizzled map and the odd sides take the thread";
+        RenderModel* model = ModelTable_GetAddRef(id);
+        ASSERT_NE(model, nullptr);
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+        {
+            EXPECT_GT(model->textureIds[i], 25) << prefix << kinds[i];
+            EXPECT_EQ(model->textureIds[i], Texture_FindByName(NameKey_Make(names[i].c_str()), 0));
+            ids[archive].push_back(model->textureIds[i]);
+        }
+        RenderResource_ReleaseObject(model);
+        models[archive] = id;
+    }
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+    {
+        SCOPED_TRACE(kinds[i]);
+        EXPECT_EQ(TextureSlot_Width(ids[0][i]), TextureSlot_Width(ids[1][i]));
+        const std::vector<std::uint8_t> direct = MeshTextureBytes(ids[0][i]);
+        EXPECT_FALSE(direct.empty());
+        EXPECT_TRUE(direct == MeshTextureBytes(ids[1][i]));
+    }
+    ModelTable_ReleaseIndex(models[0]);
+    ModelTable_ReleaseIndex(models[1]);
+    ResourceLoader_Release(plain);
+    ResourceLoader_Release(packed);
+}
+
+TEST_F(MeshLoaderRequestTest, AJobResetWhileATextureIsReadIntoItsLevelsLetsTheTextureGo)
+{
+    FileRequest* plain = MountArchive("plain", MeshDirectTextureFiles("r_", false));
+    ASSERT_NE(plain, nullptr);
+    const std::vector<std::string> names = {"r_dxt5", "r_large"};
+    for (int round = 0; round < 2; ++round)
+    {
+        MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("reset_model", names), {}));
+        ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "plain/", "", 0, 0), S_OK);
+        if (round == 0)
+        {
+            // Stopped as soon as a slot waits for its read: a slot stays in state 9 at least until the
+            // step after the one that started the read.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            bool reading = false;
+            while (!reading && loader->state != 0 && std::chrono::steady_clock::now() < deadline)
+            {
+                const std::int32_t r = MeshLoader_StepJob(loader);
+                reading = loader->slots[0].state == 9 || loader->slots[1].state == 9;
+                if (r < kMeshLoaderRunning && r >= 0)
+                {
+                    ModelTable_ReleaseIndex(r);
+                    break;
+                }
+            }
+            EXPECT_TRUE(reading);
+            MeshLoader_ResetJob(loader);
+            for (const TextureLoadSlot& slot : loader->slots)
+            {
+                EXPECT_EQ(slot.state, 0u);
+                EXPECT_EQ(slot.levels.lockedLevels, 0u);
+            }
+            for (const std::string& name : names)
+            {
+                if (reading)
+                {
+                    EXPECT_EQ(Texture_FindByName(NameKey_Make(name.c_str()), 0), -1) << name << " went with the job";
+                }
+            }
+            continue;
+        }
+        // The same textures load in full afterwards: nothing was left locked or registered.
+        const std::int32_t id = Run();
+        ASSERT_GE(id, 0);
+        RenderModel* model = ModelTable_GetAddRef(id);
+        ASSERT_NE(model, nullptr);
+        EXPECT_GT(model->textureIds[0], 25);
+        EXPECT_GT(model->textureIds[1], 25);
+        RenderResource_ReleaseObject(model);
+        ModelTable_ReleaseIndex(id);
+    }
+    ResourceLoader_Release(plain);
+}
+
+// Holds the thread of the mounted archives' queue inside a read's callback until opened.
+struct MeshQueueGate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+
+    static void Hold(FileHandle, std::uint32_t, void* context)
+    {
+        auto* gate = static_cast<MeshQueueGate*>(context);
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->entered = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [gate] { return gate->open; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(MeshLoaderRequestTest, ReadsTheFileThreadHasNotBegunAreTakenBackAndReadInTheStep)
+{
+    // The file-access thread of mounted archives is held up: the second slot's reads wait in its
+    // queue, and the next step of the slot takes each back and reads it itself.
+    FileRequest* plain = MountArchive("plain", MeshDirectTextureFiles("t_", false));
+    ASSERT_NE(plain, nullptr);
+    const FileHandle probe = File_Open("plain/t_odd.dds");
+    std::uint8_t head[16];
+    if (File_ReadAtHand(probe, 0, head, sizeof head) != 16)
+    {
+        FileDevice_Close(probe);
+        ResourceLoader_Release(plain);
+        GTEST_SKIP() << "the file system cannot tell what it has cached";
+    }
+    MeshQueueGate gate;
+    std::uint8_t sink[16];
+    ASSERT_EQ(File_ReadAsyncSimple(probe, sizeof sink, 0, sink, &MeshQueueGate::Hold, &gate), S_OK);
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.changed.wait(lock, [&] { return gate.entered; });
+    }
+    MeshJobImage image(GsgmWriter_Build(MeshTexturedModel("taken_back", {"t_dxt5", "t_argb"}), {}));
+    ASSERT_EQ(MeshLoader_SetJob(loader, image.data, image.size, "plain/", "", 0, 0), S_OK);
+    const std::uint32_t readsAtOnce = loader->readsAtOnce;
+    const std::int32_t id = Run(); // ends while the thread is still held
+    gate.Open();
+    File_Wait(probe);
+    FileDevice_Close(probe);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(loader->readsAtOnce - readsAtOnce, 2u) << "both read in the loader's steps";
+    RenderModel* model = ModelTable_GetAddRef(id);
+    ASSERT_NE(model, nullptr);
+    EXPECT_GT(model->textureIds[0], 25);
+    EXPECT_GT(model->textureIds[1], 25);
+    RenderResource_ReleaseObject(model);
+    ModelTable_ReleaseIndex(id);
+    ResourceLoader_Release(plain);
 }
 
 TEST_F(MeshLoaderRequestTest, AModelThatCannotBeBuiltFailsItsRequest)
