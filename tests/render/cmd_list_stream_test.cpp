@@ -434,81 +434,12 @@ void RecordStep(CmdList* list, StreamContent& c, Choices& pick)
     }
 }
 
-TEST(CmdListStreamTest, VariedListsRecordThePinnedPacketStream)
-{
-    ASSERT_NO_FATAL_FAILURE(StartPacketFrame());
-    auto content = std::make_unique<StreamContent>();
-    StreamContent& c = *content;
-    StreamWriter writer;
-    const std::pair<const RenderPacketKind*, const char*> kinds[] = {{&kCmdKind_DrawIndexed, "draw-indexed"},
-                                                                     {&kCmdKind_DrawIndexedStrip, "draw-indexed-strip"},
-                                                                     {&kCmdKind_DrawLineList, "draw-line-list"},
-                                                                     {&kCmdKind_DrawStrip, "draw-strip"},
-                                                                     {&kCmdKind_UserIndexedStrip, "user-indexed-strip"},
-                                                                     {&kCmdKind_UserIndexedList, "user-indexed-list"},
-                                                                     {&kCmdKind_UserLineStrip, "user-line-strip"},
-                                                                     {&kCmdKind_UserLines, "user-lines"},
-                                                                     {&kCmdKind_UserQuad, "user-quad"},
-                                                                     {&kCmdKind_UserStrip, "user-strip"},
-                                                                     {&kCmdKind_UserTriangles, "user-triangles"}};
-    for (const auto& [kind, name] : kinds)
-        writer.Name(kind, name);
-    for (int i = 0; i < 3; ++i)
-        writer.Name(c.Decl(i), "decl" + std::to_string(i));
-    for (int i = 0; i < 2; ++i)
-        writer.Name(c.lightRecords[i], "light-record" + std::to_string(i));
+// Opaque, blend, render-texture opaque, 2d effect.
+constexpr int kStreamBuckets[] = {4, 10, 6, 18};
 
-    // The opaque bucket's view carries the first light for half of the lists.
-    ViewRecord* view = DrawBucket_ViewRecord(4); // "opaque"
-    ASSERT_NE(view, nullptr);
-    void* const savedLights[2] = {view->subRecords[0], view->subRecords[1]};
-
-    const int buckets[] = {4, 10, 6, 18}; // opaque, blend, render-texture opaque, 2d effect
-    auto list = std::make_unique<CmdList>();
-    Choices pick{0x5EEDu};
-    std::vector<std::uint32_t> carved;
-    for (int n = 0; n < 18; ++n)
-    {
-        view->subRecords[0] = n % 2 == 0 ? &c.lights[0] : nullptr;
-        view->subRecords[1] = n % 4 == 1 ? &c.lights[1] : nullptr;
-        list->tag = static_cast<std::uint32_t>(n);
-        list->allocFlags = n % 5 == 4 ? kCmdListCarveTop : 0;
-        list->declExplicit = nullptr;
-        const int bucket = buckets[n % 4];
-        CmdList_Begin(list.get(), static_cast<std::uint32_t>(bucket), static_cast<std::uint32_t>(n) << 16);
-        const std::uint32_t steps = 20 + pick.Next(150);
-        for (std::uint32_t s = 0; s < steps; ++s)
-            RecordStep(list.get(), c, pick);
-        CmdList_PushState(list.get());
-        carved.push_back(list->carvedBytes);
-    }
-    view->subRecords[0] = savedLights[0];
-    view->subRecords[1] = savedLights[1];
-    list->allocFlags = 0;
-
-    int posted = 0;
-    for (const int bucket : buckets)
-    {
-        DrawBucketState* state = DrawBucket_State(bucket);
-        for (std::int32_t i = 0; i < state->count.load(); ++i, ++posted)
-            writer.Group(reinterpret_cast<const CmdPacket_Group*>(FramePackets_Resolve(state->entries[i].command)),
-                         static_cast<std::uint32_t>(bucket), state->entries[i].sortKey);
-    }
-    std::string bytes = "carved bytes:";
-    for (const std::uint32_t b : carved)
-        bytes += " " + std::to_string(b);
-    writer.Line(bytes);
-    const std::string text = writer.Text();
-    if (const char* path = std::getenv("HALVANE_CMDLIST_STREAM_DUMP"))
-        std::ofstream(path) << text;
-
-    EXPECT_EQ(posted, 18) << "every list posts";
-    EXPECT_EQ(Fnv1a(text), 0x3B3847AE80BD003Bull)
-        << "the packet stream changed; set HALVANE_CMDLIST_STREAM_DUMP to compare";
-}
-
-// The pinned test's eighteen lists recorded into the current frame with one list object, as drawing
-// code keeps its lists from frame to frame; the stream as the pinned test writes it.
+// Eighteen lists of varied steps over four buckets recorded into the current frame with one list
+// object, as drawing code keeps its lists from frame to frame; the posted packets and the lists'
+// carved bytes as text.
 std::string RecordFrame(CmdList* list, StreamContent& c)
 {
     StreamWriter writer;
@@ -529,9 +460,11 @@ std::string RecordFrame(CmdList* list, StreamContent& c)
         writer.Name(c.Decl(i), "decl" + std::to_string(i));
     for (int i = 0; i < 2; ++i)
         writer.Name(c.lightRecords[i], "light-record" + std::to_string(i));
-    ViewRecord* view = DrawBucket_ViewRecord(4);
+    // The opaque bucket's view carries the first light for half of the lists.
+    ViewRecord* view = DrawBucket_ViewRecord(4); // "opaque"
+    if (view == nullptr)
+        return "no opaque view";
     void* const savedLights[2] = {view->subRecords[0], view->subRecords[1]};
-    const int buckets[] = {4, 10, 6, 18};
     Choices pick{0x5EEDu};
     std::string bytes = "carved bytes:";
     for (int n = 0; n < 18; ++n)
@@ -541,7 +474,7 @@ std::string RecordFrame(CmdList* list, StreamContent& c)
         list->tag = static_cast<std::uint32_t>(n);
         list->allocFlags = n % 5 == 4 ? kCmdListCarveTop : 0;
         list->declExplicit = nullptr;
-        CmdList_Begin(list, static_cast<std::uint32_t>(buckets[n % 4]), static_cast<std::uint32_t>(n) << 16);
+        CmdList_Begin(list, static_cast<std::uint32_t>(kStreamBuckets[n % 4]), static_cast<std::uint32_t>(n) << 16);
         const std::uint32_t steps = 20 + pick.Next(150);
         for (std::uint32_t s = 0; s < steps; ++s)
             RecordStep(list, c, pick);
@@ -551,7 +484,7 @@ std::string RecordFrame(CmdList* list, StreamContent& c)
     view->subRecords[0] = savedLights[0];
     view->subRecords[1] = savedLights[1];
     list->allocFlags = 0;
-    for (const int bucket : buckets)
+    for (const int bucket : kStreamBuckets)
     {
         DrawBucketState* state = DrawBucket_State(bucket);
         for (std::int32_t i = 0; i < state->count.load(); ++i)
@@ -560,6 +493,23 @@ std::string RecordFrame(CmdList* list, StreamContent& c)
     }
     writer.Line(bytes);
     return writer.Text();
+}
+
+TEST(CmdListStreamTest, VariedListsRecordThePinnedPacketStream)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPacketFrame());
+    auto content = std::make_unique<StreamContent>();
+    auto list = std::make_unique<CmdList>();
+    const std::string text = RecordFrame(list.get(), *content);
+    if (const char* path = std::getenv("HALVANE_CMDLIST_STREAM_DUMP"))
+        std::ofstream(path) << text;
+
+    int posted = 0;
+    for (const int bucket : kStreamBuckets)
+        posted += DrawBucket_State(bucket)->count.load();
+    EXPECT_EQ(posted, 18) << "every list posts";
+    EXPECT_EQ(Fnv1a(text), 0x3B3847AE80BD003Bull)
+        << "the packet stream changed; set HALVANE_CMDLIST_STREAM_DUMP to compare";
 }
 
 std::uint32_t ClaimsOfFrame()

@@ -229,31 +229,7 @@ struct EdgeLanes
 // parameter only rises and the exit parameter only falls, so an edge that misses at some plane still
 // misses after the last (a parallel plane with the start outside sets the entry parameter to the
 // largest float, past any exit). An edge's entry (exit) face is the last plane that raised (lowered) it.
-[[gnu::always_inline]] inline void ClipPlane4(const __m128* start, const __m128* dir, const __m128* m, const __m128* f0,
-                                              __m128 face, __m128& tE, __m128& tL, __m128& entryFace, __m128& exitFace)
-{
-    const __m128 den =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], dir[0]), _mm_mul_ps(m[1], dir[1])), _mm_mul_ps(m[2], dir[2]));
-    const __m128 num = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(m[0], _mm_sub_ps(f0[0], start[0])), _mm_mul_ps(m[1], _mm_sub_ps(f0[1], start[1]))),
-        _mm_mul_ps(m[2], _mm_sub_ps(f0[2], start[2])));
-    // Quotients of planes parallel to the edge divide by (nearly) zero and are masked off.
-    const __m128 t = _mm_div_ps(num, den);
-    const __m128 parallel = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), den), _mm_set1_ps(kContactTiny));
-    const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, _mm_set1_ps(-kContactTiny)));
-    auto select = [](__m128 mask, __m128 a, __m128 b)
-    { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
-    tE = select(startOutside, _mm_set1_ps(3.4028235e38f), tE);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmplt_ps(tE, t)));
-    const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmple_ps(zero, den), _mm_cmplt_ps(t, tL)));
-    tE = select(enter, t, tE);
-    tL = select(leave, t, tL);
-    entryFace = select(enter, face, entryFace);
-    exitFace = select(leave, face, exitFace);
-}
-
-// ClipPlane4 with the plane products of the edges' starts already formed.
+// `num` holds the plane products of the edges' starts.
 [[gnu::always_inline]] inline void ClipPlane4Num(const __m128* dir, const __m128* m, __m128 num, __m128 face,
                                                  __m128& tE, __m128& tL, __m128& entryFace, __m128& exitFace)
 {
@@ -272,6 +248,16 @@ struct EdgeLanes
     tL = select(leave, t, tL);
     entryFace = select(enter, face, entryFace);
     exitFace = select(leave, face, exitFace);
+}
+
+// ClipPlane4Num with the plane products formed from the edges' starts and a corner of the face.
+[[gnu::always_inline]] inline void ClipPlane4(const __m128* start, const __m128* dir, const __m128* m, const __m128* f0,
+                                              __m128 face, __m128& tE, __m128& tL, __m128& entryFace, __m128& exitFace)
+{
+    const __m128 num = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(m[0], _mm_sub_ps(f0[0], start[0])), _mm_mul_ps(m[1], _mm_sub_ps(f0[1], start[1]))),
+        _mm_mul_ps(m[2], _mm_sub_ps(f0[2], start[2])));
+    ClipPlane4Num(dir, m, num, face, tE, tL, entryFace, exitFace);
 }
 
 void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, EdgeClipLanes* out)
