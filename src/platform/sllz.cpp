@@ -210,10 +210,30 @@ inline bool SllzTabledGroup(const SllzGroupLayout& g, const std::uint8_t* in, st
 // literals, the next group's flag byte and the eighth literal, so output byte i of a run comes from
 // input byte i + i / 8, or one further for the eighth byte of a group. With `flag` zero at the start
 // of a group, these move several groups at once while their inner flag bytes are zero, and single
-// groups otherwise; they return at the first group with a reference (its flag byte left in `flag`)
+// groups otherwise, and a lone group with references between them in passing (SllzRunSparseGroup);
+// they return at the first group with references they do not take (its flag byte left in `flag`)
 // or when fewer than 9 input or 8 output bytes remain (flag still zero).
-using SllzLiteralRunFn = void (*)(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out,
-                                  std::uint8_t* outEnd, std::uint32_t& flag);
+using SllzLiteralRunFn = void (*)(const std::uint8_t*& in, const std::uint8_t* inEnd, const std::uint8_t* outStart,
+                                  std::uint8_t*& out, std::uint8_t* outEnd, std::uint32_t& flag);
+
+// A group with a few references inside a run of literal groups (already-compressed data has a chance
+// match now and then), taken through its table entry so that the run goes on without a trip back
+// through the caller. True when the group was decoded and the next flag byte is zero; otherwise the
+// run ends, either before the group (not one the table path takes: in, out and flag unchanged) or
+// after it (the next group has references: its flag byte left in `flag`).
+inline bool SllzRunSparseGroup(const std::uint8_t*& in, const std::uint8_t* inEnd, const std::uint8_t* outStart,
+                               std::uint8_t*& out, const std::uint8_t* outEnd, std::uint32_t& flag)
+{
+    const SllzGroupLayout& g = kSllzGroupLayouts.byFlag[flag];
+    if (g.tabled == 0 || out - outStart < static_cast<std::ptrdiff_t>(kSllzWindow) || inEnd - in < kGroupInputMargin ||
+        outEnd - out < kGroupOutputMargin)
+        return false;
+    if (!SllzTabledGroup<true>(g, in, out))
+        return false;
+    flag = in[g.flagOffset];
+    in += g.bytes;
+    return flag == 0;
+}
 
 // One group of eight literals; false when the input or the output is too short for it.
 inline bool LiteralGroupOne(const std::uint8_t*& in, const std::uint8_t* inEnd, std::uint8_t*& out,
@@ -231,8 +251,8 @@ inline bool LiteralGroupOne(const std::uint8_t*& in, const std::uint8_t* inEnd, 
 
 // Four groups (36 input bytes, 32 output bytes) in 64-bit words: word j takes bytes 0-6 of the input
 // word at 9j and byte 7 of the one at 9j + 1.
-void LiteralRunsScalar(const std::uint8_t*& inRef, const std::uint8_t* inEnd, std::uint8_t*& outRef,
-                       std::uint8_t* outEnd, std::uint32_t& flagRef)
+void LiteralRunsScalar(const std::uint8_t*& inRef, const std::uint8_t* inEnd, const std::uint8_t* outStart,
+                       std::uint8_t*& outRef, std::uint8_t* outEnd, std::uint32_t& flagRef)
 {
     constexpr std::uint64_t kHigh = 0xFF00000000000000ull;
     const std::uint8_t* in = inRef;
@@ -254,7 +274,8 @@ void LiteralRunsScalar(const std::uint8_t*& inRef, const std::uint8_t* inEnd, st
             in += 36;
             out += 32;
         }
-        if (flag != 0 || !LiteralGroupOne(in, inEnd, out, outEnd, flag))
+        if (flag != 0 ? !SllzRunSparseGroup(in, inEnd, outStart, out, outEnd, flag)
+                      : !LiteralGroupOne(in, inEnd, out, outEnd, flag))
             break;
     }
     inRef = in;
@@ -294,8 +315,8 @@ constexpr SllzShuffleMasks MakeSllzShuffleMasks()
 constexpr SllzShuffleMasks kSllzShuffle = MakeSllzShuffleMasks();
 
 __attribute__((target("avx2"))) void LiteralRunsAvx2(const std::uint8_t*& inRef, const std::uint8_t* inEnd,
-                                                     std::uint8_t*& outRef, std::uint8_t* outEnd,
-                                                     std::uint32_t& flagRef)
+                                                     const std::uint8_t* outStart, std::uint8_t*& outRef,
+                                                     std::uint8_t* outEnd, std::uint32_t& flagRef)
 {
     const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSllzShuffle.fromFirst));
     const __m256i second = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSllzShuffle.fromSecond));
@@ -314,7 +335,8 @@ __attribute__((target("avx2"))) void LiteralRunsAvx2(const std::uint8_t*& inRef,
             in += 36;
             out += 32;
         }
-        if (flag != 0 || !LiteralGroupOne(in, inEnd, out, outEnd, flag))
+        if (flag != 0 ? !SllzRunSparseGroup(in, inEnd, outStart, out, outEnd, flag)
+                      : !LiteralGroupOne(in, inEnd, out, outEnd, flag))
             break;
     }
     inRef = in;
@@ -345,10 +367,9 @@ constexpr SllzPermuteIndexes MakeSllzPermuteIndexes()
 
 constexpr SllzPermuteIndexes kSllzPermute = MakeSllzPermuteIndexes();
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LiteralRunsVbmi(const std::uint8_t*& inRef,
-                                                                            const std::uint8_t* inEnd,
-                                                                            std::uint8_t*& outRef, std::uint8_t* outEnd,
-                                                                            std::uint32_t& flagRef)
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+LiteralRunsVbmi(const std::uint8_t*& inRef, const std::uint8_t* inEnd, const std::uint8_t* outStart,
+                std::uint8_t*& outRef, std::uint8_t* outEnd, std::uint32_t& flagRef)
 {
     const __m512i index = _mm512_load_si512(kSllzPermute.index);
     constexpr __mmask64 kFlagBytes =
@@ -357,7 +378,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LiteralRunsVbmi(cons
     const std::uint8_t* in = inRef;
     std::uint8_t* out = outRef;
     std::uint32_t flag = flagRef;
-    if (flag == 0)
+    while (flag == 0)
     {
         while (inEnd - in >= 64 && outEnd - out >= 64)
         {
@@ -376,6 +397,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LiteralRunsVbmi(cons
             in += 63;
             out += 56;
         }
+        if (flag == 0 || !SllzRunSparseGroup(in, inEnd, outStart, out, outEnd, flag))
+            break;
     }
     while (flag == 0 && LiteralGroupOne(in, inEnd, out, outEnd, flag))
     {
@@ -456,7 +479,7 @@ nextItem:
             const std::uint8_t* runIn = in;
             std::uint8_t* runOut = out;
             std::uint32_t runFlag = 0;
-            g_sllzLiteralRuns(runIn, inEnd, runOut, outEnd, runFlag);
+            g_sllzLiteralRuns(runIn, inEnd, outStart, runOut, outEnd, runFlag);
             in = runIn;
             out = runOut;
             flag = runFlag;

@@ -329,6 +329,74 @@ TEST(SllzRoundTrip, RandomMixedGroupsMatchAnItemByItemDecode)
     }
 }
 
+// Already-compressed data: long runs of literal groups with now and then a group holding a few
+// references, which the literal runs decode in passing once a whole window is out. Each kind of such
+// group must come out exactly, whether the run can take it (a few references, the next group literal)
+// or must end before it (many references, a close or long reference) or after it (the next group has
+// references too), decoded whole and in chunks.
+TEST(SllzRoundTrip, ReferenceGroupsInsideLiteralRunsMatchAnItemByItemDecode)
+{
+    struct Kind
+    {
+        std::uint8_t flag;      // which of the eight items are references
+        std::uint32_t distance; // of every reference in the group
+        std::uint32_t length;
+    };
+    const Kind kinds[] = {
+        {0x01, 700, 5}, {0x80, 100, 3}, {0x10, 16, 16}, {0x24, 3000, 12}, {0xA1, 40, 9},  {0x49, 18, 18},
+        {0x6E, 250, 7}, {0xFF, 900, 4}, {0x08, 5, 4},   {0x02, 15, 3},    {0x40, 20, 17}, {0x03, 64, 18},
+    };
+    std::uint32_t seed = 777;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<std::uint8_t> stream;
+    std::vector<std::uint8_t> expected;
+    auto literal = [&]
+    {
+        const auto byte = static_cast<std::uint8_t>(next());
+        stream.push_back(0);
+        stream.push_back(byte);
+        expected.push_back(byte);
+    };
+    for (int i = 0; i < 8 * 520; ++i) // a whole window of literal groups first
+        literal();
+    for (int group = 0; group < 600; ++group)
+    {
+        // Mostly literal groups; sometimes two reference groups in a row.
+        const std::uint32_t pick = next() % 24;
+        if (pick >= std::size(kinds))
+        {
+            for (int i = 0; i < 8; ++i)
+                literal();
+            continue;
+        }
+        const Kind& kind = kinds[pick];
+        for (int item = 0; item < 8; ++item)
+        {
+            if ((kind.flag & (0x80 >> item)) != 0)
+                PushReference(&stream, &expected, kind.distance, kind.length);
+            else
+                literal();
+        }
+    }
+    for (int i = 0; i < 8 * 30; ++i)
+        literal();
+    const std::vector<std::uint8_t> block = Block(PackItems(stream), static_cast<std::uint32_t>(expected.size()));
+    std::vector<std::uint8_t> whole(expected.size());
+    ASSERT_EQ(Sllz_DecodeBlock(block.data(), block.size(), whole.data(), whole.size()),
+              static_cast<std::int32_t>(expected.size()));
+    EXPECT_EQ(whole, expected);
+    for (std::size_t chunk : {std::size_t{7}, std::size_t{1000}})
+    {
+        std::vector<std::uint8_t> chunked(expected.size(), 0xEE);
+        EXPECT_EQ(DecodeChunked(block, chunk, &chunked), 0) << "chunk " << chunk;
+        EXPECT_EQ(chunked, expected) << "chunk " << chunk;
+    }
+}
+
 // A stream of whole literal groups, then a group whose first item refers before the output start:
 // the fast paths must refuse it as the careful path does.
 TEST(SllzDecode, ReferenceBeforeTheStartAfterALongLiteralRunIsRefused)
