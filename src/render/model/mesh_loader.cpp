@@ -100,6 +100,17 @@ void SlotIoDone(FileHandle, std::uint32_t code, void* context)
     Store(static_cast<TextureLoadSlot*>(context)->fileStatus, code | kIoDone);
 }
 
+// Starts closing the slot's file; the close completes while the slot goes on, and the close state
+// waits for it.
+void BeginSlotClose(TextureLoadSlot* slot)
+{
+    slot->closing = 1;
+    Store(slot->fileStatus, 0u);
+    const FileHandle file = slot->file;
+    slot->file = kInvalidFileHandle;
+    File_CloseAsync(file, &SlotIoDone, slot, kTexturePriority);
+}
+
 void SlotRequestDone(std::int32_t, HRESULT result, void* argument)
 {
     auto* slot = static_cast<TextureLoadSlot*>(argument);
@@ -722,11 +733,7 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
             if (ml::IoFailed(status))
                 return ml::EndWithDefault(slot);
             // The close completes while the data is parsed; the last step waits for it.
-            slot->closing = 1;
-            ml::Store(slot->fileStatus, 0u);
-            const FileHandle file = slot->file;
-            slot->file = kInvalidFileHandle;
-            File_CloseAsync(file, &ml::SlotIoDone, slot, ml::kTexturePriority);
+            ml::BeginSlotClose(slot);
             if (ml::ParseHere(slot->buffer))
             {
                 TextureDesc* desc = TextureDesc_FromDds(slot->buffer);
@@ -804,11 +811,7 @@ std::int32_t TextureLoadSlot_Step(TextureLoadSlot* slot)
             // A file that shrank since its open ends the read early: levels not filled are no texture.
             if (ml::IoFailed(status) || slot->levelBytesRead != wanted)
                 return ml::EndWithDefault(slot);
-            slot->closing = 1;
-            ml::Store(slot->fileStatus, 0u);
-            const FileHandle file = slot->file;
-            slot->file = kInvalidFileHandle;
-            File_CloseAsync(file, &ml::SlotIoDone, slot, ml::kTexturePriority);
+            ml::BeginSlotClose(slot);
             slot->state = 8;
             continue;
         }
