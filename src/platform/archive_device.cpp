@@ -97,11 +97,12 @@ int PieceVectors(const FileRecord* record, std::uint64_t from, std::uint64_t n, 
     return count;
 }
 
-// `n` bytes of the backing file from `offset` into the record's pieces from byte `progress` on, with
-// one scattered read per kPieceVectors pieces, timed and paced as one read.
-std::int64_t ReadUnderlyingPieces(const FileRecord* record, std::uint64_t offset, std::uint64_t n)
+// Walks `n` bytes of the record's pieces from byte `progress` on, at most kPieceVectors vectors at a
+// time: `read`(vectors, count, done) moves one run and answers the bytes it moved; a run that moves
+// less than its vectors cover ends the walk. Returns the bytes moved.
+template <typename Read>
+std::uint64_t ForEachPieceRun(const FileRecord* record, std::uint64_t n, Read read)
 {
-    const std::uint64_t start = Timer_Read();
     std::uint64_t done = 0;
     while (done < n)
     {
@@ -110,12 +111,24 @@ std::int64_t ReadUnderlyingPieces(const FileRecord* record, std::uint64_t offset
         const int count = PieceVectors(record, record->progress + done, n - done, vectors, &covered);
         if (count == 0)
             break;
-        const std::int64_t got = OsFile_ReadAtVectors(record->underlyingHandle, offset + done, vectors, count);
+        const std::int64_t got = read(vectors, count, done);
         if (got > 0)
             done += static_cast<std::uint64_t>(got);
         if (got != static_cast<std::int64_t>(covered))
             break;
     }
+    return done;
+}
+
+// `n` bytes of the backing file from `offset` into the record's pieces from byte `progress` on, with
+// one scattered read per kPieceVectors pieces, timed and paced as one read.
+std::int64_t ReadUnderlyingPieces(const FileRecord* record, std::uint64_t offset, std::uint64_t n)
+{
+    const std::uint64_t start = Timer_Read();
+    const std::uint64_t done =
+        ForEachPieceRun(record, n,
+                        [&](const iovec* vectors, int count, std::uint64_t at)
+                        { return OsFile_ReadAtVectors(record->underlyingHandle, offset + at, vectors, count); });
     FileSystem_PaceRead(done, start);
     return static_cast<std::int64_t>(done);
 }
@@ -130,25 +143,21 @@ std::int64_t Deliver(FileRecord* record, std::uint64_t n, Fill fill)
         return 0;
     if (HasPieceList(record))
     {
-        std::uint64_t done = 0;
-        while (done < n)
+        const auto fillRun = [&](const iovec* vectors, int count, std::uint64_t at)
         {
-            iovec vectors[kPieceVectors];
-            std::uint64_t covered = 0;
-            const int count = PieceVectors(record, record->progress + done, n - done, vectors, &covered);
-            if (count == 0)
-                break;
+            std::int64_t moved = 0;
             for (int v = 0; v < count; ++v)
             {
-                const std::int64_t got =
-                    fill(static_cast<std::uint8_t*>(vectors[v].iov_base), vectors[v].iov_len, done);
+                const std::int64_t got = fill(static_cast<std::uint8_t*>(vectors[v].iov_base), vectors[v].iov_len,
+                                              at + static_cast<std::uint64_t>(moved));
                 if (got > 0)
-                    done += static_cast<std::uint64_t>(got);
+                    moved += got;
                 if (got != static_cast<std::int64_t>(vectors[v].iov_len))
-                    return static_cast<std::int64_t>(done);
+                    break;
             }
-        }
-        return static_cast<std::int64_t>(done);
+            return moved;
+        };
+        return static_cast<std::int64_t>(ForEachPieceRun(record, n, fillRun));
     }
     if ((FileRecord_Flags(record) & kFileFlagChunkList) == 0)
         return fill(dest + record->progress, n, 0);
