@@ -240,6 +240,16 @@ TEST_F(MeshLoaderTest, DestroyWaitsForTheRunningRequestAndTheThreadEnds)
 class MeshLoaderRequestTest : public MeshLoaderTest
 {
 protected:
+    // The model's first two textures loaded (not a default), then the model given back.
+    static void ExpectTwoLoadedTexturesAndRelease(std::int32_t id)
+    {
+        RenderModel* model = ModelTable_GetAddRef(id);
+        ASSERT_NE(model, nullptr);
+        EXPECT_GT(model->textureIds[0], 25);
+        EXPECT_GT(model->textureIds[1], 25);
+        RenderResource_ReleaseObject(model);
+        ModelTable_ReleaseIndex(id);
+    }
     void SetUp() override
     {
         MeshLoaderTest::SetUp();
@@ -580,12 +590,7 @@ TEST_F(MeshLoaderRequestTest, AJobResetWhileATextureIsReadIntoItsLevelsLetsTheTe
         // The same textures load in full afterwards: nothing was left locked or registered.
         const std::int32_t id = Run();
         ASSERT_GE(id, 0);
-        RenderModel* model = ModelTable_GetAddRef(id);
-        ASSERT_NE(model, nullptr);
-        EXPECT_GT(model->textureIds[0], 25);
-        EXPECT_GT(model->textureIds[1], 25);
-        RenderResource_ReleaseObject(model);
-        ModelTable_ReleaseIndex(id);
+        ExpectTwoLoadedTexturesAndRelease(id);
     }
     ResourceLoader_Release(plain);
 }
@@ -644,12 +649,7 @@ TEST_F(MeshLoaderRequestTest, ReadsTheFileThreadHasNotBegunAreTakenBackAndReadIn
     FileDevice_Close(probe);
     ASSERT_GE(id, 0);
     EXPECT_EQ(loader->readsAtOnce - readsAtOnce, 2u) << "both read in the loader's steps";
-    RenderModel* model = ModelTable_GetAddRef(id);
-    ASSERT_NE(model, nullptr);
-    EXPECT_GT(model->textureIds[0], 25);
-    EXPECT_GT(model->textureIds[1], 25);
-    RenderResource_ReleaseObject(model);
-    ModelTable_ReleaseIndex(id);
+    ExpectTwoLoadedTexturesAndRelease(id);
     ResourceLoader_Release(plain);
 }
 
