@@ -33,6 +33,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace rtest
@@ -277,6 +278,18 @@ protected:
         EXPECT_TRUE(RunUntilDone(mount));
         EXPECT_TRUE(mount->Succeeded());
         return mount;
+    }
+
+    // Mounts the same files twice: as "streamed.par", read as requests ask, and as "memory.par", whose
+    // whole image the device holds. Both requests are done.
+    std::pair<FileRequest*, FileRequest*> MountStreamedAndInMemory(const std::vector<ParWriterFile>& files)
+    {
+        FileRequest* streamed = MountArchive("streamed.par", files);
+        WriteFile("memory.par", Archive(files));
+        FileRequest* memory = ParArchive_RequestMountDevice("memory.par", kHeapGlobal, 0);
+        EXPECT_TRUE(RunUntilDone(memory));
+        EXPECT_TRUE(memory->Succeeded());
+        return {streamed, memory};
     }
 
     ResourceLoader* loader_ = nullptr;

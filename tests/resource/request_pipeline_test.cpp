@@ -168,10 +168,9 @@ TEST_F(PipelineTest, AMemberOfAnArchiveInMemoryEndsAsTheOpenReadAndCloseStatesLe
                                               {"empty.bin", {}, false},
                                               {"packed.bin", std::vector<std::uint8_t>(3000, 7), true},
                                               {"large.bin", Pattern(600 * 1024, 6), false}};
-    FileRequest* streamed = MountArchive("streamed.par", files);
-    WriteFile("memory.par", Archive(files));
-    FileRequest* memory = ParArchive_RequestMountDevice("memory.par", kHeapGlobal, 0);
-    ASSERT_TRUE(RunUntilDone(memory));
+    const auto mounts = MountStreamedAndInMemory(files);
+    FileRequest* const streamed = mounts.first;
+    FileRequest* const memory = mounts.second;
     ASSERT_TRUE(memory->Succeeded());
     struct Case
     {
@@ -344,10 +343,9 @@ TEST_F(ModelPipelineTest, AModelImageAtHandIsReadInTheStepThatOpensIt)
     const std::vector<std::uint8_t> image = Pattern(3000, 1);
     const std::vector<ParWriterFile> files = {{"stored.gmd", image, false},
                                               {"packed.gmd", std::vector<std::uint8_t>(3000, 7), true}};
-    FileRequest* streamed = MountArchive("streamed.par", files);
-    WriteFile("memory.par", Archive(files));
-    FileRequest* memory = ParArchive_RequestMountDevice("memory.par", kHeapGlobal, 0);
-    ASSERT_TRUE(RunUntilDone(memory));
+    const auto mounts = MountStreamedAndInMemory(files);
+    FileRequest* const streamed = mounts.first;
+    FileRequest* const memory = mounts.second;
     ASSERT_TRUE(memory->Succeeded());
     struct Case
     {
