@@ -11,9 +11,12 @@
 #include "sound/sound_volume.h"
 #include "sound_writer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -351,6 +354,56 @@ TEST_F(SoundBackendTest, A2DCueAtFullVolumeReachesTheBlocksInOutputChannelOrder)
     for (float s : silent)
         ASSERT_EQ(s, 0.0f);
     KitCueSheet_Destroy(sheet);
+}
+
+TEST(SoundOutput, TheInterleaveMovesEverySampleBitForBitAtEveryLength)
+{
+    // The wide paths only move samples, so NaN payloads, signalling NaNs, infinities, negative zero
+    // and denormals must come out with the same bits a plain frame-by-frame loop gives. Odd frames
+    // carry a value unique to their channel and frame, so a sample put in the wrong place shows.
+    const std::uint32_t extremes[] = {0x7FC00001u, 0xFFC12345u, 0x7F800001u, 0xFFBFFFFFu, 0x7F800000u, 0xFF800000u,
+                                      0x80000000u, 0x00000001u, 0x807FFFFFu, 0x7F7FFFFFu, 0xFF7FFFFFu, 0x00800000u};
+    constexpr int kExtremes = sizeof extremes / sizeof extremes[0];
+    alignas(64) static float channels[kAudioOutputChannels][kAudioBlockFrames];
+    for (int c = 0; c < kAudioOutputChannels; ++c)
+        for (int i = 0; i < kAudioBlockFrames; ++i)
+        {
+            const float unique = static_cast<float>(c * 1000 + i);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &unique, sizeof bits);
+            if (i % 2 == 0)
+                bits = extremes[(c + i / 2) % kExtremes];
+            std::memcpy(&channels[c][i], &bits, sizeof bits);
+        }
+    const int order[kAudioOutputChannels] = {0, 1, 4, 5, 2, 3};
+    std::vector<int> lengths;
+    for (int frames = 0; frames <= 48; ++frames)
+        lengths.push_back(frames);
+    for (int frames : {255, 256, 257, 500, 509, 510, 511, kAudioBlockFrames})
+        lengths.push_back(frames);
+    constexpr std::uint32_t kUntouched = 0xDEADBEEFu;
+    for (int frames : lengths)
+    {
+        std::vector<std::uint32_t> expected(kAudioBlockFrames * kAudioOutputChannels + 16, kUntouched);
+        for (int i = 0; i < frames; ++i)
+            for (int k = 0; k < kAudioOutputChannels; ++k)
+                std::memcpy(&expected[static_cast<std::size_t>(i * kAudioOutputChannels + k)], &channels[order[k]][i],
+                            sizeof(float));
+        // The output starts one float past a 64-byte line as well as on it: the backend's blocks are
+        // aligned, but nothing in the interleave may depend on that.
+        for (int shift : {0, 1})
+        {
+            alignas(64) static std::uint32_t out[kAudioBlockFrames * kAudioOutputChannels + 32];
+            std::fill(std::begin(out), std::end(out), kUntouched);
+            AudioBackend_Interleave(channels, frames, reinterpret_cast<float*>(out + shift));
+            EXPECT_EQ(std::memcmp(out + shift, expected.data(), expected.size() * sizeof(std::uint32_t)), 0)
+                << frames << " frames, output shifted by " << shift;
+            if (shift == 1)
+            {
+                EXPECT_EQ(out[0], kUntouched) << "written before the output at " << frames << " frames";
+            }
+        }
+    }
 }
 
 TEST_F(SoundBackendTest, StereoDevicesGetTheDownMixAndTheVolumeOption)
