@@ -194,8 +194,10 @@ namespace audio_backend_cpp
 // each lane's pair.
 // The shuffles are not what bounds the loop: on our Xeons, while any 512-bit instruction is in flight
 // loads and stores stop overlapping, and the twelve 64-byte accesses per sixteen frames take about a
-// cycle each, shuffles or not. A 256-bit form keeps them overlapped but needs a lane-crossing permute,
-// which only one port runs, for every eight output floats, and measured no faster.
+// cycle each, shuffles or not; the same loads and stores with no shuffle at all run within a few
+// percent of this loop. A 256-bit form keeps them overlapped (its bare loads and stores take two
+// thirds of the time) but needs a lane-crossing permute, which only one port runs, and two blends for
+// every eight output floats; it is bound by instruction issue and measured a fifth slower.
 struct InterleaveTables
 {
     alignas(64) std::int32_t index[2][3][16]; // [half of the sixteen frames][pair]
