@@ -2,6 +2,7 @@
 
 #include "platform/file_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -108,7 +109,7 @@ struct alignas(16) SllzUnitLayout
     std::uint8_t referenceOffset[kSllzSlots - 1]; // input offset of the bytes after them
     std::int8_t referenceMask[kSllzSlots - 1];    // -1 when those bytes are a reference, else 0
     std::uint8_t nextFlag;                        // input offset of the flag byte after the unit
-    std::uint8_t tabled;                          // 0: too many references for the slots
+    std::uint8_t form;                            // reference slots used: 2 or 3; 0 for too many
 };
 static_assert(sizeof(SllzUnitLayout) == 16, "a unit's layout is one 16-byte line of its table");
 
@@ -147,13 +148,13 @@ constexpr SllzUnitLayout MakeSllzUnitLayout(int bits, int items, int offset)
         offset += 2;
         runStart = offset;
     }
+    u.form = static_cast<std::uint8_t>(slot <= 2 ? 2 : 3);
     // Slots without a reference of their own produce nothing; the trailing literals take slot 3,
     // which never has a reference.
     for (; slot < kSllzSlots - 1; ++slot)
         setSlot(slot, runStart, runStart, false);
     setSlot(kSllzSlots - 1, runStart, offset, false);
     u.nextFlag = static_cast<std::uint8_t>(offset);
-    u.tabled = 1;
     return u;
 }
 
@@ -210,9 +211,14 @@ inline bool SllzTabledUnit(const SllzUnitLayout& u, const std::uint8_t* in, std:
     return true;
 }
 
+// Input and output bytes of a unit the table path takes at most: three references (lengths up to
+// 15) and five literals behind its flag byte.
+constexpr std::ptrdiff_t kUnitInput = 1 + 3 * 2 + 5;
+constexpr std::ptrdiff_t kUnitOutput = 3 * 15 + 5;
+
 inline bool SllzTabledUnit(const SllzUnitLayout& u, const std::uint8_t* in, std::uint8_t*& out)
 {
-    return u.referenceMask[2] != 0 ? SllzTabledUnit<true>(u, in, out) : SllzTabledUnit<false>(u, in, out);
+    return u.form == 2 ? SllzTabledUnit<false>(u, in, out) : SllzTabledUnit<true>(u, in, out);
 }
 
 // Runs of whole literal groups (incompressible data). A group of eight literals is laid out as seven
@@ -234,7 +240,7 @@ inline bool SllzRunSparseGroup(const std::uint8_t*& in, const std::uint8_t* inEn
                                std::uint8_t*& out, const std::uint8_t* outEnd, std::uint32_t& flag)
 {
     const SllzUnitLayout& u = kSllzUnitLayouts.byIndex[kSllzShiftedUnits + (flag >> 1)];
-    if (u.tabled == 0 || out - outStart < static_cast<std::ptrdiff_t>(kSllzWindow) || inEnd - in < kGroupInputMargin ||
+    if (u.form == 0 || out - outStart < static_cast<std::ptrdiff_t>(kSllzWindow) || inEnd - in < kGroupInputMargin ||
         outEnd - out < kGroupOutputMargin)
         return false;
     std::uint8_t* groupOut = out;
@@ -530,24 +536,39 @@ nextItem:
             continue;
         }
         const SllzUnitLayout* unit = &kSllzUnitLayouts.byIndex[kSllzShiftedUnits + (flag >> 1)];
-        if (unit->tabled != 0 && out - outStart >= static_cast<std::ptrdiff_t>(kSllzWindow) &&
+        if (unit->form != 0 && out - outStart >= static_cast<std::ptrdiff_t>(kSllzWindow) &&
             SllzTabledUnit(*unit, in, out))
         {
-            // Items 1 to 7 are done; units follow while they last. `previous` is the flag byte
-            // whose eighth item leads the next unit.
-            std::uint32_t previous = flag;
+            // Items 1 to 7 are done; units follow while they last. The last two flag bytes read
+            // sit in `flags`: bits 1 to 8 are the index of the unit behind the newer one.
+            std::uint32_t flags = flag;
             const std::uint8_t* flagByte = in + unit->nextFlag;
             while (inEnd - flagByte >= kGroupInputMargin && outEnd - out >= kGroupOutputMargin)
             {
-                const std::uint32_t next = *flagByte;
-                unit = &kSllzUnitLayouts.byIndex[((previous & 1u) << 7) | (next >> 1)];
-                if (unit->tabled == 0 || !SllzTabledUnit(*unit, flagByte, out))
-                    break;
-                previous = next;
-                flagByte += unit->nextFlag;
+                // Units that surely start inside both margins, so that each needs no test of its own.
+                std::ptrdiff_t units = 1 + std::min((inEnd - flagByte - kGroupInputMargin) / kUnitInput,
+                                                    (outEnd - out - kGroupOutputMargin) / kUnitOutput);
+                do
+                {
+                    flags = flags << 8 | *flagByte;
+                    // The index times the 16 bytes of a layout.
+                    unit = reinterpret_cast<const SllzUnitLayout*>(
+                        reinterpret_cast<const std::uint8_t*>(kSllzUnitLayouts.byIndex) + ((flags << 3) & 0xFF0u));
+                    if (unit->form == 2)
+                    {
+                        if (!SllzTabledUnit<false>(*unit, flagByte, out))
+                            goto unitsEnd;
+                    }
+                    else if (unit->form == 0 || !SllzTabledUnit<true>(*unit, flagByte, out))
+                        goto unitsEnd;
+                    flagByte += unit->nextFlag;
+                } while (--units != 0);
             }
+            flags <<= 8; // as if the next flag byte were read and its unit not taken
+        unitsEnd:
             // The unit at flagByte was not taken: its flag byte, then the eighth item of the
-            // previous group, lead back to the start of a group.
+            // previous group (bit 8 of `flags`), lead back to the start of a group.
+            const std::uint32_t previous = flags >> 8;
             in = flagByte;
             if (inEnd - in < kGroupInputMargin || outEnd - out < kGroupOutputMargin)
             {
