@@ -160,14 +160,15 @@ TEST(SllzRoundTrip, TextAndBinaryActuallyShrink)
     EXPECT_LT(SllzEncoder_Encode(zeros.data(), zeros.size(), false).size(), zeros.size() / 8);
 }
 
-// Tagged items, (0, literal) or (1, b0, b1), laid out with flag bytes: each next flag byte is written
-// once the eighth bit of the current one is taken.
-std::vector<std::uint8_t> PackItems(const std::vector<std::uint8_t>& stream)
+// Lays out items with flag bytes as they come: each next flag byte is written once the eighth bit of
+// the current one is taken.
+struct ItemPacker
 {
     std::vector<std::uint8_t> packed;
     std::size_t flagAt = 0;
     int bits = 0;
-    for (std::size_t at = 0; at < stream.size();)
+
+    void Put(bool reference, const std::uint8_t* bytes)
     {
         if (bits == 0)
         {
@@ -175,7 +176,6 @@ std::vector<std::uint8_t> PackItems(const std::vector<std::uint8_t>& stream)
             packed.push_back(0);
             bits = 8;
         }
-        const bool reference = stream[at] != 0;
         if (reference)
             packed[flagAt] = static_cast<std::uint8_t>(packed[flagAt] | 1u << (bits - 1));
         --bits;
@@ -185,11 +185,17 @@ std::vector<std::uint8_t> PackItems(const std::vector<std::uint8_t>& stream)
             packed.push_back(0);
             bits = 8;
         }
-        packed.insert(packed.end(), stream.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                      stream.begin() + static_cast<std::ptrdiff_t>(at + (reference ? 3 : 2)));
-        at += reference ? 3 : 2;
+        packed.insert(packed.end(), bytes, bytes + (reference ? 2 : 1));
     }
-    return packed;
+};
+
+// Tagged items, (0, literal) or (1, b0, b1), laid out with flag bytes.
+std::vector<std::uint8_t> PackItems(const std::vector<std::uint8_t>& stream)
+{
+    ItemPacker packer;
+    for (std::size_t at = 0; at < stream.size(); at += stream[at] != 0 ? 3 : 2)
+        packer.Put(stream[at] != 0, stream.data() + at + 1);
+    return packer.packed;
 }
 
 // Appends a tagged reference and what it produces.
@@ -401,7 +407,7 @@ TEST(SllzRoundTrip, ReferenceGroupsInsideLiteralRunsMatchAnItemByItemDecode)
 // Tagged items and what they decode to, built item by item: the reference decode of the tests below.
 struct ItemStream
 {
-    std::vector<std::uint8_t> stream;
+    ItemPacker packer;
     std::vector<std::uint8_t> expected;
     std::uint32_t seed = 4242;
 
@@ -413,13 +419,16 @@ struct ItemStream
     void Literal()
     {
         const auto byte = static_cast<std::uint8_t>(Next());
-        stream.push_back(0);
-        stream.push_back(byte);
+        packer.Put(false, &byte);
         expected.push_back(byte);
     }
     void Reference(std::uint32_t distance, std::uint32_t length)
     {
-        PushReference(&stream, &expected, distance, length);
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>((length - 3) | ((distance - 1) & 15) << 4),
+                                       static_cast<std::uint8_t>((distance - 1) >> 4)};
+        packer.Put(true, bytes);
+        for (std::uint32_t i = 0; i < length; ++i)
+            expected.push_back(expected[expected.size() - distance]);
     }
     // A whole window of literals, after which the table paths take mixed groups.
     void Window()
@@ -449,7 +458,7 @@ struct ItemStream
     }
     std::vector<std::uint8_t> MakeBlock() const
     {
-        return Block(PackItems(stream), static_cast<std::uint32_t>(expected.size()));
+        return Block(packer.packed, static_cast<std::uint32_t>(expected.size()));
     }
 };
 
@@ -500,21 +509,20 @@ TEST(SllzRoundTrip, EveryFlagByteAfterEveryKindOfGroupMatchesAnItemByItemDecode)
 }
 
 // Near the end of the output the fast paths stop at their margins and single items finish: a
-// reference at every distance from 1 to 16 (overlapping its own output) and of the lengths around
-// the copy widths, followed by a few items or none, must come out exactly without a byte written
-// past the raw size.
+// reference at every distance from 1 to 16 (overlapping its own output) and of every length,
+// followed by up to eleven items, must come out exactly without a byte written past the raw size.
 TEST(SllzRoundTrip, OverlappingReferencesAtTheEndOfTheOutputMatchAnItemByItemDecode)
 {
+    ItemStream window;
+    window.Window();
     for (std::uint32_t distance = 1; distance <= 16; ++distance)
     {
-        // The lengths around the 8- and 16-byte copies.
-        for (std::uint32_t length : {3u, 4u, 5u, 8u, 9u, 13u, 15u, 16u, 17u, 18u})
+        for (std::uint32_t length = 3; length <= 18; ++length)
         {
-            for (int tail : {0, 1, 3, 11})
+            for (int tail = 0; tail < 12; ++tail)
             {
-                ItemStream items;
+                ItemStream items = window;
                 items.seed = distance * 1000 + length * 20 + static_cast<std::uint32_t>(tail);
-                items.Window();
                 for (int group = 0; group < 3; ++group)
                     items.Group(items.Next() & 0xFFu);
                 // The reference, then `tail` items of a fixed mix after it.
