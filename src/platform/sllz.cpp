@@ -88,9 +88,9 @@ inline bool GroupRef(const std::uint8_t*& in, std::uint8_t*& out, const std::uin
 }
 
 // Mixed flag groups through a table of layouts. The eighth item of a group follows the next group's
-// flag byte, so a flag byte is followed in the input by eight contiguous items: the eighth of its own
-// group's predecessor (the low bit of the previous flag byte) and items 1 to 7 of its group (its top
-// seven bits). The decoder takes such units of eight: an 8-bit unit index, ((previous & 1) << 7) |
+// flag byte, so a flag byte is followed in the input by eight contiguous items: the eighth item of
+// the previous group (the low bit of the previous flag byte) and items 1 to 7 of its own group (its
+// top seven bits). The decoder takes such units of eight: an 8-bit unit index, ((previous & 1) << 7) |
 // (flag >> 1), fixes where every item of the unit sits behind the flag byte (a literal takes one
 // byte, a reference two). A unit with at most three references is described by four slots: slots 0
 // to 2 are each a run of literals (one 8-byte copy) and a reference, or nothing; slot 3 holds the
@@ -173,7 +173,7 @@ constexpr SllzUnitLayouts kSllzUnitLayouts = MakeSllzUnitLayouts();
 
 // One tabled unit at `in` while both group margins hold and a whole window has been produced (so no
 // distance reaches before the output): returns false when a reference needs the item-by-item path
-// (closer than 16 bytes, where the 16-byte copy would read what it writes, or longer than 16); the
+// (closer than 16 bytes, where the 16-byte copy would read what it writes, or 16 bytes or longer); the
 // output written so far is then to be redone. A slot without a reference copies from wherever its
 // bytes point, inside the window, and advances by nothing.
 // Instantiated without slot 2 too: most units have at most two references, and choosing between
