@@ -2,6 +2,7 @@
 
 #include "platform/file_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -86,111 +87,113 @@ inline bool GroupRef(const std::uint8_t*& in, std::uint8_t*& out, const std::uin
     return true;
 }
 
-// Mixed flag groups through a table of their layouts. A flag byte fixes where every item of its group
-// sits in the input (a literal takes one byte, a reference two, the next flag byte comes before item
-// 8), so a group with at most three references among items 1 to 7 is described by five slots:
-// slots 0 to 2 are each a run of literals (one 8-byte copy) and a reference, or nothing; slot 3 holds
-// the literals after the last reference of items 1 to 7; slot 4 is item 8. Every slot does the same
-// work whatever the flag, so the data steer no branch (the item-by-item walk of a mixed group is
-// mispredicted about once a group); a group with a reference that a 16-byte copy cannot take goes to
-// that walk instead.
-constexpr int kSllzSlots = 5;
+// Mixed flag groups through a table of layouts. The eighth item of a group follows the next group's
+// flag byte, so a flag byte is followed in the input by eight contiguous items: the eighth item of
+// the previous group (the low bit of the previous flag byte) and items 1 to 7 of its own group (its
+// top seven bits). The decoder takes such units of eight: an 8-bit unit index, ((previous & 1) << 7) |
+// (flag >> 1), fixes where every item of the unit sits behind the flag byte (a literal takes one
+// byte, a reference two). A unit with at most three references is described by four slots: slots 0
+// to 2 are each a run of literals (one 8-byte copy) and a reference, or nothing; slot 3 holds the
+// literals after the last reference. Every slot does the same work whatever the flags, so the data
+// steer no branch (an item-by-item walk of a mixed group is mispredicted about once a group).
+// A run of units starts at a group's first item, where the unit has only items 1 to 7 and no flag
+// byte in front: those units sit after the 256 of the run (index 256 + (flag >> 1)).
+constexpr int kSllzSlots = 4;
+constexpr int kSllzShiftedUnits = 256;
+constexpr int kSllzUnits = kSllzShiftedUnits + 128;
 
-struct alignas(32) SllzGroupLayout
+struct alignas(16) SllzUnitLayout
 {
-    std::uint8_t literalOffset[kSllzSlots];   // input offset of the slot's literals
-    std::uint8_t literals[kSllzSlots];        // their count
-    std::uint8_t referenceOffset[kSllzSlots]; // input offset of the bytes after them
-    std::int8_t referenceMask[kSllzSlots];    // -1 when those bytes are a reference, else 0
-    std::uint8_t flagOffset;                  // the next flag byte
-    std::uint8_t bytes;                       // input bytes of the whole group
-    std::uint8_t tabled;                      // 0: too many references for the slots
+    std::uint8_t literalOffset[kSllzSlots];       // input offset of the slot's literals
+    std::uint8_t literals[kSllzSlots];            // their count
+    std::uint8_t referenceOffset[kSllzSlots - 1]; // input offset of the bytes after them
+    std::int8_t referenceMask[kSllzSlots - 1];    // -1 when those bytes are a reference, else 0
+    std::uint8_t nextFlag;                        // input offset of the flag byte after the unit
+    std::uint8_t form;                            // reference slots used: 2 or 3; 0 for too many
+};
+static_assert(sizeof(SllzUnitLayout) == 16, "a unit's layout is one 16-byte line of its table");
+
+struct SllzUnitLayouts
+{
+    SllzUnitLayout byIndex[kSllzUnits];
 };
 
-struct SllzGroupLayouts
+// The layout of `items` items whose kinds are the low bits of `bits`, first item in the highest,
+// laid out from input offset `offset`.
+constexpr SllzUnitLayout MakeSllzUnitLayout(int bits, int items, int offset)
 {
-    SllzGroupLayout byFlag[256];
-};
-
-constexpr SllzGroupLayouts MakeSllzGroupLayouts()
-{
-    SllzGroupLayouts t{};
-    for (int flag = 0; flag < 256; ++flag)
+    SllzUnitLayout u{};
+    int slot = 0;
+    int runStart = offset;
+    const auto setSlot = [&u](int s, int start, int end, bool reference)
     {
-        SllzGroupLayout& g = t.byFlag[flag];
-        int slot = 0;
-        int offset = 0;
-        int runStart = 0;
-        bool fits = true;
-        const auto setSlot = [&g](int s, int start, int end, bool reference)
+        u.literalOffset[s] = static_cast<std::uint8_t>(start);
+        u.literals[s] = static_cast<std::uint8_t>(end - start);
+        if (s < kSllzSlots - 1)
         {
-            g.literalOffset[s] = static_cast<std::uint8_t>(start);
-            g.literals[s] = static_cast<std::uint8_t>(end - start);
-            g.referenceOffset[s] = static_cast<std::uint8_t>(end);
-            g.referenceMask[s] = static_cast<std::int8_t>(reference ? -1 : 0);
-        };
-        for (int item = 0; item < 7; ++item)
-        {
-            if ((flag & (0x80 >> item)) == 0)
-            {
-                ++offset;
-                continue;
-            }
-            if (slot == kSllzSlots - 2)
-            {
-                fits = false;
-                break;
-            }
-            setSlot(slot++, runStart, offset, true);
-            offset += 2;
-            runStart = offset;
+            u.referenceOffset[s] = static_cast<std::uint8_t>(end);
+            u.referenceMask[s] = static_cast<std::int8_t>(reference ? -1 : 0);
         }
-        if (!fits)
+    };
+    for (int item = items - 1; item >= 0; --item)
+    {
+        if ((bits & (1 << item)) == 0)
+        {
+            ++offset;
             continue;
-        // Slots without a reference of their own produce nothing; the trailing literals of items 1
-        // to 7 take slot 3, which never has a reference.
-        for (; slot < kSllzSlots - 2; ++slot)
-            setSlot(slot, runStart, runStart, false);
-        setSlot(kSllzSlots - 2, runStart, offset, false);
-        g.flagOffset = static_cast<std::uint8_t>(offset);
-        const bool lastIsReference = (flag & 1) != 0;
-        if (lastIsReference)
-            setSlot(kSllzSlots - 1, offset + 1, offset + 1, true);
-        else
-            setSlot(kSllzSlots - 1, offset + 1, offset + 2, false);
-        g.bytes = static_cast<std::uint8_t>(offset + (lastIsReference ? 3 : 2));
-        g.tabled = flag != 0 ? 1 : 0; // whole literal groups have faster paths of their own
+        }
+        if (slot == kSllzSlots - 1)
+            return SllzUnitLayout{}; // not tabled
+        setSlot(slot++, runStart, offset, true);
+        offset += 2;
+        runStart = offset;
     }
+    u.form = static_cast<std::uint8_t>(slot <= 2 ? 2 : 3);
+    // Slots without a reference of their own produce nothing; the trailing literals take slot 3,
+    // which never has a reference.
+    for (; slot < kSllzSlots - 1; ++slot)
+        setSlot(slot, runStart, runStart, false);
+    setSlot(kSllzSlots - 1, runStart, offset, false);
+    u.nextFlag = static_cast<std::uint8_t>(offset);
+    return u;
+}
+
+constexpr SllzUnitLayouts MakeSllzUnitLayouts()
+{
+    SllzUnitLayouts t{};
+    // Unit 0 is eight literals: runs of whole literal groups have faster paths of their own.
+    for (int index = 1; index < kSllzShiftedUnits; ++index)
+        t.byIndex[index] = MakeSllzUnitLayout(index, 8, 1);
+    for (int index = 0; index < kSllzUnits - kSllzShiftedUnits; ++index)
+        t.byIndex[kSllzShiftedUnits + index] = MakeSllzUnitLayout(index, 7, 0);
     return t;
 }
 
-constexpr SllzGroupLayouts kSllzGroupLayouts = MakeSllzGroupLayouts();
+constexpr SllzUnitLayouts kSllzUnitLayouts = MakeSllzUnitLayouts();
 
-// One tabled group while both group margins hold and a whole window has been produced (so no
+// One tabled unit at `in` while both group margins hold and a whole window has been produced (so no
 // distance reaches before the output): returns false when a reference needs the item-by-item path
-// (closer than 16 bytes, where the 16-byte copy would read what it writes, or longer than 16); the
+// (closer than 16 bytes, where the 16-byte copy would read what it writes, or 16 bytes or longer); the
 // output written so far is then to be redone. A slot without a reference copies from wherever its
 // bytes point, inside the window, and advances by nothing.
-// Instantiated without slot 2 too: most groups have at most two references among items 1 to 7, and
-// choosing between the two forms costs less than the empty slot's work.
+// Instantiated without slot 2 too: most units have at most two references, and choosing between
+// the two forms costs less than the empty slot's work.
 template <bool kThirdReference>
-inline bool SllzTabledGroup(const SllzGroupLayout& g, const std::uint8_t* in, std::uint8_t*& outRef)
+inline bool SllzTabledUnit(const SllzUnitLayout& u, const std::uint8_t* in, std::uint8_t*& outRef)
 {
     std::uint8_t* out = outRef;
-    std::uint32_t lengths = 0;   // OR of the slots' lengths: bit 4 for one above 16
+    std::uint32_t lengths = 0;   // OR of the slots' lengths: bit 4 for one above 15
     std::uint32_t distances = 0; // OR of the slots' distance - 16: bit 31 for one under 16
-    for (int s = 0; s < kSllzSlots; ++s)
+    for (int s = 0; s < kSllzSlots - 1; ++s)
     {
         if (s == 2 && !kThirdReference)
             continue;
-        std::memcpy(out, in + g.literalOffset[s], 8);
-        out += g.literals[s];
-        if (s == kSllzSlots - 2)
-            continue;        // literals only
+        std::memcpy(out, in + u.literalOffset[s], 8);
+        out += u.literals[s];
         std::uint16_t bytes; // b0 | b1 << 8: length - 3 in bits 0-3, distance - 1 in bits 4-15
-        std::memcpy(&bytes, in + g.referenceOffset[s], 2);
+        std::memcpy(&bytes, in + u.referenceOffset[s], 2);
         const std::uint32_t item = bytes;
-        const auto mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(g.referenceMask[s]));
+        const auto mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(u.referenceMask[s]));
         const std::uint32_t distanceLess1 = item >> 4;
         std::uint8_t chunk[16];
         std::memcpy(chunk, out - distanceLess1 - 1, 16);
@@ -200,10 +203,22 @@ inline bool SllzTabledGroup(const SllzGroupLayout& g, const std::uint8_t* in, st
         distances |= (distanceLess1 - 15u) & mask;
         out += length;
     }
+    std::memcpy(out, in + u.literalOffset[kSllzSlots - 1], 8);
+    out += u.literals[kSllzSlots - 1];
     if (((lengths & 16u) | (distances >> 31)) != 0)
         return false;
     outRef = out;
     return true;
+}
+
+// Input and output bytes of a unit the table path takes at most: three references (lengths up to
+// 15) and five literals behind its flag byte.
+constexpr std::ptrdiff_t kUnitInput = 1 + 3 * 2 + 5;
+constexpr std::ptrdiff_t kUnitOutput = 3 * 15 + 5;
+
+inline bool SllzTabledUnit(const SllzUnitLayout& u, const std::uint8_t* in, std::uint8_t*& out)
+{
+    return u.form == 2 ? SllzTabledUnit<false>(u, in, out) : SllzTabledUnit<true>(u, in, out);
 }
 
 // Runs of whole literal groups (incompressible data). A group of eight literals is laid out as seven
@@ -224,14 +239,33 @@ using SllzLiteralRunFn = void (*)(const std::uint8_t*& in, const std::uint8_t* i
 inline bool SllzRunSparseGroup(const std::uint8_t*& in, const std::uint8_t* inEnd, const std::uint8_t* outStart,
                                std::uint8_t*& out, const std::uint8_t* outEnd, std::uint32_t& flag)
 {
-    const SllzGroupLayout& g = kSllzGroupLayouts.byFlag[flag];
-    if (g.tabled == 0 || out - outStart < static_cast<std::ptrdiff_t>(kSllzWindow) || inEnd - in < kGroupInputMargin ||
+    const SllzUnitLayout& u = kSllzUnitLayouts.byIndex[kSllzShiftedUnits + (flag >> 1)];
+    if (u.form == 0 || out - outStart < static_cast<std::ptrdiff_t>(kSllzWindow) || inEnd - in < kGroupInputMargin ||
         outEnd - out < kGroupOutputMargin)
         return false;
-    if (!SllzTabledGroup<true>(g, in, out))
+    std::uint8_t* groupOut = out;
+    if (!SllzTabledUnit<true>(u, in, groupOut))
         return false;
-    flag = in[g.flagOffset];
-    in += g.bytes;
+    // The next flag byte, then item 8.
+    const std::uint8_t* item = in + u.nextFlag + 1;
+    const std::uint32_t next = item[-1];
+    if ((flag & 1u) != 0)
+    {
+        const std::uint32_t b0 = item[0];
+        const std::uint32_t b1 = item[1];
+        const std::uint32_t length = (b0 & 15u) + 3;
+        // Within the window already produced: the distance needs no test.
+        CopyMatchFast(groupOut, ((b0 >> 4) | (b1 << 4)) + 1, length);
+        groupOut += length;
+        in = item + 2;
+    }
+    else
+    {
+        *groupOut++ = item[0];
+        in = item + 1;
+    }
+    out = groupOut;
+    flag = next;
     return flag == 0;
 }
 
@@ -501,29 +535,56 @@ nextItem:
                 goto bad;
             continue;
         }
-        const SllzGroupLayout* layout = &kSllzGroupLayouts.byFlag[flag];
-        if (layout->tabled != 0 && out - outStart >= static_cast<std::ptrdiff_t>(kSllzWindow))
+        const SllzUnitLayout* unit = &kSllzUnitLayouts.byIndex[kSllzShiftedUnits + (flag >> 1)];
+        if (unit->form != 0 && out - outStart >= static_cast<std::ptrdiff_t>(kSllzWindow) &&
+            SllzTabledUnit(*unit, in, out))
         {
-            // Tabled groups one after another while they last; the outer loop sorts out the rest.
-            bool walk = false;
-            for (;;)
+            // Items 1 to 7 are done; units follow while they last. The last two flag bytes read
+            // sit in `flags`: bits 1 to 8 are the index of the unit behind the newer one.
+            std::uint32_t flags = flag;
+            const std::uint8_t* flagByte = in + unit->nextFlag;
+            while (inEnd - flagByte >= kGroupInputMargin && outEnd - out >= kGroupOutputMargin)
             {
-                if (!(layout->referenceMask[2] != 0 ? SllzTabledGroup<true>(*layout, in, out)
-                                                    : SllzTabledGroup<false>(*layout, in, out)))
+                // Units that surely start inside both margins, so that each needs no test of its own.
+                std::ptrdiff_t units = 1 + std::min((inEnd - flagByte - kGroupInputMargin) / kUnitInput,
+                                                    (outEnd - out - kGroupOutputMargin) / kUnitOutput);
+                do
                 {
-                    walk = true;
-                    break;
-                }
-                flag = in[layout->flagOffset];
-                in += layout->bytes;
-                if (inEnd - in < kGroupInputMargin || outEnd - out < kGroupOutputMargin)
-                    break;
-                layout = &kSllzGroupLayouts.byFlag[flag];
-                if (layout->tabled == 0)
-                    break;
+                    flags = flags << 8 | *flagByte;
+                    // The index times the 16 bytes of a layout.
+                    unit = reinterpret_cast<const SllzUnitLayout*>(
+                        reinterpret_cast<const std::uint8_t*>(kSllzUnitLayouts.byIndex) + ((flags << 3) & 0xFF0u));
+                    if (unit->form == 2)
+                    {
+                        if (!SllzTabledUnit<false>(*unit, flagByte, out))
+                            goto unitsEnd;
+                    }
+                    else if (unit->form == 0 || !SllzTabledUnit<true>(*unit, flagByte, out))
+                        goto unitsEnd;
+                    flagByte += unit->nextFlag;
+                } while (--units != 0);
             }
-            if (!walk)
-                continue;
+            flags <<= 8; // as if the next flag byte were read and its unit not taken
+        unitsEnd:
+            // The unit at flagByte was not taken: its flag byte, then the eighth item of the
+            // previous group (bit 8 of `flags`), lead back to the start of a group.
+            const std::uint32_t previous = flags >> 8;
+            in = flagByte;
+            if (inEnd - in < kGroupInputMargin || outEnd - out < kGroupOutputMargin)
+            {
+                flag = (previous & 1u) << 7;
+                bits = 1;
+                continue; // the single items finish
+            }
+            flag = *in++;
+            if ((previous & 1u) != 0)
+            {
+                if (!GroupRef(in, out, outStart))
+                    goto bad;
+            }
+            else
+                *out++ = *in++;
+            continue;
         }
         {
             // Items 1 to 7 as runs of literals between references: each run moves as one 8-byte

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -159,14 +160,15 @@ TEST(SllzRoundTrip, TextAndBinaryActuallyShrink)
     EXPECT_LT(SllzEncoder_Encode(zeros.data(), zeros.size(), false).size(), zeros.size() / 8);
 }
 
-// Tagged items, (0, literal) or (1, b0, b1), laid out with flag bytes: each next flag byte is written
-// once the eighth bit of the current one is taken.
-std::vector<std::uint8_t> PackItems(const std::vector<std::uint8_t>& stream)
+// Lays out items with flag bytes as they come: each next flag byte is written once the eighth bit of
+// the current one is taken.
+struct ItemPacker
 {
     std::vector<std::uint8_t> packed;
     std::size_t flagAt = 0;
     int bits = 0;
-    for (std::size_t at = 0; at < stream.size();)
+
+    void Put(bool reference, const std::uint8_t* bytes)
     {
         if (bits == 0)
         {
@@ -174,7 +176,6 @@ std::vector<std::uint8_t> PackItems(const std::vector<std::uint8_t>& stream)
             packed.push_back(0);
             bits = 8;
         }
-        const bool reference = stream[at] != 0;
         if (reference)
             packed[flagAt] = static_cast<std::uint8_t>(packed[flagAt] | 1u << (bits - 1));
         --bits;
@@ -184,11 +185,17 @@ std::vector<std::uint8_t> PackItems(const std::vector<std::uint8_t>& stream)
             packed.push_back(0);
             bits = 8;
         }
-        packed.insert(packed.end(), stream.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                      stream.begin() + static_cast<std::ptrdiff_t>(at + (reference ? 3 : 2)));
-        at += reference ? 3 : 2;
+        packed.insert(packed.end(), bytes, bytes + (reference ? 2 : 1));
     }
-    return packed;
+};
+
+// Tagged items, (0, literal) or (1, b0, b1), laid out with flag bytes.
+std::vector<std::uint8_t> PackItems(const std::vector<std::uint8_t>& stream)
+{
+    ItemPacker packer;
+    for (std::size_t at = 0; at < stream.size(); at += stream[at] != 0 ? 3 : 2)
+        packer.Put(stream[at] != 0, stream.data() + at + 1);
+    return packer.packed;
 }
 
 // Appends a tagged reference and what it produces.
@@ -394,6 +401,163 @@ TEST(SllzRoundTrip, ReferenceGroupsInsideLiteralRunsMatchAnItemByItemDecode)
         std::vector<std::uint8_t> chunked(expected.size(), 0xEE);
         EXPECT_EQ(DecodeChunked(block, chunk, &chunked), 0) << "chunk " << chunk;
         EXPECT_EQ(chunked, expected) << "chunk " << chunk;
+    }
+}
+
+// Tagged items and what they decode to, built item by item: the reference decode of the tests below.
+struct ItemStream
+{
+    ItemPacker packer;
+    std::vector<std::uint8_t> expected;
+    std::uint32_t seed = 4242;
+
+    std::uint32_t Next()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+    void Literal()
+    {
+        const auto byte = static_cast<std::uint8_t>(Next());
+        packer.Put(false, &byte);
+        expected.push_back(byte);
+    }
+    void Reference(std::uint32_t distance, std::uint32_t length)
+    {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>((length - 3) | ((distance - 1) & 15) << 4),
+                                       static_cast<std::uint8_t>((distance - 1) >> 4)};
+        packer.Put(true, bytes);
+        for (std::uint32_t i = 0; i < length; ++i)
+            expected.push_back(expected[expected.size() - distance]);
+    }
+    // A whole window of literals, after which the table paths take mixed groups.
+    void Window()
+    {
+        while (expected.size() < kSllzWindow + 64)
+            Literal();
+    }
+    // A group whose items follow `flag`; its references mostly reach 16 bytes or more back with at
+    // most 15 bytes (what the table path copies), now and then closer or longer.
+    void Group(std::uint32_t flag)
+    {
+        for (int item = 0; item < 8; ++item)
+        {
+            if ((flag & (0x80u >> item)) == 0)
+            {
+                Literal();
+                continue;
+            }
+            const std::uint32_t pick = Next() % 16;
+            if (pick == 0)
+                Reference(1 + Next() % 16, 3 + Next() % 16);
+            else if (pick == 1)
+                Reference(16 + Next() % 100, 16 + Next() % 3);
+            else
+                Reference(16 + Next() % (kSllzWindow - 16), 3 + Next() % 13);
+        }
+    }
+    std::vector<std::uint8_t> MakeBlock() const
+    {
+        return Block(packer.packed, static_cast<std::uint32_t>(expected.size()));
+    }
+};
+
+// Decodes whole and in chunks into buffers of exactly the raw size, and compares with the expected.
+void ExpectDecodes(const ItemStream& items, const std::string& what,
+                   std::initializer_list<std::size_t> chunks = {9, 700})
+{
+    const std::vector<std::uint8_t> block = items.MakeBlock();
+    std::vector<std::uint8_t> whole(items.expected.size());
+    ASSERT_EQ(Sllz_DecodeBlock(block.data(), block.size(), whole.data(), whole.size()),
+              static_cast<std::int32_t>(items.expected.size()))
+        << what;
+    ASSERT_EQ(whole, items.expected) << what;
+    for (std::size_t chunk : chunks)
+    {
+        std::vector<std::uint8_t> chunked(items.expected.size(), 0xEE);
+        ASSERT_EQ(DecodeChunked(block, chunk, &chunked), 0) << what << ", chunk " << chunk;
+        ASSERT_EQ(chunked, items.expected) << what << ", chunk " << chunk;
+    }
+}
+
+// Mixed groups go through a table indexed by the eighth item of one group and the first seven of the
+// next (after a flag byte), or by the first seven alone where a run of such units starts. Every flag
+// byte after every other kind of eighth item, and every flag byte starting a run (after a literal
+// group, inside a literal run, and after a group of eight references), must decode as item by item.
+TEST(SllzRoundTrip, EveryFlagByteAfterEveryKindOfGroupMatchesAnItemByItemDecode)
+{
+    struct Case
+    {
+        const char* name;
+        int before; // -1: none; else the flag of a group put before each
+    };
+    for (const Case& c : {Case{"flag bytes 0 to 255 in a row", -1}, Case{"each after a literal group", 0x00},
+                          Case{"each after eight references", 0xFF}})
+    {
+        ItemStream items;
+        items.Window();
+        for (std::uint32_t flag = 0; flag < 256; ++flag)
+        {
+            if (c.before >= 0)
+                items.Group(static_cast<std::uint32_t>(c.before));
+            items.Group(flag);
+        }
+        for (int i = 0; i < 8 * 40; ++i)
+            items.Literal();
+        ExpectDecodes(items, c.name);
+    }
+}
+
+// Near the end of the output the fast paths stop at their margins and single items finish: a
+// reference at every distance from 1 to 16 (overlapping its own output) and of every length,
+// followed by up to eleven items, must come out exactly without a byte written past the raw size.
+TEST(SllzRoundTrip, OverlappingReferencesAtTheEndOfTheOutputMatchAnItemByItemDecode)
+{
+    ItemStream window;
+    window.Window();
+    for (std::uint32_t distance = 1; distance <= 16; ++distance)
+    {
+        for (std::uint32_t length = 3; length <= 18; ++length)
+        {
+            for (int tail = 0; tail < 12; ++tail)
+            {
+                ItemStream items = window;
+                items.seed = distance * 1000 + length * 20 + static_cast<std::uint32_t>(tail);
+                for (int group = 0; group < 3; ++group)
+                    items.Group(items.Next() & 0xFFu);
+                // The reference, then `tail` items of a fixed mix after it.
+                items.Reference(distance, length);
+                for (int i = 0; i < tail; ++i)
+                {
+                    if (i % 3 == 1)
+                        items.Reference(distance, length);
+                    else
+                        items.Literal();
+                }
+                ExpectDecodes(items,
+                              "distance " + std::to_string(distance) + ", length " + std::to_string(length) + ", " +
+                                  std::to_string(tail) + " items after",
+                              {4099});
+            }
+        }
+    }
+}
+
+// A mixed stream cut anywhere in its last few hundred bytes is refused whole and waits for more input
+// in chunks, and no byte past the given input is read (each copy is exactly as long as what it holds).
+TEST(SllzDecode, TruncatedMixedStreamsAreRefusedWithoutReadingPastTheInput)
+{
+    ItemStream items;
+    items.Window();
+    for (int group = 0; group < 60; ++group)
+        items.Group(items.Next() & 0xFFu);
+    const std::vector<std::uint8_t> block = items.MakeBlock();
+    std::vector<std::uint8_t> out(items.expected.size());
+    for (std::size_t size = block.size() - 300; size < block.size(); ++size)
+    {
+        const std::vector<std::uint8_t> cut(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_EQ(Sllz_DecodeBlock(cut.data(), cut.size(), out.data(), out.size()), E_FAIL) << size << " bytes";
+        EXPECT_EQ(DecodeChunked(cut, 64, &out), 1) << size << " bytes in chunks";
     }
 }
 
