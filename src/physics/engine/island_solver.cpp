@@ -337,8 +337,7 @@ std::uint32_t PhysicsSubWorld_Solve(PhysicsSubWorld* sub, float stepTime, std::i
         if (collide || pm != 0)
         {
             auto* records = static_cast<PhysicsContact*>(pairs.items);
-            for (std::uint32_t i = groupRecords; i < pairs.count; ++i)
-                Contact_Resolve(&records[i]);
+            Contact_ResolveRecords(sub, records, groupRecords, pairs.count);
             handled += pairs.count;
             for (std::uint32_t i = 0; i < d; ++i)
                 rigid[i]->bodyClass->applyImpulses(rigid[i], false, last);

@@ -646,6 +646,44 @@ std::int32_t Contact_ResolveRigidPair(PhysicsContact* c, RigidBody* a, RigidBody
     return physics_contact::pair_sse::Resolve(c, a, b, set);
 }
 
+void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::uint32_t first, std::uint32_t end)
+{
+    using namespace physics_contact;
+    // A record carries its sub-world by id; the ones of this list all name this sub-world when its id
+    // maps back to it, and then their dynamic references index the list directly.
+    const bool owned = PhysicsSubWorld_FromId(sub->id) == sub;
+    const SubWorldListHeader& dynamic = sub->lists[kListDynamic];
+    auto* const* rigid = static_cast<PhysicsElement* const*>(dynamic.items);
+    const std::uint32_t dynamicRef = static_cast<std::uint32_t>(kListDynamic) << 16;
+    const std::uint32_t notRigidPair = kBodyKindPointMass | kBodyKindStatic | kBodyKindTemporary;
+    for (std::uint32_t i = first; i < end; ++i)
+    {
+        PhysicsContact* c = &records[i];
+        const std::uint32_t refA = Contact_RefA(c), refB = Contact_RefB(c);
+        if (!owned || c->step != sub->id || !rigid || (refA & 0xFFFF0000u) != dynamicRef ||
+            (refB & 0xFFFF0000u) != dynamicRef || (refA & 0xFFFFu) >= dynamic.count ||
+            (refB & 0xFFFFu) >= dynamic.count)
+        {
+            Contact_Resolve(c);
+            continue;
+        }
+        if (c->flags & kContactDisabled)
+            continue;
+        PhysicsElement* a = rigid[refA & 0xFFFFu];
+        PhysicsElement* b = rigid[refB & 0xFFFFu];
+        if (!a || !b || ((a->kind | b->kind) & notRigidPair) != 0)
+        {
+            Contact_Resolve(c);
+            continue;
+        }
+        if (!pair_sse::Resolve(c, static_cast<RigidBody*>(a), static_cast<RigidBody*>(b), sub->contactSets[0]))
+            continue;
+        a->flags |= kBodyTouchedRigid;
+        b->flags |= kBodyTouchedRigid;
+        sub->contactCounters[kCounterRigidPair] += 1;
+    }
+}
+
 std::int32_t Contact_Resolve(PhysicsContact* c)
 {
     using namespace physics_contact;
