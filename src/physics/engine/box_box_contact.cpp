@@ -18,6 +18,8 @@ constexpr float kCandidateCosine = 0.0174524f; // cos 89 degrees
 constexpr float kOpposedCosine = -0.70710677f; // cos 135 degrees
 constexpr int kMaxRecords = 14;
 constexpr float kEdgeNormalCosine = 0.5f; // cos 60 degrees
+// The corners of each face as bits (kBoxFaceCorners).
+constexpr unsigned kFaceCornerBits[6] = {0xCC, 0x33, 0x99, 0x66, 0x0F, 0xF0};
 // Three axis bits spread to the even bits of six face bits (axis i to face 2i).
 constexpr unsigned kSpreadAxisBits[8] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15};
 
@@ -402,7 +404,6 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
 
     // The face normals are the axes and their exact negations, so each box's six products with a
     // direction come from three (a negated product of a negated factor is the same value, bit for bit).
-    int candidates1[6], candidates2[6], count1 = 0, count2 = 0;
     unsigned candidateBits1 = 0, candidateBits2 = 0;
     float dd = Vec4_Dot3(d, d);
     if (dd > kContactTinySquared)
@@ -417,10 +418,6 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
             (_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(u2.value), _mm_set1_ps(kCandidateCosine))) |
              _mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(u2.value + 4), _mm_set1_ps(kCandidateCosine))) << 4) &
             0x3F);
-        for (unsigned bits = candidateBits1; bits != 0; bits &= bits - 1)
-            candidates1[count1++] = __builtin_ctz(bits);
-        for (unsigned bits = candidateBits2; bits != 0; bits &= bits - 1)
-            candidates2[count2++] = __builtin_ctz(bits);
     }
 
     // Stages 1 and 4a move shape 1's points along p into shape 2's faces, stages 2 and 4b shape 2's points
@@ -543,10 +540,7 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     const Vec4 *centres1 = frame1->centres, *centres2 = frame2->centres;
     for (int pass = 0; pass < 2 && !run.stopped; ++pass)
     {
-        const int* own = pass == 0 ? candidates1 : candidates2;
-        int ownCount = pass == 0 ? count1 : count2;
         const FacingFaces& facing = facingOther[pass];
-        const std::uint8_t* marks = pass == 0 ? inside1 : inside2;
         const Vec4* centres = pass == 0 ? centres1 : centres2;
         const FaceBox& otherBox = pass == 0 ? faceBox2 : faceBox1;
         const Vec4* otherNormals = pass == 0 ? normals2 : normals1;
@@ -557,39 +551,50 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
         // one negative face (the same value as the product of the normals, bit for bit). An own face
         // opposed to no facing face is passed over before its crossing point is formed.
         // With the facing face's signed axis products c (lane per own axis), own face 2i is opposed when
-        // c_i < cos 135 and face 2i + 1 when -c_i < cos 135, that is c_i > -cos 135.
-        unsigned opposed[6], anyOpposed = 0;
+        // c_i < cos 135 and face 2i + 1 when -c_i < cos 135, that is c_i > -cos 135. The masks of facing
+        // face k sit in byte k of `opposedBytes`.
+        std::uint64_t opposedBytes = 0;
+        unsigned anyOpposed = 0;
         for (int k = 0; k < facing.count; ++k)
         {
             const int face = facing.face[k];
-            __m128 cosine = pass == 0 ? axisColumns[face / 2] : _mm_load_ps(axisDots[face / 2]);
-            if (face & 1)
-                cosine = _mm_xor_ps(cosine, _mm_set1_ps(-0.0f));
+            const __m128 sign =
+                _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(static_cast<unsigned>(face & 1) << 31)));
+            const __m128 cosine = _mm_xor_ps(pass == 0 ? axisColumns[face / 2] : _mm_load_ps(axisDots[face / 2]), sign);
             const int even = _mm_movemask_ps(_mm_cmplt_ps(cosine, _mm_set1_ps(kOpposedCosine))) & 7;
             const int odd = _mm_movemask_ps(_mm_cmpgt_ps(cosine, _mm_set1_ps(-kOpposedCosine))) & 7;
-            opposed[k] = kSpreadAxisBits[even] | kSpreadAxisBits[odd] << 1;
-            anyOpposed |= opposed[k];
+            const unsigned opposed = kSpreadAxisBits[even] | kSpreadAxisBits[odd] << 1;
+            opposedBytes |= static_cast<std::uint64_t>(opposed) << (8 * k);
+            anyOpposed |= opposed;
         }
-        bool done = false;
-        for (int i = 0; i < ownCount && !done; ++i)
+        // Own candidate faces, in face order, that some facing face opposes and whose four corners are
+        // not all inside the other box.
+        const unsigned markBits = MarkBits(pass == 0 ? inside1 : inside2);
+        unsigned ownFaces = (pass == 0 ? candidateBits1 : candidateBits2) & anyOpposed;
+        for (int f = 0; f < 6; ++f)
+            ownFaces &= ~(static_cast<unsigned>((markBits & kFaceCornerBits[f]) == kFaceCornerBits[f]) << f);
+        for (; ownFaces != 0; ownFaces &= ownFaces - 1)
         {
-            if ((anyOpposed >> own[i] & 1) == 0)
-                continue;
-            const std::uint8_t* fc = kBoxFaceCorners[own[i]];
-            if (marks[fc[0]] && marks[fc[1]] && marks[fc[2]] && marks[fc[3]])
-                continue;
-            Vec4 q = Vec4_Add(centres[own[i]], push);
-            for (int k = 0; k < facing.count && !done; ++k)
+            const int own = __builtin_ctz(ownFaces);
+            // The facing faces that oppose this own face, as bits in facing order: bit `own` of every
+            // byte gathered into the top byte (each byte's bit lands on its own place, no two collide).
+            unsigned against =
+                static_cast<unsigned>(((opposedBytes >> own) & 0x0101010101010101ull) * 0x0102040810204080ull >> 56);
+            Vec4 q = Vec4_Add(centres[own], push);
+            bool done = false;
+            for (; against != 0; against &= against - 1)
             {
+                const int k = __builtin_ctz(against);
                 const int face = facing.face[k];
-                if ((opposed[k] >> own[i] & 1) == 0)
-                    continue;
                 Vec4 x;
                 if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s[k], otherBox, otherNormals, otherCorners, face, &x))
                     continue;
-                run.Add(pass == 1, otherNormals[face], centres[own[i]], x, kFeatureFaceFace);
+                run.Add(pass == 1, otherNormals[face], centres[own], x, kFeatureFaceFace);
                 done = true;
+                break;
             }
+            if (done)
+                break;
         }
     }
     if (run.held)

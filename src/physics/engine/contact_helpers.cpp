@@ -356,6 +356,86 @@ void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4
                (_mm_movemask_ps(_mm_cmple_ps(tE4, tL4)) << 8); // NaN edges miss
 }
 
+// Per group of four edges (0-3, 4-7, 8-11) and per four-bit set of them, the corners the set starts at
+// and the corners it ends at (kBoxEdgeCorners), as corner bits.
+struct EdgeCornerTables
+{
+    std::uint8_t start[3][16];
+    std::uint8_t end[3][16];
+};
+
+constexpr EdgeCornerTables EdgeCornerTables_Make()
+{
+    constexpr std::uint8_t corners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {5, 4}, {6, 5},
+                                             {7, 6}, {4, 7}, {4, 0}, {1, 5}, {6, 2}, {3, 7}};
+    EdgeCornerTables t{};
+    for (int g = 0; g < 3; ++g)
+    {
+        for (int set = 0; set < 16; ++set)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                if (set >> k & 1)
+                {
+                    t.start[g][set] = static_cast<std::uint8_t>(t.start[g][set] | 1u << corners[4 * g + k][0]);
+                    t.end[g][set] = static_cast<std::uint8_t>(t.end[g][set] | 1u << corners[4 * g + k][1]);
+                }
+            }
+        }
+    }
+    return t;
+}
+
+constexpr EdgeCornerTables kEdgeCornerTables = EdgeCornerTables_Make();
+
+// The clip's outcome without the first-hit stop: the ends of hitting edges that no plane cut are inside
+// corners, each marked once (the marks already set stay and are not counted again); hitting edges with
+// an entry or an exit face become records in edge order. The same marks, count and records as the
+// edge-by-edge walk, from bit masks instead of a branch per edge end.
+std::int32_t ClipRecords(const EdgeClipLanes& clip, ContactClipRecord* out12, std::uint8_t* marks8,
+                         std::int32_t* markCount)
+{
+    const __m128i none = _mm_set1_epi32(255);
+    unsigned entryNone = 0, exitNone = 0;
+    for (int g = 0; g < 3; ++g)
+    {
+        const __m128i entry = _mm_load_si128(reinterpret_cast<const __m128i*>(clip.entryFace + 4 * g));
+        const __m128i exit = _mm_load_si128(reinterpret_cast<const __m128i*>(clip.exitFace + 4 * g));
+        entryNone |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(entry, none)))) << (4 * g);
+        exitNone |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(exit, none)))) << (4 * g);
+    }
+    const auto hit = static_cast<unsigned>(clip.hit);
+    const unsigned starts = hit & entryNone, ends = hit & exitNone;
+    unsigned corners = 0;
+    for (int g = 0; g < 3; ++g)
+        corners |= kEdgeCornerTables.start[g][starts >> (4 * g) & 15] | kEdgeCornerTables.end[g][ends >> (4 * g) & 15];
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks8));
+    const auto marked = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFu;
+    const unsigned fresh = corners & ~marked;
+    *markCount += __builtin_popcount(fresh);
+    // Each fresh corner bit to 255 in its byte: the bit moved to the low bit of its byte (four bits at a
+    // time, so that no two shifted copies meet), then widened.
+    const std::uint64_t spread =
+        ((fresh & 15u) * 0x00204081ull & 0x01010101ull) | ((fresh >> 4) * 0x00204081ull & 0x01010101ull) << 32;
+    const std::uint64_t set = spread * 0xFFull;
+    std::uint64_t all;
+    std::memcpy(&all, marks8, sizeof(all));
+    all |= set;
+    std::memcpy(marks8, &all, sizeof(all));
+    std::int32_t records = 0;
+    for (unsigned crossing = hit & ~(entryNone & exitNone) & 0xFFFu; crossing != 0; crossing &= crossing - 1)
+    {
+        const int e = __builtin_ctz(crossing);
+        out12[records++] = ContactClipRecord{clip.entryT[e],
+                                             clip.exitT[e],
+                                             static_cast<std::uint8_t>(clip.entryFace[e]),
+                                             static_cast<std::uint8_t>(clip.exitFace[e]),
+                                             static_cast<std::uint8_t>(e),
+                                             0};
+    }
+    return records;
+}
+
 } // namespace contact_helpers
 
 std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord* out12, std::uint8_t* marks8,
@@ -370,6 +450,8 @@ std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord*
         contact_helpers::ClipEdgeLanesAvx(cornersA, faceNormalsB, cornersB, &clip);
     else
         contact_helpers::ClipEdgeLanesSse(cornersA, faceNormalsB, cornersB, &clip);
+    if (!anyHit)
+        return contact_helpers::ClipRecords(clip, out12, marks8, markCount);
     std::int32_t records = 0;
     for (std::int32_t hit = clip.hit; hit != 0; hit &= hit - 1)
     {
