@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 void PointMass_FinishStep(PointMassBody* body, bool take);
 
@@ -162,6 +163,20 @@ void RefreshSweep(PhysicsSubWorld* sub, bool keepOrder)
     }
     for (std::uint32_t i = 0; i < d; ++i)
         sub->sweepRank[order[i]] = static_cast<std::uint16_t>(i);
+    // The bounds again in rank order, a row per bound, for the pair scan to read four candidates at once.
+    float* sorted = sub->sweepSorted;
+    for (std::uint32_t r = 0; r < d; ++r)
+    {
+        const Vec4 &lo = bounds[2 * order[r]], &hi = bounds[2 * order[r] + 1];
+        sorted[r] = lo.x, sorted[kSubWorldSweepRow + r] = hi.x;
+        sorted[2 * kSubWorldSweepRow + r] = lo.y, sorted[3 * kSubWorldSweepRow + r] = hi.y;
+        sorted[4 * kSubWorldSweepRow + r] = lo.z, sorted[5 * kSubWorldSweepRow + r] = hi.z;
+    }
+    for (std::uint32_t row = 0; row < 6; ++row)
+    {
+        for (std::uint32_t r = d; r < d + 4; ++r)
+            sorted[row * kSubWorldSweepRow + r] = std::numeric_limits<float>::quiet_NaN();
+    }
     sub->sweepActive = true;
 }
 

@@ -359,7 +359,8 @@ struct Body
     }
 };
 
-std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4 set)
+[[gnu::always_inline]] inline std::int32_t ResolveInline(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB,
+                                                         const Vec4& set)
 {
     const Body a(bodyA, c->pointA), b(bodyB, c->pointB);
     const __m128 n = Xyz(Load(c->normal));
@@ -423,6 +424,11 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
     RigidBody_RecordSupport(bodyA, bodyB, c->pointB, normal);
     RigidBody_RecordSupport(bodyB, bodyA, c->pointA, Vec4_Scale(normal, -1.0f));
     return 1;
+}
+
+std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4 set)
+{
+    return ResolveInline(c, bodyA, bodyB, set);
 }
 
 } // namespace pair_sse
@@ -656,6 +662,7 @@ void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::
     auto* const* rigid = static_cast<PhysicsElement* const*>(dynamic.items);
     const std::uint32_t dynamicRef = static_cast<std::uint32_t>(kListDynamic) << 16;
     const std::uint32_t notRigidPair = kBodyKindPointMass | kBodyKindStatic | kBodyKindTemporary;
+    const Vec4 set = sub->contactSets[0];
     for (std::uint32_t i = first; i < end; ++i)
     {
         PhysicsContact* c = &records[i];
@@ -676,7 +683,7 @@ void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::
             Contact_Resolve(c);
             continue;
         }
-        if (!pair_sse::Resolve(c, static_cast<RigidBody*>(a), static_cast<RigidBody*>(b), sub->contactSets[0]))
+        if (!pair_sse::ResolveInline(c, static_cast<RigidBody*>(a), static_cast<RigidBody*>(b), set))
             continue;
         a->flags |= kBodyTouchedRigid;
         b->flags |= kBodyTouchedRigid;
