@@ -604,7 +604,8 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     }
     if (run.made == 0)
         return result;
-    ContactRun_Finish(first, list->count, list);
+    // Every record of the run names the two boxes, one way round or the other.
+    ContactRun_FinishPair(first, list->count, list);
     return static_cast<std::uint32_t>(run.made);
 }
 

@@ -162,20 +162,35 @@ std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32
         }
         insideBits |= _mm_movemask_ps(inside) << (4 * g);
     }
-    std::int32_t count = 0;
-    *lastIndex = -1;
-    for (int i = 0; i < 8; ++i)
+    if (anyHit)
     {
-        marks8[i] = 0;
-        if (count == 4 || (insideBits >> i & 1) == 0)
-            continue;
-        marks8[i] = 255;
-        *lastIndex = i;
-        ++count;
-        if (anyHit)
+        // Up to the first inside corner: the marks before it cleared, the ones after it left alone.
+        *lastIndex = -1;
+        for (int i = 0; i < 8; ++i)
+        {
+            marks8[i] = 0;
+            if ((insideBits >> i & 1) == 0)
+                continue;
+            marks8[i] = 255;
+            *lastIndex = i;
             return 1;
+        }
+        return 0;
     }
-    return count;
+    // The first four inside corners in corner order, as bits, then as marks (each bit widened to its byte).
+    unsigned rest = static_cast<unsigned>(insideBits), kept = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const unsigned lowest = rest & (0u - rest);
+        kept |= lowest;
+        rest ^= lowest;
+    }
+    const std::uint64_t spread =
+        ((kept & 15u) * 0x00204081ull & 0x01010101ull) | ((kept >> 4) * 0x00204081ull & 0x01010101ull) << 32;
+    const std::uint64_t marks = spread * 0xFFull;
+    std::memcpy(marks8, &marks, sizeof(marks));
+    *lastIndex = kept ? 31 - __builtin_clz(kept) : -1;
+    return __builtin_popcount(kept);
 }
 
 namespace contact_helpers
@@ -539,6 +554,22 @@ void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeade
             continue;
         }
         Contact_CombineMaterials(&records[i]);
+    }
+}
+
+void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list)
+{
+    if (end <= first)
+        return;
+    auto* records = static_cast<PhysicsContact*>(list->items);
+    const float w = 1.0f / static_cast<float>(end - first);
+    Contact_CombineMaterials(&records[first]);
+    const std::uint32_t restitution = records[first].coefficients[0], friction = records[first].coefficients[1];
+    for (std::uint32_t i = first; i < end; ++i)
+    {
+        records[i].normal.w = w;
+        records[i].coefficients[0] = restitution;
+        records[i].coefficients[1] = friction;
     }
 }
 

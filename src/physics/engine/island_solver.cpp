@@ -145,9 +145,36 @@ void RefreshSweep(PhysicsSubWorld* sub, bool keepOrder)
     std::uint16_t* order = sub->sweepOrder;
     if (!keepOrder)
     {
+        // A fresh order is the slots sorted by low x, equal keys in slot order. Without NaN keys that
+        // is the one order sorted by (low x, slot), which the last order of the same slots reaches in
+        // far fewer moves than the slot order does (the bodies barely move between sub-steps).
+        bool nanKey = false;
         for (std::uint32_t i = 0; i < d; ++i)
-            order[i] = static_cast<std::uint16_t>(i);
+            nanKey = nanKey || bounds[2 * i].x != bounds[2 * i].x;
+        if (!nanKey && sub->sweepOrderCount == d)
+        {
+            for (std::uint32_t i = 1; i < d; ++i)
+            {
+                std::uint16_t slot = order[i];
+                float key = bounds[2 * slot].x;
+                std::uint32_t j = i;
+                while (j > 0 &&
+                       (bounds[2 * order[j - 1]].x > key || (bounds[2 * order[j - 1]].x == key && order[j - 1] > slot)))
+                {
+                    order[j] = order[j - 1];
+                    --j;
+                }
+                order[j] = slot;
+            }
+            keepOrder = true; // sorted: the pass below moves nothing
+        }
+        else
+        {
+            for (std::uint32_t i = 0; i < d; ++i)
+                order[i] = static_cast<std::uint16_t>(i);
+        }
     }
+    sub->sweepOrderCount = d;
     for (std::uint32_t i = 1; i < d; ++i)
     {
         std::uint16_t slot = order[i];

@@ -96,6 +96,7 @@ struct alignas(16) PhysicsSubWorld
     Vec4* sweepBounds;
     std::uint16_t* sweepOrder;
     std::uint16_t* sweepRank;
+    std::uint32_t sweepOrderCount; // the dynamic count the order was last sorted for
     // The same boxes by sweep rank, one row per bound (low x, high x, low y, high y, low z, high z) of
     // kSubWorldSweepRow floats, each row closed by four NaN low x values that end any scan.
     float* sweepSorted;
