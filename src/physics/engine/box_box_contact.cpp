@@ -18,8 +18,28 @@ constexpr float kCandidateCosine = 0.0174524f; // cos 89 degrees
 constexpr float kOpposedCosine = -0.70710677f; // cos 135 degrees
 constexpr int kMaxRecords = 14;
 constexpr float kEdgeNormalCosine = 0.5f; // cos 60 degrees
-// The corners of each face as bits (kBoxFaceCorners).
-constexpr unsigned kFaceCornerBits[6] = {0xCC, 0x33, 0x99, 0x66, 0x0F, 0xF0};
+// Per set of corners (as bits), the faces whose four corners it holds (kBoxFaceCorners), as face bits.
+struct FullFaceTable
+{
+    std::uint8_t faces[256];
+};
+
+constexpr FullFaceTable FullFaceTable_Make()
+{
+    constexpr unsigned faceCorners[6] = {0xCC, 0x33, 0x99, 0x66, 0x0F, 0xF0};
+    FullFaceTable t{};
+    for (unsigned set = 0; set < 256; ++set)
+    {
+        for (unsigned f = 0; f < 6; ++f)
+        {
+            if ((set & faceCorners[f]) == faceCorners[f])
+                t.faces[set] = static_cast<std::uint8_t>(t.faces[set] | 1u << f);
+        }
+    }
+    return t;
+}
+
+constexpr FullFaceTable kFullFaces = FullFaceTable_Make();
 // Three axis bits spread to the even bits of six face bits (axis i to face 2i).
 constexpr unsigned kSpreadAxisBits[8] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15};
 
@@ -232,7 +252,8 @@ struct Run
     bool stopped = false;
 
     // A record with A = shape 1 (swap false) or A = shape 2 (swap true).
-    bool Add(bool swap, const Vec4& normal, const Vec4& pointA, const Vec4& pointB, std::uint32_t flags)
+    [[gnu::always_inline]] inline bool Add(bool swap, const Vec4& normal, const Vec4& pointA, const Vec4& pointB,
+                                           std::uint32_t flags)
     {
         if (held || made >= kMaxRecords)
         {
@@ -570,9 +591,7 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
         // Own candidate faces, in face order, that some facing face opposes and whose four corners are
         // not all inside the other box.
         const unsigned markBits = MarkBits(pass == 0 ? inside1 : inside2);
-        unsigned ownFaces = (pass == 0 ? candidateBits1 : candidateBits2) & anyOpposed;
-        for (int f = 0; f < 6; ++f)
-            ownFaces &= ~(static_cast<unsigned>((markBits & kFaceCornerBits[f]) == kFaceCornerBits[f]) << f);
+        unsigned ownFaces = (pass == 0 ? candidateBits1 : candidateBits2) & anyOpposed & ~kFullFaces.faces[markBits];
         for (; ownFaces != 0; ownFaces &= ownFaces - 1)
         {
             const int own = __builtin_ctz(ownFaces);
