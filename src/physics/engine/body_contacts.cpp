@@ -123,8 +123,8 @@ bool BoxesOverlap(Vec4 loA, Vec4 hiA, Vec4 loB, Vec4 hiB)
 
 // Two boxes of the dynamic list go through the pair memo: records kept from the last pass while
 // neither box changed, else the routine, whose records are kept when both boxes sleep.
-std::uint32_t TestBoxes(const PairSide& t, const PairSide& o, std::uint32_t testerSlot, std::uint32_t slot,
-                        PhysicsSubWorld* sub)
+[[gnu::always_inline]] inline std::uint32_t TestBoxes(const PairSide& t, const PairSide& o, std::uint32_t testerSlot,
+                                                      std::uint32_t slot, PhysicsSubWorld* sub)
 {
     // Only a pair of two unchanged boxes can be replayed, and only a pair of two sleeping boxes kept:
     // the common awake pair goes straight to the routine.
@@ -140,8 +140,8 @@ std::uint32_t TestBoxes(const PairSide& t, const PairSide& o, std::uint32_t test
     return result;
 }
 
-void TestPair(PhysicsElement* tester, const PairSide& t, PhysicsElement* candidate, std::uint32_t slot,
-              PhysicsSubWorld* sub)
+[[gnu::always_inline]] inline void TestPair(PhysicsElement* tester, const PairSide& t, PhysicsElement* candidate,
+                                            std::uint32_t slot, PhysicsSubWorld* sub)
 {
     if (!PhysicsElement_MayTest(tester, candidate))
         return;

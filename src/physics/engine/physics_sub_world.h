@@ -98,7 +98,7 @@ struct alignas(16) PhysicsSubWorld
     std::uint16_t* sweepRank;
     std::uint32_t sweepOrderCount; // the dynamic count the order was last sorted for
     // The same boxes by sweep rank, one row per bound (low x, high x, low y, high y, low z, high z) of
-    // kSubWorldSweepRow floats, each row closed by four NaN low x values that end any scan.
+    // kSubWorldSweepRow floats, each row closed by four NaN values (a NaN low x ends any scan).
     float* sweepSorted;
     bool sweepActive;   // set while the order is valid (no body groups in this solve)
     PairMemo* pairMemo; // the records of resting box pairs, kept from one contact pass to the next
