@@ -123,8 +123,8 @@ bool BoxesOverlap(Vec4 loA, Vec4 hiA, Vec4 loB, Vec4 hiB)
 
 // Two boxes of the dynamic list go through the pair memo: records kept from the last pass while
 // neither box changed, else the routine, whose records are kept when both boxes sleep.
-std::uint32_t TestBoxes(const PairSide& t, const PairSide& o, std::uint32_t testerSlot, std::uint32_t slot,
-                        PhysicsSubWorld* sub)
+[[gnu::always_inline]] inline std::uint32_t TestBoxes(const PairSide& t, const PairSide& o, std::uint32_t testerSlot,
+                                                      std::uint32_t slot, PhysicsSubWorld* sub)
 {
     // Only a pair of two unchanged boxes can be replayed, and only a pair of two sleeping boxes kept:
     // the common awake pair goes straight to the routine.
@@ -140,8 +140,8 @@ std::uint32_t TestBoxes(const PairSide& t, const PairSide& o, std::uint32_t test
     return result;
 }
 
-void TestPair(PhysicsElement* tester, const PairSide& t, PhysicsElement* candidate, std::uint32_t slot,
-              PhysicsSubWorld* sub)
+[[gnu::always_inline]] inline void TestPair(PhysicsElement* tester, const PairSide& t, PhysicsElement* candidate,
+                                            std::uint32_t slot, PhysicsSubWorld* sub)
 {
     if (!PhysicsElement_MayTest(tester, candidate))
         return;
@@ -161,24 +161,36 @@ void SweepRigidList(std::uint32_t index, PhysicsSubWorld* sub)
 {
     PhysicsElement** rigid = Items(sub, kListDynamic);
     const std::uint32_t count = sub->lists[kListDynamic].count;
-    const Vec4* bounds = sub->sweepBounds;
     const std::uint16_t* order = sub->sweepOrder;
-    const Vec4 lo = bounds[2 * index], hi = bounds[2 * index + 1];
-    // BoxesOverlap on x, y and z in two compares (NaN misses, as there).
-    const __m128 lo4 = _mm_load_ps(&lo.x), hi4 = _mm_load_ps(&hi.x);
-    for (std::uint32_t r = sub->sweepRank[index] + 1u; r < count; ++r)
+    const float* sorted = sub->sweepSorted;
+    const Vec4 lo = sub->sweepBounds[2 * index], hi = sub->sweepBounds[2 * index + 1];
+    // Four later candidates at a time, in rank order: the scan ends at the first whose low x is not
+    // within the tester's high x (a NaN included, and the NaN rows past the last rank), and a candidate
+    // before it pairs when the two boxes overlap on x, y and z (NaN misses).
+    const __m128 loX = _mm_set1_ps(lo.x), hiX = _mm_set1_ps(hi.x), loY = _mm_set1_ps(lo.y), hiY = _mm_set1_ps(hi.y);
+    const __m128 loZ = _mm_set1_ps(lo.z), hiZ = _mm_set1_ps(hi.z);
+    for (std::uint32_t r = sub->sweepRank[index] + 1u; r < count; r += 4)
     {
-        std::uint32_t j = order[r];
-        if (!(bounds[2 * j].x <= hi.x))
+        const __m128 candidateLoX = _mm_loadu_ps(sorted + r);
+        const unsigned go = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(candidateLoX, hiX)));
+        const unsigned stop = ~go & 15u;
+        const unsigned before = stop ? (1u << __builtin_ctz(stop)) - 1u : 15u;
+        __m128 within = _mm_cmple_ps(loX, _mm_loadu_ps(sorted + kSubWorldSweepRow + r));
+        within = _mm_and_ps(within, _mm_cmple_ps(loY, _mm_loadu_ps(sorted + 3 * kSubWorldSweepRow + r)));
+        within = _mm_and_ps(within, _mm_cmple_ps(_mm_loadu_ps(sorted + 2 * kSubWorldSweepRow + r), hiY));
+        within = _mm_and_ps(within, _mm_cmple_ps(loZ, _mm_loadu_ps(sorted + 5 * kSubWorldSweepRow + r)));
+        within = _mm_and_ps(within, _mm_cmple_ps(_mm_loadu_ps(sorted + 4 * kSubWorldSweepRow + r), hiZ));
+        for (unsigned pairs = static_cast<unsigned>(_mm_movemask_ps(within)) & go & before; pairs != 0;
+             pairs &= pairs - 1)
+        {
+            const std::uint32_t j = order[r + static_cast<std::uint32_t>(__builtin_ctz(pairs))];
+            std::uint32_t first = index < j ? index : j, second = index < j ? j : index;
+            PhysicsElement* tester = rigid[first];
+            PairSide t{tester, BodyContacts_ShapeBlock(tester), ElementRef_Make(kListDynamic, first)};
+            TestPair(tester, t, rigid[second], second, sub);
+        }
+        if (stop != 0)
             break;
-        const __m128 within = _mm_and_ps(_mm_cmple_ps(lo4, _mm_load_ps(&bounds[2 * j + 1].x)),
-                                         _mm_cmple_ps(_mm_load_ps(&bounds[2 * j].x), hi4));
-        if ((_mm_movemask_ps(within) & 7) != 7)
-            continue;
-        std::uint32_t first = index < j ? index : j, second = index < j ? j : index;
-        PhysicsElement* tester = rigid[first];
-        PairSide t{tester, BodyContacts_ShapeBlock(tester), ElementRef_Make(kListDynamic, first)};
-        TestPair(tester, t, rigid[second], second, sub);
     }
 }
 

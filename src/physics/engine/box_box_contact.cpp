@@ -18,6 +18,28 @@ constexpr float kCandidateCosine = 0.0174524f; // cos 89 degrees
 constexpr float kOpposedCosine = -0.70710677f; // cos 135 degrees
 constexpr int kMaxRecords = 14;
 constexpr float kEdgeNormalCosine = 0.5f; // cos 60 degrees
+// Per set of corners (as bits), the faces whose four corners it holds (kBoxFaceCorners), as face bits.
+struct FullFaceTable
+{
+    std::uint8_t faces[256];
+};
+
+constexpr FullFaceTable FullFaceTable_Make()
+{
+    constexpr unsigned faceCorners[6] = {0xCC, 0x33, 0x99, 0x66, 0x0F, 0xF0};
+    FullFaceTable t{};
+    for (unsigned set = 0; set < 256; ++set)
+    {
+        for (unsigned f = 0; f < 6; ++f)
+        {
+            if ((set & faceCorners[f]) == faceCorners[f])
+                t.faces[set] = static_cast<std::uint8_t>(t.faces[set] | 1u << f);
+        }
+    }
+    return t;
+}
+
+constexpr FullFaceTable kFullFaces = FullFaceTable_Make();
 // Three axis bits spread to the even bits of six face bits (axis i to face 2i).
 constexpr unsigned kSpreadAxisBits[8] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15};
 
@@ -67,21 +89,34 @@ struct AxisLanes
                                     _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
 }
 
-// Whether x lies within the face (normal index f) of the box, boundary included. The offset from the
-// centre stays in a register (the w lanes never enter the products).
-[[gnu::noinline]] bool InsideFace(__m128 x, const Vec4* box, int face)
+// A box as the face tests read it: its centre, its axes as lanes and, per axis, the bound h (1 + 2^-16)
+// + 2^-23 on the offset along it.
+struct FaceBox
 {
-    const __m128 m = _mm_sub_ps(x, _mm_load_ps(&box[0].x));
-    int skip = face / 2;
-    const float h[3] = {box[4].x, box[4].y, box[4].z};
-    for (int k = 0; k < 3; ++k)
-    {
-        if (k == skip)
-            continue;
-        if (!(std::fabs(Dot3(m, _mm_load_ps(&box[1 + k].x))) <= h[k] * (1.0f + kContactTiny) + kContactTinySquared))
-            return false;
-    }
-    return true;
+    const Vec4* box;
+    AxisLanes axes;
+    __m128 bounds;
+};
+
+FaceBox FaceBox_Make(const Vec4* box, const AxisLanes& axes)
+{
+    return FaceBox{box, axes,
+                   _mm_add_ps(_mm_mul_ps(_mm_load_ps(&box[4].x), _mm_set1_ps(1.0f + kContactTiny)),
+                              _mm_set1_ps(kContactTinySquared))};
+}
+
+// Whether x lies within the face (normal index f) of the box, boundary included: the offset from the
+// centre along the face's two other axes, the three products at once (each lane sums its products in
+// the order of Vec4_Dot3, so every value is the scalar one bit for bit). A NaN fails.
+[[gnu::always_inline]] inline bool InsideFace(__m128 x, const FaceBox& box, int face)
+{
+    const __m128 m = _mm_sub_ps(x, _mm_load_ps(&box.box[0].x));
+    const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(box.axes.x, _mm_shuffle_ps(m, m, _MM_SHUFFLE(0, 0, 0, 0))),
+                                               _mm_mul_ps(box.axes.y, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)))),
+                                    _mm_mul_ps(box.axes.z, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
+    const int within = _mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), along), box.bounds));
+    const int needed = 7 & ~(1 << (face / 2));
+    return (within & needed) == needed;
 }
 
 // The faces of a candidate list that the segment direction p runs against (S = p . m below -2^-63), in
@@ -131,8 +166,8 @@ FacingFaces Facing(const FaceProducts& products, unsigned candidates)
 
 // The crossing of the segment Q -> Q + p with the plane of face j of the box (S = p . m, already below
 // -2^-63), when it enters it and lies inside the face.
-bool CrossFace(const Vec4& q, const Vec4& p, float s, const Vec4* box, const Vec4* normals, const Vec4* corners,
-               int face, Vec4* out)
+[[gnu::always_inline]] inline bool CrossFace(const Vec4& q, const Vec4& p, float s, const FaceBox& box,
+                                             const Vec4* normals, const Vec4* corners, int face, Vec4* out)
 {
     Vec4 m = normals[face];
     float v = Vec4_Dot3(Vec4_Sub(corners[kBoxFaceCorners[face][0]], q), m);
@@ -217,7 +252,8 @@ struct Run
     bool stopped = false;
 
     // A record with A = shape 1 (swap false) or A = shape 2 (swap true).
-    bool Add(bool swap, const Vec4& normal, const Vec4& pointA, const Vec4& pointB, std::uint32_t flags)
+    [[gnu::always_inline]] inline bool Add(bool swap, const Vec4& normal, const Vec4& pointA, const Vec4& pointB,
+                                           std::uint32_t flags)
     {
         if (held || made >= kMaxRecords)
         {
@@ -261,11 +297,12 @@ struct Run
 // Closest points of the line through segment e0 -> e1 and the lines through the four edges of one face
 // (corner k to corner k + 1), one edge per lane. A lane is valid when both parameters lie strictly inside
 // (0, 1); the products and sums are those of the one-pair form, so the points and squared distances
-// come out bit for bit the same. Called for every face a crossing edge passes through.
+// come out bit for bit the same. Called for every face a crossing edge passes through; the lanes stay
+// in registers for the choice of the nearest pair.
 struct FaceEdgeClosest
 {
-    alignas(16) float ax[4], ay[4], az[4], bx[4], by[4], bz[4], d2[4];
-    int valid; // lane bits
+    __m128 ax, ay, az, bx, by, bz, d2;
+    __m128 valid; // lane mask
 };
 
 // The four edges of one face of shape 2 (corner k to corner k + 1), one per lane: start points, edge
@@ -291,7 +328,9 @@ FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
     return f;
 }
 
-void EdgeClosest4(const Vec4& e0, const Vec4& e1, const FaceEdges& edges, FaceEdgeClosest* out)
+// False when no lane is valid (nothing else is written then).
+[[gnu::always_inline]] inline bool EdgeClosest4(const Vec4& e0, const Vec4& e1, const FaceEdges& edges,
+                                                FaceEdgeClosest* out)
 {
     const Vec4 d1 = Vec4_Sub(e1, e0);
     const float a = Vec4_Dot3(d1, d1);
@@ -316,17 +355,34 @@ void EdgeClosest4(const Vec4& e0, const Vec4& e1, const FaceEdges& edges, FaceEd
     __m128 ok = _mm_cmpgt_ps(e, _mm_set1_ps(kContactTinySquared));
     ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpgt_ps(s, zero), _mm_cmplt_ps(s, one)));
     ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpgt_ps(t, zero), _mm_cmplt_ps(t, one)));
-    out->valid = _mm_movemask_ps(ok);
-    if (out->valid == 0)
-        return;
-    const __m128 pax = _mm_add_ps(a0x, _mm_mul_ps(d1x, s)), pay = _mm_add_ps(a0y, _mm_mul_ps(d1y, s)),
-                 paz = _mm_add_ps(a0z, _mm_mul_ps(d1z, s));
-    const __m128 pbx = _mm_add_ps(b0x, _mm_mul_ps(ddx, t)), pby = _mm_add_ps(b0y, _mm_mul_ps(ddy, t)),
-                 pbz = _mm_add_ps(b0z, _mm_mul_ps(ddz, t));
-    const __m128 gx = _mm_sub_ps(pbx, pax), gy = _mm_sub_ps(pby, pay), gz = _mm_sub_ps(pbz, paz);
-    _mm_store_ps(out->ax, pax), _mm_store_ps(out->ay, pay), _mm_store_ps(out->az, paz);
-    _mm_store_ps(out->bx, pbx), _mm_store_ps(out->by, pby), _mm_store_ps(out->bz, pbz);
-    _mm_store_ps(out->d2, dot(gx, gy, gz, gx, gy, gz));
+    if (_mm_movemask_ps(ok) == 0)
+        return false;
+    out->valid = ok;
+    out->ax = _mm_add_ps(a0x, _mm_mul_ps(d1x, s)), out->ay = _mm_add_ps(a0y, _mm_mul_ps(d1y, s)),
+    out->az = _mm_add_ps(a0z, _mm_mul_ps(d1z, s));
+    out->bx = _mm_add_ps(b0x, _mm_mul_ps(ddx, t)), out->by = _mm_add_ps(b0y, _mm_mul_ps(ddy, t)),
+    out->bz = _mm_add_ps(b0z, _mm_mul_ps(ddz, t));
+    const __m128 gx = _mm_sub_ps(out->bx, out->ax), gy = _mm_sub_ps(out->by, out->ay),
+                 gz = _mm_sub_ps(out->bz, out->az);
+    out->d2 = dot(gx, gy, gz, gx, gy, gz);
+    return true;
+}
+
+// The lane of the nearest valid pair below the threshold, the earliest of equal ones (as a walk over
+// the lanes in order keeping only a strictly smaller value finds it); -1 when none. NaN distances
+// never pass the threshold.
+[[gnu::always_inline]] inline int NearestLane(const FaceEdgeClosest& closest, float threshold)
+{
+    const __m128 limit = _mm_set1_ps(threshold);
+    const __m128 ok = _mm_and_ps(closest.valid, _mm_cmplt_ps(closest.d2, limit));
+    const int okBits = _mm_movemask_ps(ok);
+    if (okBits == 0)
+        return -1;
+    // The other lanes take the threshold, above every passing distance.
+    const __m128 v = _mm_or_ps(_mm_and_ps(ok, closest.d2), _mm_andnot_ps(ok, limit));
+    __m128 m = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    return __builtin_ctz(static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(v, m)) & okBits));
 }
 
 } // namespace box_box_contact
@@ -369,7 +425,6 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
 
     // The face normals are the axes and their exact negations, so each box's six products with a
     // direction come from three (a negated product of a negated factor is the same value, bit for bit).
-    int candidates1[6], candidates2[6], count1 = 0, count2 = 0;
     unsigned candidateBits1 = 0, candidateBits2 = 0;
     float dd = Vec4_Dot3(d, d);
     if (dd > kContactTinySquared)
@@ -384,10 +439,6 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
             (_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(u2.value), _mm_set1_ps(kCandidateCosine))) |
              _mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(u2.value + 4), _mm_set1_ps(kCandidateCosine))) << 4) &
             0x3F);
-        for (unsigned bits = candidateBits1; bits != 0; bits &= bits - 1)
-            candidates1[count1++] = __builtin_ctz(bits);
-        for (unsigned bits = candidateBits2; bits != 0; bits &= bits - 1)
-            candidates2[count2++] = __builtin_ctz(bits);
     }
 
     // Stages 1 and 4a move shape 1's points along p into shape 2's faces, stages 2 and 4b shape 2's points
@@ -403,13 +454,14 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     run.relation = Spheres_VerticalOrder(box2[0], box1[0], PhysicsSubWorld_FromId(scratch->step));
     run.held = ((body1->flags | body2->flags) & kBodyHeld) != 0;
     const std::uint32_t first = list->count;
+    const FaceBox faceBox1 = FaceBox_Make(box1, axes1), faceBox2 = FaceBox_Make(box2, axes2);
 
     // Stage 1 and 2: corners of one box inside the other, pushed back through the other's faces.
     for (int pass = 0; pass < 2 && !run.stopped; ++pass)
     {
         const std::uint8_t* marks = pass == 0 ? inside1 : inside2;
         const Vec4* corners = pass == 0 ? corners1 : corners2;
-        const Vec4* otherBox = pass == 0 ? box2 : box1;
+        const FaceBox& otherBox = pass == 0 ? faceBox2 : faceBox1;
         const Vec4* otherNormals = pass == 0 ? normals2 : normals1;
         const Vec4* otherCorners = pass == 0 ? corners2 : corners1;
         Vec4 push = pass == 0 ? Vec4_Scale(p, -1.0f) : p;
@@ -473,16 +525,20 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
                 faceEdgesReady |= 1u << face;
             }
             FaceEdgeClosest closest;
-            EdgeClosest4(e0, e1, faceEdges[face], &closest);
-            for (int k = 0; k < 4; ++k)
-            {
-                if ((closest.valid >> k & 1) && closest.d2[k] < best)
-                    best = closest.d2[k], chosen = k;
-            }
-            if (chosen < 0 || !(best >= kContactTinySquared))
+            if (!EdgeClosest4(e0, e1, faceEdges[face], &closest))
                 continue;
-            const Vec4 bestA{closest.ax[chosen], closest.ay[chosen], closest.az[chosen], 0.0f};
-            const Vec4 bestB{closest.bx[chosen], closest.by[chosen], closest.bz[chosen], 0.0f};
+            chosen = NearestLane(closest, best);
+            if (chosen < 0)
+                continue;
+            alignas(16) float lanes[7][4];
+            _mm_store_ps(lanes[0], closest.d2);
+            best = lanes[0][chosen];
+            if (!(best >= kContactTinySquared))
+                continue;
+            _mm_store_ps(lanes[1], closest.ax), _mm_store_ps(lanes[2], closest.ay), _mm_store_ps(lanes[3], closest.az);
+            _mm_store_ps(lanes[4], closest.bx), _mm_store_ps(lanes[5], closest.by), _mm_store_ps(lanes[6], closest.bz);
+            const Vec4 bestA{lanes[1][chosen], lanes[2][chosen], lanes[3][chosen], 0.0f};
+            const Vec4 bestB{lanes[4][chosen], lanes[5][chosen], lanes[6][chosen], 0.0f};
             Vec4 normal = Vec4_Scale(Vec4_Sub(bestB, bestA), 1.0f / std::sqrt(best));
             // Two face-aligned boxes resting on each other have vertical edges that pass a hair beside
             // the other's face edges; their closest points give sideways normals that shove stacks
@@ -505,12 +561,9 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     const Vec4 *centres1 = frame1->centres, *centres2 = frame2->centres;
     for (int pass = 0; pass < 2 && !run.stopped; ++pass)
     {
-        const int* own = pass == 0 ? candidates1 : candidates2;
-        int ownCount = pass == 0 ? count1 : count2;
         const FacingFaces& facing = facingOther[pass];
-        const std::uint8_t* marks = pass == 0 ? inside1 : inside2;
         const Vec4* centres = pass == 0 ? centres1 : centres2;
-        const Vec4* otherBox = pass == 0 ? box2 : box1;
+        const FaceBox& otherBox = pass == 0 ? faceBox2 : faceBox1;
         const Vec4* otherNormals = pass == 0 ? normals2 : normals1;
         const Vec4* otherCorners = pass == 0 ? corners2 : corners1;
         Vec4 push = pass == 0 ? Vec4_Scale(p, -1.0f) : p;
@@ -519,39 +572,48 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
         // one negative face (the same value as the product of the normals, bit for bit). An own face
         // opposed to no facing face is passed over before its crossing point is formed.
         // With the facing face's signed axis products c (lane per own axis), own face 2i is opposed when
-        // c_i < cos 135 and face 2i + 1 when -c_i < cos 135, that is c_i > -cos 135.
-        unsigned opposed[6], anyOpposed = 0;
+        // c_i < cos 135 and face 2i + 1 when -c_i < cos 135, that is c_i > -cos 135. The masks of facing
+        // face k sit in byte k of `opposedBytes`.
+        std::uint64_t opposedBytes = 0;
+        unsigned anyOpposed = 0;
         for (int k = 0; k < facing.count; ++k)
         {
             const int face = facing.face[k];
-            __m128 cosine = pass == 0 ? axisColumns[face / 2] : _mm_load_ps(axisDots[face / 2]);
-            if (face & 1)
-                cosine = _mm_xor_ps(cosine, _mm_set1_ps(-0.0f));
+            const __m128 sign =
+                _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(static_cast<unsigned>(face & 1) << 31)));
+            const __m128 cosine = _mm_xor_ps(pass == 0 ? axisColumns[face / 2] : _mm_load_ps(axisDots[face / 2]), sign);
             const int even = _mm_movemask_ps(_mm_cmplt_ps(cosine, _mm_set1_ps(kOpposedCosine))) & 7;
             const int odd = _mm_movemask_ps(_mm_cmpgt_ps(cosine, _mm_set1_ps(-kOpposedCosine))) & 7;
-            opposed[k] = kSpreadAxisBits[even] | kSpreadAxisBits[odd] << 1;
-            anyOpposed |= opposed[k];
+            const unsigned opposed = kSpreadAxisBits[even] | kSpreadAxisBits[odd] << 1;
+            opposedBytes |= static_cast<std::uint64_t>(opposed) << (8 * k);
+            anyOpposed |= opposed;
         }
-        bool done = false;
-        for (int i = 0; i < ownCount && !done; ++i)
+        // Own candidate faces, in face order, that some facing face opposes and whose four corners are
+        // not all inside the other box.
+        const unsigned markBits = MarkBits(pass == 0 ? inside1 : inside2);
+        unsigned ownFaces = (pass == 0 ? candidateBits1 : candidateBits2) & anyOpposed & ~kFullFaces.faces[markBits];
+        for (; ownFaces != 0; ownFaces &= ownFaces - 1)
         {
-            if ((anyOpposed >> own[i] & 1) == 0)
-                continue;
-            const std::uint8_t* fc = kBoxFaceCorners[own[i]];
-            if (marks[fc[0]] && marks[fc[1]] && marks[fc[2]] && marks[fc[3]])
-                continue;
-            Vec4 q = Vec4_Add(centres[own[i]], push);
-            for (int k = 0; k < facing.count && !done; ++k)
+            const int own = __builtin_ctz(ownFaces);
+            // The facing faces that oppose this own face, as bits in facing order: bit `own` of every
+            // byte gathered into the top byte (each byte's bit lands on its own place, no two collide).
+            unsigned against =
+                static_cast<unsigned>(((opposedBytes >> own) & 0x0101010101010101ull) * 0x0102040810204080ull >> 56);
+            Vec4 q = Vec4_Add(centres[own], push);
+            bool done = false;
+            for (; against != 0; against &= against - 1)
             {
+                const int k = __builtin_ctz(against);
                 const int face = facing.face[k];
-                if ((opposed[k] >> own[i] & 1) == 0)
-                    continue;
                 Vec4 x;
                 if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s[k], otherBox, otherNormals, otherCorners, face, &x))
                     continue;
-                run.Add(pass == 1, otherNormals[face], centres[own[i]], x, kFeatureFaceFace);
+                run.Add(pass == 1, otherNormals[face], centres[own], x, kFeatureFaceFace);
                 done = true;
+                break;
             }
+            if (done)
+                break;
         }
     }
     if (run.held)
@@ -561,7 +623,8 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     }
     if (run.made == 0)
         return result;
-    ContactRun_Finish(first, list->count, list);
+    // Every record of the run names the two boxes, one way round or the other.
+    ContactRun_FinishPair(first, list->count, list);
     return static_cast<std::uint32_t>(run.made);
 }
 

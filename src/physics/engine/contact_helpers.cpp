@@ -45,6 +45,14 @@ constexpr float kCornerSigns[8][3] = {{-1, 1, 1},  {-1, -1, 1},  {1, -1, 1},  {1
                                     _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
 }
 
+// The set bits of an eight-bit mask, by nibble (the processor's count instruction is not assumed, and
+// the library call for it costs more than the count).
+[[gnu::always_inline]] inline int BitCount8(unsigned bits)
+{
+    constexpr std::uint8_t kNibble[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kNibble[bits & 15u] + kNibble[bits >> 4 & 15u];
+}
+
 bool SameBodies(const PhysicsContact& x, const PhysicsContact& y)
 {
     const std::uint32_t xa = Contact_RefA(&x), xb = Contact_RefB(&x), ya = Contact_RefA(&y), yb = Contact_RefB(&y);
@@ -162,20 +170,35 @@ std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32
         }
         insideBits |= _mm_movemask_ps(inside) << (4 * g);
     }
-    std::int32_t count = 0;
-    *lastIndex = -1;
-    for (int i = 0; i < 8; ++i)
+    if (anyHit)
     {
-        marks8[i] = 0;
-        if (count == 4 || (insideBits >> i & 1) == 0)
-            continue;
-        marks8[i] = 255;
-        *lastIndex = i;
-        ++count;
-        if (anyHit)
+        // Up to the first inside corner: the marks before it cleared, the ones after it left alone.
+        *lastIndex = -1;
+        for (int i = 0; i < 8; ++i)
+        {
+            marks8[i] = 0;
+            if ((insideBits >> i & 1) == 0)
+                continue;
+            marks8[i] = 255;
+            *lastIndex = i;
             return 1;
+        }
+        return 0;
     }
-    return count;
+    // The first four inside corners in corner order, as bits, then as marks (each bit widened to its byte).
+    unsigned rest = static_cast<unsigned>(insideBits), kept = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const unsigned lowest = rest & (0u - rest);
+        kept |= lowest;
+        rest ^= lowest;
+    }
+    const std::uint64_t spread =
+        ((kept & 15u) * 0x00204081ull & 0x01010101ull) | ((kept >> 4) * 0x00204081ull & 0x01010101ull) << 32;
+    const std::uint64_t marks = spread * 0xFFull;
+    std::memcpy(marks8, &marks, sizeof(marks));
+    *lastIndex = kept ? 31 - __builtin_clz(kept) : -1;
+    return contact_helpers::BitCount8(kept);
 }
 
 namespace contact_helpers
@@ -250,6 +273,25 @@ struct EdgeLanes
     exitFace = select(leave, face, exitFace);
 }
 
+// ClipPlane4Num with the products of the plane normal and the edge directions already formed.
+[[gnu::always_inline]] inline void ClipPlane4Den(__m128 den, __m128 num, __m128 face, __m128& tE, __m128& tL,
+                                                 __m128& entryFace, __m128& exitFace)
+{
+    const __m128 t = _mm_div_ps(num, den);
+    const __m128 parallel = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), den), _mm_set1_ps(kContactTiny));
+    const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, _mm_set1_ps(-kContactTiny)));
+    auto select = [](__m128 mask, __m128 a, __m128 b)
+    { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
+    tE = select(startOutside, _mm_set1_ps(3.4028235e38f), tE);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmplt_ps(tE, t)));
+    const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmple_ps(zero, den), _mm_cmplt_ps(t, tL)));
+    tE = select(enter, t, tE);
+    tL = select(leave, t, tL);
+    entryFace = select(enter, face, entryFace);
+    exitFace = select(leave, face, exitFace);
+}
+
 // ClipPlane4Num with the plane products formed from the edges' starts and a corner of the face.
 [[gnu::always_inline]] inline void ClipPlane4(const __m128* start, const __m128* dir, const __m128* m, const __m128* f0,
                                               __m128 face, __m128& tE, __m128& tL, __m128& entryFace, __m128& exitFace)
@@ -309,40 +351,53 @@ void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4
     __m256 entry8 = _mm256_castsi256_ps(_mm256_set1_epi32(255)), exit8 = entry8;
     __m128 tE4 = _mm_setzero_ps(), tL4 = _mm_set1_ps(1.0f);
     __m128 entry4 = _mm_castsi128_ps(_mm_set1_epi32(255)), exit4 = entry4;
-    for (int j = 0; j < 6; ++j)
+    // Faces 2i and 2i + 1 have opposite normals (one the exact negation of the other), so the second's
+    // products with an edge direction, and their sum, are the first's negated, bit for bit; the sign of
+    // a zero, the only other difference, changes no comparison and no quotient that is kept.
+    for (int i = 0; i < 3; ++i)
     {
-        const Vec4 n = faceNormalsB[j], f = cornersB[kBoxFaceCorners[j][0]];
-        const __m256 m8[3] = {_mm256_set1_ps(n.x), _mm256_set1_ps(n.y), _mm256_set1_ps(n.z)};
-        const __m256 f8[3] = {_mm256_set1_ps(f.x), _mm256_set1_ps(f.y), _mm256_set1_ps(f.z)};
-        const __m256 face8 = _mm256_castsi256_ps(_mm256_set1_epi32(j));
-        const __m256 den = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m8[0], dir8[0]), _mm256_mul_ps(m8[1], dir8[1])),
-                                         _mm256_mul_ps(m8[2], dir8[2]));
-        const __m256 num = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m8[0], _mm256_sub_ps(f8[0], start8[0])),
-                                                       _mm256_mul_ps(m8[1], _mm256_sub_ps(f8[1], start8[1]))),
-                                         _mm256_mul_ps(m8[2], _mm256_sub_ps(f8[2], start8[2])));
-        const __m256 t = _mm256_div_ps(num, den);
-        const __m256 parallel =
-            _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), den), _mm256_set1_ps(kContactTiny), _CMP_LE_OQ);
-        const __m256 startOutside =
-            _mm256_and_ps(parallel, _mm256_cmp_ps(num, _mm256_set1_ps(-kContactTiny), _CMP_LT_OQ));
-        tE8 = Select8(startOutside, _mm256_set1_ps(3.4028235e38f), tE8);
-        const __m256 zero = _mm256_setzero_ps();
-        const __m256 enter = _mm256_andnot_ps(
-            parallel, _mm256_and_ps(_mm256_cmp_ps(den, zero, _CMP_LT_OQ), _mm256_cmp_ps(tE8, t, _CMP_LT_OQ)));
-        const __m256 leave = _mm256_andnot_ps(
-            parallel, _mm256_and_ps(_mm256_cmp_ps(zero, den, _CMP_LE_OQ), _mm256_cmp_ps(t, tL8, _CMP_LT_OQ)));
-        tE8 = Select8(enter, t, tE8);
-        tL8 = Select8(leave, t, tL8);
-        entry8 = Select8(enter, face8, entry8);
-        exit8 = Select8(leave, face8, exit8);
-        const __m128 m4[3] = {_mm_set1_ps(n.x), _mm_set1_ps(n.y), _mm_set1_ps(n.z)};
-        const __m128 face4 = _mm_castsi128_ps(_mm_set1_epi32(j));
-        // Edges 8-11 start at corners 4, 1, 6 and 3, which start edges 7, 1, 5 and 3 of the eight-lane
-        // group: their plane products are those lanes' (the same operands, so the same values).
-        const __m128 lo = _mm256_castps256_ps128(num), hi = _mm256_extractf128_ps(num, 1);
-        const __m128 odd = _mm_shuffle_ps(hi, lo, _MM_SHUFFLE(3, 1, 3, 1));    // lanes 5, 7, 1, 3
-        const __m128 num4 = _mm_shuffle_ps(odd, odd, _MM_SHUFFLE(3, 0, 2, 1)); // lanes 7, 1, 5, 3
-        ClipPlane4Num(e.dir[2], m4, num4, face4, tE4, tL4, entry4, exit4);
+        const Vec4 axis = faceNormalsB[2 * i];
+        const __m256 axisDen = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(axis.x), dir8[0]),
+                                                           _mm256_mul_ps(_mm256_set1_ps(axis.y), dir8[1])),
+                                             _mm256_mul_ps(_mm256_set1_ps(axis.z), dir8[2]));
+        const __m128 axisDen4 = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(axis.x), e.dir[2][0]), _mm_mul_ps(_mm_set1_ps(axis.y), e.dir[2][1])),
+            _mm_mul_ps(_mm_set1_ps(axis.z), e.dir[2][2]));
+        for (int side = 0; side < 2; ++side)
+        {
+            const int j = 2 * i + side;
+            const __m256 den = side == 0 ? axisDen : _mm256_xor_ps(axisDen, _mm256_set1_ps(-0.0f));
+            const __m128 den4 = side == 0 ? axisDen4 : _mm_xor_ps(axisDen4, _mm_set1_ps(-0.0f));
+            const Vec4 n = faceNormalsB[j], f = cornersB[kBoxFaceCorners[j][0]];
+            const __m256 m8[3] = {_mm256_set1_ps(n.x), _mm256_set1_ps(n.y), _mm256_set1_ps(n.z)};
+            const __m256 f8[3] = {_mm256_set1_ps(f.x), _mm256_set1_ps(f.y), _mm256_set1_ps(f.z)};
+            const __m256 face8 = _mm256_castsi256_ps(_mm256_set1_epi32(j));
+            const __m256 num = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m8[0], _mm256_sub_ps(f8[0], start8[0])),
+                                                           _mm256_mul_ps(m8[1], _mm256_sub_ps(f8[1], start8[1]))),
+                                             _mm256_mul_ps(m8[2], _mm256_sub_ps(f8[2], start8[2])));
+            const __m256 t = _mm256_div_ps(num, den);
+            const __m256 parallel =
+                _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), den), _mm256_set1_ps(kContactTiny), _CMP_LE_OQ);
+            const __m256 startOutside =
+                _mm256_and_ps(parallel, _mm256_cmp_ps(num, _mm256_set1_ps(-kContactTiny), _CMP_LT_OQ));
+            tE8 = Select8(startOutside, _mm256_set1_ps(3.4028235e38f), tE8);
+            const __m256 zero = _mm256_setzero_ps();
+            const __m256 enter = _mm256_andnot_ps(
+                parallel, _mm256_and_ps(_mm256_cmp_ps(den, zero, _CMP_LT_OQ), _mm256_cmp_ps(tE8, t, _CMP_LT_OQ)));
+            const __m256 leave = _mm256_andnot_ps(
+                parallel, _mm256_and_ps(_mm256_cmp_ps(zero, den, _CMP_LE_OQ), _mm256_cmp_ps(t, tL8, _CMP_LT_OQ)));
+            tE8 = Select8(enter, t, tE8);
+            tL8 = Select8(leave, t, tL8);
+            entry8 = Select8(enter, face8, entry8);
+            exit8 = Select8(leave, face8, exit8);
+            const __m128 face4 = _mm_castsi128_ps(_mm_set1_epi32(j));
+            // Edges 8-11 start at corners 4, 1, 6 and 3, which start edges 7, 1, 5 and 3 of the eight-lane
+            // group: their plane products are those lanes' (the same operands, so the same values).
+            const __m128 lo = _mm256_castps256_ps128(num), hi = _mm256_extractf128_ps(num, 1);
+            const __m128 odd = _mm_shuffle_ps(hi, lo, _MM_SHUFFLE(3, 1, 3, 1));    // lanes 5, 7, 1, 3
+            const __m128 num4 = _mm_shuffle_ps(odd, odd, _MM_SHUFFLE(3, 0, 2, 1)); // lanes 7, 1, 5, 3
+            ClipPlane4Den(den4, num4, face4, tE4, tL4, entry4, exit4);
+        }
     }
     _mm256_store_ps(out->entryT, tE8);
     _mm256_store_ps(out->exitT, tL8);
@@ -354,6 +409,86 @@ void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4
     _mm_store_ps(reinterpret_cast<float*>(out->exitFace + 8), exit4);
     out->hit = _mm256_movemask_ps(_mm256_cmp_ps(tE8, tL8, _CMP_LE_OQ)) |
                (_mm_movemask_ps(_mm_cmple_ps(tE4, tL4)) << 8); // NaN edges miss
+}
+
+// Per group of four edges (0-3, 4-7, 8-11) and per four-bit set of them, the corners the set starts at
+// and the corners it ends at (kBoxEdgeCorners), as corner bits.
+struct EdgeCornerTables
+{
+    std::uint8_t start[3][16];
+    std::uint8_t end[3][16];
+};
+
+constexpr EdgeCornerTables EdgeCornerTables_Make()
+{
+    constexpr std::uint8_t corners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {5, 4}, {6, 5},
+                                             {7, 6}, {4, 7}, {4, 0}, {1, 5}, {6, 2}, {3, 7}};
+    EdgeCornerTables t{};
+    for (int g = 0; g < 3; ++g)
+    {
+        for (int set = 0; set < 16; ++set)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                if (set >> k & 1)
+                {
+                    t.start[g][set] = static_cast<std::uint8_t>(t.start[g][set] | 1u << corners[4 * g + k][0]);
+                    t.end[g][set] = static_cast<std::uint8_t>(t.end[g][set] | 1u << corners[4 * g + k][1]);
+                }
+            }
+        }
+    }
+    return t;
+}
+
+constexpr EdgeCornerTables kEdgeCornerTables = EdgeCornerTables_Make();
+
+// The clip's outcome without the first-hit stop: the ends of hitting edges that no plane cut are inside
+// corners, each marked once (the marks already set stay and are not counted again); hitting edges with
+// an entry or an exit face become records in edge order. The same marks, count and records as the
+// edge-by-edge walk, from bit masks instead of a branch per edge end.
+std::int32_t ClipRecords(const EdgeClipLanes& clip, ContactClipRecord* out12, std::uint8_t* marks8,
+                         std::int32_t* markCount)
+{
+    const __m128i none = _mm_set1_epi32(255);
+    unsigned entryNone = 0, exitNone = 0;
+    for (int g = 0; g < 3; ++g)
+    {
+        const __m128i entry = _mm_load_si128(reinterpret_cast<const __m128i*>(clip.entryFace + 4 * g));
+        const __m128i exit = _mm_load_si128(reinterpret_cast<const __m128i*>(clip.exitFace + 4 * g));
+        entryNone |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(entry, none)))) << (4 * g);
+        exitNone |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(exit, none)))) << (4 * g);
+    }
+    const auto hit = static_cast<unsigned>(clip.hit);
+    const unsigned starts = hit & entryNone, ends = hit & exitNone;
+    unsigned corners = 0;
+    for (int g = 0; g < 3; ++g)
+        corners |= kEdgeCornerTables.start[g][starts >> (4 * g) & 15] | kEdgeCornerTables.end[g][ends >> (4 * g) & 15];
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks8));
+    const auto marked = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFu;
+    const unsigned fresh = corners & ~marked;
+    *markCount += BitCount8(fresh);
+    // Each fresh corner bit to 255 in its byte: the bit moved to the low bit of its byte (four bits at a
+    // time, so that no two shifted copies meet), then widened.
+    const std::uint64_t spread =
+        ((fresh & 15u) * 0x00204081ull & 0x01010101ull) | ((fresh >> 4) * 0x00204081ull & 0x01010101ull) << 32;
+    const std::uint64_t set = spread * 0xFFull;
+    std::uint64_t all;
+    std::memcpy(&all, marks8, sizeof(all));
+    all |= set;
+    std::memcpy(marks8, &all, sizeof(all));
+    std::int32_t records = 0;
+    for (unsigned crossing = hit & ~(entryNone & exitNone) & 0xFFFu; crossing != 0; crossing &= crossing - 1)
+    {
+        const int e = __builtin_ctz(crossing);
+        out12[records++] = ContactClipRecord{clip.entryT[e],
+                                             clip.exitT[e],
+                                             static_cast<std::uint8_t>(clip.entryFace[e]),
+                                             static_cast<std::uint8_t>(clip.exitFace[e]),
+                                             static_cast<std::uint8_t>(e),
+                                             0};
+    }
+    return records;
 }
 
 } // namespace contact_helpers
@@ -370,6 +505,8 @@ std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord*
         contact_helpers::ClipEdgeLanesAvx(cornersA, faceNormalsB, cornersB, &clip);
     else
         contact_helpers::ClipEdgeLanesSse(cornersA, faceNormalsB, cornersB, &clip);
+    if (!anyHit)
+        return contact_helpers::ClipRecords(clip, out12, marks8, markCount);
     std::int32_t records = 0;
     for (std::int32_t hit = clip.hit; hit != 0; hit &= hit - 1)
     {
@@ -457,6 +594,22 @@ void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeade
             continue;
         }
         Contact_CombineMaterials(&records[i]);
+    }
+}
+
+void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list)
+{
+    if (end <= first)
+        return;
+    auto* records = static_cast<PhysicsContact*>(list->items);
+    const float w = 1.0f / static_cast<float>(end - first);
+    Contact_CombineMaterials(&records[first]);
+    const std::uint32_t restitution = records[first].coefficients[0], friction = records[first].coefficients[1];
+    for (std::uint32_t i = first; i < end; ++i)
+    {
+        records[i].normal.w = w;
+        records[i].coefficients[0] = restitution;
+        records[i].coefficients[1] = friction;
     }
 }
 

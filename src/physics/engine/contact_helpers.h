@@ -98,6 +98,9 @@ std::int32_t Box_FaceAxesAgainstBox(const Vec4* axesA, Vec4 halfA, float* leastO
 void ContactRun_SetWeights(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list);
 // The weights, then the material coefficients of every record of the run.
 void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list);
+// ContactRun_Finish for a run whose records all name the same two bodies (either way round): the
+// materials combined once, from the first record, and given to every record.
+void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list);
 // When the two counts exceed the limit, ORs flagBits into *pairFlags and shares the limit out: an empty
 // list gives all to the other; else list 2 its proportional share (1 .. limit - 1), list 1 the rest,
 // and what is left over goes one by one to a list that still has entries.

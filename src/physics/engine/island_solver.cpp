@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 void PointMass_FinishStep(PointMassBody* body, bool take);
 
@@ -144,9 +145,36 @@ void RefreshSweep(PhysicsSubWorld* sub, bool keepOrder)
     std::uint16_t* order = sub->sweepOrder;
     if (!keepOrder)
     {
+        // A fresh order is the slots sorted by low x, equal keys in slot order. Without NaN keys that
+        // is the one order sorted by (low x, slot), which the last order of the same slots reaches in
+        // far fewer moves than the slot order does (the bodies barely move between sub-steps).
+        bool nanKey = false;
         for (std::uint32_t i = 0; i < d; ++i)
-            order[i] = static_cast<std::uint16_t>(i);
+            nanKey = nanKey || bounds[2 * i].x != bounds[2 * i].x;
+        if (!nanKey && sub->sweepOrderCount == d)
+        {
+            for (std::uint32_t i = 1; i < d; ++i)
+            {
+                std::uint16_t slot = order[i];
+                float key = bounds[2 * slot].x;
+                std::uint32_t j = i;
+                while (j > 0 &&
+                       (bounds[2 * order[j - 1]].x > key || (bounds[2 * order[j - 1]].x == key && order[j - 1] > slot)))
+                {
+                    order[j] = order[j - 1];
+                    --j;
+                }
+                order[j] = slot;
+            }
+            keepOrder = true; // sorted: the pass below moves nothing
+        }
+        else
+        {
+            for (std::uint32_t i = 0; i < d; ++i)
+                order[i] = static_cast<std::uint16_t>(i);
+        }
     }
+    sub->sweepOrderCount = d;
     for (std::uint32_t i = 1; i < d; ++i)
     {
         std::uint16_t slot = order[i];
@@ -162,6 +190,20 @@ void RefreshSweep(PhysicsSubWorld* sub, bool keepOrder)
     }
     for (std::uint32_t i = 0; i < d; ++i)
         sub->sweepRank[order[i]] = static_cast<std::uint16_t>(i);
+    // The bounds again in rank order, a row per bound, for the pair scan to read four candidates at once.
+    float* sorted = sub->sweepSorted;
+    for (std::uint32_t r = 0; r < d; ++r)
+    {
+        const Vec4 &lo = bounds[2 * order[r]], &hi = bounds[2 * order[r] + 1];
+        sorted[r] = lo.x, sorted[kSubWorldSweepRow + r] = hi.x;
+        sorted[2 * kSubWorldSweepRow + r] = lo.y, sorted[3 * kSubWorldSweepRow + r] = hi.y;
+        sorted[4 * kSubWorldSweepRow + r] = lo.z, sorted[5 * kSubWorldSweepRow + r] = hi.z;
+    }
+    for (std::uint32_t row = 0; row < 6; ++row)
+    {
+        for (std::uint32_t r = d; r < d + 4; ++r)
+            sorted[row * kSubWorldSweepRow + r] = std::numeric_limits<float>::quiet_NaN();
+    }
     sub->sweepActive = true;
 }
 
@@ -337,8 +379,7 @@ std::uint32_t PhysicsSubWorld_Solve(PhysicsSubWorld* sub, float stepTime, std::i
         if (collide || pm != 0)
         {
             auto* records = static_cast<PhysicsContact*>(pairs.items);
-            for (std::uint32_t i = groupRecords; i < pairs.count; ++i)
-                Contact_Resolve(&records[i]);
+            Contact_ResolveRecords(sub, records, groupRecords, pairs.count);
             handled += pairs.count;
             for (std::uint32_t i = 0; i < d; ++i)
                 rigid[i]->bodyClass->applyImpulses(rigid[i], false, last);

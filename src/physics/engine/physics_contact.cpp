@@ -359,7 +359,8 @@ struct Body
     }
 };
 
-std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4 set)
+[[gnu::always_inline]] inline std::int32_t ResolveInline(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB,
+                                                         const Vec4& set)
 {
     const Body a(bodyA, c->pointA), b(bodyB, c->pointB);
     const __m128 n = Xyz(Load(c->normal));
@@ -425,6 +426,11 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
     return 1;
 }
 
+std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4 set)
+{
+    return ResolveInline(c, bodyA, bodyB, set);
+}
+
 } // namespace pair_sse
 
 template <typename Body>
@@ -437,10 +443,10 @@ void RecordSupport(Body* body, PhysicsElement* partner, Vec4 point, Vec4 normal)
         body->supportPoint = Xyz(point);
         body->supportNormal = Xyz(normal);
     }
-    if (body->contactCount != 255)
-        body->contactCount += 1;
-    if (body->contactCount > body->peakContactCount)
-        body->peakContactCount = body->contactCount;
+    // The count saturates at 255 and the peak follows it, as selects rather than branches.
+    const std::uint8_t count = static_cast<std::uint8_t>(body->contactCount + (body->contactCount != 255));
+    body->contactCount = count;
+    body->peakContactCount = count > body->peakContactCount ? count : body->peakContactCount;
 }
 
 // Flags of a dynamic body that touched a static body of group 0x200 or 0x400.
@@ -644,6 +650,57 @@ std::int32_t Contact_ResolveRigidPair(PhysicsContact* c, RigidBody* a, RigidBody
     PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
     Vec4 set = sub ? sub->contactSets[0] : Vec4{0.0f, 0.0f, 0.3f, 0.0f};
     return physics_contact::pair_sse::Resolve(c, a, b, set);
+}
+
+void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::uint32_t first, std::uint32_t end)
+{
+    using namespace physics_contact;
+    // A record carries its sub-world by id; the ones of this list all name this sub-world when its id
+    // maps back to it, and then their dynamic references index the list directly.
+    const bool owned = PhysicsSubWorld_FromId(sub->id) == sub;
+    const SubWorldListHeader& dynamic = sub->lists[kListDynamic];
+    auto* const* rigid = static_cast<PhysicsElement* const*>(dynamic.items);
+    const std::uint32_t dynamicRef = static_cast<std::uint32_t>(kListDynamic) << 16;
+    const std::uint32_t notRigidPair = kBodyKindPointMass | kBodyKindStatic | kBodyKindTemporary;
+    const Vec4 set = sub->contactSets[0];
+    // The references checked last: a run of one pair's records (the common case) checks them once.
+    std::uint32_t lastA = 0xFFFFFFFFu, lastB = 0xFFFFFFFFu;
+    PhysicsElement *a = nullptr, *b = nullptr;
+    for (std::uint32_t i = first; i < end; ++i)
+    {
+        PhysicsContact* c = &records[i];
+        const std::uint32_t refA = Contact_RefA(c), refB = Contact_RefB(c);
+        if (refA != lastA || refB != lastB)
+        {
+            lastA = lastB = 0xFFFFFFFFu;
+            if (!owned || !rigid || (refA & 0xFFFF0000u) != dynamicRef || (refB & 0xFFFF0000u) != dynamicRef ||
+                (refA & 0xFFFFu) >= dynamic.count || (refB & 0xFFFFu) >= dynamic.count)
+            {
+                Contact_Resolve(c);
+                continue;
+            }
+            a = rigid[refA & 0xFFFFu];
+            b = rigid[refB & 0xFFFFu];
+            if (!a || !b || ((a->kind | b->kind) & notRigidPair) != 0)
+            {
+                Contact_Resolve(c);
+                continue;
+            }
+            lastA = refA, lastB = refB;
+        }
+        if (c->step != sub->id)
+        {
+            Contact_Resolve(c);
+            continue;
+        }
+        if (c->flags & kContactDisabled)
+            continue;
+        if (!pair_sse::ResolveInline(c, static_cast<RigidBody*>(a), static_cast<RigidBody*>(b), set))
+            continue;
+        a->flags |= kBodyTouchedRigid;
+        b->flags |= kBodyTouchedRigid;
+        sub->contactCounters[kCounterRigidPair] += 1;
+    }
 }
 
 std::int32_t Contact_Resolve(PhysicsContact* c)

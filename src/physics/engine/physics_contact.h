@@ -63,6 +63,11 @@ float Contact_Friction(const PhysicsContact* contact);
 // 1 when disabled; 0 when a body reference does not resolve (reported) or the response does not
 // apply; else the response's result.
 std::int32_t Contact_Resolve(PhysicsContact* contact);
+// Contact_Resolve over the records [first, end) of a sub-world's pair list, in order: a record of two
+// rigid bodies of the sub-world's dynamic list goes straight to the pair response (the bodies read from
+// the list, the sub-world known), every other record through Contact_Resolve. The same responses in the
+// same order.
+void Contact_ResolveRecords(PhysicsSubWorld* subWorld, PhysicsContact* records, std::uint32_t first, std::uint32_t end);
 void Contact_Flip(PhysicsContact* contact);
 void Contact_CombineMaterials(PhysicsContact* contact);
 

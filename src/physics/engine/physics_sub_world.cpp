@@ -22,7 +22,7 @@ SpinLock g_tableLock = 0;
 struct BlockLayout
 {
     std::size_t pairs, dynamic, pointMass, triangles, primitives, links, trianglePool, primitivePool, sweepBounds,
-        sweepOrder, sweepRank, total;
+        sweepOrder, sweepRank, sweepSorted, total;
 };
 
 constexpr std::size_t Align16(std::size_t n)
@@ -45,6 +45,7 @@ constexpr BlockLayout Layout()
     l.sweepBounds = at, at += kSubWorldDynamicCapacity * 2 * sizeof(Vec4);
     l.sweepOrder = at, at += Align16(kSubWorldDynamicCapacity * sizeof(std::uint16_t));
     l.sweepRank = at, at += Align16(kSubWorldDynamicCapacity * sizeof(std::uint16_t));
+    l.sweepSorted = at, at += Align16(6 * kSubWorldSweepRow * sizeof(float));
     l.total = at;
     return l;
 }
@@ -146,6 +147,7 @@ HRESULT PhysicsSubWorld_Init(PhysicsWorld* world, PhysicsSubWorld* subWorld)
     subWorld->sweepBounds = reinterpret_cast<Vec4*>(block + layout.sweepBounds);
     subWorld->sweepOrder = reinterpret_cast<std::uint16_t*>(block + layout.sweepOrder);
     subWorld->sweepRank = reinterpret_cast<std::uint16_t*>(block + layout.sweepRank);
+    subWorld->sweepSorted = reinterpret_cast<float*>(block + layout.sweepSorted);
     subWorld->sweepActive = false;
     // The memo is a cache beside the fixed lists, kept out of the physics heap; without it every pair
     // is clipped each pass, with the same records.
@@ -164,6 +166,7 @@ void PhysicsSubWorld_Shutdown(PhysicsSubWorld* subWorld)
     subWorld->primitivePool = nullptr;
     subWorld->sweepBounds = nullptr;
     subWorld->sweepOrder = subWorld->sweepRank = nullptr;
+    subWorld->sweepSorted = nullptr;
     subWorld->sweepActive = false;
     if (subWorld->pairMemo)
         Mem_Free(subWorld->pairMemo);

@@ -28,6 +28,7 @@ inline constexpr std::uint32_t kSolverAdaptive = 0x8000;
 
 inline constexpr std::uint32_t kSubWorldPairCapacity = 4352;
 inline constexpr std::uint32_t kSubWorldDynamicCapacity = 512;
+inline constexpr std::uint32_t kSubWorldSweepRow = kSubWorldDynamicCapacity + 4;
 inline constexpr std::uint32_t kSubWorldTriangleCapacity = 512;
 inline constexpr std::uint32_t kSubWorldPrimitiveCapacity = 64;
 inline constexpr std::uint32_t kSubWorldLinkCapacity = 256;
@@ -95,6 +96,10 @@ struct alignas(16) PhysicsSubWorld
     Vec4* sweepBounds;
     std::uint16_t* sweepOrder;
     std::uint16_t* sweepRank;
+    std::uint32_t sweepOrderCount; // the dynamic count the order was last sorted for
+    // The same boxes by sweep rank, one row per bound (low x, high x, low y, high y, low z, high z) of
+    // kSubWorldSweepRow floats, each row closed by four NaN values (a NaN low x ends any scan).
+    float* sweepSorted;
     bool sweepActive;   // set while the order is valid (no body groups in this solve)
     PairMemo* pairMemo; // the records of resting box pairs, kept from one contact pass to the next
     // The world holds one sub-world per worker thread side by side; a cache line's worth of space after

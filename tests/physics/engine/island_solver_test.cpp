@@ -253,7 +253,8 @@ TEST_F(IslandSolverTest, RestingBoxPairsGiveTheSameStatesFromThePairMemo)
 // of friction 0.6) run for 300 frames, skipped once every box sleeps: every box's final position,
 // velocities, orientation and flags folded into one FNV-1a digest. The digests were taken before the
 // contact pass and the response were reworked for speed; any change to any bit of any state changes them.
-std::uint64_t PyramidDigest(IslandSolverTest* t, int rows, int subSteps)
+// With `slotOrder` every frame's sweep starts from the slot order instead of the last frame's order.
+std::uint64_t PyramidDigest(IslandSolverTest* t, int rows, int subSteps, bool slotOrder = false)
 {
     const PhysicsMaterial material{0.0f, 0.6f, 1.0f, 0.0f};
     BodyCreateRecord g = BodyCreateRecord_Make(kBodyStaticBox, 30.0f, 0.5f, 30.0f, material);
@@ -278,6 +279,8 @@ std::uint64_t PyramidDigest(IslandSolverTest* t, int rows, int subSteps)
     {
         const bool allAsleep = std::all_of(boxes.begin(), boxes.end(),
                                            [](PhysicsBodyProxy* b) { return (b->body->flags & kBodyAsleep) != 0; });
+        if (slotOrder)
+            t->sub->sweepOrderCount = 0;
         if (!allAsleep)
             PhysicsSubWorld_Solve(t->sub, 1.0f / 60.0f, subSteps, 1, false);
     }
@@ -313,6 +316,14 @@ TEST_F(IslandSolverTest, PyramidsEndInTheSameStatesBitForBit)
         EXPECT_EQ(PyramidDigest(this, c.rows, c.subSteps), c.digest)
             << c.rows << " rows, " << c.subSteps << " sub-steps";
     }
+}
+
+// A frame's sweep sorts the last frame's order again (equal low x by slot) rather than the slot order:
+// the same order, so the same pairs in the same order and the same states.
+TEST_F(IslandSolverTest, SweepFromTheLastOrderEndsAsFromTheSlotOrder)
+{
+    PairMemo_Reset(sub->pairMemo);
+    EXPECT_EQ(PyramidDigest(this, 20, 4, true), 0x0ca023c0e7d5615dull);
 }
 
 } // namespace
