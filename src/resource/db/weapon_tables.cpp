@@ -44,8 +44,11 @@ HRESULT UpgradableParamDb<Param, Upgrade>::AllocateRuntime(const char* what, con
         return S_OK;
     const std::uint32_t effectiveBytes = ParamArray_Bytes(count, sizeof(Param));
     const std::uint32_t slotBytes = ParamArray_Bytes(count, sizeof(Upgrade) * (kUpgradeSlotCount + 1));
+    const std::uint32_t zeroedBytes = (count + 7) / 8;
     effective = static_cast<Param*>(weapon_tables::AllocateEntity(effectiveBytes));
-    slots = static_cast<Upgrade*>(weapon_tables::AllocateEntity(slotBytes));
+    // An overflowing size asks for 0xFFFFFFFF bytes, which no heap gives.
+    slots = static_cast<Upgrade*>(
+        weapon_tables::AllocateEntity(slotBytes <= 0xFFFFFFFFu - zeroedBytes ? slotBytes + zeroedBytes : 0xFFFFFFFFu));
     if (effective == nullptr || slots == nullptr)
     {
         Diag_Print("%s: no memory for the upgrade slots of %u %s\n", what, count, noun);
@@ -53,7 +56,8 @@ HRESULT UpgradableParamDb<Param, Upgrade>::AllocateRuntime(const char* what, con
         return E_OUTOFMEMORY;
     }
     std::memcpy(effective, records, effectiveBytes);
-    std::memset(static_cast<void*>(slots), 0, slotBytes);
+    slotsZeroed = reinterpret_cast<std::uint8_t*>(slots) + slotBytes;
+    std::memset(slotsZeroed, 0, zeroedBytes);
     return S_OK;
 }
 
@@ -251,7 +255,7 @@ HRESULT WeaponParamDb_SetSlot(std::uint32_t slot, const UpgradeParam* upgrade, W
         Diag_Print("WeaponParamDb_SetSlot: slot %u of weapon %d refused\n", slot, weaponIndex);
         return E_INVALIDARG;
     }
-    UpgradeParam* slots = table->slots + std::size_t{static_cast<std::uint32_t>(weaponIndex)} * (kUpgradeSlotCount + 1);
+    UpgradeParam* slots = table->SlotsOf(static_cast<std::uint32_t>(weaponIndex));
     slots[slot] = *upgrade;
     UpgradeParam totals{};
     for (std::uint32_t s = 0; s < kUpgradeSlotCount; ++s)
@@ -290,8 +294,7 @@ HRESULT ForceParamDb_SetSlot(const ForceUpgradeParam* upgrade, ForceParamDb* tab
         Diag_Print("ForceParamDb_SetSlot: slot %u of force %d refused\n", slot, forceIndex);
         return E_INVALIDARG;
     }
-    ForceUpgradeParam* slots =
-        table->slots + std::size_t{static_cast<std::uint32_t>(forceIndex)} * (kUpgradeSlotCount + 1);
+    ForceUpgradeParam* slots = table->SlotsOf(static_cast<std::uint32_t>(forceIndex));
     slots[slot] = *upgrade;
     ForceUpgradeParam totals{};
     auto addHalf = [](std::uint16_t& to, std::uint16_t v) { to = static_cast<std::uint16_t>(to + v); };

@@ -92,6 +92,38 @@ TEST(WeaponTables, UpgradeSlotsAddUpAndAZeroRecordRemovesAShare)
         << "the other weapon is untouched";
 }
 
+// The slots are zeroed a record at a time, by its first SetSlot: whatever the block held before is
+// never summed, and a second record's first use leaves the first record's slots alone.
+TEST(WeaponTables, ARecordsSlotsStartEmptyAtItsFirstUpgrade)
+{
+    DbWeaponSpec a, b;
+    a.weaponId = 1;
+    b.weaponId = 2;
+    auto weapons = Parse<WeaponParamDb>({DbWeaponRow(a), DbWeaponRow(b)}, true);
+    auto forces = Parse<ForceParamDb>({DbForceRow(3, 1, 12.0f, 24), DbForceRow(4, 1, 20.0f, 0)});
+    ASSERT_EQ(weapons->result(), S_OK);
+    ASSERT_EQ(forces->result(), S_OK);
+    std::memset(static_cast<void*>(weapons->get()->slots), 0xA5, 2 * 9 * sizeof(UpgradeParam));
+    std::memset(static_cast<void*>(forces->get()->slots), 0xA5, 2 * 9 * sizeof(ForceUpgradeParam));
+
+    UpgradeParam u{};
+    u.half1 = 3;
+    ASSERT_EQ(WeaponParamDb_SetSlot(2, &u, weapons->get(), 1), S_OK);
+    EXPECT_EQ(weapons->get()->effective[1].half12, weapons->get()->Record<WeaponParam>(1)->half12 + 3);
+    ASSERT_EQ(WeaponParamDb_SetSlot(7, &u, weapons->get(), 0), S_OK);
+    ASSERT_EQ(WeaponParamDb_SetSlot(4, &u, weapons->get(), 1), S_OK);
+    EXPECT_EQ(weapons->get()->slots[9 + 8].half1, 6) << "weapon 1 keeps its first slot";
+    EXPECT_EQ(weapons->get()->slots[8].half1, 3);
+
+    ForceUpgradeParam f{};
+    f.value16 = 1.0f;
+    ASSERT_EQ(ForceParamDb_SetSlot(&f, forces->get(), 0, 1), S_OK);
+    ASSERT_EQ(ForceParamDb_SetSlot(&f, forces->get(), 1, 6), S_OK);
+    ASSERT_EQ(ForceParamDb_SetSlot(&f, forces->get(), 0, 2), S_OK);
+    EXPECT_FLOAT_EQ(forces->get()->effective[0].value12, 14.0f);
+    EXPECT_FLOAT_EQ(forces->get()->effective[1].value12, 21.0f);
+}
+
 TEST(WeaponTables, SlotOperationsRefuseSlotsAndIndexesOutsideTheTable)
 {
     auto weapons = Parse<WeaponParamDb>({DbWeaponRow(DbWeaponSpec{})});
