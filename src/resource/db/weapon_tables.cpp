@@ -30,6 +30,30 @@ float Fraction(float percent)
     return percent * 0.01f;
 }
 
+// The half-angles of the widths met so far in one parse, 16 by the bits of the width: a table uses
+// a few spread widths over and over (0, and a handful per weapon class), and each distinct one costs
+// the library call once. Every entry starts as the width 0, whose angle is 0.
+class AngleMemo
+{
+public:
+    float Of(float width)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &width, 4);
+        const std::uint32_t at = (bits * 0x9E3779B1u) >> 28;
+        if (widths_[at] != bits)
+        {
+            widths_[at] = bits;
+            angles_[at] = WeaponParam_WidthToAngle(width);
+        }
+        return angles_[at];
+    }
+
+private:
+    std::uint32_t widths_[16] = {};
+    float angles_[16] = {};
+};
+
 void* AllocateEntity(std::uint32_t bytes)
 {
     return Mem_AllocInHeap(4, bytes, kHeapEntity);
@@ -77,13 +101,14 @@ HRESULT WeaponParamDb::Parse(void* imageBytes, std::uint32_t size)
                             "db/WeaponParam.bin")))
         return E_FAIL;
     auto* base = static_cast<WeaponParam*>(records);
+    weapon_tables::AngleMemo angles;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         WeaponParam& w = base[i];
         for (int a = 0; a < 3; ++a)
         {
-            w.anglesA[a] = WeaponParam_WidthToAngle(w.anglesA[a]);
-            w.anglesB[a] = WeaponParam_WidthToAngle(w.anglesB[a]);
+            w.anglesA[a] = angles.Of(w.anglesA[a]);
+            w.anglesB[a] = angles.Of(w.anglesB[a]);
         }
         w.fraction60 = weapon_tables::Fraction(w.fraction60);
         w.fraction68 = weapon_tables::Fraction(w.fraction68);
@@ -104,10 +129,11 @@ HRESULT UpgradeParamDb::Parse(void* imageBytes, std::uint32_t size)
                             "db/UpgradeParam.bin")))
         return E_FAIL;
     auto* base = static_cast<UpgradeParam*>(records);
+    weapon_tables::AngleMemo angles;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         for (float& angle : base[i].angles)
-            angle = WeaponParam_WidthToAngle(angle);
+            angle = angles.Of(angle);
         base[i].value11 = weapon_tables::Fraction(base[i].value11);
     }
     return SUCCEEDED(BuildWordIndex(offsetof(UpgradeParam, upgradeId))) ? S_OK : E_FAIL;
