@@ -219,18 +219,30 @@ inline std::uint64_t ZeroMask64(const std::uint8_t* at)
 }
 
 // Where a record's strings end: from one mask of the NUL bytes of the record's first 64 bytes when
-// it has several strings (each end is then a shift and a bit scan rather than a scan that waits on
-// the end of the string before it), else by the word-wise scan.
+// it has several strings, else by the word-wise scan. `pending` holds the NULs of the mask past the
+// last string's end, so a string that directly follows another ends at its lowest bit: the ends of
+// consecutive strings are a chain of bit clears rather than of shifts by the length before them.
 struct TextEnds
 {
     const std::uint8_t* base;
-    std::uint64_t zeros; // 0 when fewer than 64 bytes were left: every string is scanned
+    std::uint64_t zeros;       // 0 when fewer than 64 bytes were left: every string is scanned
+    std::uint64_t pending = 0; // the NULs of `zeros` past the last end found
 
-    const std::uint8_t* Find(const std::uint8_t* at, const std::uint8_t* end) const
+    // A string starts `offset` bytes into the record, after fixed fields.
+    void Seek(std::size_t offset) { pending = offset < 64 ? zeros & (~std::uint64_t{0} << offset) : 0; }
+
+    // The end of the string at `at`, the first NUL from `at` on: the lowest pending bit, or the scan
+    // when the mask holds none (the string runs past the record's first 64 bytes, or the mask was
+    // not made); nothing stays pending after a scan, whose end lies past the mask.
+    const std::uint8_t* Next(const std::uint8_t* at, const std::uint8_t* end)
     {
-        const auto offset = static_cast<std::size_t>(at - base);
-        const std::uint64_t rest = offset < 64 ? zeros >> offset : 0;
-        return rest != 0 ? at + __builtin_ctzll(rest) : ParamText_End(at, end);
+        if (pending != 0)
+        {
+            const std::uint8_t* nul = base + __builtin_ctzll(pending);
+            pending &= pending - 1;
+            return nul;
+        }
+        return ParamText_End(at, end);
     }
 };
 
@@ -248,8 +260,25 @@ struct Unpacker
     }
     static constexpr bool kMasked = TextCount() >= 2;
 
+    static constexpr bool IsText(std::size_t s)
+    {
+        return kPlan.steps[s].op == Op::Text || kPlan.steps[s].op == Op::SkipText;
+    }
+    // Where step S starts in the file record when no string comes before it, else npos.
+    static constexpr std::size_t FixedStart(std::size_t s)
+    {
+        std::size_t offset = 0;
+        for (std::size_t k = 0; k < s; ++k)
+        {
+            if (IsText(k))
+                return static_cast<std::size_t>(-1);
+            offset += kPlan.steps[k].bytes;
+        }
+        return offset;
+    }
+
     template <std::size_t S>
-    static bool Step(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record, const TextEnds& texts,
+    static bool Step(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record, TextEnds& texts,
                      Failure* failure)
     {
         constexpr param_unpack::Step step = kPlan.steps[S];
@@ -271,7 +300,18 @@ struct Unpacker
             SwapWords<step.bytes>(at, to);
         else if constexpr (step.op == Op::Text || step.op == Op::SkipText)
         {
-            const std::uint8_t* nul = kMasked ? texts.Find(at, end) : ParamText_End(at, end);
+            const std::uint8_t* nul = nullptr;
+            if constexpr (kMasked)
+            {
+                // Right after a string the pending NULs already start at `at`.
+                if constexpr (FixedStart(S) != static_cast<std::size_t>(-1))
+                    texts.Seek(FixedStart(S));
+                else if constexpr (!IsText(S - 1))
+                    texts.Seek(static_cast<std::size_t>(at - texts.base));
+                nul = texts.Next(at, end);
+            }
+            else
+                nul = ParamText_End(at, end);
             if (nul == nullptr)
             {
                 *failure = Failure::OpenText;
