@@ -16,21 +16,33 @@ template <typename Row, typename Element, typename Fill>
 HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, const char* what, Fill fill)
 {
     const auto* row = static_cast<const Row*>(rows.records);
-    std::uint32_t perHuman[kHumanNumberCount] = {};
+    std::uint32_t perHuman[kHumanNumberCount];
     std::uint32_t kept = 0;
+    // Only the numbers from the lowest to the highest in use are counted, laid out and walked.
+    std::uint32_t lowest = kHumanNumberCount;
+    std::uint32_t highest = 0;
+    std::uint32_t humans = 0;
     for (std::uint32_t i = 0; i < rows.count; ++i)
     {
-        if (row[i].human >= kHumanNumberCount)
+        const std::uint32_t h = row[i].human;
+        if (h >= kHumanNumberCount)
         {
-            Diag_Print("%s: row %u has human number %u, above 236; dropped\n", what, i, row[i].human);
+            Diag_Print("%s: row %u has human number %u, above 236; dropped\n", what, i, h);
             continue;
         }
-        perHuman[row[i].human] += 1;
+        if (h < lowest || h > highest)
+        {
+            // Counters between the old bounds and the new one start at zero.
+            const std::uint32_t from = kept == 0 ? h : (h < lowest ? h : highest + 1);
+            const std::uint32_t to = kept == 0 ? h + 1 : (h < lowest ? lowest : h + 1);
+            std::memset(perHuman + from, 0, (to - from) * sizeof perHuman[0]);
+            lowest = h < lowest ? h : lowest;
+            highest = h > highest ? h : highest;
+        }
+        humans += perHuman[h] == 0 ? 1u : 0u;
+        perHuman[h] += 1;
         ++kept;
     }
-    std::uint32_t humans = 0;
-    for (std::uint32_t n : perHuman)
-        humans += n != 0 ? 1u : 0u;
     // All three are written whole below: an element per kept row, a range and a node per number.
     auto* elements = ParamArray_New<Element>(kept);
     auto* ranges = ParamArray_New<HumanPartsRange>(humans);
@@ -45,7 +57,7 @@ HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, c
     std::uint32_t start[kHumanNumberCount];
     std::uint32_t cursor = 0;
     std::uint32_t range = 0;
-    for (std::uint32_t h = 0; h < kHumanNumberCount; ++h)
+    for (std::uint32_t h = lowest; kept != 0 && h <= highest; ++h)
     {
         start[h] = cursor;
         if (perHuman[h] == 0)
@@ -53,10 +65,12 @@ HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, c
         ranges[range] = {&elements[cursor], perHuman[h]};
         nodes[range].key = h;
         nodes[range].value = &ranges[range];
-        UIntMap_InsertPos(&nodes[range], &table->map);
         ++range;
         cursor += perHuman[h];
     }
+    // One node per number, made in rising number order: the map is laid out at once.
+    ParamMap_LinkSorted(
+        &table->map, [nodes](std::uint32_t r) { return &nodes[r].links; }, range);
     for (std::uint32_t i = 0; i < rows.count; ++i)
         if (row[i].human < kHumanNumberCount)
             fill(row[i], &elements[start[row[i].human]++], rows);

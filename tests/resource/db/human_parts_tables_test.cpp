@@ -1,6 +1,9 @@
 #include "db_test_support.h"
 #include "resource/db/human_parts_tables.h"
 
+#include <iterator>
+#include <vector>
+
 using dbtest::Parse;
 
 namespace human_parts_tables_test
@@ -43,6 +46,39 @@ TEST(HumanPartsTables, AssignmentsGroupedByHumanNumber)
     const auto* swap = static_cast<const HumanTextureSwap*>(HumanPartsAssign_Find(tex->get(), 1)->first);
     EXPECT_TRUE(NameKey_Equal(swap->fromName, Key("a")));
     EXPECT_EQ(swap->toName.sum, 0) << "an absent name is the zero key";
+}
+
+// Numbers met in any order, the range in use growing down and up: every number finds its own rows
+// in file order, and every other number finds nothing.
+TEST(HumanPartsTables, EveryNumberFindsItsRowsWhateverOrderTheyCameIn)
+{
+    const std::uint16_t numbers[] = {50, 10, 200, 10, 236, 0, 120, 50, 236, 3, 0, 199};
+    std::vector<DbRow> rows;
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
+        rows.push_back({DbHalf(numbers[i]), DbByte(static_cast<std::uint8_t>(i)), DbByte(numbers[i] & 0xFF)});
+    for (bool bigEndian : {false, true})
+    {
+        auto t = Parse<HumanPartsAssignDb>(rows, bigEndian);
+        ASSERT_EQ(t->result(), S_OK);
+        for (std::uint32_t h = 0; h < kHumanNumberCount + 2; ++h)
+        {
+            std::vector<std::uint8_t> expected;
+            for (std::size_t i = 0; i < std::size(numbers); ++i)
+                if (numbers[i] == h)
+                    expected.push_back(static_cast<std::uint8_t>(i));
+            const HumanPartsRange* range = HumanPartsAssign_Find(t->get(), h);
+            if (expected.empty())
+            {
+                EXPECT_EQ(range, nullptr) << h;
+                continue;
+            }
+            ASSERT_NE(range, nullptr) << h;
+            ASSERT_EQ(range->count, expected.size()) << h;
+            const auto* pairs = static_cast<const HumanPartsPair*>(range->first);
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                EXPECT_EQ(pairs[k].a, expected[k]) << h;
+        }
+    }
 }
 
 TEST(HumanPartsTables, PartNamesByNumberPersonsEffectsAndCategories)
