@@ -5,10 +5,22 @@
 #include "resource/db/packed_table.h"
 #include "resource/resource_services.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace human_parts_tables
 {
+
+// NameKey_Equal of two keys in a row's loop, as four word compares.
+inline bool SameKey(const NameKey& a, const NameKey& b)
+{
+    std::uint64_t x[4];
+    std::uint64_t y[4];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
 
 // Groups the rows by human number (file order within a number, numbers above 236 dropped): the
 // elements, one range per number that has rows and a map node onto it.
@@ -275,44 +287,69 @@ HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
     {
         const auto* row = static_cast<const PairRow*>(rows.records);
         categories = ParamArray_NewZeroed<std::uint8_t>(rows.count);
-        mapNodes = ParamArray_NewZeroed<NameKeyMapNode>(rows.count);
+        // Every node is cleared and filled below; only the first row of a name is linked.
+        mapNodes = ParamArray_New<NameKeyMapNode>(rows.count);
         HRESULT result = rows.count != 0 && (categories == nullptr || mapNodes == nullptr) ? E_OUTOFMEMORY : S_OK;
-        if (SUCCEEDED(result))
-            for (std::uint32_t i = 0; i < rows.count; ++i)
+        if (FAILED(result))
+            return result;
+        // Names in rising order (a repeat of the last one skipped) are gathered and laid out at once;
+        // the first name out of order, or one past what the gathering holds, links what was gathered
+        // and from there each name is inserted.
+        NameKeyMapNode* gathered[256];
+        std::uint32_t gatheredCount = 0;
+        bool linked = false;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            NameKeyMapNode& node = mapNodes[i];
+            std::memset(static_cast<void*>(&node), 0, sizeof node);
+            if (row[i].value >= kEffectCategoryCount)
             {
-                if (row[i].value >= kEffectCategoryCount)
-                {
-                    Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i,
-                               row[i].value);
-                    continue;
-                }
-                categories[i] = row[i].value;
-                NameKeyMapNode& node = mapNodes[i];
-                PackedTable_Key(rows, row[i].name, &node.key);
-                node.value = &categories[i];
-                // Unique by name: the first row of a name wins. Names in order (or repeating the
-                // largest) need no descent.
-                RBTreeLinks* last = map.links.right;
-                if (last != &map.links)
-                {
-                    const NameKey& largest = reinterpret_cast<const NameKeyMapNode*>(last)->key;
-                    if (NameKey_Equal(largest, node.key))
-                        continue;
-                    if (NameKey_Less(largest, node.key))
-                    {
-                        RBTree_LinkAt(&map, last, false, &node.links);
-                        continue;
-                    }
-                }
-                RBTreeSlot slot = RBTree_FindSlot(&map, &node,
-                                                  [](const NameKeyMapNode& a, const NameKeyMapNode& b)
-                                                  { return NameKey_Less(a.key, b.key); });
-                if (slot.predecessor != nullptr &&
-                    NameKey_Equal(reinterpret_cast<NameKeyMapNode*>(slot.predecessor)->key, node.key))
-                    continue;
-                RBTree_LinkAt(&map, slot.parent, slot.asLeftChild, &node.links);
+                Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i, row[i].value);
+                continue;
             }
-        return result;
+            categories[i] = row[i].value;
+            PackedTable_Key(rows, row[i].name, &node.key);
+            node.value = &categories[i];
+            if (!linked)
+            {
+                const NameKeyMapNode* last = gatheredCount != 0 ? gathered[gatheredCount - 1] : nullptr;
+                if (last != nullptr && human_parts_tables::SameKey(last->key, node.key))
+                    continue;
+                if (gatheredCount < std::size(gathered) && (last == nullptr || NameKey_Less(last->key, node.key)))
+                {
+                    gathered[gatheredCount++] = &node;
+                    continue;
+                }
+                ParamMap_LinkSorted(
+                    &map, [&gathered](std::uint32_t g) { return &gathered[g]->links; }, gatheredCount);
+                linked = true;
+            }
+            // Unique by name: the first row of a name wins. Names in order (or repeating the
+            // largest) need no descent.
+            RBTreeLinks* last = map.links.right;
+            if (last != &map.links)
+            {
+                const NameKey& largest = reinterpret_cast<const NameKeyMapNode*>(last)->key;
+                if (human_parts_tables::SameKey(largest, node.key))
+                    continue;
+                if (NameKey_Less(largest, node.key))
+                {
+                    RBTree_LinkAt(&map, last, false, &node.links);
+                    continue;
+                }
+            }
+            RBTreeSlot slot = RBTree_FindSlot(&map, &node,
+                                              [](const NameKeyMapNode& a, const NameKeyMapNode& b)
+                                              { return NameKey_Less(a.key, b.key); });
+            if (slot.predecessor != nullptr &&
+                human_parts_tables::SameKey(reinterpret_cast<NameKeyMapNode*>(slot.predecessor)->key, node.key))
+                continue;
+            RBTree_LinkAt(&map, slot.parent, slot.asLeftChild, &node.links);
+        }
+        if (!linked)
+            ParamMap_LinkSorted(
+                &map, [&gathered](std::uint32_t g) { return &gathered[g]->links; }, gatheredCount);
+        return S_OK;
     };
     return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
 }
