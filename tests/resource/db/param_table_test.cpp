@@ -138,17 +138,21 @@ int BlackHeight(const RBTreeLinks* node, const RBTreeLinks* parent)
     return left + (node->colour == kRBBlack ? 1 : 0);
 }
 
-// Sorted tables (laid out at once) and unsorted ones (inserted) of every size up to 70, with runs
-// of equal keys: a valid red-black tree holding every record in key and then file order, a lookup
-// finding the first record of its key, and the byte index holding the first of each key.
+// Sorted tables (laid out at once, as their nodes are filled), unsorted ones (inserted) and sorted
+// ones whose last key breaks the order (found out of order only at the end) of every size up to 70,
+// with runs of equal keys: a valid red-black tree holding every record in key and then file order,
+// a lookup finding the first record of its key, and the byte index holding the first of each key.
 TEST(ParamTable, IndexesAreValidTreesInKeyThenFileOrder)
 {
-    for (bool shuffled : {false, true})
+    for (int shape : {0, 1, 2})
         for (std::uint32_t count = 1; count <= 70; ++count)
         {
+            const bool shuffled = shape == 1;
             std::vector<std::uint32_t> keys(count);
             for (std::uint32_t i = 0; i < count; ++i)
                 keys[i] = shuffled ? (i * 7919u) % 13u : i / 3;
+            if (shape == 2 && count > 3)
+                keys[count - 1] = 1;
             for (bool byteKeys : {false, true})
             {
                 RBTreeHeader index;
@@ -158,8 +162,8 @@ TEST(ParamTable, IndexesAreValidTreesInKeyThenFileOrder)
                     ASSERT_EQ(ParamIndex_BuildByte(&index, &nodes, keys.data(), count, 4, 0), S_OK);
                 else
                     ASSERT_EQ(ParamIndex_BuildWord(&index, &nodes, keys.data(), count, 4, 0, 4), S_OK);
-                SCOPED_TRACE(testing::Message() << "count " << count << (shuffled ? " shuffled" : " sorted")
-                                                << (byteKeys ? " byte" : " word"));
+                SCOPED_TRACE(testing::Message()
+                             << "count " << count << " shape " << shape << (byteKeys ? " byte" : " word"));
                 ASSERT_NE(index.links.parent, nullptr);
                 EXPECT_EQ(index.links.parent->colour, kRBBlack);
                 EXPECT_GT(BlackHeight(index.links.parent, &index.links), 0);
