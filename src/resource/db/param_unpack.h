@@ -25,10 +25,20 @@
 #include <emmintrin.h>
 #endif
 
-// The end of the string that starts at `at` (its NUL), or null when the image ends first; eight
-// bytes at a time while eight remain.
+// The end of the string that starts at `at` (its NUL), or null when the image ends first; sixteen
+// bytes at a time while sixteen remain (most names end in their first sixteen), then eight.
 inline const std::uint8_t* ParamText_End(const std::uint8_t* at, const std::uint8_t* end)
 {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - at >= 16; at += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const auto nuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        if (nuls != 0)
+            return at + __builtin_ctz(nuls);
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     for (; end - at >= 8; at += 8)

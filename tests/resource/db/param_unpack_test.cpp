@@ -233,6 +233,24 @@ TEST(ParamUnpackCompiled, EveryFieldKindAndEveryCutAsTheInterpreter)
         }
 }
 
+// A string's end is its first NUL wherever it lies against the 16- and 8-byte steps and the image
+// end, and null when the image ends first; nothing past the image is read (exact-size buffers).
+TEST(ParamUnpack, StringEndsAtItsFirstNulOrNowhere)
+{
+    for (std::size_t size = 0; size <= 40; ++size)
+        for (std::size_t nul = 0; nul <= size; ++nul) // nul == size: none
+        {
+            std::vector<std::uint8_t> bytes(size, 'x');
+            if (nul < size)
+                bytes[nul] = 0;
+            if (nul + 3 < size)
+                bytes[nul + 3] = 0;
+            const std::uint8_t* begin = bytes.data();
+            const std::uint8_t* found = ParamText_End(begin, begin + size);
+            EXPECT_EQ(found, nul < size ? begin + nul : nullptr) << size << " " << nul;
+        }
+}
+
 // Strings back to back, and one after a fixed field, whose ends fall before, on and past the 64th
 // byte of their record, where the mask of a record's NULs stops and the scan takes over.
 struct TextRunRow
