@@ -257,14 +257,19 @@ HRESULT AttackWeaponColiDb::Parse(void* imageBytes, std::uint32_t size)
         }
         if (SUCCEEDED(result))
         {
+            // Through locals: a store into a group cannot then change the arrays or the count.
+            float(*const out)[4] = values;
+            AttackWeaponGroup* const runs = groups;
+            std::uint32_t n = groupCount;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
-                std::memcpy(values[i], row[i].values, sizeof values[i]);
-                if (groupCount != 0 && groups[groupCount - 1].weaponId == row[i].weaponId)
-                    groups[groupCount - 1].count += 1;
+                std::memcpy(out[i], row[i].values, sizeof out[i]);
+                if (n != 0 && runs[n - 1].weaponId == row[i].weaponId)
+                    runs[n - 1].count += 1;
                 else
-                    groups[groupCount++] = AttackWeaponGroup{row[i].weaponId, &values[i], 1};
+                    runs[n++] = AttackWeaponGroup{row[i].weaponId, &out[i], 1};
             }
+            groupCount = n;
         }
         return result;
     };

@@ -108,6 +108,8 @@ HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
         names = ParamArray_NewZeroed<NameKey>(rows.count);
         HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
         if (SUCCEEDED(result))
+        {
+            NameKey* const out = names;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 if (row[i].value >= rows.count)
@@ -116,8 +118,9 @@ HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
                                row[i].value, rows.count);
                     continue;
                 }
-                PackedTable_Key(rows, row[i].name, &names[row[i].value]);
+                PackedTable_Key(rows, row[i].name, &out[row[i].value]);
             }
+        }
         return result;
     };
     return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
@@ -254,14 +257,20 @@ HRESULT EffectMasterDb::Parse(void* imageBytes, std::uint32_t size)
         effects = ParamArray_New<EffectMasterRecord>(rows.count);
         HRESULT result = rows.count != 0 && effects == nullptr ? E_OUTOFMEMORY : S_OK;
         if (SUCCEEDED(result))
+        {
+            // Through locals: a store into an effect cannot then change the array or the count.
+            EffectMasterRecord* const out = effects;
+            std::uint32_t n = effectCount;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 if (row[i].value == 0xFF)
                     continue;
-                PackedTable_Key(rows, row[i].name, &effects[effectCount].name);
-                effects[effectCount].number = row[i].value;
-                ++effectCount;
+                PackedTable_Key(rows, row[i].name, &out[n].name);
+                out[n].number = row[i].value;
+                ++n;
             }
+            effectCount = n;
+        }
         return result;
     };
     return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
@@ -458,12 +467,14 @@ HRESULT FontKigouTagDb::Parse(void* imageBytes, std::uint32_t size)
         HRESULT result = rows.count != 0 && tags == nullptr ? E_OUTOFMEMORY : S_OK;
         if (SUCCEEDED(result))
         {
+            // Through a local: a store into a tag cannot then change where the tags are.
+            FontKigouTag* const out = tags;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
-                PackedTable_Key(rows, row[i].tag, &tags[i].tag);
-                tags[i].symbol = second ? row[i].b : row[i].a;
-                tags[i].c = row[i].c;
-                tags[i].d = row[i].d;
+                PackedTable_Key(rows, row[i].tag, &out[i].tag);
+                out[i].symbol = second ? row[i].b : row[i].a;
+                out[i].c = row[i].c;
+                out[i].d = row[i].d;
             }
             tagCount = rows.count;
         }

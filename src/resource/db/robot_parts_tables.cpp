@@ -23,20 +23,23 @@ HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::
             return E_OUTOFMEMORY;
         std::uint32_t groups = 0;
         bool sorted = true;
+        // Through locals: a store into an element cannot then change where the arrays are.
+        Element* const elementArray = elements;
+        List* const listArray = lists;
+        ComponentMapNode* const nodes = mapNodes;
         for (std::uint32_t i = 0; i < rows.count; ++i)
         {
-            fill(row[i], &elements[i], rows);
+            fill(row[i], &elementArray[i], rows);
             if (i == 0 || row[i].variation != row[i - 1].variation)
             {
-                lists[groups] = List{&elements[i], 0};
-                mapNodes[groups].key = row[i].variation;
-                mapNodes[groups].value = &lists[groups];
-                sorted = sorted && (groups == 0 || mapNodes[groups - 1].key <= mapNodes[groups].key);
+                listArray[groups] = List{&elementArray[i], 0};
+                nodes[groups].key = row[i].variation;
+                nodes[groups].value = &listArray[groups];
+                sorted = sorted && (groups == 0 || nodes[groups - 1].key <= nodes[groups].key);
                 ++groups;
             }
-            lists[groups - 1].count += 1;
+            listArray[groups - 1].count += 1;
         }
-        ComponentMapNode* nodes = mapNodes;
         if (sorted)
             ParamMap_LinkSorted(
                 &map, [nodes](std::uint32_t g) { return &nodes[g].links; }, groups);
@@ -97,17 +100,19 @@ HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
         else
         {
             bool sorted = true;
+            // Through locals: a store into a node cannot then change where the arrays are.
+            ComponentMapNode* const nodes = mapNodes;
+            std::uint8_t(*const pairs)[2] = values;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 // The row is {name, variation, b}.
-                values[i][0] = row[i].a;
-                values[i][1] = row[i].b;
-                mapNodes[i].key = row[i].a;
-                mapNodes[i].value = values[i];
-                sorted = sorted && (i == 0 || mapNodes[i - 1].key <= mapNodes[i].key);
+                pairs[i][0] = row[i].a;
+                pairs[i][1] = row[i].b;
+                nodes[i].key = row[i].a;
+                nodes[i].value = pairs[i];
+                sorted = sorted && (i == 0 || row[i - 1].a <= row[i].a);
             }
             // Rows in variation order (the usual case) make the map at once; others are inserted.
-            ComponentMapNode* nodes = mapNodes;
             if (sorted)
                 ParamMap_LinkSorted(
                     &map, [nodes](std::uint32_t i) { return &nodes[i].links; }, rows.count);
@@ -270,10 +275,12 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
         if (SUCCEEDED(result))
         {
             partCount = rows.count;
+            // Through a local: a store into a part cannot then change where the parts are.
+            RobotPartStatus* const out = parts;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 const PartsStatusRow& r = row[i];
-                RobotPartStatus& part = parts[i];
+                RobotPartStatus& part = out[i];
                 PackedTable_Key(rows, r.partName, &part.partName);
                 // Words 0 to 33 are the value pairs, the pair and the four, back to back.
                 std::memcpy(static_cast<void*>(part.values), r.words,
