@@ -55,17 +55,14 @@ HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, c
         perHuman[h] += 1;
         ++kept;
     }
-    // All three are written whole below: an element per kept row, a range and a node per number.
-    auto* elements = ParamArray_New<Element>(kept);
-    auto* ranges = ParamArray_New<HumanPartsRange>(humans);
-    auto* nodes = ParamArray_New<UIntMapNode>(humans);
-    if (kept != 0 && (elements == nullptr || ranges == nullptr || nodes == nullptr))
-    {
-        Mem_DeleteArray(elements);
-        Mem_DeleteArray(ranges);
-        Mem_DeleteArray(nodes);
+    // One block, all three written whole below: an element per kept row, a range and a node per number.
+    Element* elements = nullptr;
+    HumanPartsRange* ranges = nullptr;
+    UIntMapNode* nodes = nullptr;
+    void* arrays = nullptr;
+    if (!ParamBlock_New(&arrays, ParamBlock_Part(elements, kept), ParamBlock_Part(ranges, humans),
+                        ParamBlock_Part(nodes, humans)))
         return E_OUTOFMEMORY;
-    }
     std::uint32_t start[kHumanNumberCount];
     std::uint32_t cursor = 0;
     std::uint32_t range = 0;
@@ -89,6 +86,7 @@ HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, c
     table->elements = elements;
     table->ranges = ranges;
     table->mapNodes = nodes;
+    table->arrays = arrays;
     return S_OK;
 }
 
@@ -134,9 +132,8 @@ HumanPartsAssignBase::HumanPartsAssignBase(const char* path, std::int32_t heap) 
 void HumanPartsAssignBase::ReleaseTable()
 {
     ParamMap_Reset(&map);
-    Mem_DeleteArray(mapNodes);
-    Mem_DeleteArray(ranges);
-    Mem_DeleteArray(elements);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     mapNodes = nullptr;
     ranges = nullptr;
     elements = nullptr;
@@ -284,8 +281,8 @@ CharaEfcCategoryDb::CharaEfcCategoryDb(const char* path, std::int32_t heap) : Pa
 void CharaEfcCategoryDb::ReleaseTable()
 {
     ParamMap_Reset(&map);
-    Mem_DeleteArray(categories);
-    Mem_DeleteArray(mapNodes);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     categories = nullptr;
     mapNodes = nullptr;
 }
@@ -295,12 +292,9 @@ HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const PairRow*>(rows.records);
-        categories = ParamArray_NewZeroed<std::uint8_t>(rows.count);
-        // Every node is cleared and filled below; only the first row of a name is linked.
-        mapNodes = ParamArray_New<NameKeyMapNode>(rows.count);
-        HRESULT result = rows.count != 0 && (categories == nullptr || mapNodes == nullptr) ? E_OUTOFMEMORY : S_OK;
-        if (FAILED(result))
-            return result;
+        // One block: every node and category is written below; only the first row of a name is linked.
+        if (!ParamBlock_New(&arrays, ParamBlock_Part(mapNodes, rows.count), ParamBlock_Part(categories, rows.count)))
+            return E_OUTOFMEMORY;
         // Names in rising order (a repeat of the last one skipped) are gathered and laid out at once;
         // the first name out of order, or one past what the gathering holds, links what was gathered
         // and from there each name is inserted.
@@ -311,6 +305,7 @@ HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
         {
             NameKeyMapNode& node = mapNodes[i];
             std::memset(static_cast<void*>(&node), 0, sizeof node);
+            categories[i] = 0;
             if (row[i].value >= kEffectCategoryCount)
             {
                 Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i, row[i].value);

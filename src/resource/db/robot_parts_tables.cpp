@@ -15,11 +15,9 @@ HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const Row*>(rows.records);
-        // Written whole below: an element per row, a list and a node per group.
-        elements = ParamArray_New<Element>(rows.count);
-        lists = ParamArray_New<List>(rows.count);
-        mapNodes = ParamArray_New<ComponentMapNode>(rows.count);
-        if (rows.count != 0 && (elements == nullptr || lists == nullptr || mapNodes == nullptr))
+        // One block, written whole below: an element per row, a list and a node per group.
+        if (!ParamBlock_New(&arrays, ParamBlock_Part(elements, rows.count), ParamBlock_Part(lists, rows.count),
+                            ParamBlock_Part(mapNodes, rows.count)))
             return E_OUTOFMEMORY;
         std::uint32_t groups = 0;
         bool sorted = true;
@@ -80,8 +78,8 @@ RobotVariationMasterDb::RobotVariationMasterDb(const char* path, std::int32_t he
 void RobotVariationMasterDb::ReleaseTable()
 {
     ParamMap_Reset(&map);
-    Mem_DeleteArray(mapNodes);
-    Mem_DeleteArray(values);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     mapNodes = nullptr;
     values = nullptr;
 }
@@ -91,14 +89,14 @@ HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const FormRow*>(rows.records);
-        // A value pair and a node per row, written whole below.
-        mapNodes = ParamArray_New<ComponentMapNode>(rows.count);
-        values = reinterpret_cast<std::uint8_t(*)[2]>(ParamArray_New<std::uint16_t>(rows.count));
+        // One block of a value pair and a node per row, written whole below.
+        std::uint16_t* pairBlock = nullptr;
         HRESULT result = S_OK;
-        if (rows.count != 0 && (mapNodes == nullptr || values == nullptr))
+        if (!ParamBlock_New(&arrays, ParamBlock_Part(mapNodes, rows.count), ParamBlock_Part(pairBlock, rows.count)))
             result = E_OUTOFMEMORY;
         else
         {
+            values = reinterpret_cast<std::uint8_t(*)[2]>(pairBlock);
             bool sorted = true;
             // Through locals: a store into a node cannot then change where the arrays are.
             ComponentMapNode* const nodes = mapNodes;
@@ -166,8 +164,8 @@ HRESULT RobotFormMasterDb::Parse(void* imageBytes, std::uint32_t size)
 
 void RobotPartsMasterDb::ReleaseTable()
 {
-    Mem_DeleteArray(groups);
-    Mem_DeleteArray(parts);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     groups = nullptr;
     parts = nullptr;
     groupCount = 0;
@@ -195,9 +193,14 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
         HRESULT result = S_OK;
         if (largest >= 0)
         {
-            groups = ParamArray_NewZeroed<RobotPartGroup>(static_cast<std::uint32_t>(largest) + 1);
-            parts = ParamArray_NewZeroed<RobotPartRecord>(declaredParts);
-            if (groups == nullptr || (declaredParts != 0 && parts == nullptr))
+            const std::uint32_t groupTotal = static_cast<std::uint32_t>(largest) + 1;
+            if (ParamBlock_New(&arrays, ParamBlock_Part(groups, groupTotal), ParamBlock_Part(parts, declaredParts)))
+            {
+                std::memset(static_cast<void*>(groups), 0, groupTotal * sizeof(RobotPartGroup));
+                if (declaredParts != 0)
+                    std::memset(static_cast<void*>(parts), 0, std::size_t{declaredParts} * sizeof(RobotPartRecord));
+            }
+            else
                 result = E_OUTOFMEMORY;
         }
         if (SUCCEEDED(result) && largest >= 0)

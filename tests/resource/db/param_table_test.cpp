@@ -25,6 +25,42 @@ DbRow Character(std::uint32_t id, const char* model, std::uint32_t menace = 10)
             DbWord(id * 2), DbWord(id * 3),  DbHalf(menace), DbByte(4)};
 }
 
+// A table's arrays in one block: each on a 16-byte boundary after the one before, none overlapping
+// (every byte written through its own array survives), an empty one null, and a total past 32 bits
+// refused with every array null and nothing allocated.
+TEST(ParamTable, ArraysOfOneBlockAreSeparateAndAligned)
+{
+    void* block = nullptr;
+    std::uint8_t* bytes = nullptr;
+    NameKey* keys = nullptr;
+    std::uint64_t* words = nullptr;
+    float* none = reinterpret_cast<float*>(&block);
+    ASSERT_TRUE(ParamBlock_New(&block, ParamBlock_Part(bytes, 3), ParamBlock_Part(none, 0), ParamBlock_Part(keys, 5),
+                               ParamBlock_Part(words, 7)));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(static_cast<void*>(bytes), block);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(keys), bytes + 16);
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(words), bytes + 16 + 160);
+    std::memset(bytes, 0x11, 3);
+    std::memset(static_cast<void*>(keys), 0x22, 5 * sizeof(NameKey));
+    std::memset(words, 0x33, 7 * sizeof(std::uint64_t));
+    EXPECT_EQ(bytes[2], 0x11);
+    EXPECT_EQ(keys[4].name[29], 0x22);
+    EXPECT_EQ(words[6], 0x3333333333333333u);
+    Mem_DeleteArray(block);
+
+    ASSERT_TRUE(ParamBlock_New(&block, ParamBlock_Part(bytes, 0), ParamBlock_Part(keys, 0)));
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(keys, nullptr);
+
+    EXPECT_FALSE(ParamBlock_New(&block, ParamBlock_Part(bytes, 16), ParamBlock_Part(keys, 0x8000000u)));
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(keys, nullptr);
+}
+
 TEST(ParamTable, HeaderCountAndRecordsFollowIt)
 {
     auto t = Parse<CharacterParamDb>({Character(12, "pl_a"), Character(13, "")});
