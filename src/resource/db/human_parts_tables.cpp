@@ -223,11 +223,15 @@ HRESULT MeshReactorNodeDb::Parse(void* imageBytes, std::uint32_t size)
 {
     ScopedHeap scope(kHeapGlobal);
     ReleaseTable();
+    alignas(16) std::uint8_t scratch[kPackedScratchBytes];
     PackedTable rows;
+    rows.scratch = scratch;
+    rows.scratchBytes = sizeof scratch;
     if (FAILED(PackedTable_DecodeMeshNodes(imageBytes, size, &rows)))
         return E_FAIL;
     const auto* row = static_cast<const MeshNodeRow*>(rows.records);
-    names = ParamArray_NewZeroed<const char*>(rows.count);
+    // Every name is written below.
+    names = ParamArray_New<const char*>(rows.count);
     HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
     if (SUCCEEDED(result))
         for (std::uint32_t i = 0; i < rows.count; ++i)
