@@ -58,14 +58,17 @@ HRESULT BuildKindTable(const PackedTable& rows, AttackColiBase* table, std::uint
         Diag_Print("%s: the header rows ask for %llu slots\n", what, static_cast<unsigned long long>(totalSlots));
         return E_FAIL;
     }
-    table->entries = ParamArray_NewZeroed<AttackKindEntry>(entryCount);
-    // Every volume is written whole by `fill`, row by row.
-    table->volumes = ParamArray_New<AttackVolume>(rows.count);
-    table->slotArray = ParamArray_NewZeroed<const AttackVolume*>(totalSlots);
-    table->flagArray = ParamArray_NewZeroed<std::uint32_t>(totalFlags);
-    if (table->entries == nullptr || (rows.count != 0 && table->volumes == nullptr) ||
-        (totalSlots != 0 && table->slotArray == nullptr) || (totalFlags != 0 && table->flagArray == nullptr))
+    // One block: every volume is written whole by `fill`, row by row; the rest starts zeroed.
+    if (!ParamBlock_New(&table->arrays, ParamBlock_Part(table->entries, entryCount),
+                        ParamBlock_Part(table->volumes, rows.count), ParamBlock_Part(table->slotArray, totalSlots),
+                        ParamBlock_Part(table->flagArray, totalFlags)) ||
+        table->entries == nullptr)
         return E_OUTOFMEMORY;
+    std::memset(static_cast<void*>(table->entries), 0, std::size_t{entryCount} * sizeof(AttackKindEntry));
+    if (totalSlots != 0)
+        std::memset(static_cast<void*>(table->slotArray), 0, totalSlots * sizeof(const AttackVolume*));
+    if (totalFlags != 0)
+        std::memset(table->flagArray, 0, totalFlags * sizeof(std::uint32_t));
     table->entryCount = entryCount;
 
     // Layout: a header row follows the data rows whose flags it counts.
@@ -148,7 +151,7 @@ HRESULT BuildKindTable(const PackedTable& rows, AttackColiBase* table, std::uint
 // The lock-on and push-out tables: slots per robot kind, filled by data rows.
 template <typename Row, typename Record, typename Fill>
 HRESULT BuildSlotTable(const PackedTable& rows, AttackSlotEntry<Record>* kinds, Record** recordsOut,
-                       const Record*** slotsOut, bool firstWins, const char* what, Fill fill)
+                       const Record*** slotsOut, void** arraysOut, bool firstWins, const char* what, Fill fill)
 {
     const auto* row = static_cast<const Row*>(rows.records);
     std::uint64_t totalSlots = 0;
@@ -160,13 +163,15 @@ HRESULT BuildSlotTable(const PackedTable& rows, AttackSlotEntry<Record>* kinds, 
         Diag_Print("%s: the header rows ask for %llu slots\n", what, static_cast<unsigned long long>(totalSlots));
         return E_FAIL;
     }
-    // Every record is written whole by `fill`; only slots that no row fills stay null.
-    auto* records = ParamArray_New<Record>(rows.count);
-    auto* slots = ParamArray_NewZeroed<const Record*>(totalSlots);
+    // One block: every record is written whole by `fill`; only slots that no row fills stay null.
+    Record* records = nullptr;
+    const Record** slots = nullptr;
+    if (!ParamBlock_New(arraysOut, ParamBlock_Part(records, rows.count), ParamBlock_Part(slots, totalSlots)))
+        return E_OUTOFMEMORY;
     *recordsOut = records;
     *slotsOut = slots;
-    if ((rows.count != 0 && records == nullptr) || (totalSlots != 0 && slots == nullptr))
-        return E_OUTOFMEMORY;
+    if (totalSlots != 0)
+        std::memset(static_cast<void*>(slots), 0, totalSlots * sizeof(const Record*));
     std::uint64_t cursor = 0;
     for (std::uint32_t i = 0; i < rows.count; ++i)
     {
@@ -217,8 +222,8 @@ std::uint32_t AttackFlags_Mask(const std::uint8_t flags[kAttackFlagBytes])
 
 void AttackWeaponColiDb::ReleaseTable()
 {
-    Mem_DeleteArray(groups);
-    Mem_DeleteArray(values);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     groups = nullptr;
     values = nullptr;
     groupCount = 0;
@@ -249,22 +254,29 @@ HRESULT AttackWeaponColiDb::Parse(void* imageBytes, std::uint32_t size)
         }
         if (SUCCEEDED(result) && rows.count != 0)
         {
-            // Both written whole below: a value record per row, a group per run of a weapon id.
-            values = reinterpret_cast<float(*)[4]>(ParamArray_New<float>(std::uint64_t{rows.count} * 4));
-            groups = ParamArray_New<AttackWeaponGroup>(groupsFound);
-            if (values == nullptr || groups == nullptr)
+            // One block, both written whole below: a value record per row, a group per run of a weapon id.
+            float* valueBlock = nullptr;
+            if (ParamBlock_New(&arrays, ParamBlock_Part(valueBlock, std::uint64_t{rows.count} * 4),
+                               ParamBlock_Part(groups, groupsFound)))
+                values = reinterpret_cast<float(*)[4]>(valueBlock);
+            else
                 result = E_OUTOFMEMORY;
         }
         if (SUCCEEDED(result))
         {
+            // Through locals: a store into a group cannot then change the arrays or the count.
+            float(*const out)[4] = values;
+            AttackWeaponGroup* const runs = groups;
+            std::uint32_t n = groupCount;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
-                std::memcpy(values[i], row[i].values, sizeof values[i]);
-                if (groupCount != 0 && groups[groupCount - 1].weaponId == row[i].weaponId)
-                    groups[groupCount - 1].count += 1;
+                std::memcpy(out[i], row[i].values, sizeof out[i]);
+                if (n != 0 && runs[n - 1].weaponId == row[i].weaponId)
+                    runs[n - 1].count += 1;
                 else
-                    groups[groupCount++] = AttackWeaponGroup{row[i].weaponId, &values[i], 1};
+                    runs[n++] = AttackWeaponGroup{row[i].weaponId, &out[i], 1};
             }
+            groupCount = n;
         }
         return result;
     };
@@ -273,10 +285,8 @@ HRESULT AttackWeaponColiDb::Parse(void* imageBytes, std::uint32_t size)
 
 void AttackColiBase::ReleaseTable()
 {
-    Mem_DeleteArray(entries);
-    Mem_DeleteArray(volumes);
-    Mem_DeleteArray(slotArray);
-    Mem_DeleteArray(flagArray);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     entries = nullptr;
     volumes = nullptr;
     slotArray = nullptr;
@@ -341,7 +351,7 @@ HRESULT AttackSlotTableDb<SlotRecord>::ParseSlots(void* imageBytes, std::uint32_
                        [&](const PackedTable& rows)
                        {
                            return attack_coli_tables::BuildSlotTable<Row, SlotRecord>(
-                               rows, kinds, &slotRecords, &slotArray, firstWins, what, fill);
+                               rows, kinds, &slotRecords, &slotArray, &arrays, firstWins, what, fill);
                        });
 }
 

@@ -86,6 +86,7 @@ public:
     std::uint32_t groupCount = 0;
     AttackWeaponGroup* groups = nullptr;
     float (*values)[4] = nullptr;
+    void* arrays = nullptr; // the one block of the values and the groups
 
 protected:
     void ReleaseTable() override;
@@ -101,6 +102,7 @@ public:
     AttackVolume* volumes = nullptr;
     const AttackVolume** slotArray = nullptr;
     std::uint32_t* flagArray = nullptr;
+    void* arrays = nullptr; // the one block of the four arrays above
 
 protected:
     void ReleaseTable() override;
@@ -129,12 +131,13 @@ public:
     AttackSlotEntry<SlotRecord> kinds[kRobotKindCount] = {};
     SlotRecord* slotRecords = nullptr;
     const SlotRecord** slotArray = nullptr;
+    void* arrays = nullptr; // the one block of the two arrays above
 
 protected:
     void ReleaseTable() override
     {
-        Mem_DeleteArray(slotRecords);
-        Mem_DeleteArray(slotArray);
+        Mem_DeleteArray(arrays);
+        arrays = nullptr;
         slotRecords = nullptr;
         slotArray = nullptr;
         std::memset(static_cast<void*>(kinds), 0, sizeof kinds);

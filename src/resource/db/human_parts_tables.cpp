@@ -5,10 +5,22 @@
 #include "resource/db/packed_table.h"
 #include "resource/resource_services.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace human_parts_tables
 {
+
+// NameKey_Equal of two keys in a row's loop, as four word compares.
+inline bool SameKey(const NameKey& a, const NameKey& b)
+{
+    std::uint64_t x[4];
+    std::uint64_t y[4];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
 
 // Groups the rows by human number (file order within a number, numbers above 236 dropped): the
 // elements, one range per number that has rows and a map node onto it.
@@ -16,36 +28,45 @@ template <typename Row, typename Element, typename Fill>
 HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, const char* what, Fill fill)
 {
     const auto* row = static_cast<const Row*>(rows.records);
-    std::uint32_t perHuman[kHumanNumberCount] = {};
+    std::uint32_t perHuman[kHumanNumberCount];
     std::uint32_t kept = 0;
+    // Only the numbers from the lowest to the highest in use are counted, laid out and walked.
+    std::uint32_t lowest = kHumanNumberCount;
+    std::uint32_t highest = 0;
+    std::uint32_t humans = 0;
     for (std::uint32_t i = 0; i < rows.count; ++i)
     {
-        if (row[i].human >= kHumanNumberCount)
+        const std::uint32_t h = row[i].human;
+        if (h >= kHumanNumberCount)
         {
-            Diag_Print("%s: row %u has human number %u, above 236; dropped\n", what, i, row[i].human);
+            Diag_Print("%s: row %u has human number %u, above 236; dropped\n", what, i, h);
             continue;
         }
-        perHuman[row[i].human] += 1;
+        if (h < lowest || h > highest)
+        {
+            // Counters between the old bounds and the new one start at zero.
+            const std::uint32_t from = kept == 0 ? h : (h < lowest ? h : highest + 1);
+            const std::uint32_t to = kept == 0 ? h + 1 : (h < lowest ? lowest : h + 1);
+            std::memset(perHuman + from, 0, (to - from) * sizeof perHuman[0]);
+            lowest = h < lowest ? h : lowest;
+            highest = h > highest ? h : highest;
+        }
+        humans += perHuman[h] == 0 ? 1u : 0u;
+        perHuman[h] += 1;
         ++kept;
     }
-    std::uint32_t humans = 0;
-    for (std::uint32_t n : perHuman)
-        humans += n != 0 ? 1u : 0u;
-    // All three are written whole below: an element per kept row, a range and a node per number.
-    auto* elements = ParamArray_New<Element>(kept);
-    auto* ranges = ParamArray_New<HumanPartsRange>(humans);
-    auto* nodes = ParamArray_New<UIntMapNode>(humans);
-    if (kept != 0 && (elements == nullptr || ranges == nullptr || nodes == nullptr))
-    {
-        Mem_DeleteArray(elements);
-        Mem_DeleteArray(ranges);
-        Mem_DeleteArray(nodes);
+    // One block, all three written whole below: an element per kept row, a range and a node per number.
+    Element* elements = nullptr;
+    HumanPartsRange* ranges = nullptr;
+    UIntMapNode* nodes = nullptr;
+    void* arrays = nullptr;
+    if (!ParamBlock_New(&arrays, ParamBlock_Part(elements, kept), ParamBlock_Part(ranges, humans),
+                        ParamBlock_Part(nodes, humans)))
         return E_OUTOFMEMORY;
-    }
     std::uint32_t start[kHumanNumberCount];
     std::uint32_t cursor = 0;
     std::uint32_t range = 0;
-    for (std::uint32_t h = 0; h < kHumanNumberCount; ++h)
+    for (std::uint32_t h = lowest; kept != 0 && h <= highest; ++h)
     {
         start[h] = cursor;
         if (perHuman[h] == 0)
@@ -53,16 +74,19 @@ HRESULT BuildAssignments(const PackedTable& rows, HumanPartsAssignBase* table, c
         ranges[range] = {&elements[cursor], perHuman[h]};
         nodes[range].key = h;
         nodes[range].value = &ranges[range];
-        UIntMap_InsertPos(&nodes[range], &table->map);
         ++range;
         cursor += perHuman[h];
     }
+    // One node per number, made in rising number order: the map is laid out at once.
+    ParamMap_LinkSorted(
+        &table->map, [nodes](std::uint32_t r) { return &nodes[r].links; }, range);
     for (std::uint32_t i = 0; i < rows.count; ++i)
         if (row[i].human < kHumanNumberCount)
             fill(row[i], &elements[start[row[i].human]++], rows);
     table->elements = elements;
     table->ranges = ranges;
     table->mapNodes = nodes;
+    table->arrays = arrays;
     return S_OK;
 }
 
@@ -82,6 +106,8 @@ HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
         names = ParamArray_NewZeroed<NameKey>(rows.count);
         HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
         if (SUCCEEDED(result))
+        {
+            NameKey* const out = names;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 if (row[i].value >= rows.count)
@@ -90,8 +116,9 @@ HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
                                row[i].value, rows.count);
                     continue;
                 }
-                PackedTable_Key(rows, row[i].name, &names[row[i].value]);
+                PackedTable_Key(rows, row[i].name, &out[row[i].value]);
             }
+        }
         return result;
     };
     return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
@@ -105,9 +132,8 @@ HumanPartsAssignBase::HumanPartsAssignBase(const char* path, std::int32_t heap) 
 void HumanPartsAssignBase::ReleaseTable()
 {
     ParamMap_Reset(&map);
-    Mem_DeleteArray(mapNodes);
-    Mem_DeleteArray(ranges);
-    Mem_DeleteArray(elements);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     mapNodes = nullptr;
     ranges = nullptr;
     elements = nullptr;
@@ -197,11 +223,15 @@ HRESULT MeshReactorNodeDb::Parse(void* imageBytes, std::uint32_t size)
 {
     ScopedHeap scope(kHeapGlobal);
     ReleaseTable();
+    alignas(16) std::uint8_t scratch[kPackedScratchBytes];
     PackedTable rows;
+    rows.scratch = scratch;
+    rows.scratchBytes = sizeof scratch;
     if (FAILED(PackedTable_DecodeMeshNodes(imageBytes, size, &rows)))
         return E_FAIL;
     const auto* row = static_cast<const MeshNodeRow*>(rows.records);
-    names = ParamArray_NewZeroed<const char*>(rows.count);
+    // Every name is written below.
+    names = ParamArray_New<const char*>(rows.count);
     HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
     if (SUCCEEDED(result))
         for (std::uint32_t i = 0; i < rows.count; ++i)
@@ -228,14 +258,20 @@ HRESULT EffectMasterDb::Parse(void* imageBytes, std::uint32_t size)
         effects = ParamArray_New<EffectMasterRecord>(rows.count);
         HRESULT result = rows.count != 0 && effects == nullptr ? E_OUTOFMEMORY : S_OK;
         if (SUCCEEDED(result))
+        {
+            // Through locals: a store into an effect cannot then change the array or the count.
+            EffectMasterRecord* const out = effects;
+            std::uint32_t n = effectCount;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 if (row[i].value == 0xFF)
                     continue;
-                PackedTable_Key(rows, row[i].name, &effects[effectCount].name);
-                effects[effectCount].number = row[i].value;
-                ++effectCount;
+                PackedTable_Key(rows, row[i].name, &out[n].name);
+                out[n].number = row[i].value;
+                ++n;
             }
+            effectCount = n;
+        }
         return result;
     };
     return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
@@ -249,8 +285,8 @@ CharaEfcCategoryDb::CharaEfcCategoryDb(const char* path, std::int32_t heap) : Pa
 void CharaEfcCategoryDb::ReleaseTable()
 {
     ParamMap_Reset(&map);
-    Mem_DeleteArray(categories);
-    Mem_DeleteArray(mapNodes);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     categories = nullptr;
     mapNodes = nullptr;
 }
@@ -260,45 +296,68 @@ HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const PairRow*>(rows.records);
-        categories = ParamArray_NewZeroed<std::uint8_t>(rows.count);
-        mapNodes = ParamArray_NewZeroed<NameKeyMapNode>(rows.count);
-        HRESULT result = rows.count != 0 && (categories == nullptr || mapNodes == nullptr) ? E_OUTOFMEMORY : S_OK;
-        if (SUCCEEDED(result))
-            for (std::uint32_t i = 0; i < rows.count; ++i)
+        // One block: every node and category is written below; only the first row of a name is linked.
+        if (!ParamBlock_New(&arrays, ParamBlock_Part(mapNodes, rows.count), ParamBlock_Part(categories, rows.count)))
+            return E_OUTOFMEMORY;
+        // Names in rising order (a repeat of the last one skipped) are gathered and laid out at once;
+        // the first name out of order, or one past what the gathering holds, links what was gathered
+        // and from there each name is inserted.
+        NameKeyMapNode* gathered[256];
+        std::uint32_t gatheredCount = 0;
+        bool linked = false;
+        for (std::uint32_t i = 0; i < rows.count; ++i)
+        {
+            NameKeyMapNode& node = mapNodes[i];
+            std::memset(static_cast<void*>(&node), 0, sizeof node);
+            categories[i] = 0;
+            if (row[i].value >= kEffectCategoryCount)
             {
-                if (row[i].value >= kEffectCategoryCount)
-                {
-                    Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i,
-                               row[i].value);
-                    continue;
-                }
-                categories[i] = row[i].value;
-                NameKeyMapNode& node = mapNodes[i];
-                PackedTable_Key(rows, row[i].name, &node.key);
-                node.value = &categories[i];
-                // Unique by name: the first row of a name wins. Names in order (or repeating the
-                // largest) need no descent.
-                RBTreeLinks* last = map.links.right;
-                if (last != &map.links)
-                {
-                    const NameKey& largest = reinterpret_cast<const NameKeyMapNode*>(last)->key;
-                    if (NameKey_Equal(largest, node.key))
-                        continue;
-                    if (NameKey_Less(largest, node.key))
-                    {
-                        RBTree_LinkAt(&map, last, false, &node.links);
-                        continue;
-                    }
-                }
-                RBTreeSlot slot = RBTree_FindSlot(&map, &node,
-                                                  [](const NameKeyMapNode& a, const NameKeyMapNode& b)
-                                                  { return NameKey_Less(a.key, b.key); });
-                if (slot.predecessor != nullptr &&
-                    NameKey_Equal(reinterpret_cast<NameKeyMapNode*>(slot.predecessor)->key, node.key))
-                    continue;
-                RBTree_LinkAt(&map, slot.parent, slot.asLeftChild, &node.links);
+                Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i, row[i].value);
+                continue;
             }
-        return result;
+            categories[i] = row[i].value;
+            PackedTable_Key(rows, row[i].name, &node.key);
+            node.value = &categories[i];
+            if (!linked)
+            {
+                const NameKeyMapNode* last = gatheredCount != 0 ? gathered[gatheredCount - 1] : nullptr;
+                if (last != nullptr && human_parts_tables::SameKey(last->key, node.key))
+                    continue;
+                if (gatheredCount < std::size(gathered) && (last == nullptr || NameKey_Less(last->key, node.key)))
+                {
+                    gathered[gatheredCount++] = &node;
+                    continue;
+                }
+                ParamMap_LinkSorted(
+                    &map, [&gathered](std::uint32_t g) { return &gathered[g]->links; }, gatheredCount);
+                linked = true;
+            }
+            // Unique by name: the first row of a name wins. Names in order (or repeating the
+            // largest) need no descent.
+            RBTreeLinks* last = map.links.right;
+            if (last != &map.links)
+            {
+                const NameKey& largest = reinterpret_cast<const NameKeyMapNode*>(last)->key;
+                if (human_parts_tables::SameKey(largest, node.key))
+                    continue;
+                if (NameKey_Less(largest, node.key))
+                {
+                    RBTree_LinkAt(&map, last, false, &node.links);
+                    continue;
+                }
+            }
+            RBTreeSlot slot = RBTree_FindSlot(&map, &node,
+                                              [](const NameKeyMapNode& a, const NameKeyMapNode& b)
+                                              { return NameKey_Less(a.key, b.key); });
+            if (slot.predecessor != nullptr &&
+                human_parts_tables::SameKey(reinterpret_cast<NameKeyMapNode*>(slot.predecessor)->key, node.key))
+                continue;
+            RBTree_LinkAt(&map, slot.parent, slot.asLeftChild, &node.links);
+        }
+        if (!linked)
+            ParamMap_LinkSorted(
+                &map, [&gathered](std::uint32_t g) { return &gathered[g]->links; }, gatheredCount);
+        return S_OK;
     };
     return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
 }
@@ -407,12 +466,14 @@ HRESULT FontKigouTagDb::Parse(void* imageBytes, std::uint32_t size)
         HRESULT result = rows.count != 0 && tags == nullptr ? E_OUTOFMEMORY : S_OK;
         if (SUCCEEDED(result))
         {
+            // Through a local: a store into a tag cannot then change where the tags are.
+            FontKigouTag* const out = tags;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
-                PackedTable_Key(rows, row[i].tag, &tags[i].tag);
-                tags[i].symbol = second ? row[i].b : row[i].a;
-                tags[i].c = row[i].c;
-                tags[i].d = row[i].d;
+                PackedTable_Key(rows, row[i].tag, &out[i].tag);
+                out[i].symbol = second ? row[i].b : row[i].a;
+                out[i].c = row[i].c;
+                out[i].d = row[i].d;
             }
             tagCount = rows.count;
         }

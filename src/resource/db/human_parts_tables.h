@@ -100,6 +100,7 @@ public:
     UIntMapNode* mapNodes = nullptr;
     HumanPartsRange* ranges = nullptr;
     void* elements = nullptr;
+    void* arrays = nullptr; // the one block of the three arrays above
 
 protected:
     void ReleaseTable() override;
@@ -162,6 +163,7 @@ public:
     HRESULT Parse(void* image, std::uint32_t size) override;
     std::uint8_t* categories = nullptr;
     NameKeyMapNode* mapNodes = nullptr;
+    void* arrays = nullptr; // the one block of the two arrays above
     RBTreeHeader map{};
 
 protected:

@@ -105,7 +105,8 @@ void PackedTable_Free(PackedTable* table)
 {
     if (table == nullptr)
         return;
-    Mem_DeleteArray(table->records);
+    if (table->records != table->scratch)
+        Mem_DeleteArray(table->records);
     table->records = nullptr;
     table->count = 0;
 }
@@ -131,6 +132,9 @@ HRESULT PackedTable_Decode(void* image, std::uint32_t size, const ParamLayout& l
         return S_OK;
     const std::uint32_t bytes = ParamArray_Bytes(header.count, layout.recordSize);
     void* rows = nullptr;
+    if (table->scratch != nullptr && bytes <= table->scratchBytes)
+        rows = table->scratch;
+    else
     {
         ScopedHeap scope(kHeapTemp);
         rows = Mem_NewArray(bytes);
@@ -142,7 +146,8 @@ HRESULT PackedTable_Decode(void* image, std::uint32_t size, const ParamLayout& l
     }
     if (!ParamRecords_Unpack(header, layout, rows, what))
     {
-        Mem_DeleteArray(rows);
+        if (rows != table->scratch)
+            Mem_DeleteArray(rows);
         return E_FAIL;
     }
     table->records = rows;

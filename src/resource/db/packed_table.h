@@ -7,8 +7,9 @@
 //   const auto* row = static_cast<const AttackCharaColiRow*>(rows.records);
 //   ... rows.count rows; then PackedTable_Free(&rows);     // the image must outlive the rows
 //
-// The rows come from the TEMP heap. A big-endian image has its header words and every word and half
-// of the rows swapped (texts and bytes never); its flag stays set. Every record and string is checked
+// The rows come from the TEMP heap, or from room the caller lends when they fit (scratch). A
+// big-endian image has its header words and every word and half of the rows swapped (texts and bytes
+// never); its flag stays set. Every record and string is checked
 // against the image: a table that does not fit decodes to nothing and E_FAIL.
 // Thread contract: pure functions of the image; the loader's thread calls them from Parse.
 #pragma once
@@ -25,7 +26,15 @@ struct PackedTable
     std::uint32_t count;
     bool bigEndian;
     const void* imageEnd; // the end of the image the rows' strings lie in
+    // Room the caller lends for the rows (16-byte aligned), set before decoding: rows that fit are
+    // decoded there instead of into a TEMP block. Most tables are a few dozen rows, and a heap block
+    // made and freed per table is most of their parse.
+    void* scratch = nullptr;
+    std::uint32_t scratchBytes = 0;
 };
+
+// The room ParsePacked lends its decoder, on the stack of the loader's thread.
+inline constexpr std::uint32_t kPackedScratchBytes = 2048;
 
 // The key of a row's string (ParamText_Key within the rows' image).
 inline void PackedTable_Key(const PackedTable& rows, const char* text, NameKey* out)
@@ -43,7 +52,10 @@ HRESULT ParamTableRequest::ParsePacked(void* imageBytes, std::uint32_t size, int
 {
     ScopedHeap scope(heap);
     ReleaseTable();
+    alignas(16) std::uint8_t scratch[kPackedScratchBytes];
     PackedTable rows;
+    rows.scratch = scratch;
+    rows.scratchBytes = sizeof scratch;
     if (FAILED(decode(imageBytes, size, &rows)))
         return E_FAIL;
     const HRESULT result = build(static_cast<const PackedTable&>(rows));

@@ -650,23 +650,35 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
         return E_OUTOFMEMORY;
     *nodes = array;
     auto* record = static_cast<std::uint8_t*>(records);
+    // In key order the first node of each run is the one indexed (at most 256 of them), gathered as
+    // the nodes are filled; a later node of a run stays unlinked.
+    ByteMapNode* firsts[256];
+    std::uint32_t distinct = 0;
     bool sorted = true;
     for (std::uint32_t i = 0; i < count; ++i, record += stride)
     {
-        array[i].key = record[keyOffset];
+        const std::uint8_t key = record[keyOffset];
+        array[i].key = key;
         array[i].value = record;
-        sorted = sorted && (i == 0 || array[i - 1].key <= array[i].key);
+        if (distinct != 0 && key == firsts[distinct - 1]->key)
+            array[i].links = RBTreeLinks{};
+        else if (distinct == 0 || key > firsts[distinct - 1]->key)
+            firsts[distinct++] = &array[i];
+        else
+            sorted = false;
+        if (!sorted)
+        {
+            // Out of order: the rest filled, and every node inserted below.
+            for (++i, record += stride; i < count; ++i, record += stride)
+            {
+                array[i].key = record[keyOffset];
+                array[i].value = record;
+            }
+            break;
+        }
     }
     if (sorted)
     {
-        // In key order the first node of each run is the one indexed; at most 256 of them.
-        ByteMapNode* firsts[256];
-        std::uint32_t distinct = 0;
-        for (std::uint32_t i = 0; i < count; ++i)
-            if (i == 0 || array[i - 1].key != array[i].key)
-                firsts[distinct++] = &array[i];
-            else
-                array[i].links = RBTreeLinks{};
         ParamMap_LinkSorted(
             index, [&firsts](std::uint32_t i) { return &firsts[i]->links; }, distinct);
         return S_OK;

@@ -172,6 +172,44 @@ T* ParamArray_New(std::uint64_t count)
     return static_cast<T*>(Mem_NewArray(ParamArray_Bytes(static_cast<std::uint32_t>(count), sizeof(T))));
 }
 
+// One array of several that a table keeps in one block (ParamBlock_New).
+template <typename T>
+struct ParamBlockPart
+{
+    T** out;
+    std::uint64_t count;
+};
+template <typename T>
+ParamBlockPart<T> ParamBlock_Part(T*& out, std::uint64_t count)
+{
+    return ParamBlockPart<T>{&out, count};
+}
+
+// The arrays of a table made and freed together, in one block from the current heap instead of one
+// each: every array starts at a multiple of 16 bytes, not zeroed; an array of count 0 is null. False
+// (every array null, nothing allocated) when the block cannot be had: no memory, or a total past 32
+// bits. `*block` is what Mem_DeleteArray frees (null when every count is 0).
+template <typename... T>
+bool ParamBlock_New(void** block, ParamBlockPart<T>... parts)
+{
+    constexpr std::size_t kParts = sizeof...(T);
+    const std::uint64_t bytes[kParts] = {((parts.count * sizeof(T) + 15) / 16 * 16)...};
+    std::uint64_t offsets[kParts];
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < kParts; ++k)
+    {
+        offsets[k] = total;
+        total += bytes[k] < (std::uint64_t{1} << 40) ? bytes[k] : (std::uint64_t{1} << 40);
+    }
+    *block = nullptr;
+    if (total != 0 && total <= 0xFFFFFFFFu)
+        *block = Mem_NewArray(static_cast<std::size_t>(total));
+    std::size_t k = 0;
+    auto* base = static_cast<std::uint8_t*>(*block);
+    ((*parts.out = base != nullptr && parts.count != 0 ? reinterpret_cast<T*>(base + offsets[k]) : nullptr, ++k), ...);
+    return total == 0 || base != nullptr;
+}
+
 namespace param_table_text
 {
 

@@ -25,10 +25,20 @@
 #include <emmintrin.h>
 #endif
 
-// The end of the string that starts at `at` (its NUL), or null when the image ends first; eight
-// bytes at a time while eight remain.
+// The end of the string that starts at `at` (its NUL), or null when the image ends first; sixteen
+// bytes at a time while sixteen remain (most names end in their first sixteen), then eight.
 inline const std::uint8_t* ParamText_End(const std::uint8_t* at, const std::uint8_t* end)
 {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - at >= 16; at += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const auto nuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        if (nuls != 0)
+            return at + __builtin_ctz(nuls);
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     for (; end - at >= 8; at += 8)
@@ -197,40 +207,65 @@ inline void SwapWords(const std::uint8_t* from, std::uint8_t* to)
     }
 }
 
-// The NUL bytes of the 64 bytes from `at` as bits (bit k: at[k] is 0); all 64 must be in the image.
-inline std::uint64_t ZeroMask64(const std::uint8_t* at)
+// The NUL bytes of the 32 bytes from `at` as bits (bit k: at[k] is 0); all 32 must be in the image.
+inline std::uint64_t ZeroMask32(const std::uint8_t* at)
 {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    std::uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k)
-    {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-        const auto bits = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
-        mask |= std::uint64_t{bits} << (16 * k);
-    }
-    return mask;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    const auto lowBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)));
+    const auto highBits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)));
+    return std::uint64_t{lowBits | highBits << 16};
 #else
     std::uint64_t mask = 0;
-    for (int k = 0; k < 64; ++k)
+    for (int k = 0; k < 32; ++k)
         mask |= std::uint64_t{at[k] == 0} << k;
     return mask;
 #endif
 }
 
-// Where a record's strings end: from one mask of the NUL bytes of the record's first 64 bytes when
-// it has several strings (each end is then a shift and a bit scan rather than a scan that waits on
-// the end of the string before it), else by the word-wise scan.
+// Where a record's strings end: from a mask of the NUL bytes of the record's first 32 bytes, widened
+// to 64 when a string runs past them, when it has several strings; else by the scan. `pending` holds
+// the NULs of the mask past the last string's end, so a string that directly follows another ends at
+// its lowest bit: the ends of consecutive strings are a chain of bit clears rather than of shifts by
+// the length before them.
 struct TextEnds
 {
     const std::uint8_t* base;
-    std::uint64_t zeros; // 0 when fewer than 64 bytes were left: every string is scanned
+    std::uint64_t zeros = 0;   // the NULs of the first 32 bytes, or 64 once widened; 0 when not made
+    std::uint64_t pending = 0; // the NULs of `zeros` past the last end found
+    bool wide = true;          // no more bytes to add to the mask (64 in it, or fewer than 64 left)
 
-    const std::uint8_t* Find(const std::uint8_t* at, const std::uint8_t* end) const
+    // The mask of a record with at least 64 bytes left in the image.
+    void Make()
     {
-        const auto offset = static_cast<std::size_t>(at - base);
-        const std::uint64_t rest = offset < 64 ? zeros >> offset : 0;
-        return rest != 0 ? at + __builtin_ctzll(rest) : ParamText_End(at, end);
+        zeros = ZeroMask32(base);
+        wide = false;
+    }
+
+    // A string starts `offset` bytes into the record, after fixed fields.
+    void Seek(std::size_t offset) { pending = offset < 64 ? zeros & (~std::uint64_t{0} << offset) : 0; }
+
+    // The end of the string at `at`, the first NUL from `at` on: the lowest pending bit, or after
+    // the mask widens to the record's 64 bytes, or the scan when the mask holds none (the string runs
+    // past the record's first 64 bytes, or the mask was not made); nothing stays pending after a
+    // scan, whose end lies past the mask.
+    const std::uint8_t* Next(const std::uint8_t* at, const std::uint8_t* end)
+    {
+        if (pending == 0 && !wide)
+        {
+            wide = true;
+            zeros |= ZeroMask32(base + 32) << 32;
+            Seek(static_cast<std::size_t>(at - base));
+        }
+        if (pending != 0)
+        {
+            const std::uint8_t* nul = base + __builtin_ctzll(pending);
+            pending &= pending - 1;
+            return nul;
+        }
+        return ParamText_End(at, end);
     }
 };
 
@@ -248,8 +283,25 @@ struct Unpacker
     }
     static constexpr bool kMasked = TextCount() >= 2;
 
+    static constexpr bool IsText(std::size_t s)
+    {
+        return kPlan.steps[s].op == Op::Text || kPlan.steps[s].op == Op::SkipText;
+    }
+    // Where step S starts in the file record when no string comes before it, else npos.
+    static constexpr std::size_t FixedStart(std::size_t s)
+    {
+        std::size_t offset = 0;
+        for (std::size_t k = 0; k < s; ++k)
+        {
+            if (IsText(k))
+                return static_cast<std::size_t>(-1);
+            offset += kPlan.steps[k].bytes;
+        }
+        return offset;
+    }
+
     template <std::size_t S>
-    static bool Step(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record, const TextEnds& texts,
+    static bool Step(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record, TextEnds& texts,
                      Failure* failure)
     {
         constexpr param_unpack::Step step = kPlan.steps[S];
@@ -271,7 +323,18 @@ struct Unpacker
             SwapWords<step.bytes>(at, to);
         else if constexpr (step.op == Op::Text || step.op == Op::SkipText)
         {
-            const std::uint8_t* nul = kMasked ? texts.Find(at, end) : ParamText_End(at, end);
+            const std::uint8_t* nul = nullptr;
+            if constexpr (kMasked)
+            {
+                // Right after a string the pending NULs already start at `at`.
+                if constexpr (FixedStart(S) != static_cast<std::size_t>(-1))
+                    texts.Seek(FixedStart(S));
+                else if constexpr (!IsText(S - 1))
+                    texts.Seek(static_cast<std::size_t>(at - texts.base));
+                nul = texts.Next(at, end);
+            }
+            else
+                nul = ParamText_End(at, end);
             if (nul == nullptr)
             {
                 *failure = Failure::OpenText;
@@ -301,10 +364,10 @@ struct Unpacker
                           std::index_sequence<S...>)
     {
         Failure failure = Failure::None;
-        TextEnds texts{at, 0};
+        TextEnds texts{at};
         if constexpr (kMasked)
             if (end - at >= 64)
-                texts.zeros = ZeroMask64(at);
+                texts.Make();
         ZeroGaps(record, std::make_index_sequence<kPlan.gapCount>{});
         (Step<S>(at, end, record, texts, &failure) && ...);
         return failure;

@@ -15,28 +15,29 @@ HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const Row*>(rows.records);
-        // Written whole below: an element per row, a list and a node per group.
-        elements = ParamArray_New<Element>(rows.count);
-        lists = ParamArray_New<List>(rows.count);
-        mapNodes = ParamArray_New<ComponentMapNode>(rows.count);
-        if (rows.count != 0 && (elements == nullptr || lists == nullptr || mapNodes == nullptr))
+        // One block, written whole below: an element per row, a list and a node per group.
+        if (!ParamBlock_New(&arrays, ParamBlock_Part(elements, rows.count), ParamBlock_Part(lists, rows.count),
+                            ParamBlock_Part(mapNodes, rows.count)))
             return E_OUTOFMEMORY;
         std::uint32_t groups = 0;
         bool sorted = true;
+        // Through locals: a store into an element cannot then change where the arrays are.
+        Element* const elementArray = elements;
+        List* const listArray = lists;
+        ComponentMapNode* const nodes = mapNodes;
         for (std::uint32_t i = 0; i < rows.count; ++i)
         {
-            fill(row[i], &elements[i], rows);
+            fill(row[i], &elementArray[i], rows);
             if (i == 0 || row[i].variation != row[i - 1].variation)
             {
-                lists[groups] = List{&elements[i], 0};
-                mapNodes[groups].key = row[i].variation;
-                mapNodes[groups].value = &lists[groups];
-                sorted = sorted && (groups == 0 || mapNodes[groups - 1].key <= mapNodes[groups].key);
+                listArray[groups] = List{&elementArray[i], 0};
+                nodes[groups].key = row[i].variation;
+                nodes[groups].value = &listArray[groups];
+                sorted = sorted && (groups == 0 || nodes[groups - 1].key <= nodes[groups].key);
                 ++groups;
             }
-            lists[groups - 1].count += 1;
+            listArray[groups - 1].count += 1;
         }
-        ComponentMapNode* nodes = mapNodes;
         if (sorted)
             ParamMap_LinkSorted(
                 &map, [nodes](std::uint32_t g) { return &nodes[g].links; }, groups);
@@ -77,8 +78,8 @@ RobotVariationMasterDb::RobotVariationMasterDb(const char* path, std::int32_t he
 void RobotVariationMasterDb::ReleaseTable()
 {
     ParamMap_Reset(&map);
-    Mem_DeleteArray(mapNodes);
-    Mem_DeleteArray(values);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     mapNodes = nullptr;
     values = nullptr;
 }
@@ -88,26 +89,28 @@ HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
     const auto build = [&](const PackedTable& rows) -> HRESULT
     {
         const auto* row = static_cast<const FormRow*>(rows.records);
-        // A value pair and a node per row, written whole below.
-        mapNodes = ParamArray_New<ComponentMapNode>(rows.count);
-        values = reinterpret_cast<std::uint8_t(*)[2]>(ParamArray_New<std::uint16_t>(rows.count));
+        // One block of a value pair and a node per row, written whole below.
+        std::uint16_t* pairBlock = nullptr;
         HRESULT result = S_OK;
-        if (rows.count != 0 && (mapNodes == nullptr || values == nullptr))
+        if (!ParamBlock_New(&arrays, ParamBlock_Part(mapNodes, rows.count), ParamBlock_Part(pairBlock, rows.count)))
             result = E_OUTOFMEMORY;
         else
         {
+            values = reinterpret_cast<std::uint8_t(*)[2]>(pairBlock);
             bool sorted = true;
+            // Through locals: a store into a node cannot then change where the arrays are.
+            ComponentMapNode* const nodes = mapNodes;
+            std::uint8_t(*const pairs)[2] = values;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 // The row is {name, variation, b}.
-                values[i][0] = row[i].a;
-                values[i][1] = row[i].b;
-                mapNodes[i].key = row[i].a;
-                mapNodes[i].value = values[i];
-                sorted = sorted && (i == 0 || mapNodes[i - 1].key <= mapNodes[i].key);
+                pairs[i][0] = row[i].a;
+                pairs[i][1] = row[i].b;
+                nodes[i].key = row[i].a;
+                nodes[i].value = pairs[i];
+                sorted = sorted && (i == 0 || row[i - 1].a <= row[i].a);
             }
             // Rows in variation order (the usual case) make the map at once; others are inserted.
-            ComponentMapNode* nodes = mapNodes;
             if (sorted)
                 ParamMap_LinkSorted(
                     &map, [nodes](std::uint32_t i) { return &nodes[i].links; }, rows.count);
@@ -161,8 +164,8 @@ HRESULT RobotFormMasterDb::Parse(void* imageBytes, std::uint32_t size)
 
 void RobotPartsMasterDb::ReleaseTable()
 {
-    Mem_DeleteArray(groups);
-    Mem_DeleteArray(parts);
+    Mem_DeleteArray(arrays);
+    arrays = nullptr;
     groups = nullptr;
     parts = nullptr;
     groupCount = 0;
@@ -190,9 +193,14 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
         HRESULT result = S_OK;
         if (largest >= 0)
         {
-            groups = ParamArray_NewZeroed<RobotPartGroup>(static_cast<std::uint32_t>(largest) + 1);
-            parts = ParamArray_NewZeroed<RobotPartRecord>(declaredParts);
-            if (groups == nullptr || (declaredParts != 0 && parts == nullptr))
+            const std::uint32_t groupTotal = static_cast<std::uint32_t>(largest) + 1;
+            if (ParamBlock_New(&arrays, ParamBlock_Part(groups, groupTotal), ParamBlock_Part(parts, declaredParts)))
+            {
+                std::memset(static_cast<void*>(groups), 0, groupTotal * sizeof(RobotPartGroup));
+                if (declaredParts != 0)
+                    std::memset(static_cast<void*>(parts), 0, std::size_t{declaredParts} * sizeof(RobotPartRecord));
+            }
+            else
                 result = E_OUTOFMEMORY;
         }
         if (SUCCEEDED(result) && largest >= 0)
@@ -270,10 +278,12 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
         if (SUCCEEDED(result))
         {
             partCount = rows.count;
+            // Through a local: a store into a part cannot then change where the parts are.
+            RobotPartStatus* const out = parts;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 const PartsStatusRow& r = row[i];
-                RobotPartStatus& part = parts[i];
+                RobotPartStatus& part = out[i];
                 PackedTable_Key(rows, r.partName, &part.partName);
                 // Words 0 to 33 are the value pairs, the pair and the four, back to back.
                 std::memcpy(static_cast<void*>(part.values), r.words,

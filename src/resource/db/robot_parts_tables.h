@@ -89,14 +89,14 @@ public:
     ComponentMapNode* mapNodes = nullptr;
     List* lists = nullptr;
     Element* elements = nullptr;
+    void* arrays = nullptr; // the one block of the three arrays above
 
 protected:
     void ReleaseTable() override
     {
         ParamMap_Reset(&map);
-        Mem_DeleteArray(mapNodes);
-        Mem_DeleteArray(lists);
-        Mem_DeleteArray(elements);
+        Mem_DeleteArray(arrays);
+        arrays = nullptr;
         mapNodes = nullptr;
         lists = nullptr;
         elements = nullptr;
@@ -126,6 +126,7 @@ public:
     RBTreeHeader map{};
     ComponentMapNode* mapNodes = nullptr;
     std::uint8_t (*values)[2] = nullptr; // {variation, b}
+    void* arrays = nullptr;              // the one block of the two arrays above
 
 protected:
     void ReleaseTable() override;
@@ -151,6 +152,7 @@ public:
     std::uint8_t groupCount = 0;
     RobotPartGroup* groups = nullptr;
     RobotPartRecord* parts = nullptr; // every group's records, one block
+    void* arrays = nullptr;           // the one block of the groups and the parts
 
 protected:
     void ReleaseTable() override;

@@ -30,6 +30,30 @@ float Fraction(float percent)
     return percent * 0.01f;
 }
 
+// The half-angles of the widths met so far in one parse, 16 by the bits of the width: a table uses
+// a few spread widths over and over (0, and a handful per weapon class), and each distinct one costs
+// the library call once. Every entry starts as the width 0, whose angle is 0.
+class AngleMemo
+{
+public:
+    float Of(float width)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &width, 4);
+        const std::uint32_t at = (bits * 0x9E3779B1u) >> 28;
+        if (widths_[at] != bits)
+        {
+            widths_[at] = bits;
+            angles_[at] = WeaponParam_WidthToAngle(width);
+        }
+        return angles_[at];
+    }
+
+private:
+    std::uint32_t widths_[16] = {};
+    float angles_[16] = {};
+};
+
 void* AllocateEntity(std::uint32_t bytes)
 {
     return Mem_AllocInHeap(4, bytes, kHeapEntity);
@@ -44,8 +68,11 @@ HRESULT UpgradableParamDb<Param, Upgrade>::AllocateRuntime(const char* what, con
         return S_OK;
     const std::uint32_t effectiveBytes = ParamArray_Bytes(count, sizeof(Param));
     const std::uint32_t slotBytes = ParamArray_Bytes(count, sizeof(Upgrade) * (kUpgradeSlotCount + 1));
+    const std::uint32_t zeroedBytes = (count + 7) / 8;
     effective = static_cast<Param*>(weapon_tables::AllocateEntity(effectiveBytes));
-    slots = static_cast<Upgrade*>(weapon_tables::AllocateEntity(slotBytes));
+    // An overflowing size asks for 0xFFFFFFFF bytes, which no heap gives.
+    slots = static_cast<Upgrade*>(
+        weapon_tables::AllocateEntity(slotBytes <= 0xFFFFFFFFu - zeroedBytes ? slotBytes + zeroedBytes : 0xFFFFFFFFu));
     if (effective == nullptr || slots == nullptr)
     {
         Diag_Print("%s: no memory for the upgrade slots of %u %s\n", what, count, noun);
@@ -53,7 +80,8 @@ HRESULT UpgradableParamDb<Param, Upgrade>::AllocateRuntime(const char* what, con
         return E_OUTOFMEMORY;
     }
     std::memcpy(effective, records, effectiveBytes);
-    std::memset(static_cast<void*>(slots), 0, slotBytes);
+    slotsZeroed = reinterpret_cast<std::uint8_t*>(slots) + slotBytes;
+    std::memset(slotsZeroed, 0, zeroedBytes);
     return S_OK;
 }
 
@@ -73,13 +101,14 @@ HRESULT WeaponParamDb::Parse(void* imageBytes, std::uint32_t size)
                             "db/WeaponParam.bin")))
         return E_FAIL;
     auto* base = static_cast<WeaponParam*>(records);
+    weapon_tables::AngleMemo angles;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         WeaponParam& w = base[i];
         for (int a = 0; a < 3; ++a)
         {
-            w.anglesA[a] = WeaponParam_WidthToAngle(w.anglesA[a]);
-            w.anglesB[a] = WeaponParam_WidthToAngle(w.anglesB[a]);
+            w.anglesA[a] = angles.Of(w.anglesA[a]);
+            w.anglesB[a] = angles.Of(w.anglesB[a]);
         }
         w.fraction60 = weapon_tables::Fraction(w.fraction60);
         w.fraction68 = weapon_tables::Fraction(w.fraction68);
@@ -100,10 +129,11 @@ HRESULT UpgradeParamDb::Parse(void* imageBytes, std::uint32_t size)
                             "db/UpgradeParam.bin")))
         return E_FAIL;
     auto* base = static_cast<UpgradeParam*>(records);
+    weapon_tables::AngleMemo angles;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         for (float& angle : base[i].angles)
-            angle = WeaponParam_WidthToAngle(angle);
+            angle = angles.Of(angle);
         base[i].value11 = weapon_tables::Fraction(base[i].value11);
     }
     return SUCCEEDED(BuildWordIndex(offsetof(UpgradeParam, upgradeId))) ? S_OK : E_FAIL;
@@ -251,7 +281,7 @@ HRESULT WeaponParamDb_SetSlot(std::uint32_t slot, const UpgradeParam* upgrade, W
         Diag_Print("WeaponParamDb_SetSlot: slot %u of weapon %d refused\n", slot, weaponIndex);
         return E_INVALIDARG;
     }
-    UpgradeParam* slots = table->slots + std::size_t{static_cast<std::uint32_t>(weaponIndex)} * (kUpgradeSlotCount + 1);
+    UpgradeParam* slots = table->SlotsOf(static_cast<std::uint32_t>(weaponIndex));
     slots[slot] = *upgrade;
     UpgradeParam totals{};
     for (std::uint32_t s = 0; s < kUpgradeSlotCount; ++s)
@@ -290,8 +320,7 @@ HRESULT ForceParamDb_SetSlot(const ForceUpgradeParam* upgrade, ForceParamDb* tab
         Diag_Print("ForceParamDb_SetSlot: slot %u of force %d refused\n", slot, forceIndex);
         return E_INVALIDARG;
     }
-    ForceUpgradeParam* slots =
-        table->slots + std::size_t{static_cast<std::uint32_t>(forceIndex)} * (kUpgradeSlotCount + 1);
+    ForceUpgradeParam* slots = table->SlotsOf(static_cast<std::uint32_t>(forceIndex));
     slots[slot] = *upgrade;
     ForceUpgradeParam totals{};
     auto addHalf = [](std::uint16_t& to, std::uint16_t v) { to = static_cast<std::uint16_t>(to + v); };

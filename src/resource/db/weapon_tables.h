@@ -16,7 +16,9 @@
 
 #include "resource/db/param_table.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct WeaponParam
 {
@@ -121,7 +123,24 @@ public:
     using ParamTableRequest::ParamTableRequest;
 
     Param* effective = nullptr; // count records
-    Upgrade* slots = nullptr;   // count × 9: slots 0..7 and the totals
+    // count × 9: slots 0..7 and the totals. A record's nine are zeroed by its first SetSlot (most
+    // records never get an upgrade, and a long table's slots are many times its records), so they
+    // are read through SetSlot or after it, never before.
+    Upgrade* slots = nullptr;
+    std::uint8_t* slotsZeroed = nullptr; // a bit per record, after the slots in their block
+
+    // The nine slots of record i, zeroed when this is their first use.
+    Upgrade* SlotsOf(std::uint32_t i)
+    {
+        Upgrade* nine = slots + std::size_t{i} * (kUpgradeSlotCount + 1);
+        const auto bit = static_cast<std::uint8_t>(1u << (i & 7));
+        if ((slotsZeroed[i >> 3] & bit) == 0)
+        {
+            std::memset(static_cast<void*>(nine), 0, sizeof(Upgrade) * (kUpgradeSlotCount + 1));
+            slotsZeroed[i >> 3] = static_cast<std::uint8_t>(slotsZeroed[i >> 3] | bit);
+        }
+        return nine;
+    }
 
 protected:
     void ReleaseTable() override
@@ -130,8 +149,9 @@ protected:
         Mem_Free(slots);
         effective = nullptr;
         slots = nullptr;
+        slotsZeroed = nullptr;
     }
-    // After the records are in: the effective records start as their copies, the slots zeroed.
+    // After the records are in: the effective records start as their copies, no slot in use yet.
     // E_OUTOFMEMORY (reported, the table released) when either array cannot be had.
     HRESULT AllocateRuntime(const char* what, const char* noun);
 };

@@ -1,6 +1,11 @@
 #include "db_test_support.h"
 #include "resource/db/human_parts_tables.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 using dbtest::Parse;
 
 namespace human_parts_tables_test
@@ -45,6 +50,39 @@ TEST(HumanPartsTables, AssignmentsGroupedByHumanNumber)
     EXPECT_EQ(swap->toName.sum, 0) << "an absent name is the zero key";
 }
 
+// Numbers met in any order, the range in use growing down and up: every number finds its own rows
+// in file order, and every other number finds nothing.
+TEST(HumanPartsTables, EveryNumberFindsItsRowsWhateverOrderTheyCameIn)
+{
+    const std::uint16_t numbers[] = {50, 10, 200, 10, 236, 0, 120, 50, 236, 3, 0, 199};
+    std::vector<DbRow> rows;
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
+        rows.push_back({DbHalf(numbers[i]), DbByte(static_cast<std::uint8_t>(i)), DbByte(numbers[i] & 0xFF)});
+    for (bool bigEndian : {false, true})
+    {
+        auto t = Parse<HumanPartsAssignDb>(rows, bigEndian);
+        ASSERT_EQ(t->result(), S_OK);
+        for (std::uint32_t h = 0; h < kHumanNumberCount + 2; ++h)
+        {
+            std::vector<std::uint8_t> expected;
+            for (std::size_t i = 0; i < std::size(numbers); ++i)
+                if (numbers[i] == h)
+                    expected.push_back(static_cast<std::uint8_t>(i));
+            const HumanPartsRange* range = HumanPartsAssign_Find(t->get(), h);
+            if (expected.empty())
+            {
+                EXPECT_EQ(range, nullptr) << h;
+                continue;
+            }
+            ASSERT_NE(range, nullptr) << h;
+            ASSERT_EQ(range->count, expected.size()) << h;
+            const auto* pairs = static_cast<const HumanPartsPair*>(range->first);
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                EXPECT_EQ(pairs[k].a, expected[k]) << h;
+        }
+    }
+}
+
 TEST(HumanPartsTables, PartNamesByNumberPersonsEffectsAndCategories)
 {
     auto names =
@@ -83,6 +121,66 @@ TEST(HumanPartsTables, PartNamesByNumberPersonsEffectsAndCategories)
     auto nodes = Parse<MeshReactorNodeDb>({{DbText("n0")}, {DbText("")}});
     EXPECT_STREQ(nodes->get()->names[0], "n0");
     EXPECT_EQ(nodes->get()->names[1], nullptr);
+}
+
+// Category names in rising order are laid out at once, and from the first name out of order (or
+// past the 256 that are gathered) inserted one by one: in every shape the first row of a name wins,
+// a repeated or skipped name does not shadow it, and a name without a row finds nothing.
+TEST(HumanPartsTables, CategoryNamesFindTheirFirstRowInEveryOrder)
+{
+    // 300 names, numbered in the order of their keys.
+    std::vector<std::string> names;
+    for (int n = 0; n < 300; ++n)
+    {
+        std::string text = "c";
+        for (int d = 0; d < 3; ++d)
+            text += static_cast<char>('a' + ((n >> (4 * (2 - d))) & 15));
+        names.push_back(text);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return NameKey_Less(Key(a.c_str()), Key(b.c_str())); });
+    const auto name = [&names](int n) { return names[static_cast<std::size_t>(n)]; };
+    struct Shape
+    {
+        const char* what;
+        std::vector<int> names;
+    };
+    std::vector<Shape> shapes = {{"rising", {}},
+                                 {"rising with repeats", {}},
+                                 {"past the gathering", {}},
+                                 {"falling", {}},
+                                 {"rising then out of order", {}}};
+    for (int n = 0; n < 40; ++n)
+    {
+        shapes[0].names.push_back(n * 3);
+        shapes[1].names.insert(shapes[1].names.end(), {n * 3, n * 3, n * 3});
+        shapes[3].names.push_back(200 - n * 3);
+        shapes[4].names.push_back(n * 3 + (n % 7 == 6 ? -7 : 0));
+    }
+    for (int n = 0; n < 300; ++n)
+        shapes[2].names.push_back(n % 280);
+    for (const Shape& shape : shapes)
+    {
+        SCOPED_TRACE(shape.what);
+        std::vector<DbRow> rows;
+        std::vector<int> firstCategory(512, -1);
+        for (std::size_t i = 0; i < shape.names.size(); ++i)
+        {
+            const int category = static_cast<int>(i * 7 % 50); // 46..49 are skipped
+            rows.push_back({DbText(name(shape.names[i])), DbByte(static_cast<std::uint8_t>(category))});
+            if (category < 46 && firstCategory[static_cast<std::size_t>(shape.names[i])] < 0)
+                firstCategory[static_cast<std::size_t>(shape.names[i])] = category;
+        }
+        for (bool bigEndian : {false, true})
+        {
+            auto t = Parse<CharaEfcCategoryDb>(rows, bigEndian);
+            ASSERT_EQ(t->result(), S_OK);
+            for (int n = 0; n < 300; ++n)
+                EXPECT_EQ(CharaEfcCategory_Find(t->get(), Key(name(n).c_str())),
+                          firstCategory[static_cast<std::size_t>(n)])
+                    << name(n);
+        }
+    }
 }
 
 TEST(HumanPartsTables, EffectAssignmentRangesPerCharacterAndCategory)

@@ -1,7 +1,10 @@
 #include "db_test_support.h"
 #include "resource/db/packed_table.h"
 
+#include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace packed_table_test
 {
@@ -38,6 +41,55 @@ TEST(PackedTable, AttackRecordsAdvanceByTheTextLengthPlus54)
         EXPECT_EQ(PackedTable_DecodeAttackCharaColi(image.data(), static_cast<std::uint32_t>(image.size()), &rows),
                   E_FAIL);
         EXPECT_EQ(rows.records, nullptr);
+    }
+}
+
+// Rows that fit the room a caller lends are decoded there, others into a block of their own: the
+// same rows either way, a failed decode leaves nothing, and freeing never frees the lent room.
+TEST(PackedTable, RowsThatFitTheLentRoomAreDecodedThere)
+{
+    const std::vector<DbRow> rowsIn = {Coli("alpha", 2), Coli("", 0x10000), Coli("gamma", 7)};
+    const std::size_t rowBytes = 3 * sizeof(AttackCharaColiRow);
+    for (bool bigEndian : {false, true})
+    {
+        const std::vector<std::uint8_t> pristine = DbTable_Write(rowsIn, bigEndian);
+        std::vector<std::uint8_t> reference;
+        for (std::size_t room : {std::size_t{0}, rowBytes - 1, rowBytes, rowBytes + 64})
+        {
+            SCOPED_TRACE(room);
+            std::vector<std::uint8_t> image = pristine;
+            alignas(16) std::uint8_t scratch[4 * sizeof(AttackCharaColiRow)];
+            PackedTable rows;
+            if (room != 0)
+            {
+                rows.scratch = scratch;
+                rows.scratchBytes = static_cast<std::uint32_t>(room);
+            }
+            ASSERT_EQ(PackedTable_DecodeAttackCharaColi(image.data(), static_cast<std::uint32_t>(image.size()), &rows),
+                      S_OK);
+            EXPECT_EQ(rows.records == scratch, room >= rowBytes);
+            const auto* at = static_cast<const std::uint8_t*>(rows.records);
+            std::vector<std::uint8_t> decoded(at, at + rowBytes);
+            // The name pointers differ between images: compare each row's name as text.
+            for (std::uint32_t i = 0; i < rows.count; ++i)
+            {
+                const char* name = static_cast<const AttackCharaColiRow*>(rows.records)[i].name;
+                const char* none = nullptr;
+                std::memcpy(decoded.data() + i * sizeof(AttackCharaColiRow) + offsetof(AttackCharaColiRow, name), &none,
+                            sizeof none);
+                EXPECT_STREQ(name != nullptr ? name : "", i == 0 ? "alpha" : i == 2 ? "gamma" : "");
+            }
+            if (reference.empty())
+                reference = decoded;
+            EXPECT_TRUE(decoded == reference);
+            PackedTable_Free(&rows);
+            // A cut image fails and leaves no rows, with or without the room.
+            image.resize(image.size() - 1);
+            ASSERT_EQ(PackedTable_DecodeAttackCharaColi(image.data(), static_cast<std::uint32_t>(image.size()), &rows),
+                      E_FAIL);
+            EXPECT_EQ(rows.records, nullptr);
+            PackedTable_Free(&rows);
+        }
     }
 }
 

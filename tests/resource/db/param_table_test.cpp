@@ -25,6 +25,42 @@ DbRow Character(std::uint32_t id, const char* model, std::uint32_t menace = 10)
             DbWord(id * 2), DbWord(id * 3),  DbHalf(menace), DbByte(4)};
 }
 
+// A table's arrays in one block: each on a 16-byte boundary after the one before, none overlapping
+// (every byte written through its own array survives), an empty one null, and a total past 32 bits
+// refused with every array null and nothing allocated.
+TEST(ParamTable, ArraysOfOneBlockAreSeparateAndAligned)
+{
+    void* block = nullptr;
+    std::uint8_t* bytes = nullptr;
+    NameKey* keys = nullptr;
+    std::uint64_t* words = nullptr;
+    float* none = reinterpret_cast<float*>(&block);
+    ASSERT_TRUE(ParamBlock_New(&block, ParamBlock_Part(bytes, 3), ParamBlock_Part(none, 0), ParamBlock_Part(keys, 5),
+                               ParamBlock_Part(words, 7)));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(static_cast<void*>(bytes), block);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(keys), bytes + 16);
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(words), bytes + 16 + 160);
+    std::memset(bytes, 0x11, 3);
+    std::memset(static_cast<void*>(keys), 0x22, 5 * sizeof(NameKey));
+    std::memset(words, 0x33, 7 * sizeof(std::uint64_t));
+    EXPECT_EQ(bytes[2], 0x11);
+    EXPECT_EQ(keys[4].name[29], 0x22);
+    EXPECT_EQ(words[6], 0x3333333333333333u);
+    Mem_DeleteArray(block);
+
+    ASSERT_TRUE(ParamBlock_New(&block, ParamBlock_Part(bytes, 0), ParamBlock_Part(keys, 0)));
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(keys, nullptr);
+
+    EXPECT_FALSE(ParamBlock_New(&block, ParamBlock_Part(bytes, 16), ParamBlock_Part(keys, 0x8000000u)));
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(keys, nullptr);
+}
+
 TEST(ParamTable, HeaderCountAndRecordsFollowIt)
 {
     auto t = Parse<CharacterParamDb>({Character(12, "pl_a"), Character(13, "")});
@@ -138,17 +174,21 @@ int BlackHeight(const RBTreeLinks* node, const RBTreeLinks* parent)
     return left + (node->colour == kRBBlack ? 1 : 0);
 }
 
-// Sorted tables (laid out at once) and unsorted ones (inserted) of every size up to 70, with runs
-// of equal keys: a valid red-black tree holding every record in key and then file order, a lookup
-// finding the first record of its key, and the byte index holding the first of each key.
+// Sorted tables (laid out at once, as their nodes are filled), unsorted ones (inserted) and sorted
+// ones whose last key breaks the order (found out of order only at the end) of every size up to 70,
+// with runs of equal keys: a valid red-black tree holding every record in key and then file order,
+// a lookup finding the first record of its key, and the byte index holding the first of each key.
 TEST(ParamTable, IndexesAreValidTreesInKeyThenFileOrder)
 {
-    for (bool shuffled : {false, true})
+    for (int shape : {0, 1, 2})
         for (std::uint32_t count = 1; count <= 70; ++count)
         {
+            const bool shuffled = shape == 1;
             std::vector<std::uint32_t> keys(count);
             for (std::uint32_t i = 0; i < count; ++i)
                 keys[i] = shuffled ? (i * 7919u) % 13u : i / 3;
+            if (shape == 2 && count > 3)
+                keys[count - 1] = 1;
             for (bool byteKeys : {false, true})
             {
                 RBTreeHeader index;
@@ -158,8 +198,8 @@ TEST(ParamTable, IndexesAreValidTreesInKeyThenFileOrder)
                     ASSERT_EQ(ParamIndex_BuildByte(&index, &nodes, keys.data(), count, 4, 0), S_OK);
                 else
                     ASSERT_EQ(ParamIndex_BuildWord(&index, &nodes, keys.data(), count, 4, 0, 4), S_OK);
-                SCOPED_TRACE(testing::Message() << "count " << count << (shuffled ? " shuffled" : " sorted")
-                                                << (byteKeys ? " byte" : " word"));
+                SCOPED_TRACE(testing::Message()
+                             << "count " << count << " shape " << shape << (byteKeys ? " byte" : " word"));
                 ASSERT_NE(index.links.parent, nullptr);
                 EXPECT_EQ(index.links.parent->colour, kRBBlack);
                 EXPECT_GT(BlackHeight(index.links.parent, &index.links), 0);

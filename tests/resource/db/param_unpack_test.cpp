@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace param_unpack_test
 {
@@ -228,6 +231,76 @@ TEST(ParamUnpackCompiled, EveryFieldKindAndEveryCutAsTheInterpreter)
                 }
             }
         }
+}
+
+// A string's end is its first NUL wherever it lies against the 16- and 8-byte steps and the image
+// end, and null when the image ends first; nothing past the image is read (exact-size buffers).
+TEST(ParamUnpack, StringEndsAtItsFirstNulOrNowhere)
+{
+    for (std::size_t size = 0; size <= 40; ++size)
+        for (std::size_t nul = 0; nul <= size; ++nul) // nul == size: none
+        {
+            std::vector<std::uint8_t> bytes(size, 'x');
+            if (nul < size)
+                bytes[nul] = 0;
+            if (nul + 3 < size)
+                bytes[nul + 3] = 0;
+            const std::uint8_t* begin = bytes.data();
+            const std::uint8_t* found = ParamText_End(begin, begin + size);
+            EXPECT_EQ(found, nul < size ? begin + nul : nullptr) << size << " " << nul;
+        }
+}
+
+// Strings back to back, and one after a fixed field, whose ends fall before, on and past the 64th
+// byte of their record, where the mask of a record's NULs stops and the scan takes over.
+struct TextRunRow
+{
+    std::uint32_t id;
+    const char* a;
+    const char* b;
+    std::uint8_t flag;
+    const char* c;
+};
+constexpr ParamFieldSpec kTextRun[] = {
+    PARAM_FIELD(Word, TextRunRow, id), PARAM_FIELD(Text, TextRunRow, a),    ParamFieldSpec{ParamField::SkipText, 0, 0},
+    PARAM_FIELD(Text, TextRunRow, b),  PARAM_FIELD(Byte, TextRunRow, flag), PARAM_FIELD(Text, TextRunRow, c),
+};
+
+TEST(ParamUnpackCompiled, StringsBackToBackEndWhereTheInterpreterEndsThem)
+{
+    constexpr ParamLayout compiled = ParamLayout_Compiled<TextRunRow, kTextRun>();
+    const ParamLayout interpreted = ParamLayout_Of(kTextRun, sizeof(TextRunRow));
+    const std::size_t lengths[] = {0, 1, 7, 20, 50, 58, 59, 60, 63, 64, 70};
+    std::vector<DbRow> rows;
+    for (std::size_t k = 0; k < std::size(lengths) * 3; ++k)
+    {
+        const auto text = [&](std::size_t shift)
+        { return std::string(lengths[(k + shift) % std::size(lengths)], static_cast<char>('a' + shift)); };
+        rows.push_back({DbWord(static_cast<std::uint32_t>(k) << 8), DbText(text(0)), DbText(text(k / 3)),
+                        DbText(text(k / 2)), DbByte(static_cast<std::uint8_t>(k % 3 == 0 ? 0 : k)), DbText(text(k))});
+    }
+    for (bool bigEndian : {false, true})
+    {
+        const std::vector<std::uint8_t> whole = DbTable_Write(rows, bigEndian);
+        for (std::size_t size = whole.size(); size + 1 > kParamTableHeaderSize; --size)
+        {
+            std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+            ParamImage table;
+            ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), "texts", &table), S_OK);
+            std::vector<TextRunRow> a(rows.size());
+            std::vector<TextRunRow> b(rows.size());
+            const bool okCompiled = ParamRecords_Unpack(table, compiled, a.data(), "texts");
+            const bool okInterpreted = ParamRecords_Unpack(table, interpreted, b.data(), "texts");
+            ASSERT_EQ(okCompiled, okInterpreted) << size << (bigEndian ? " big-endian" : "");
+            ASSERT_EQ(okCompiled, size == whole.size()) << size;
+            if (okCompiled)
+            {
+                EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TextRunRow)), 0);
+                EXPECT_EQ(a[0].a, nullptr);
+                EXPECT_STREQ(a[10].a, std::string(70, 'a').c_str());
+            }
+        }
+    }
 }
 
 } // namespace param_unpack_test

@@ -1,6 +1,10 @@
 #include "db_test_support.h"
 #include "render/robot_parts_status.h"
+#include "resource/db/human_parts_tables.h"
 #include "resource/db/robot_parts_tables.h"
+
+#include <cstddef>
+#include <vector>
 
 using dbtest::Parse;
 
@@ -117,6 +121,44 @@ TEST(RobotPartsTables, PartStatusRecordsAndKindEntries)
     EXPECT_EQ(RobotPartsStatus_Get(1), nullptr);
     RobotPartsStatus_FreeAll();
     EXPECT_EQ(RobotPartsStatus_Get(3), nullptr);
+}
+
+// The part status and symbol tag tables built from decoded rows: every cut of an image,
+// wherever the cut row is, fails the table and leaves none of it, and a
+// second parse of the whole image (over the failed one) builds it as a first parse does.
+TEST(RobotPartsTables, CutImagesLeaveNothingOfTheTable)
+{
+    const std::vector<DbRow> status = {Status("warden", "core", 3, 1, 1, 0.0f), Status("warden", "leg", 3, 0, 1, 4.0f),
+                                       Status("hound", "core", 0, 1, 0, 2.0f)};
+    const std::vector<DbRow> tags = {{DbText("BTN_A"), DbByte(1), DbByte(2), DbByte(3), DbByte(4)},
+                                     {DbText("BTN_B"), DbByte(5), DbByte(6), DbByte(7), DbByte(8)}};
+    for (bool bigEndian : {false, true})
+    {
+        const std::vector<std::uint8_t> statusImage = DbTable_Write(status, bigEndian);
+        const std::vector<std::uint8_t> tagImage = DbTable_Write(tags, bigEndian);
+        for (std::size_t cut = 1; cut + kParamTableHeaderSize <= statusImage.size(); ++cut)
+        {
+            std::vector<std::uint8_t> image(statusImage.begin(), statusImage.end() - static_cast<std::ptrdiff_t>(cut));
+            dbtest::Parsed<RobotPartsStatusDb> t(image);
+            ASSERT_EQ(t.result(), E_FAIL) << cut;
+            EXPECT_EQ(t->parts, nullptr);
+            EXPECT_EQ(t->partCount, 0u);
+            for (const RobotPartsKindEntry& kind : t->kinds)
+                ASSERT_EQ(kind.partCount, 0u) << cut;
+            std::vector<std::uint8_t> whole = statusImage;
+            ASSERT_EQ(t->Parse(whole.data(), static_cast<std::uint32_t>(whole.size())), S_OK);
+            EXPECT_EQ(t->kinds[3].partCount, 2u);
+            EXPECT_EQ(t->kinds[0].first, &t->parts[2]);
+        }
+        for (std::size_t cut = 1; cut + kParamTableHeaderSize <= tagImage.size(); ++cut)
+        {
+            std::vector<std::uint8_t> image(tagImage.begin(), tagImage.end() - static_cast<std::ptrdiff_t>(cut));
+            dbtest::Parsed<FontKigouTagDb> t(image);
+            ASSERT_EQ(t.result(), E_FAIL) << cut;
+            EXPECT_EQ(t->tags, nullptr);
+            EXPECT_EQ(t->tagCount, 0u);
+        }
+    }
 }
 
 } // namespace robot_parts_tables_test

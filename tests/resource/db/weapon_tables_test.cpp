@@ -2,6 +2,8 @@
 #include "resource/db/weapon_tables.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 using dbtest::Parse;
 
@@ -90,6 +92,95 @@ TEST(WeaponTables, UpgradeSlotsAddUpAndAZeroRecordRemovesAShare)
     EXPECT_EQ(std::memcmp(&weapons->get()->effective[wi], base, sizeof *base), 0);
     EXPECT_EQ(std::memcmp(&weapons->get()->effective[0], weapons->get()->Record<WeaponParam>(0), sizeof *base), 0)
         << "the other weapon is untouched";
+}
+
+// Widths repeat over a table, so each distinct one is turned into its angle once per parse: a table
+// with more distinct widths than that memory holds, met again out of order, with both zeros, a NaN
+// and an infinity, gives every angle bit for bit as the conversion of its own width.
+TEST(WeaponTables, EveryWidthGetsItsOwnAngleHoweverOftenItRepeats)
+{
+    std::vector<float> widths = {0.0f, -0.0f, std::nanf(""), INFINITY, -2000.0f, 1e-30f};
+    for (int k = 1; k <= 40; ++k)
+        widths.push_back(25.0f * static_cast<float>(k));
+    std::vector<float> order;
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::size_t k = 0; k < widths.size(); ++k)
+            order.push_back(widths[(k * 7 + static_cast<std::size_t>(pass) * 11) % widths.size()]);
+    std::vector<DbRow> weaponRows;
+    std::vector<DbRow> upgradeRows;
+    for (std::size_t r = 0; r + 6 <= order.size(); r += 6)
+    {
+        DbWeaponSpec w;
+        DbUpgradeSpec u;
+        w.weaponId = static_cast<std::uint32_t>(r);
+        u.upgradeId = static_cast<std::uint32_t>(r);
+        for (int a = 0; a < 3; ++a)
+        {
+            w.widthsA[a] = order[r + static_cast<std::size_t>(a)];
+            w.widthsB[a] = order[r + 3 + static_cast<std::size_t>(a)];
+        }
+        for (int a = 0; a < 6; ++a)
+            u.widths[a] = order[r + static_cast<std::size_t>(a)];
+        weaponRows.push_back(DbWeaponRow(w));
+        upgradeRows.push_back(DbUpgradeRow(u));
+    }
+    const auto bitsOf = [](float f)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return bits;
+    };
+    for (bool bigEndian : {false, true})
+    {
+        auto weapons = Parse<WeaponParamDb>(weaponRows, bigEndian);
+        auto upgrades = Parse<UpgradeParamDb>(upgradeRows, bigEndian);
+        ASSERT_EQ(weapons->result(), S_OK);
+        ASSERT_EQ(upgrades->result(), S_OK);
+        for (std::uint32_t i = 0; i < weapons->get()->count; ++i)
+        {
+            const auto* w = weapons->get()->Record<WeaponParam>(i);
+            const auto* u = upgrades->get()->Record<UpgradeParam>(i);
+            for (std::size_t a = 0; a < 3; ++a)
+            {
+                EXPECT_EQ(bitsOf(w->anglesA[a]), bitsOf(WeaponParam_WidthToAngle(order[i * 6 + a])));
+                EXPECT_EQ(bitsOf(w->anglesB[a]), bitsOf(WeaponParam_WidthToAngle(order[i * 6 + 3 + a])));
+            }
+            for (std::size_t a = 0; a < 6; ++a)
+                EXPECT_EQ(bitsOf(u->angles[a]), bitsOf(WeaponParam_WidthToAngle(order[i * 6 + a])));
+        }
+    }
+}
+
+// The slots are zeroed a record at a time, by its first SetSlot: whatever the block held before is
+// never summed, and a second record's first use leaves the first record's slots alone.
+TEST(WeaponTables, ARecordsSlotsStartEmptyAtItsFirstUpgrade)
+{
+    DbWeaponSpec a, b;
+    a.weaponId = 1;
+    b.weaponId = 2;
+    auto weapons = Parse<WeaponParamDb>({DbWeaponRow(a), DbWeaponRow(b)}, true);
+    auto forces = Parse<ForceParamDb>({DbForceRow(3, 1, 12.0f, 24), DbForceRow(4, 1, 20.0f, 0)});
+    ASSERT_EQ(weapons->result(), S_OK);
+    ASSERT_EQ(forces->result(), S_OK);
+    std::memset(static_cast<void*>(weapons->get()->slots), 0xA5, 2 * 9 * sizeof(UpgradeParam));
+    std::memset(static_cast<void*>(forces->get()->slots), 0xA5, 2 * 9 * sizeof(ForceUpgradeParam));
+
+    UpgradeParam u{};
+    u.half1 = 3;
+    ASSERT_EQ(WeaponParamDb_SetSlot(2, &u, weapons->get(), 1), S_OK);
+    EXPECT_EQ(weapons->get()->effective[1].half12, weapons->get()->Record<WeaponParam>(1)->half12 + 3);
+    ASSERT_EQ(WeaponParamDb_SetSlot(7, &u, weapons->get(), 0), S_OK);
+    ASSERT_EQ(WeaponParamDb_SetSlot(4, &u, weapons->get(), 1), S_OK);
+    EXPECT_EQ(weapons->get()->slots[9 + 8].half1, 6) << "weapon 1 keeps its first slot";
+    EXPECT_EQ(weapons->get()->slots[8].half1, 3);
+
+    ForceUpgradeParam f{};
+    f.value16 = 1.0f;
+    ASSERT_EQ(ForceParamDb_SetSlot(&f, forces->get(), 0, 1), S_OK);
+    ASSERT_EQ(ForceParamDb_SetSlot(&f, forces->get(), 1, 6), S_OK);
+    ASSERT_EQ(ForceParamDb_SetSlot(&f, forces->get(), 0, 2), S_OK);
+    EXPECT_FLOAT_EQ(forces->get()->effective[0].value12, 14.0f);
+    EXPECT_FLOAT_EQ(forces->get()->effective[1].value12, 21.0f);
 }
 
 TEST(WeaponTables, SlotOperationsRefuseSlotsAndIndexesOutsideTheTable)
