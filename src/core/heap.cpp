@@ -126,8 +126,8 @@ struct PoolCacheSlot
 // merging. They stay "held" in their heap (core/held_block.h): in use for the heap, dead for the
 // program. A thread holds at most kHeldPerClass blocks of a size and, over all sizes, 1/64 of a
 // heap's bytes; a request its heap cannot serve first gives the thread's held blocks of that heap
-// back. Only requests the heap's small path would serve (low placement, alignment 16 or less) use
-// them.
+// back. Only requests with low placement use them: at alignment 16 or less any held block of the
+// size, at 32 to 128 one that lies on the alignment.
 constexpr int kHeldClasses = 16;
 constexpr std::size_t kHeldLargestPayload = 256;
 constexpr std::uint32_t kHeldPerClass = 96;
@@ -700,6 +700,19 @@ __attribute__((noinline)) void* TakeHeldThreaded(HeldStore* store, HeldClass* he
     return block;
 }
 
+// Hands out the held block at the top of a class's stack (`top[-1]`, not null).
+inline void* TakeHeld(HeldStore* store, HeldClass* held, void** top, void* block, std::size_t size)
+{
+    if (__libc_single_threaded == 0) [[unlikely]]
+    {
+        return TakeHeldThreaded(store, held, size);
+    }
+    held->top = top - 1;
+    HeldBlock_Revive(store->heap, false, block);
+    HEAP_UNPOISON(block, size);
+    return block;
+}
+
 // Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself (a
 // block the thread holds, then the heap's bins). The common cases, a pool block from the thread's
 // cache or a block the thread holds, take a few loads and make no call, so they save no registers;
@@ -727,7 +740,8 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         return PoolOrHeap(size, flags, heapId);
     }
     // A block this thread holds, of the request's payload size.
-    if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
+    const std::uint32_t placement = flags & (kAllocHigh | kAllocAlignmentMask);
+    if (size - 1 < kHeldLargestPayload && placement <= 16)
     {
         // No epoch test: a store of earlier heaps was emptied at their shutdown, and a missing one
         // is g_noHeldStore, empty too.
@@ -737,14 +751,21 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         void* block = top[-1]; // null below the lowest entry
         if (block != nullptr) [[likely]]
         {
-            if (__libc_single_threaded == 0) [[unlikely]]
-            {
-                return TakeHeldThreaded(store, &held, size);
-            }
-            held.top = top - 1;
-            HeldBlock_Revive(store->heap, false, block);
-            HEAP_UNPOISON(block, size);
-            return block;
+            return TakeHeld(store, &held, top, block, size);
+        }
+    }
+    else if (size - 1 < kHeldLargestPayload && placement <= 128 && (placement & (placement - 1)) == 0)
+    {
+        // An aligned request (32 to 128, as the loader's file images ask) takes the last block freed of
+        // its size when that block lies on the alignment, which a block freed by a request of the same
+        // kind does; otherwise the heap's search serves it.
+        HeldStore* store = t_held.stores[heapId];
+        HeldClass& held = HeldClassAt(store, (size - 1) & ~static_cast<std::size_t>(15));
+        void** top = held.top;
+        void* block = top[-1];
+        if (block != nullptr && (reinterpret_cast<std::uintptr_t>(block) & (placement - 1)) == 0)
+        {
+            return TakeHeld(store, &held, top, block, size);
         }
     }
     return HeapBlock(size, flags, heapId);

@@ -145,14 +145,15 @@ struct Resolution
     DeviceId id;
     std::int32_t file;
     std::uint32_t length;
-    std::uint32_t lastUse; // of the two ways of a set, the one used longer ago is replaced
+    std::uint32_t lastUse; // of the ways of a set, the one used longest ago is replaced
     char path[kPathBufferSize];
 };
 
-// Two ways per set: a boot queues some fifty table and archive paths at once, and one way per slot
-// had them push each other out between the queueing and the opening.
-constexpr std::uint32_t kResolutionSets = 128;
-constexpr std::uint32_t kResolutionWays = 2;
+// Four ways per set: a boot queues some fifty table and archive paths at once, and with one or two
+// ways per set the few that shared a set pushed each other out between the queueing and the opening
+// (and on every boot after), each of them split and walked again.
+constexpr std::uint32_t kResolutionSets = 64;
+constexpr std::uint32_t kResolutionWays = 4;
 Resolution g_resolutions[kResolutionSets * kResolutionWays];
 std::uint32_t g_generation = 1;
 std::uint32_t g_resolutionUse = 0;
@@ -408,14 +409,19 @@ int ResolveLocked(const char* path, DeviceId* outId, std::int32_t* outFile)
         Resolution* set = &g_resolutions[SlotOf(path, length) * kResolutionWays];
         const auto holds = [path, length](const Resolution& r)
         { return r.generation == g_generation && r.length == length && std::memcmp(r.path, path, length) == 0; };
-        cached = holds(set[0]) ? &set[0] : holds(set[1]) ? &set[1] : nullptr;
+        for (std::uint32_t way = 0; way < kResolutionWays && cached == nullptr; ++way)
+            cached = holds(set[way]) ? &set[way] : nullptr;
         if (cached == nullptr)
         {
-            // An empty or stale way first, else the one used longer ago (the use count wraps).
-            const bool firstStale = set[0].generation != g_generation;
-            const bool secondStale = set[1].generation != g_generation;
-            const bool secondOlder = static_cast<std::int32_t>(set[1].lastUse - set[0].lastUse) < 0;
-            cached = !firstStale && (secondStale || secondOlder) ? &set[1] : &set[0];
+            // An empty or stale way first, else the one used longest ago (the use count wraps).
+            cached = &set[0];
+            for (std::uint32_t way = 0; way < kResolutionWays && cached->generation == g_generation; ++way)
+            {
+                Resolution* candidate = &set[way];
+                if (candidate->generation != g_generation ||
+                    static_cast<std::int32_t>(candidate->lastUse - cached->lastUse) < 0)
+                    cached = candidate;
+            }
             PathComponents parts;
             if (Path_SplitComponents(path, &parts) < 0)
             {

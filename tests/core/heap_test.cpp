@@ -190,6 +190,62 @@ TEST_F(FrontEnd, OnlyBlocksOfSixteenToTwoHundredFiftySixBytesAreHeld)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
+// An aligned request (the loader's file images ask for 128) takes the last held block of its size only
+// when that block lies on its alignment: a misaligned one stays held for the next plain request, and
+// the heap's search serves the aligned one. Alignments that are not powers of two are still refused.
+TEST_F(FrontEnd, AlignedRequestsTakeAHeldBlockOnlyWhenItLiesOnTheirAlignment)
+{
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    ScopedHeap scope(kHeapEntity);
+    for (const std::uint32_t alignment : {32u, 64u, 128u})
+    {
+        // An aligned block freed comes back to the next aligned request of its size.
+        void* image = Mem_AllocInHeap(alignment, 190, kHeapEntity);
+        ASSERT_NE(image, nullptr) << alignment;
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(image) % alignment, 0u) << alignment;
+        Mem_Free(image);
+        EXPECT_EQ(entity->liveBlocks, 1) << alignment << ": held";
+        EXPECT_EQ(Mem_AllocInHeap(alignment, 177, kHeapEntity), image) << alignment;
+        Mem_Free(image);
+        Mem_FlushThreadCache();
+
+        // A held block off the alignment is left for a plain request (blocks of 190 bytes lie 208
+        // apart, so their addresses do not all share one alignment).
+        std::vector<void*> plain;
+        void* misaligned = nullptr;
+        while (misaligned == nullptr && plain.size() < 64)
+        {
+            void* p = Mem_AllocInHeap(16, 190, kHeapEntity);
+            ASSERT_NE(p, nullptr);
+            plain.push_back(p);
+            if (reinterpret_cast<std::uintptr_t>(p) % alignment != 0)
+                misaligned = p;
+        }
+        ASSERT_NE(misaligned, nullptr) << alignment;
+        Mem_Free(misaligned);
+        void* aligned = Mem_AllocInHeap(alignment, 190, kHeapEntity);
+        ASSERT_NE(aligned, nullptr) << alignment;
+        EXPECT_NE(aligned, misaligned) << alignment;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % alignment, 0u) << alignment;
+        EXPECT_EQ(Mem_AllocInHeap(16, 190, kHeapEntity), misaligned) << alignment << ": still held";
+        Mem_Free(aligned);
+        for (void* p : plain)
+            Mem_Free(p);
+        Mem_FlushThreadCache();
+        EXPECT_EQ(entity->liveBlocks, 0) << alignment;
+    }
+    {
+        void* p = Mem_AllocInHeap(16, 190, kHeapEntity);
+        ASSERT_NE(p, nullptr);
+        Mem_Free(p);
+        DiagCapture capture;
+        EXPECT_EQ(Mem_AllocInHeap(48, 190, kHeapEntity), nullptr) << "48 is not a power of two";
+        EXPECT_NE(capture.text(), "");
+        Mem_FlushThreadCache();
+    }
+    EXPECT_TRUE(Heap_Validate(entity));
+}
+
 TEST_F(FrontEnd, AThreadHoldsAtMostItsShareOfEachSize)
 {
     // Of each heap and payload size a thread holds at most 96 blocks and a sixteenth of 1/64 of the
