@@ -121,15 +121,18 @@ struct PoolCacheSlot
     void* blocks[kPoolCacheCapacity];
 };
 
-// Freed heap blocks of 16 to 256 payload bytes wait in the thread's cache too, one stack per
+// Freed heap blocks of 16 to 1024 payload bytes wait in the thread's cache too, one stack per
 // payload size: the next request of that size takes the last one freed, with no bin work and no
-// merging. They stay "held" in their heap (core/held_block.h): in use for the heap, dead for the
-// program. A thread holds at most kHeldPerClass blocks of a size and, over all sizes, 1/64 of a
-// heap's bytes; a request its heap cannot serve first gives the thread's held blocks of that heap
-// back. Only requests with low placement use them: at alignment 16 or less any held block of the
+// merging (requests and small file images of the loader come and go at these sizes). They stay
+// "held" in their heap (core/held_block.h): in use for the heap, dead for the program. A thread holds
+// at most kHeldPerClass blocks of a size and, over the sizes up to 256, 1/64 of a heap's bytes, over
+// the larger ones another 1/64; a request its heap cannot serve first gives the thread's held blocks
+// of that heap back. Only requests with low placement use them: at alignment 16 or less any held block of the
 // size, at 32 to 128 one that lies on the alignment.
-constexpr int kHeldClasses = 16;
-constexpr std::size_t kHeldLargestPayload = 256;
+constexpr int kHeldClasses = 64;
+constexpr std::size_t kHeldLargestPayload = 1024;
+// The classes up to 256 bytes share one 1/64 of a heap, the classes above another.
+constexpr int kHeldSmallClasses = 16;
 constexpr std::uint32_t kHeldPerClass = 96;
 constexpr std::uint32_t kHeldRow = 128;
 static_assert(kHeldRow > kHeldPerClass, "a row holds a class and the null entry below it");
@@ -290,7 +293,8 @@ constexpr std::uintptr_t kHeldLowest = kHeapFirstBlockOffset + sizeof(BlockHeade
 HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
 thread_local HeldStoreTable<kHeapRegistryCapacity> t_heldBySlot HALVANE_HEAP_TLS =
     NoHeldStores<kHeapRegistryCapacity>();
-// How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
+// How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap for
+// the sizes up to 256 bytes, and as much for the larger ones.
 std::uint16_t g_heldCap[kHeapCount][kHeldClasses];
 
 // The thread's store for a heap when it belongs to the current heaps, else null.
@@ -553,7 +557,7 @@ enum class HoldResult
                 // the place of the block is filled in
 };
 
-// Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 256
+// Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 1024
 // payload bytes and the thread may hold more of that size and heap. Makes no call, so the free path
 // that runs through it stays light; PrepareAndHold makes what is missing. The single-threaded form,
 // on Mem_Free's own path, leaves a hold in a process with threads to the out-of-line form.
@@ -597,7 +601,7 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
         return kSingleThreaded ? HoldResult::Unprepared : HoldResult::Refused;
     }
     // The payload size from the header (stable while the block is live, and checked to be live
-    // below): 16 to 256 in steps of 16, in one test.
+    // below): 16 to 1024 in steps of 16, in one test.
     const std::uintptr_t sizeLess16 = header->next - offset;
     if ((sizeLess16 & ~static_cast<std::uintptr_t>(kHeldLargestPayload - 16)) != 0)
     {
@@ -852,7 +856,8 @@ HRESULT Mem_InitHeaps()
         g_poolFit[id] = PoolFit{};
         for (int c = 0; c < kHeldClasses; ++c)
         {
-            const std::size_t share = MemoryHeapTable[id].size / 64 / kHeldClasses;
+            const int group = c < kHeldSmallClasses ? kHeldSmallClasses : kHeldClasses - kHeldSmallClasses;
+            const std::size_t share = MemoryHeapTable[id].size / 64 / static_cast<std::size_t>(group);
             const std::size_t fits = share / ((c + 1) * 16 + sizeof(BlockHeader));
             g_heldCap[id][c] = static_cast<std::uint16_t>(fits < kHeldPerClass ? fits : kHeldPerClass);
         }
