@@ -121,15 +121,18 @@ struct PoolCacheSlot
     void* blocks[kPoolCacheCapacity];
 };
 
-// Freed heap blocks of 16 to 256 payload bytes wait in the thread's cache too, one stack per
+// Freed heap blocks of 16 to 1024 payload bytes wait in the thread's cache too, one stack per
 // payload size: the next request of that size takes the last one freed, with no bin work and no
-// merging. They stay "held" in their heap (core/held_block.h): in use for the heap, dead for the
-// program. A thread holds at most kHeldPerClass blocks of a size and, over all sizes, 1/64 of a
-// heap's bytes; a request its heap cannot serve first gives the thread's held blocks of that heap
-// back. Only requests the heap's small path would serve (low placement, alignment 16 or less) use
-// them.
-constexpr int kHeldClasses = 16;
-constexpr std::size_t kHeldLargestPayload = 256;
+// merging (requests and small file images of the loader come and go at these sizes). They stay
+// "held" in their heap (core/held_block.h): in use for the heap, dead for the program. A thread holds
+// at most kHeldPerClass blocks of a size and, over the sizes up to 256, 1/64 of a heap's bytes, over
+// the larger ones another 1/64; a request its heap cannot serve first gives the thread's held blocks
+// of that heap back. Only requests with low placement use them: at alignment 16 or less any held block of the
+// size, at 32 to 128 one that lies on the alignment.
+constexpr int kHeldClasses = 64;
+constexpr std::size_t kHeldLargestPayload = 1024;
+// The classes up to 256 bytes share one 1/64 of a heap, the classes above another.
+constexpr int kHeldSmallClasses = 16;
 constexpr std::uint32_t kHeldPerClass = 96;
 constexpr std::uint32_t kHeldRow = 128;
 static_assert(kHeldRow > kHeldPerClass, "a row holds a class and the null entry below it");
@@ -290,7 +293,8 @@ constexpr std::uintptr_t kHeldLowest = kHeapFirstBlockOffset + sizeof(BlockHeade
 HeldHeapOfSlot g_heldSlots[kHeapRegistryCapacity];
 thread_local HeldStoreTable<kHeapRegistryCapacity> t_heldBySlot HALVANE_HEAP_TLS =
     NoHeldStores<kHeapRegistryCapacity>();
-// How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap.
+// How many blocks of each size a thread may hold of each heap: together at most 1/64 of the heap for
+// the sizes up to 256 bytes, and as much for the larger ones.
 std::uint16_t g_heldCap[kHeapCount][kHeldClasses];
 
 // The thread's store for a heap when it belongs to the current heaps, else null.
@@ -553,7 +557,7 @@ enum class HoldResult
                 // the place of the block is filled in
 };
 
-// Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 256
+// Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 1024
 // payload bytes and the thread may hold more of that size and heap. Makes no call, so the free path
 // that runs through it stays light; PrepareAndHold makes what is missing. The single-threaded form,
 // on Mem_Free's own path, leaves a hold in a process with threads to the out-of-line form.
@@ -597,7 +601,7 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
         return kSingleThreaded ? HoldResult::Unprepared : HoldResult::Refused;
     }
     // The payload size from the header (stable while the block is live, and checked to be live
-    // below): 16 to 256 in steps of 16, in one test.
+    // below): 16 to 1024 in steps of 16, in one test.
     const std::uintptr_t sizeLess16 = header->next - offset;
     if ((sizeLess16 & ~static_cast<std::uintptr_t>(kHeldLargestPayload - 16)) != 0)
     {
@@ -700,6 +704,19 @@ __attribute__((noinline)) void* TakeHeldThreaded(HeldStore* store, HeldClass* he
     return block;
 }
 
+// Hands out the held block at the top of a class's stack (`top[-1]`, not null).
+inline void* TakeHeld(HeldStore* store, HeldClass* held, void** top, void* block, std::size_t size)
+{
+    if (__libc_single_threaded == 0) [[unlikely]]
+    {
+        return TakeHeldThreaded(store, held, size);
+    }
+    held->top = top - 1;
+    HeldBlock_Revive(store->heap, false, block);
+    HEAP_UNPOISON(block, size);
+    return block;
+}
+
 // Pool of the heap first when it fits (the thread's cache, then the pool), then the heap itself (a
 // block the thread holds, then the heap's bins). The common cases, a pool block from the thread's
 // cache or a block the thread holds, take a few loads and make no call, so they save no registers;
@@ -727,7 +744,8 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         return PoolOrHeap(size, flags, heapId);
     }
     // A block this thread holds, of the request's payload size.
-    if (size - 1 < kHeldLargestPayload && (flags & (kAllocHigh | kAllocAlignmentMask)) <= 16)
+    const std::uint32_t placement = flags & (kAllocHigh | kAllocAlignmentMask);
+    if (size - 1 < kHeldLargestPayload && placement <= 16)
     {
         // No epoch test: a store of earlier heaps was emptied at their shutdown, and a missing one
         // is g_noHeldStore, empty too.
@@ -737,14 +755,21 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         void* block = top[-1]; // null below the lowest entry
         if (block != nullptr) [[likely]]
         {
-            if (__libc_single_threaded == 0) [[unlikely]]
-            {
-                return TakeHeldThreaded(store, &held, size);
-            }
-            held.top = top - 1;
-            HeldBlock_Revive(store->heap, false, block);
-            HEAP_UNPOISON(block, size);
-            return block;
+            return TakeHeld(store, &held, top, block, size);
+        }
+    }
+    else if (size - 1 < kHeldLargestPayload && placement <= 128 && (placement & (placement - 1)) == 0)
+    {
+        // An aligned request (32 to 128, as the loader's file images ask) takes the last block freed of
+        // its size when that block lies on the alignment, which a block freed by a request of the same
+        // kind does; otherwise the heap's search serves it.
+        HeldStore* store = t_held.stores[heapId];
+        HeldClass& held = HeldClassAt(store, (size - 1) & ~static_cast<std::size_t>(15));
+        void** top = held.top;
+        void* block = top[-1];
+        if (block != nullptr && (reinterpret_cast<std::uintptr_t>(block) & (placement - 1)) == 0)
+        {
+            return TakeHeld(store, &held, top, block, size);
         }
     }
     return HeapBlock(size, flags, heapId);
@@ -831,7 +856,8 @@ HRESULT Mem_InitHeaps()
         g_poolFit[id] = PoolFit{};
         for (int c = 0; c < kHeldClasses; ++c)
         {
-            const std::size_t share = MemoryHeapTable[id].size / 64 / kHeldClasses;
+            const int group = c < kHeldSmallClasses ? kHeldSmallClasses : kHeldClasses - kHeldSmallClasses;
+            const std::size_t share = MemoryHeapTable[id].size / 64 / static_cast<std::size_t>(group);
             const std::size_t fits = share / ((c + 1) * 16 + sizeof(BlockHeader));
             g_heldCap[id][c] = static_cast<std::uint16_t>(fits < kHeldPerClass ? fits : kHeldPerClass);
         }

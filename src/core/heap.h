@@ -20,7 +20,7 @@
 // block). Pools serve a request first when their block size is at least the size and a multiple of the
 // alignment.
 //
-// A thread keeps a few free pool blocks, and freed heap blocks of up to 256 bytes, of its own (see
+// A thread keeps a few free pool blocks, and freed heap blocks of up to 1024 bytes, of its own (see
 // Mem_FlushThreadCache).
 //
 // Global operator new and delete are Mem_New and Mem_Free in the game program, which links the object
@@ -175,8 +175,9 @@ FixedPool* Mem_HeapPool(int heapId);
 bool Mem_Owns(const void* pointer);
 // Each thread keeps a few free blocks of every heap pool for itself (taken from and given back to the
 // pool in batches, so a pool request needs no interlocked operation); those blocks count as used by
-// the pool. It also holds heap blocks of 16 to 256 payload bytes that it freed, for its next requests
-// of the same size (at most 1/64 of a heap; given back when that heap runs short): they count as live
+// the pool. It also holds heap blocks of 16 to 1024 payload bytes that it freed, for its next requests
+// of the same size (at most 1/64 of a heap up to 256 bytes and 1/64 above; given back when that heap
+// runs short): they count as live
 // blocks of their heap, but a second free of one is still reported. This gives the calling thread's
 // blocks back at once; a thread's cache also goes back when the thread ends.
 void Mem_FlushThreadCache();

@@ -145,25 +145,28 @@ struct Resolution
     DeviceId id;
     std::int32_t file;
     std::uint32_t length;
-    std::uint32_t lastUse; // of the two ways of a set, the one used longer ago is replaced
+    std::uint32_t lastUse; // of the ways of a set, the one used longest ago is replaced
     char path[kPathBufferSize];
 };
 
-// Two ways per set: a boot queues some fifty table and archive paths at once, and one way per slot
-// had them push each other out between the queueing and the opening.
-constexpr std::uint32_t kResolutionSets = 128;
-constexpr std::uint32_t kResolutionWays = 2;
+// Four ways per set: a boot queues some fifty table and archive paths at once, and with one or two
+// ways per set the few that shared a set pushed each other out between the queueing and the opening
+// (and on every boot after), each of them split and walked again.
+constexpr std::uint32_t kResolutionSets = 64;
+constexpr std::uint32_t kResolutionWays = 4;
 Resolution g_resolutions[kResolutionSets * kResolutionWays];
 std::uint32_t g_generation = 1;
 std::uint32_t g_resolutionUse = 0;
 
 // Mounts and unmounts so far (from 1): what a kept resolution is checked against. 64 bits, so it never
-// comes round to a number a kept resolution could still hold.
+// comes round to a number a kept resolution could still hold. Written under the tree lock, before the
+// tree changes; read without it by the check of a kept resolution (which is then as good as one made
+// with the lock just before that mount or unmount).
 std::uint64_t g_mountChanges = 1;
 
 void ForgetResolutions()
 {
-    ++g_mountChanges;
+    __atomic_store_n(&g_mountChanges, g_mountChanges + 1, __ATOMIC_RELEASE);
     g_generation = g_generation + 1 != 0 ? g_generation + 1 : 1;
     if (g_generation == 1)
         for (Resolution& r : g_resolutions)
@@ -180,8 +183,18 @@ std::uint32_t SlotOf(const char* path, std::size_t length)
         std::memcpy(&word, path + i, 8);
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
     }
-    for (; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(path[i])) * 0x100000001B3ull;
+    if (i < length && length >= 8)
+    {
+        // The last 1 to 7 bytes as the end of one overlapping word, not byte by byte.
+        std::uint64_t word;
+        std::memcpy(&word, path + length - 8, 8);
+        hash = (hash ^ word) * 0x100000001B3ull;
+    }
+    else
+    {
+        for (; i < length; ++i)
+            hash = (hash ^ static_cast<unsigned char>(path[i])) * 0x100000001B3ull;
+    }
     return static_cast<std::uint32_t>((hash ^ (hash >> 29)) % kResolutionSets);
 }
 
@@ -396,14 +409,19 @@ int ResolveLocked(const char* path, DeviceId* outId, std::int32_t* outFile)
         Resolution* set = &g_resolutions[SlotOf(path, length) * kResolutionWays];
         const auto holds = [path, length](const Resolution& r)
         { return r.generation == g_generation && r.length == length && std::memcmp(r.path, path, length) == 0; };
-        cached = holds(set[0]) ? &set[0] : holds(set[1]) ? &set[1] : nullptr;
+        for (std::uint32_t way = 0; way < kResolutionWays && cached == nullptr; ++way)
+            cached = holds(set[way]) ? &set[way] : nullptr;
         if (cached == nullptr)
         {
-            // An empty or stale way first, else the one used longer ago (the use count wraps).
-            const bool firstStale = set[0].generation != g_generation;
-            const bool secondStale = set[1].generation != g_generation;
-            const bool secondOlder = static_cast<std::int32_t>(set[1].lastUse - set[0].lastUse) < 0;
-            cached = !firstStale && (secondStale || secondOlder) ? &set[1] : &set[0];
+            // An empty or stale way first, else the one used longest ago (the use count wraps).
+            cached = &set[0];
+            for (std::uint32_t way = 0; way < kResolutionWays && cached->generation == g_generation; ++way)
+            {
+                Resolution* candidate = &set[way];
+                if (candidate->generation != g_generation ||
+                    static_cast<std::int32_t>(candidate->lastUse - cached->lastUse) < 0)
+                    cached = candidate;
+            }
             PathComponents parts;
             if (Path_SplitComponents(path, &parts) < 0)
             {
@@ -431,8 +449,26 @@ int ResolveLocked(const char* path, DeviceId* outId, std::int32_t* outFile)
 
 } // namespace mount_tree_cpp
 
+namespace mount_tree_cpp
+{
+
+int KeptAnswer(const FileResolution* kept, DeviceId* outId, std::int32_t* outFile)
+{
+    if (kept->idSet && outId != nullptr)
+        *outId = kept->id;
+    if (kept->fileSet && outFile != nullptr)
+        *outFile = kept->file;
+    return kept->status;
+}
+
+} // namespace mount_tree_cpp
+
 int FileSystem_ResolveKept(const char* path, FileResolution* kept, DeviceId* outId, std::int32_t* outFile)
 {
+    // Still good (nothing mounted or unmounted since it was made): answered without the tree lock.
+    // A kept answer has a generation only when the tree had a root then.
+    if (kept->generation != 0 && kept->generation == __atomic_load_n(&mount_tree_cpp::g_mountChanges, __ATOMIC_ACQUIRE))
+        return mount_tree_cpp::KeptAnswer(kept, outId, outFile);
     CriticalSectionScope scope(&g_treeLock);
     if (kept->generation != mount_tree_cpp::g_mountChanges || g_root == nullptr)
     {
@@ -446,11 +482,7 @@ int FileSystem_ResolveKept(const char* path, FileResolution* kept, DeviceId* out
         kept->file = file;
         kept->generation = g_root != nullptr ? mount_tree_cpp::g_mountChanges : 0;
     }
-    if (kept->idSet && outId != nullptr)
-        *outId = kept->id;
-    if (kept->fileSet && outFile != nullptr)
-        *outFile = kept->file;
-    return kept->status;
+    return mount_tree_cpp::KeptAnswer(kept, outId, outFile);
 }
 
 int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -338,6 +342,39 @@ ScopedCurrentDir::~ScopedCurrentDir()
 namespace path_key_cpp
 {
 
+inline char LowerAscii(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return static_cast<char>(static_cast<unsigned char>(u - 'A') < 26u ? u + ('a' - 'A') : u);
+}
+
+// `length` characters of `from` into `to`, A..Z lower-cased, reading and writing nothing beyond them:
+// 16 at a time, the last (partial) group as the 16 characters that end the text, which overlap the
+// group before; shorter texts one by one.
+void CopyLowerAscii(char* to, const char* from, std::size_t length)
+{
+#if defined(__SSE2__)
+    if (length >= 16)
+    {
+        const auto fold = [](__m128i bytes)
+        {
+            // 'A'..'Z' moved to the 26 smallest signed values, then 0x20 added to those alone.
+            const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'A')));
+            const __m128i upper = _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+            return _mm_add_epi8(bytes, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+        };
+        const __m128i last = fold(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + length - 16)));
+        for (std::size_t i = 0; i + 16 <= length; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                             fold(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length - 16), last);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < length; ++i)
+        to[i] = LowerAscii(from[i]);
+}
+
 // The current directory and a '/' into out (the snapshot's, else read now): the length written, or
 // -1 (out then holds the empty text).
 int CurrentDirPrefix(char* out)
@@ -404,13 +441,7 @@ int Path_JoinCurrentDir(char* out, const char* relative)
         out[0] = '\0';
         return -1;
     }
-    // Copied and lower-cased in one pass over a known length (the compiler does it in vectors).
-    char* to = out + prefix;
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        const auto c = static_cast<unsigned char>(from[i]);
-        to[i] = static_cast<char>(static_cast<unsigned char>(c - 'A') < 26u ? c + ('a' - 'A') : c);
-    }
-    to[length] = '\0';
+    path_key_cpp::CopyLowerAscii(out + prefix, from, length);
+    out[prefix + static_cast<int>(length)] = '\0';
     return prefix + static_cast<int>(length);
 }

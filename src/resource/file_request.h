@@ -93,7 +93,9 @@ class ModelRequest;
 class FileRequest
 {
 public:
-    FileRequest() = default;
+    // The path is written (and its tail zero-filled) by FileResource_Init, which every creator runs:
+    // the block is not cleared twice.
+    FileRequest() { path[0] = '\0'; }
     FileRequest(const FileRequest&) = delete;
     FileRequest& operator=(const FileRequest&) = delete;
     virtual ~FileRequest() = default;
@@ -111,6 +113,15 @@ public:
     std::uint32_t Flags() const { return __atomic_load_n(&flags, __ATOMIC_ACQUIRE); }
     void SetFlags(std::uint32_t bits) { __atomic_fetch_or(&flags, bits, __ATOMIC_ACQ_REL); }
     void ClearFlags(std::uint32_t bits) { __atomic_fetch_and(&flags, ~bits, __ATOMIC_ACQ_REL); }
+    // Clears `clear`, then sets `set`, as one atomic change (one interlocked operation, not two).
+    void ChangeFlags(std::uint32_t clear, std::uint32_t set)
+    {
+        std::uint32_t old = __atomic_load_n(&flags, __ATOMIC_RELAXED);
+        while (
+            !__atomic_compare_exchange_n(&flags, &old, (old & ~clear) | set, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+        {
+        }
+    }
     bool IsDone() const { return (Flags() & kRequestDoneMask) != 0; }
     bool Succeeded() const { return (Flags() & kRequestDoneMask) == kRequestParsed; }
 
@@ -140,7 +151,7 @@ public:
     FileRequest* parentArchive = nullptr; // outer archive's request, referenced
     // Bytes the image buffer holds (the file, the directory of an archive, or the caller's capacity).
     std::uint32_t imageBytes = 0;
-    char path[kRequestPathCapacity] = {};
+    char path[kRequestPathCapacity];
     // Ours: where the path resolved when the request was queued, for the opening of its file while
     // nothing was mounted or unmounted since.
     FileResolution resolution = {};

@@ -408,8 +408,7 @@ std::uint32_t ResourceLoader_Step(ResourceLoader* loader, FileRequest* r)
     if ((r->Flags() & (kRequestCancelRequested | kRequestReleasePending)) != 0)
     {
         ResourceLoader_AbortRequest(loader, r);
-        r->ClearFlags(kRequestQueued | kRequestActive | kRequestFailed);
-        r->SetFlags(kRequestCancelled);
+        r->ChangeFlags(kRequestQueued | kRequestActive | kRequestFailed, kRequestCancelled);
         return (r->Flags() & kRequestReleasePending) != 0 ? kStepCancelledDestroy : kStepCancelled;
     }
     if (ResourceLoader_MayStep(loader, r) == 0)

@@ -556,21 +556,21 @@ void ResourceLoader_Update(ResourceLoader* loader, int threadIndex)
                         RecursiveLock_Release(&loader->lock);
                         const HRESULT parsed = r->Parse(r->buffer, r->size);
                         RecursiveLock_Acquire(&loader->lock);
-                        r->ClearFlags(kRequestParsing);
+                        // The end of the parse and its outcome land in one change of the flags.
                         if (parsed == kParsePending)
                         {
+                            r->ClearFlags(kRequestParsing);
                             result = 0;
                         }
                         else
                         {
                             if (parsed >= 0)
                             {
-                                r->SetFlags(kRequestParsed);
+                                r->ChangeFlags(kRequestParsing, kRequestParsed);
                             }
                             else
                             {
-                                r->ClearFlags(kRequestParsed | kRequestCancelled);
-                                r->SetFlags(kRequestFailed);
+                                r->ChangeFlags(kRequestParsing | kRequestParsed | kRequestCancelled, kRequestFailed);
                                 if ((r->Flags() & kRequestMountKinds) == 0)
                                     FileRequest_FreeImage(r);
                             }
@@ -678,10 +678,7 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
         loader->readOrderHead += 1;
         r->listIndex = kRequestInNoList;
         if ((r->Flags() & kRequestActive) == 0)
-        {
-            r->ClearFlags(kRequestQueued);
-            r->SetFlags(kRequestActive);
-        }
+            r->ChangeFlags(kRequestQueued, kRequestActive);
         loader->active[count++] = r;
     }
     return count;

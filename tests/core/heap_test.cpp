@@ -133,7 +133,7 @@ TEST_F(FrontEnd, SmallHeapBlocksWaitInTheThreadCacheAsHeldBlocks)
     MemoryHeap* entity = Mem_Heap(kHeapEntity);
     ScopedHeap scope(kHeapEntity);
     void* a = Mem_Alloc(100);
-    void* big = Mem_Alloc(300); // above the cached sizes: freed into the heap at once
+    void* big = Mem_Alloc(2000); // above the cached sizes: freed into the heap at once
     ASSERT_NE(a, nullptr);
     ASSERT_NE(big, nullptr);
     Mem_Free(big);
@@ -160,15 +160,15 @@ TEST_F(FrontEnd, SmallHeapBlocksWaitInTheThreadCacheAsHeldBlocks)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
-TEST_F(FrontEnd, OnlyBlocksOfSixteenToTwoHundredFiftySixBytesAreHeld)
+TEST_F(FrontEnd, OnlyBlocksOfSixteenToOneThousandTwentyFourBytesAreHeld)
 {
     struct Case
     {
         std::size_t size;
         bool held;
     };
-    const Case cases[] = {{1, true},   {16, true},   {17, true},   {100, true},  {240, true},
-                          {256, true}, {257, false}, {272, false}, {4096, false}};
+    const Case cases[] = {{1, true},   {16, true},  {17, true},   {100, true},   {240, true},   {256, true},
+                          {257, true}, {600, true}, {1024, true}, {1025, false}, {1040, false}, {4096, false}};
     MemoryHeap* entity = Mem_Heap(kHeapEntity);
     ScopedHeap scope(kHeapEntity);
     for (const Case& c : cases)
@@ -190,23 +190,81 @@ TEST_F(FrontEnd, OnlyBlocksOfSixteenToTwoHundredFiftySixBytesAreHeld)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
+// An aligned request (the loader's file images ask for 128) takes the last held block of its size only
+// when that block lies on its alignment: a misaligned one stays held for the next plain request, and
+// the heap's search serves the aligned one. Alignments that are not powers of two are still refused.
+TEST_F(FrontEnd, AlignedRequestsTakeAHeldBlockOnlyWhenItLiesOnTheirAlignment)
+{
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    ScopedHeap scope(kHeapEntity);
+    for (const std::uint32_t alignment : {32u, 64u, 128u})
+    {
+        // An aligned block freed comes back to the next aligned request of its size.
+        void* image = Mem_AllocInHeap(alignment, 190, kHeapEntity);
+        ASSERT_NE(image, nullptr) << alignment;
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(image) % alignment, 0u) << alignment;
+        Mem_Free(image);
+        EXPECT_EQ(entity->liveBlocks, 1) << alignment << ": held";
+        EXPECT_EQ(Mem_AllocInHeap(alignment, 177, kHeapEntity), image) << alignment;
+        Mem_Free(image);
+        Mem_FlushThreadCache();
+
+        // A held block off the alignment is left for a plain request (blocks of 190 bytes lie 208
+        // apart, so their addresses do not all share one alignment).
+        std::vector<void*> plain;
+        void* misaligned = nullptr;
+        while (misaligned == nullptr && plain.size() < 64)
+        {
+            void* p = Mem_AllocInHeap(16, 190, kHeapEntity);
+            ASSERT_NE(p, nullptr);
+            plain.push_back(p);
+            if (reinterpret_cast<std::uintptr_t>(p) % alignment != 0)
+                misaligned = p;
+        }
+        ASSERT_NE(misaligned, nullptr) << alignment;
+        Mem_Free(misaligned);
+        void* aligned = Mem_AllocInHeap(alignment, 190, kHeapEntity);
+        ASSERT_NE(aligned, nullptr) << alignment;
+        EXPECT_NE(aligned, misaligned) << alignment;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % alignment, 0u) << alignment;
+        EXPECT_EQ(Mem_AllocInHeap(16, 190, kHeapEntity), misaligned) << alignment << ": still held";
+        Mem_Free(aligned);
+        for (void* p : plain)
+            Mem_Free(p);
+        Mem_FlushThreadCache();
+        EXPECT_EQ(entity->liveBlocks, 0) << alignment;
+    }
+    {
+        void* p = Mem_AllocInHeap(16, 190, kHeapEntity);
+        ASSERT_NE(p, nullptr);
+        Mem_Free(p);
+        DiagCapture capture;
+        EXPECT_EQ(Mem_AllocInHeap(48, 190, kHeapEntity), nullptr) << "48 is not a power of two";
+        EXPECT_NE(capture.text(), "");
+        Mem_FlushThreadCache();
+    }
+    EXPECT_TRUE(Heap_Validate(entity));
+}
+
 TEST_F(FrontEnd, AThreadHoldsAtMostItsShareOfEachSize)
 {
-    // Of each heap and payload size a thread holds at most 96 blocks and a sixteenth of 1/64 of the
-    // heap's bytes (headers counted); the first blocks freed are held, the rest go back to the heap,
-    // and the held ones come back last freed first.
+    // Of each heap and payload size a thread holds at most 96 blocks and, up to 256 bytes, a sixteenth
+    // of 1/64 of the heap's bytes (headers counted), above that a forty-eighth; the first blocks freed
+    // are held, the rest go back to the heap, and the held ones come back last freed first.
     struct Case
     {
         int heapId;
         std::size_t size;
     };
-    const Case cases[] = {{kHeapEntity, 16}, {kHeapEntity, 256}, {kHeap2D, 256}, {kHeap2D, 100}, {kHeapPhysics, 200}};
+    const Case cases[] = {{kHeapEntity, 16},   {kHeapEntity, 256}, {kHeap2D, 256},      {kHeap2D, 100},
+                          {kHeapPhysics, 200}, {kHeapEntity, 272}, {kHeapEntity, 1024}, {kHeap2D, 600}};
     for (const Case& c : cases)
     {
         MemoryHeap* heap = Mem_Heap(c.heapId);
         const int baseline = heap->liveBlocks;
         const std::size_t payload = (c.size + 15) / 16 * 16;
-        const std::size_t share = MemoryHeapTable[c.heapId].size / 64 / 16 / (payload + 16);
+        const std::size_t group = payload <= 256 ? 16 : 48;
+        const std::size_t share = MemoryHeapTable[c.heapId].size / 64 / group / (payload + 16);
         const int expected = static_cast<int>(share < 96 ? share : 96);
         ScopedHeap scope(c.heapId);
         std::vector<void*> blocks(static_cast<std::size_t>(expected) + 20);

@@ -243,6 +243,16 @@ TEST(PathBuild, JoinMatchesTheFormattingBuilder)
     std::vector<std::string> names = {"", "db/Character_Param.BIN", "ABCXYZ@[`{", "a/b/../c.par", "DB\\X.bin"};
     for (int total = 255; total <= 262; ++total)
         names.push_back(std::string(static_cast<std::size_t>(total > prefix ? total - prefix : 1), 'Q'));
+    // Names copied 16 characters at a time with an overlapping last group: every length around the
+    // groups, with capitals and their neighbours ('@', '[', '`', '{') at both ends of each group.
+    const std::string letters = "AZ@[`{MixedCase/Path_0123456789.BIN-zA";
+    for (std::size_t n = 1; n <= 48; ++n)
+    {
+        std::string name;
+        for (std::size_t i = 0; i < n; ++i)
+            name += letters[(i * 7 + n) % letters.size()];
+        names.push_back(name);
+    }
     for (const std::string& name : names)
     {
         char built[260];
