@@ -2,6 +2,7 @@
 // the game state's blocks played by the test.
 #include "app/save_flow.h"
 #include "core/heap.h"
+#include "game/launcher_config.h"
 #include "game/save_data_thread.h"
 #include "game/save_files.h"
 #include "support/temp_folder.h"
@@ -177,6 +178,9 @@ TEST(SaveFlowFiles, TheFirstSystemSaveOfAFreshFolderMakesEveryFile)
     EXPECT_EQ(SaveData_GetResult(), 0);
     SaveData_StopThread();
     SaveFlow_Get() = SaveFlowState{};
+    // The system save reads the user configuration, made on first use in these heaps: it goes
+    // before them, as at the program's shutdown.
+    LauncherConfig_Destroy();
     Mem_ShutdownHeaps();
 }
 

@@ -39,6 +39,8 @@ protected:
         SaveData_Control().state.store(0);
         Services_Release(kServiceSlotPlayRecords);
         ServiceTable_Forget();
+        // Made on first use from the file of the current folder: the next test reads its own.
+        LauncherConfig_Destroy();
     }
     std::uint8_t* Block() { return SaveData_Control().systemBlock; }
 
