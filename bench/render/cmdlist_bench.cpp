@@ -1,17 +1,18 @@
 // Render command lists and the occlusion grid.
-//   cmdlist_record: all eight workers record 100-draw lists of varied state (four textures, three
-//                   shaders, each draw's own transform and 72 bytes of vertices, constants every tenth
-//                   draw) and post them, ten lists each between two frame starts, as many as the frame's
-//                   packet region holds for eight workers. Against it every worker memcpys the same
-//                   packet and constant bytes, ten lists' worth into ten list-sized places, as the lists
-//                   land in memory of their own: a physical limit, hence cmdlist_record_vs_copy. The
-//                   frame start (packets rewound, buckets emptied) runs once per round in the barrier's
-//                   completion step, and each worker times only its own span after the barrier (manual
-//                   time, averaged over the workers), so neither side pays for the barrier or the wait
-//                   for the slowest worker. Outputs are compared once: before timing a list's packets
-//                   and constants are gathered field by field from what it recorded; their sum must be
-//                   the bytes the list counts as carved, the copy moves exactly those bytes, afterwards
-//                   the copies equal them, and every list of the last round posted and carved as many.
+//   cmdlist_record: all eight workers record 100-draw lists of varied state, read from the drawn objects
+//                   as drawing code does (four textures, three shaders, each object's own transform and
+//                   72 bytes of vertices, four constant registers for every tenth), and post them: ten
+//                   lists each between two frame starts, as many as the frame's packet region holds for
+//                   eight workers. Against it every worker memcpys the same packet and constant bytes, ten
+//                   lists' worth into ten list-sized places, as the lists land in memory of their own: a
+//                   physical limit, hence cmdlist_record_vs_copy. The frame start (packets rewound,
+//                   buckets emptied) runs once per round in the barrier's completion step, and each worker
+//                   times only its own span after the barrier (manual time, averaged over the workers), so
+//                   neither side pays for the barrier or the wait for the slowest worker. Outputs are
+//                   compared once: before timing, a list's packets and constants are gathered field by
+//                   field from what it recorded and their sum must be the bytes the list counts as carved;
+//                   the copy moves exactly those bytes and afterwards its copies equal them; every list of
+//                   the last round posted and carved as many.
 //   occlusion_test: OcclusionBuffer_TestRect over the whole 256 x 112 grid of an occluded object (every
 //                   element is read), against memcpy of the grid's 114,688 bytes: occlusion_test_vs_copy.
 #include "core/heap.h"
@@ -53,37 +54,58 @@ bool Setup()
     return ready;
 }
 
-// The objects' transforms, as drawing code finds them in its objects: three rows each.
-const float (*Transforms())[12]
+// What drawing code finds in the objects it draws: the transform's three rows, the material's texture
+// and shader word, constants for every tenth, and the object's own vertices (one triangle).
+struct DrawObject
+{
+    float rows[12];
+    std::uint32_t shaderWord;
+    std::uint16_t texture;
+    bool pushesConstants;
+    Vertex vertices[3];
+    Vec4 constants[4];
+};
+
+// The objects, built before timing: four textures, three shaders, each its own transform.
+const DrawObject* Objects()
 {
     static const auto table = []
     {
-        static float rows[kDraws][12];
+        static DrawObject objects[kDraws];
         for (int d = 0; d < kDraws; ++d)
         {
+            DrawObject& o = objects[d];
             const float r[12] = {1, 0, 0, static_cast<float>(d), 0, 1, 0, 0, 0, 0, 1, static_cast<float>(d % 7)};
-            std::memcpy(rows[d], r, sizeof r);
+            std::memcpy(o.rows, r, sizeof r);
+            o.shaderWord = static_cast<std::uint32_t>(0x2000 + d % 3) << 16 | 8192u;
+            o.texture = static_cast<std::uint16_t>(d & 3);
+            o.pushesConstants = d % 10 == 0;
+            const auto f = static_cast<float>(d);
+            o.vertices[0] = {f, 0, 0, ~0u, 0, 0};
+            o.vertices[1] = {f, 1, 0, ~0u, 0, 1};
+            o.vertices[2] = {f + 1, 1, 0, ~0u, 1, 1};
+            for (int i = 0; i < 4; ++i)
+                o.constants[i] = {f, static_cast<float>(i), 0, 1};
         }
-        return rows;
+        return objects;
     }();
     return table;
 }
 
 void RecordList(CmdList* list, std::uint32_t tag)
 {
-    static const Vertex triangle[3] = {{0, 0, 0, ~0u, 0, 0}, {0, 1, 0, ~0u, 0, 1}, {1, 1, 0, ~0u, 1, 1}};
-    static const Vec4 constants[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}};
-    const float(*transforms)[12] = Transforms(); // the objects' table, built before timing
+    const DrawObject* objects = Objects();
     list->tag = tag;
     CmdList_Begin(list, kBucket, tag << 14);
     for (int d = 0; d < kDraws; ++d)
     {
-        CmdList_RequestTexture(list, 0, static_cast<std::uint16_t>(d & 3));
-        list->shaderRequested = static_cast<std::uint32_t>(0x2000 + d % 3) << 16 | 8192u;
-        CmdList_SetDrawState(list, transforms[d]);
-        if (d % 10 == 0)
-            CmdList_PushConstantsBank1(list, 80, constants, 4);
-        CmdList_DrawUserTriangles(list, triangle, 3);
+        const DrawObject& o = objects[d];
+        CmdList_RequestTexture(list, 0, o.texture);
+        list->shaderRequested = o.shaderWord;
+        CmdList_SetDrawState(list, o.rows);
+        if (o.pushesConstants)
+            CmdList_PushConstantsBank1(list, 80, o.constants, 4);
+        CmdList_DrawUserTriangles(list, o.vertices, 3);
     }
     CmdList_PushState(list);
 }
@@ -129,7 +151,7 @@ std::vector<std::uint8_t> BytesOfOneList()
         return bytes;
     DrawBuckets_QueueSorts();
     auto list = std::make_unique<CmdList>();
-    Transforms();
+    Objects();
     RecordList(list.get(), 1);
     DrawBucketState* state = DrawBucket_State(kBucket);
     if (state == nullptr || state->count.load() != 1)
