@@ -17,6 +17,10 @@
 // redundant device call. A list that changed the bucket's render states ends with a packet that
 // restores them, so every list leaves its bucket as it found it.
 //
+// The draws, transforms and constant pushes are inline: their common path (the list's chunk has room,
+// only the shader word, textures, transform and constants changed) is written at the call with the
+// draw's sizes known there; every other case goes out of line and records the same packets.
+//
 // Limits: at most kCmdListMaxPackets packets between Begin and PushState and kCmdListMaxUploads
 // constant pushes between two draws; a list past either, or whose packets no longer fit the frame's
 // packet block, is dropped whole when posted, as a list posted to a full bucket is.
@@ -370,20 +374,17 @@ __attribute__((always_inline)) inline void FillUploads(CmdList* list, CmdPacket_
 
 // Draws write about four cache lines of packets each into chunk memory that another thread may have
 // written in an earlier frame. Claiming those lines for writing a few draws ahead lets the draws' stores
-// leave the store buffer without waiting for each line in turn. Only lines inside the list's own chunk:
-// one past it may belong to another recorder. (PREFETCHW runs as a no-op on processors without it.)
-inline constexpr std::ptrdiff_t kPrefetchAhead = 1024;
-inline constexpr std::ptrdiff_t kPrefetchSpan = 256; // about a draw's packets
+// leave the store buffer without waiting for each line in turn. The look-ahead is not bounded by the
+// list's chunk: near its end it may claim a few lines of the next recorder's chunk, which costs that
+// recorder at most a few line transfers per chunk, against a bound test on every draw. The address is
+// only a hint (a prefetch never faults), so it is formed as an integer. (PREFETCHW runs as a no-op on
+// processors without it.)
+inline constexpr std::uintptr_t kPrefetchAhead = 1024;
 
-__attribute__((always_inline)) inline void PrefetchChunkAhead(const CmdList* list, const std::uint8_t* at)
+__attribute__((always_inline)) inline void PrefetchAhead(const std::uint8_t* at)
 {
-    const std::uint8_t* ahead = at + kPrefetchAhead;
-    if (list->packetChunkEnd - ahead < kPrefetchSpan)
-        return;
-    asm volatile("prefetchw %0" ::"m"(*ahead));
-    asm volatile("prefetchw %0" ::"m"(*(ahead + 64)));
-    asm volatile("prefetchw %0" ::"m"(*(ahead + 128)));
-    asm volatile("prefetchw %0" ::"m"(*(ahead + 192)));
+    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchAhead;
+    asm volatile("prefetchw (%0)\n\tprefetchw 64(%0)\n\tprefetchw 128(%0)\n\tprefetchw 192(%0)" ::"r"(ahead));
 }
 
 // The most bytes the state packets of the common path take besides uploads: a shader packet and a
@@ -428,7 +429,7 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
     std::uint8_t* at = list->packetCursor;
     if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadRoom + drawBytes)
         return nullptr;
-    PrefetchChunkAhead(list, at);
+    PrefetchAhead(at);
     std::uint32_t count = list->packetCount;
     if (!sameWord || (OptionWords(list) & kOptionMasks) != 0 || decl != list->declEmitted)
     {
