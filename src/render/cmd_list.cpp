@@ -523,9 +523,9 @@ __attribute__((noinline)) void* FlushAndCarveAny(CmdList* list, std::uint32_t si
     return packet;
 }
 
-// A draw's flush and carve when the inlined path was not taken: the common path with uploads or
-// several texture stages, else (a state packet beyond the common ones, a declaration to look up, or
-// more room than the fast limit leaves) the general way.
+// A draw's flush and carve when the inlined path was not taken: the common path with several texture
+// stages, else (a state packet beyond the common ones, a declaration to look up, or more room than the
+// fast limit leaves) the general way.
 __attribute__((always_inline)) inline void* FlushAndCarveWide(CmdList* list, std::uint32_t size,
                                                               const RenderPacketKind* kind)
 {
