@@ -433,30 +433,50 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
     std::uint32_t count = list->packetCount;
     if (!sameWord || (OptionWords(list) & kOptionMasks) != 0 || decl != list->declEmitted)
     {
-        auto* p = reinterpret_cast<CmdPacket_ShaderState*>(at);
-        p->head.kind = &kCmdKind_ShaderState;
-        list->packets[count++] = &p->head;
+        // The packet as two vector stores: {kind, shader word, options A} and {options B, zero pad,
+        // declaration}; then the emitted values as FillShaderState leaves them.
+        static_assert(sizeof(CmdPacket_ShaderState) == 32 && offsetof(CmdPacket_ShaderState, shaderWord) == 8 &&
+                          offsetof(CmdPacket_ShaderState, valueA) == 12 && offsetof(CmdPacket_ShaderState, decl) == 24,
+                      "the shader packet is two 16-byte halves");
+        const std::uint64_t options = OptionWords(list);
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(at),
+            _mm_set_epi64x(static_cast<long long>(word | options << 32),
+                           static_cast<long long>(reinterpret_cast<std::uintptr_t>(&kCmdKind_ShaderState))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at + 16),
+                        _mm_set_epi64x(static_cast<long long>(reinterpret_cast<std::uintptr_t>(decl)),
+                                       static_cast<long long>(options >> 32)));
+        list->packets[count++] = reinterpret_cast<RenderPacket*>(at);
         at += RoundUp16(sizeof(CmdPacket_ShaderState));
-        FillShaderState(list, p, decl);
+        list->shaderEmitted = word;
+        const std::uint64_t cleared = options & ~kOptionMasks;
+        std::memcpy(&list->valueA, &cleared, sizeof cleared);
+        list->declEmitted = decl;
     }
     if (dirty != 0)
     {
         auto* p = reinterpret_cast<CmdPacket_TextureStages*>(at);
-        p->head.kind = &kCmdKind_TextureStages;
         list->packets[count++] = &p->head;
         if (!kWide || (dirty & (dirty - 1)) == 0)
         {
-            // One stage: the count and the pair as one word.
+            // One stage: the kind, the count and the pair as one vector store.
+            static_assert(offsetof(CmdPacket_TextureStages, count) == 8 &&
+                              offsetof(CmdPacket_TextureStages, pairs) == 12 && RoundUp16(TextureStagesSize(1)) == 16,
+                          "a one-stage texture packet is 16 bytes");
             const auto stage = static_cast<std::uint32_t>(__builtin_ctz(dirty));
             const std::uint16_t handle = list->textureRequested[stage];
             list->textureEmitted[stage] = handle;
             list->dirtyStages = 0;
             const std::uint64_t pair = 1u | std::uint64_t{handle} << 32 | std::uint64_t{stage} << 48;
-            std::memcpy(&p->count, &pair, sizeof pair);
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(at),
+                _mm_set_epi64x(static_cast<long long>(pair),
+                               static_cast<long long>(reinterpret_cast<std::uintptr_t>(&kCmdKind_TextureStages))));
             at += RoundUp16(TextureStagesSize(1));
         }
         else
         {
+            p->head.kind = &kCmdKind_TextureStages;
             at += RoundUp16(TextureStagesSize(CountStages(dirty)));
             FillTextureStages(list, p);
         }
