@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
-#include <initializer_list>
 #include <xmmintrin.h>
 
 namespace cmd_list_cpp
@@ -21,15 +20,10 @@ std::atomic<std::uint32_t> g_dropped{0};
 
 constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
 
-inline constexpr std::uint32_t RoundUp16(std::uint32_t n)
-{
-    return (n + 15u) & ~15u;
-}
-
-// The compared state (CmdList): three requested lanes, the emitted ones a cache line further.
-constexpr std::ptrdiff_t kEmittedLanes = 4;
+// The compared state (CmdList): the requested lanes and the emitted ones a cache line further.
 static_assert(offsetof(CmdList, bucketStateRequested) % 64 == 0 &&
-                  offsetof(CmdList, bucketStateEmitted) == offsetof(CmdList, bucketStateRequested) + 64,
+                  offsetof(CmdList, bucketStateEmitted) ==
+                      offsetof(CmdList, bucketStateRequested) + 16 * cmd_list_detail::kEmittedLanes,
               "the requested and emitted state are two cache lines");
 static_assert(offsetof(CmdList, viewRequested) == offsetof(CmdList, bucketStateRequested) + 8 &&
                   offsetof(CmdList, projectorRequested) == offsetof(CmdList, bucketStateRequested) + 16 &&
@@ -43,38 +37,11 @@ static_assert(offsetof(CmdList, viewEmitted) == offsetof(CmdList, bucketStateEmi
 static_assert(offsetof(CmdPacket_ShaderState, maskB) == offsetof(CmdPacket_ShaderState, valueA) + 6,
               "the shader packet carries the option words in the list's order");
 
-inline __m128i* RequestedLanes(CmdList* list)
-{
-    return reinterpret_cast<__m128i*>(list->bucketStateRequested);
-}
-
-// Whether a seldom-changing request (lanes 0-2) differs from what was emitted.
-inline bool SeldomStateChanged(CmdList* list)
-{
-    const __m128i* r = RequestedLanes(list);
-    const __m128i* e = r + kEmittedLanes;
-    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_load_si128(r), _mm_load_si128(e)),
-                                                     _mm_cmpeq_epi32(_mm_load_si128(r + 1), _mm_load_si128(e + 1))),
-                                       _mm_cmpeq_epi32(_mm_load_si128(r + 2), _mm_load_si128(e + 2)));
-    return _mm_movemask_epi8(same) != 0xFFFF;
-}
-
-// The option words valueA, maskA, valueB, maskB as one word, in the shader packet's order. Read apart
-// from the shader word: drawing code stores that word just before the draw, and a load wider than the
-// store would wait for it to leave the store buffer.
-inline std::uint64_t OptionWords(const CmdList* list)
-{
-    std::uint64_t words;
-    std::memcpy(&words, &list->valueA, sizeof words);
-    return words;
-}
-
-constexpr std::uint64_t kOptionMasks = 0xFFFF0000FFFF0000ull;
-
 // Whether the shader word differs from the emitted one or an option is forced.
 inline bool ShaderWordChanged(const CmdList* list)
 {
-    return list->shaderRequested != list->shaderEmitted || (OptionWords(list) & kOptionMasks) != 0;
+    return list->shaderRequested != list->shaderEmitted ||
+           (cmd_list_detail::OptionWords(list) & cmd_list_detail::kOptionMasks) != 0;
 }
 
 void Drop(CmdList* list)
@@ -111,102 +78,14 @@ inline VertexDecl* FlushDecl(CmdList* list)
     return list->declOfEntry;
 }
 
-__attribute__((always_inline)) inline void EmitWorld(CmdList* list, const float* rows)
+// Copies a user draw's vertices or indices into its packet: a few hundred bytes inline, longer data
+// by memcpy.
+inline void CopyIntoPacket(std::uint8_t* destination, const void* source, std::uint32_t bytes)
 {
-    const __m128 r0 = _mm_loadu_ps(rows), r1 = _mm_loadu_ps(rows + 4), r2 = _mm_loadu_ps(rows + 8);
-    float* cache = list->worldCache;
-    // Compared as bits, as the cache's unknown marker is a NaN pattern.
-    const __m128i same = _mm_and_si128(
-        _mm_and_si128(
-            _mm_cmpeq_epi32(_mm_castps_si128(r0), _mm_load_si128(reinterpret_cast<const __m128i*>(cache))),
-            _mm_cmpeq_epi32(_mm_castps_si128(r1), _mm_load_si128(reinterpret_cast<const __m128i*>(cache + 4)))),
-        _mm_cmpeq_epi32(_mm_castps_si128(r2), _mm_load_si128(reinterpret_cast<const __m128i*>(cache + 8))));
-    if (_mm_movemask_epi8(same) == 0xFFFF)
-        return;
-    _mm_store_ps(cache, r0);
-    _mm_store_ps(cache + 4, r1);
-    _mm_store_ps(cache + 8, r2);
-    auto* p = static_cast<CmdPacket_World*>(CmdList_CarvePacket(list, sizeof(CmdPacket_World), &kCmdKind_World));
-    if (p != nullptr)
-    {
-        _mm_store_ps(p->rows, r0);
-        _mm_store_ps(p->rows + 4, r1);
-        _mm_store_ps(p->rows + 8, r2);
-    }
-}
-
-// Copies a draw's vertices or indices, or pushed constants, into the frame block (16-byte aligned).
-// Most carry a few hundred bytes, where a library call costs more than the copy; longer data goes to memcpy.
-constexpr std::uint32_t kInlineCopyBytes = 512;
-
-__attribute__((always_inline)) inline void CopySmall(std::uint8_t* destination, const void* source, std::uint32_t bytes)
-{
-    const auto* from = static_cast<const std::uint8_t*>(source);
-    std::size_t i = 0;
-    for (const std::size_t pairs = bytes & ~31u; i < pairs; i += 32)
-    {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
-        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i), a);
-        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i + 16), b);
-    }
-    // The rest by its bits, so a size known to be a multiple of 8 leaves one test.
-    if ((bytes & 16) != 0)
-    {
-        _mm_store_si128(reinterpret_cast<__m128i*>(destination + i),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-        i += 16;
-    }
-    for (std::uint32_t piece = 8; piece != 0; piece >>= 1)
-    {
-        if ((bytes & piece) != 0)
-        {
-            std::memcpy(destination + i, from + i, piece);
-            i += piece;
-        }
-    }
-}
-
-__attribute__((always_inline)) inline void CopyIntoPacket(std::uint8_t* destination, const void* source,
-                                                          std::uint32_t bytes)
-{
-    if (bytes > kInlineCopyBytes)
+    if (bytes > cmd_list_detail::kInlineCopyBytes)
         std::memcpy(destination, source, bytes);
     else
-        CopySmall(destination, source, bytes);
-}
-
-// Constant bytes from the list's chunk without a call while it has room; else the general carve.
-__attribute__((always_inline)) inline void* CarveConstantsInline(CmdList* list, std::uint32_t rounded)
-{
-    std::uint8_t* p = list->constantCursor;
-    // No chunk yet means a null cursor and end: no room, so the size test covers it.
-    if (list->dropped || static_cast<std::size_t>(list->constantEnd - p) < rounded)
-        return CmdList_CarveConstants(list, rounded);
-    list->constantCursor = p + rounded;
-    return p;
-}
-
-__attribute__((always_inline)) inline void PushUpload(CmdList* list, std::uint8_t bank, std::uint32_t first,
-                                                      const void* source, std::uint32_t registers)
-{
-    if (list->uploadCount >= kCmdListMaxUploads || registers == 0 || registers > 255 || source == nullptr)
-    {
-        if (list->uploadCount >= kCmdListMaxUploads)
-            Drop(list);
-        return;
-    }
-    auto* data = static_cast<std::uint8_t*>(CarveConstantsInline(list, registers * 16));
-    if (data == nullptr)
-        return;
-    // Registers one vector each: a few per push, where a library call or a string move costs more.
-    const auto* from = static_cast<const std::uint8_t*>(source);
-    for (std::uint32_t i = 0; i < registers; ++i)
-        _mm_store_si128(reinterpret_cast<__m128i*>(data + i * 16),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 16)));
-    list->uploads[list->uploadCount++] =
-        CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0,
-                  reinterpret_cast<const Vec4*>(data)};
+        cmd_list_detail::CopySmall(destination, source, bytes);
 }
 
 void PushBones(std::uint32_t count, CmdList* list, const float* palette, const std::uint8_t* indices,
@@ -349,7 +228,7 @@ void* CmdList_CarvePacketSlow(CmdList* list, std::uint32_t size, const RenderPac
         return nullptr;
     }
     // The fast limit may have refused a carve the chunk still has room for: only its real end counts here.
-    void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferA, cmd_list_cpp::RoundUp16(size), &list->packetCursor,
+    void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferA, cmd_list_detail::RoundUp16(size), &list->packetCursor,
                                       &list->packetChunkEnd, &list->packetMark);
     if (p == nullptr)
     {
@@ -367,7 +246,7 @@ void* CmdList_CarveConstants(CmdList* list, std::uint32_t size)
 {
     if (list->dropped)
         return nullptr;
-    void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferB, cmd_list_cpp::RoundUp16(size), &list->constantCursor,
+    void* p = cmd_list_cpp::CarveFrom(list, kPacketBufferB, cmd_list_detail::RoundUp16(size), &list->constantCursor,
                                       &list->constantEnd, &list->constantMark);
     if (p == nullptr)
         cmd_list_cpp::Drop(list);
@@ -470,29 +349,6 @@ inline std::uint64_t PairBits(const void* pair)
     return bits;
 }
 
-// The 16 stage bits counted without a call (no population-count instruction is assumed); one dirty
-// stage, the common case, needs no counting.
-inline std::uint32_t CountStages(std::uint32_t bits)
-{
-    std::uint32_t n = bits & 0xFFFF;
-    if ((n & (n - 1)) == 0)
-        return n != 0 ? 1 : 0;
-    n = n - ((n >> 1) & 0x5555);
-    n = (n & 0x3333) + ((n >> 2) & 0x3333);
-    n = (n + (n >> 4)) & 0x0F0F;
-    return (n + (n >> 8)) & 0x1F;
-}
-
-constexpr std::uint32_t TextureStagesSize(std::uint32_t stages)
-{
-    return static_cast<std::uint32_t>(offsetof(CmdPacket_TextureStages, pairs)) + stages * sizeof(CmdStagePair);
-}
-
-constexpr std::uint32_t UploadsSize(std::uint32_t uploads)
-{
-    return static_cast<std::uint32_t>(offsetof(CmdPacket_Uploads, entries)) + uploads * sizeof(CmdUpload);
-}
-
 // The declaration the shader step compares: an unchanged entry keeps the one emitted before.
 inline VertexDecl* PlannedDecl(CmdList* list)
 {
@@ -513,7 +369,7 @@ FlushPlan PlanFlush(CmdList* list)
     const auto add = [&plan](std::uint32_t step, std::uint32_t size)
     {
         plan.steps |= step;
-        plan.bytes += RoundUp16(size);
+        plan.bytes += cmd_list_detail::RoundUp16(size);
     };
     if (PairBits(list->bucketStateRequested) != PairBits(list->bucketStateEmitted))
         add(kStepBucket, sizeof(CmdPacket_BucketState));
@@ -526,9 +382,9 @@ FlushPlan PlanFlush(CmdList* list)
     if (PairBits(list->projectorRequested) != PairBits(list->projectorEmitted))
         add(kStepProjector, sizeof(CmdPacket_ProjectorPair));
     if (list->dirtyStages != 0)
-        add(kStepTextures, TextureStagesSize(CountStages(list->dirtyStages)));
+        add(kStepTextures, cmd_list_detail::TextureStagesSize(cmd_list_detail::CountStages(list->dirtyStages)));
     if (list->uploadCount != 0)
-        add(kStepUploads, UploadsSize(list->uploadCount));
+        add(kStepUploads, cmd_list_detail::UploadsSize(list->uploadCount));
     return plan;
 }
 
@@ -541,7 +397,7 @@ struct ReservedCarver
     void* Take(CmdList*, std::uint32_t size, const RenderPacketKind* kind)
     {
         std::uint8_t* p = at;
-        at += RoundUp16(size);
+        at += cmd_list_detail::RoundUp16(size);
         auto* packet = reinterpret_cast<RenderPacket*>(p);
         packet->kind = kind;
         *slot++ = packet;
@@ -558,67 +414,6 @@ struct SingleCarver
         return CmdList_CarvePacket(list, size, kind);
     }
 };
-
-// The two packets of most draws, written where a carver put them; the emitted values follow.
-inline void FillShaderState(CmdList* list, CmdPacket_ShaderState* p, VertexDecl* decl)
-{
-    const std::uint32_t word = list->shaderRequested;
-    const std::uint64_t options = OptionWords(list);
-    if (p != nullptr)
-    {
-        p->shaderWord = word;
-        std::memcpy(&p->valueA, &options, sizeof options);
-        p->decl = decl;
-    }
-    list->shaderEmitted = word;
-    const std::uint64_t cleared = options & ~kOptionMasks;
-    std::memcpy(&list->valueA, &cleared, sizeof cleared);
-    list->declEmitted = decl;
-}
-
-inline void FillTextureStages(CmdList* list, CmdPacket_TextureStages* p)
-{
-    const std::uint32_t dirty = list->dirtyStages;
-    if (p != nullptr && (dirty & (dirty - 1)) == 0)
-    {
-        // One stage, as between most draws.
-        const auto i = static_cast<std::uint32_t>(__builtin_ctz(dirty));
-        const std::uint16_t handle = list->textureRequested[i];
-        list->textureEmitted[i] = handle;
-        p->pairs[0] = CmdStagePair{handle, static_cast<std::uint16_t>(i)};
-        p->count = 1;
-        list->dirtyStages = 0;
-        return;
-    }
-    std::uint32_t k = 0;
-    for (std::uint32_t bits = dirty; bits != 0; bits &= bits - 1)
-    {
-        const auto i = static_cast<std::uint32_t>(__builtin_ctz(bits));
-        const std::uint16_t handle = list->textureRequested[i];
-        list->textureEmitted[i] = handle;
-        if (p != nullptr)
-            p->pairs[k++] = CmdStagePair{handle, static_cast<std::uint16_t>(i)};
-    }
-    if (p != nullptr)
-        p->count = k;
-    list->dirtyStages = 0;
-}
-
-inline void FillUploads(CmdList* list, CmdPacket_Uploads* p)
-{
-    const std::uint32_t count = list->uploadCount;
-    if (p != nullptr)
-    {
-        p->count = static_cast<std::uint16_t>(count);
-        p->boneFlag = static_cast<std::uint16_t>(list->boneFlag);
-        p->flags = list->uploadFlags;
-        for (std::uint32_t i = 0; i < count; ++i)
-            p->entries[i] = list->uploads[i];
-    }
-    list->uploadCount = 0;
-    list->uploadFlags = 0;
-    list->boneFlag = 0;
-}
 
 // Emits a plan's packets in step order; every emitted value becomes the requested one, whether the
 // packet was carved or the list is dropped.
@@ -638,10 +433,10 @@ void RunFlush(CmdList* list, const FlushPlan& plan, Carver& carver)
         list->bucketStateEmitted[1] = list->bucketStateRequested[1];
     }
     if ((steps & kStepShader) != 0)
-        FillShaderState(list,
-                        static_cast<CmdPacket_ShaderState*>(
-                            carver.Take(list, sizeof(CmdPacket_ShaderState), &kCmdKind_ShaderState)),
-                        plan.decl);
+        cmd_list_detail::FillShaderState(list,
+                                         static_cast<CmdPacket_ShaderState*>(
+                                             carver.Take(list, sizeof(CmdPacket_ShaderState), &kCmdKind_ShaderState)),
+                                         plan.decl);
     if ((steps & kStepView) != 0)
     {
         if (auto* p = static_cast<CmdPacket_ViewConstant*>(
@@ -696,11 +491,14 @@ void RunFlush(CmdList* list, const FlushPlan& plan, Carver& carver)
         list->projectorEmitted[1] = list->projectorRequested[1];
     }
     if ((steps & kStepTextures) != 0)
-        FillTextureStages(list, static_cast<CmdPacket_TextureStages*>(carver.Take(
-                                    list, TextureStagesSize(CountStages(list->dirtyStages)), &kCmdKind_TextureStages)));
+        cmd_list_detail::FillTextureStages(
+            list, static_cast<CmdPacket_TextureStages*>(carver.Take(
+                      list, cmd_list_detail::TextureStagesSize(cmd_list_detail::CountStages(list->dirtyStages)),
+                      &kCmdKind_TextureStages)));
     if ((steps & kStepUploads) != 0)
-        FillUploads(list, static_cast<CmdPacket_Uploads*>(
-                              carver.Take(list, UploadsSize(list->uploadCount), &kCmdKind_Uploads)));
+        cmd_list_detail::FillUploads(
+            list, static_cast<CmdPacket_Uploads*>(
+                      carver.Take(list, cmd_list_detail::UploadsSize(list->uploadCount), &kCmdKind_Uploads)));
 }
 
 // The flush and, with a kind, one packet after it, for any state: in one carve when the room below the
@@ -710,7 +508,7 @@ __attribute__((noinline)) void* FlushAndCarveAny(CmdList* list, std::uint32_t si
 {
     const FlushPlan plan = PlanFlush(list);
     std::uint8_t* cursor = list->packetCursor;
-    const std::uint32_t bytes = plan.bytes + (kind != nullptr ? RoundUp16(size) : 0u);
+    const std::uint32_t bytes = plan.bytes + (kind != nullptr ? cmd_list_detail::RoundUp16(size) : 0u);
     if (static_cast<std::size_t>(list->packetEnd - cursor) < bytes)
     {
         SingleCarver carver;
@@ -725,140 +523,73 @@ __attribute__((noinline)) void* FlushAndCarveAny(CmdList* list, std::uint32_t si
     return packet;
 }
 
-// Draws write about four cache lines of packets each into chunk memory that another thread may have
-// written in an earlier frame. Claiming those lines for writing a few draws ahead lets the draws' stores
-// leave the store buffer without waiting for each line in turn. Only lines inside the list's own chunk:
-// one past it may belong to another recorder. (PREFETCHW runs as a no-op on processors without it.)
-constexpr std::ptrdiff_t kPrefetchAhead = 1024;
-constexpr std::ptrdiff_t kPrefetchSpan = 256; // about a draw's packets
-
-__attribute__((always_inline)) inline void PrefetchChunkAhead(const CmdList* list, const std::uint8_t* at)
-{
-    const std::uint8_t* ahead = at + kPrefetchAhead;
-    if (list->packetChunkEnd - ahead < kPrefetchSpan)
-        return;
-    asm volatile("prefetchw %0" ::"m"(*ahead));
-    asm volatile("prefetchw %0" ::"m"(*(ahead + 64)));
-    asm volatile("prefetchw %0" ::"m"(*(ahead + 128)));
-    asm volatile("prefetchw %0" ::"m"(*(ahead + 192)));
-}
-
-// The most bytes the state packets of the common path take besides uploads: a shader packet and a
-// texture packet of every stage.
-constexpr std::uint32_t kCommonStateBytes =
-    RoundUp16(sizeof(CmdPacket_ShaderState)) + RoundUp16(TextureStagesSize(kCmdListStages));
-
-// The draws' own path: what drawing code changes between draws is the shader, the textures and now
-// and then the constants, so those packets and the draw's are written here from one carve with
-// everything in registers. It is taken when nothing else changed, no new shader-table entry needs its
-// declaration looked up and the fast limit leaves room for the most the packets can take; else it
-// returns null with nothing changed, and the general way writes the same packets. `drawBytes` is
-// rounded to 16. The inlined form (kWide false) takes at most one dirty texture stage, the case between
-// most draws, with or without pushed constants, and makes no call.
-template <bool kWide>
-__attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list, std::uint32_t drawBytes,
-                                                                   const RenderPacketKind* kind)
-{
-    const std::uint32_t dirty = list->dirtyStages;
-    const std::uint32_t uploads = list->uploadCount;
-    if (SeldomStateChanged(list) || (!kWide && (dirty & (dirty - 1)) != 0))
-        return nullptr;
-    // The declaration as PlannedDecl chooses it, the look-up of a new entry left to the general way.
-    // The shader word is read and compared once, for the declaration and the shader step.
-    const std::uint32_t word = list->shaderRequested;
-    const bool sameWord = word == list->shaderEmitted;
-    VertexDecl* decl = list->declExplicit;
-    if (decl == nullptr)
-    {
-        if (sameWord && list->declEmitted != nullptr)
-            decl = list->declEmitted;
-        else if ((word & 0xFFFF) == list->declEntry)
-            decl = list->declOfEntry;
-        else
-            return nullptr;
-    }
-    // The room test counts an uploads packet's size whether or not one follows: one step fewer, and a
-    // draw at a chunk's end that it sends the general way records the same packets.
-    static_assert(offsetof(CmdPacket_Uploads, entries) % 16 == 0 && sizeof(CmdUpload) == 16,
-                  "an uploads packet's size is a multiple of 16 bytes");
-    const std::uint32_t uploadRoom = UploadsSize(uploads);
-    std::uint8_t* at = list->packetCursor;
-    if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadRoom + drawBytes)
-        return nullptr;
-    PrefetchChunkAhead(list, at);
-    std::uint32_t count = list->packetCount;
-    if (!sameWord || (OptionWords(list) & kOptionMasks) != 0 || decl != list->declEmitted)
-    {
-        auto* p = reinterpret_cast<CmdPacket_ShaderState*>(at);
-        p->head.kind = &kCmdKind_ShaderState;
-        list->packets[count++] = &p->head;
-        at += RoundUp16(sizeof(CmdPacket_ShaderState));
-        FillShaderState(list, p, decl);
-    }
-    if (dirty != 0)
-    {
-        auto* p = reinterpret_cast<CmdPacket_TextureStages*>(at);
-        p->head.kind = &kCmdKind_TextureStages;
-        list->packets[count++] = &p->head;
-        if (!kWide || (dirty & (dirty - 1)) == 0)
-        {
-            // One stage: the count and the pair as one word.
-            const auto stage = static_cast<std::uint32_t>(__builtin_ctz(dirty));
-            const std::uint16_t handle = list->textureRequested[stage];
-            list->textureEmitted[stage] = handle;
-            list->dirtyStages = 0;
-            const std::uint64_t word = 1u | std::uint64_t{handle} << 32 | std::uint64_t{stage} << 48;
-            std::memcpy(&p->count, &word, sizeof word);
-            at += RoundUp16(TextureStagesSize(1));
-        }
-        else
-        {
-            at += RoundUp16(TextureStagesSize(CountStages(dirty)));
-            FillTextureStages(list, p);
-        }
-    }
-    if (uploads != 0)
-    {
-        auto* p = reinterpret_cast<CmdPacket_Uploads*>(at);
-        p->head.kind = &kCmdKind_Uploads;
-        list->packets[count++] = &p->head;
-        at += uploadRoom;
-        FillUploads(list, p);
-    }
-    auto* packet = reinterpret_cast<RenderPacket*>(at);
-    packet->kind = kind;
-    list->packets[count++] = packet;
-    list->packetCursor = at + drawBytes;
-    list->packetCount = count;
-    return packet;
-}
-
-// A draw's flush and carve when the inlined path was not taken: the common path with uploads or
-// several texture stages, else (a state packet beyond the common ones, a declaration to look up, or
-// more room than the fast limit leaves) the general way.
+// A draw's flush and carve when the inlined path was not taken: the common path with several texture
+// stages, else (a state packet beyond the common ones, a declaration to look up, or more room than the
+// fast limit leaves) the general way.
 __attribute__((always_inline)) inline void* FlushAndCarveWide(CmdList* list, std::uint32_t size,
                                                               const RenderPacketKind* kind)
 {
-    if (RenderPacket* p = TryCarveCommon<true>(list, RoundUp16(size), kind))
+    if (RenderPacket* p = cmd_list_detail::TryCarveCommon<true>(list, cmd_list_detail::RoundUp16(size), kind))
         return p;
     return FlushAndCarveAny(list, size, kind);
 }
 
-__attribute__((noinline)) void* FlushAndCarveDrawSlow(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
-{
-    return FlushAndCarveWide(list, size, kind);
-}
-
-// A draw's flush and carve, inlined into each draw.
-__attribute__((always_inline)) inline void* FlushAndCarveDraw(CmdList* list, std::uint32_t size,
-                                                              const RenderPacketKind* kind)
-{
-    if (RenderPacket* p = TryCarveCommon<false>(list, RoundUp16(size), kind)) [[likely]]
-        return p;
-    return FlushAndCarveDrawSlow(list, size, kind);
-}
-
 } // namespace cmd_list_cpp
+
+namespace cmd_list_detail
+{
+
+void FillTextureStages(CmdList* list, CmdPacket_TextureStages* p)
+{
+    const std::uint32_t dirty = list->dirtyStages;
+    if (p != nullptr && (dirty & (dirty - 1)) == 0)
+    {
+        // One stage, as between most draws.
+        const auto i = static_cast<std::uint32_t>(__builtin_ctz(dirty));
+        const std::uint16_t handle = list->textureRequested[i];
+        list->textureEmitted[i] = handle;
+        p->pairs[0] = CmdStagePair{handle, static_cast<std::uint16_t>(i)};
+        p->count = 1;
+        list->dirtyStages = 0;
+        return;
+    }
+    std::uint32_t k = 0;
+    for (std::uint32_t bits = dirty; bits != 0; bits &= bits - 1)
+    {
+        const auto i = static_cast<std::uint32_t>(__builtin_ctz(bits));
+        const std::uint16_t handle = list->textureRequested[i];
+        list->textureEmitted[i] = handle;
+        if (p != nullptr)
+            p->pairs[k++] = CmdStagePair{handle, static_cast<std::uint16_t>(i)};
+    }
+    if (p != nullptr)
+        p->count = k;
+    list->dirtyStages = 0;
+}
+
+void* FlushAndCarveDrawSlow(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
+{
+    return cmd_list_cpp::FlushAndCarveWide(list, size, kind);
+}
+
+void PushUploadSlow(CmdList* list, std::uint8_t bank, std::uint32_t first, const void* source, std::uint32_t registers)
+{
+    if (list->uploadCount >= kCmdListMaxUploads || registers == 0 || registers > 255 || source == nullptr)
+    {
+        if (list->uploadCount >= kCmdListMaxUploads)
+            cmd_list_cpp::Drop(list);
+        return;
+    }
+    auto* data = static_cast<std::uint8_t*>(CmdList_CarveConstants(list, registers * 16));
+    if (data == nullptr)
+        return;
+    std::memcpy(data, source, registers * 16);
+    list->uploads[list->uploadCount++] =
+        CmdUpload{bank, static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(registers), 0,
+                  reinterpret_cast<const Vec4*>(data)};
+}
+
+} // namespace cmd_list_detail
 
 void CmdList_Flush(CmdList* list)
 {
@@ -867,7 +598,7 @@ void CmdList_Flush(CmdList* list)
 
 void* CmdList_FlushAndCarve(CmdList* list, std::uint32_t size, const RenderPacketKind* kind)
 {
-    return cmd_list_cpp::FlushAndCarveDraw(list, size, kind);
+    return cmd_list_detail::FlushAndCarveDraw(list, size, kind);
 }
 
 void CmdList_PushState(CmdList* list)
@@ -894,9 +625,14 @@ void CmdList_PushState(CmdList* list)
                                           &kCmdKind_Group));
         if (group != nullptr)
         {
-            // Posted before its packet pointers are copied in: the bucket's atomic step waits for this
-            // thread's pending stores, and the copy's few kilobytes then need not be among them. Nothing
-            // reads a posted group before the frame's recording is over.
+            // The group's lines past the draws' look-ahead are claimed for writing first, so that they
+            // arrive while the bucket's atomic step waits. Posted before its packet pointers are copied in:
+            // that step waits for this thread's pending stores, and the copy's few kilobytes then need not
+            // be among them. Nothing reads a posted group before the frame's recording is over.
+            const auto groupEnd = reinterpret_cast<std::uintptr_t>(group->packets + list->packetCount - 1);
+            for (auto line = reinterpret_cast<std::uintptr_t>(group) + cmd_list_detail::kPrefetchAhead; line < groupEnd;
+                 line += 64)
+                asm volatile("prefetchw (%0)" ::"r"(line));
             const bool posted = DrawBucket_Push(static_cast<int>(bucket), list->sortKey, FramePackets_CommandOf(group));
             // The group itself was appended last; it holds every packet before it.
             group->count = list->packetCount - 1;
@@ -919,11 +655,6 @@ void CmdList_PushState(CmdList* list)
     list->bucket = kCmdListNoBucket;
 }
 
-void CmdList_SetDrawState(CmdList* list, const float* rows)
-{
-    cmd_list_cpp::EmitWorld(list, rows);
-}
-
 void CmdList_SetDrawStateFromMatrix(CmdList* list, const Mat44* m)
 {
     // Packet rows are the columns of the row-vector matrix, so the translation lands in the w
@@ -936,7 +667,7 @@ void CmdList_SetDrawStateFromMatrix(CmdList* list, const Mat44* m)
     _mm_store_ps(rows, c0);
     _mm_store_ps(rows + 4, c1);
     _mm_store_ps(rows + 8, c2);
-    cmd_list_cpp::EmitWorld(list, rows);
+    cmd_list_detail::EmitWorld(list, rows);
 }
 
 void CmdList_SetDrawStateFromObject(CmdList* list)
@@ -1020,22 +751,6 @@ void CmdList_PushLightConstants(CmdList* list, const Vec4* record)
     }
 }
 
-void CmdList_PushConstantsBank0(CmdList* list, std::uint32_t reg, const Vec4* source, std::uint32_t count)
-{
-    cmd_list_cpp::PushUpload(list, 0, reg - 32, source, count);
-}
-
-void CmdList_PushConstantsBank1(CmdList* list, std::uint32_t reg, const Vec4* source, std::uint32_t count)
-{
-    cmd_list_cpp::PushUpload(list, 1, reg - 64, source, count);
-    list->uploadFlags |= 2;
-}
-
-void CmdList_PushConstantsHigh(CmdList* list, std::uint32_t reg, const Vec4* source, std::uint32_t count)
-{
-    cmd_list_cpp::PushUpload(list, 0, (reg + 108) & 0xFF, source, count);
-}
-
 void CmdList_PushMatrices(const Mat44* matrices, CmdList* list, std::uint32_t firstRegister, std::uint32_t count)
 {
     if (matrices == nullptr || count == 0 || count * 4 > 255)
@@ -1065,158 +780,30 @@ void CmdList_PushBoneMatricesHigh(std::uint32_t count, CmdList* list, const floa
     cmd_list_cpp::PushBones(count, list, palette, indices, 164);
 }
 
-namespace cmd_list_cpp
+namespace cmd_list_detail
 {
 
-// A user-memory draw's counts: passed in two registers.
-struct UserDrawShape
+std::int32_t UserDrawSlow(CmdList* list, const RenderPacketKind* kind, UserDrawShape shape, const void* vertices,
+                          const void* indices)
 {
-    std::uint32_t vertexCount;
-    std::uint32_t stride;
-    std::uint32_t indexCount;
-};
-
-inline void FillUserDraw(CmdPacket_UserDraw* p, UserDrawShape shape, std::uint32_t indexBytes, const void* vertices,
-                         const void* indices, bool small)
-{
+    const std::uint32_t indexBytes = RoundUp16(shape.indexCount * 2);
+    const std::uint32_t vertexBytes = shape.vertexCount * shape.stride;
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes + vertexBytes;
+    auto* p = static_cast<CmdPacket_UserDraw*>(cmd_list_cpp::FlushAndCarveWide(list, size, kind));
+    if (p == nullptr)
+        return -1;
+    const std::int32_t index = cmd_list_cpp::LastIndex(list);
     p->vertexCount = shape.vertexCount;
     p->stride = shape.stride;
     p->indexCount = shape.indexCount;
     p->indexBytes = indexBytes;
-    if (small)
-    {
-        CopySmall(p->data, indices, shape.indexCount * 2u);
-        CopySmall(p->data + indexBytes, vertices, shape.vertexCount * shape.stride);
-    }
-    else
-    {
-        CopyIntoPacket(p->data, indices, shape.indexCount * 2u);
-        CopyIntoPacket(p->data + indexBytes, vertices, shape.vertexCount * shape.stride);
-    }
-}
-
-// A user draw of any state and size when the inlined path was not taken: the packet's index, -1 when
-// the list is dropped.
-__attribute__((noinline)) std::int32_t UserDrawSlow(CmdList* list, const RenderPacketKind* kind, UserDrawShape shape,
-                                                    const void* vertices, const void* indices)
-{
-    const std::uint32_t indexBytes = RoundUp16(shape.indexCount * 2);
-    const std::uint32_t size =
-        static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data)) + indexBytes + shape.vertexCount * shape.stride;
-    auto* p = static_cast<CmdPacket_UserDraw*>(FlushAndCarveWide(list, size, kind));
-    if (p == nullptr)
-        return -1;
-    const std::int32_t index = LastIndex(list);
-    FillUserDraw(p, shape, indexBytes, vertices, indices,
-                 indexBytes + shape.vertexCount * shape.stride <= kInlineCopyBytes);
+    cmd_list_cpp::CopyIntoPacket(p->data, indices, shape.indexCount * 2u);
+    cmd_list_cpp::CopyIntoPacket(p->data + indexBytes, vertices, vertexBytes);
     return index;
 }
 
-// A user draw, inlined into each: a small one on the common path is written without a call, so the
-// draw needs no stack frame; any other goes the slow way as a tail call.
-__attribute__((always_inline)) inline std::int32_t
-UserDraw(CmdList* list, const RenderPacketKind* kind, UserDrawShape shape, const void* vertices, const void* indices)
-{
-    const std::uint32_t indexBytes = RoundUp16(shape.indexCount * 2);
-    const std::uint32_t vertexBytes = shape.vertexCount * shape.stride;
-    if (indexBytes + vertexBytes <= kInlineCopyBytes)
-    {
-        constexpr auto kHeader = static_cast<std::uint32_t>(offsetof(CmdPacket_UserDraw, data));
-        if (auto* p = reinterpret_cast<CmdPacket_UserDraw*>(
-                TryCarveCommon<false>(list, kHeader + indexBytes + RoundUp16(vertexBytes), kind)))
-        {
-            const auto index = static_cast<std::int32_t>(list->packetCount) - 1;
-            FillUserDraw(p, shape, indexBytes, vertices, indices, true);
-            return index;
-        }
-    }
-    return UserDrawSlow(list, kind, shape, vertices, indices);
-}
-
-void DrawBuffer(CmdList* list, const RenderPacketKind* kind, std::initializer_list<std::uint32_t> args)
-{
-    if (auto* p = static_cast<CmdPacket_DrawBuffer*>(FlushAndCarveDraw(list, sizeof(CmdPacket_DrawBuffer), kind)))
-    {
-        std::uint32_t i = 0;
-        for (std::uint32_t a : args)
-            p->args[i++] = a;
-    }
-}
-} // namespace cmd_list_cpp
-
-void CmdList_DrawIndexed(CmdList* list, std::uint32_t primitive, std::uint32_t baseVertex, std::uint32_t minIndex,
-                         std::uint32_t vertexCount, std::uint32_t startIndex, std::uint32_t primitiveCount)
-{
-    cmd_list_cpp::DrawBuffer(list, &kCmdKind_DrawIndexed,
-                             {primitive, baseVertex, minIndex, vertexCount, startIndex, primitiveCount});
-}
-
-void CmdList_DrawIndexedStrip(CmdList* list, std::uint32_t baseVertex, std::uint32_t minIndex,
-                              std::uint32_t vertexCount, std::uint32_t startIndex, std::uint32_t primitiveCount)
-{
-    cmd_list_cpp::DrawBuffer(list, &kCmdKind_DrawIndexedStrip,
-                             {baseVertex, minIndex, vertexCount, startIndex, primitiveCount});
-}
-
-void CmdList_DrawLineList(CmdList* list, std::uint32_t start, std::uint32_t lines)
-{
-    cmd_list_cpp::DrawBuffer(list, &kCmdKind_DrawLineList, {start, lines, 0});
-}
-
-void CmdList_DrawStrip(CmdList* list, std::uint32_t start, std::uint32_t triangles)
-{
-    cmd_list_cpp::DrawBuffer(list, &kCmdKind_DrawStrip, {start, triangles, 0});
-}
-
-void CmdList_DrawUserIndexedStrip(std::uint32_t vertexCount, CmdList* list, const void* vertices,
-                                  const std::uint16_t* indices, std::uint32_t indexCount)
-{
-    if (vertices == nullptr || indices == nullptr || vertexCount > 0xFFFF || indexCount > 0x10000)
-        return;
-    cmd_list_cpp::UserDraw(list, &kCmdKind_UserIndexedStrip, {vertexCount, 24, indexCount}, vertices, indices);
-}
-
-void CmdList_DrawUserMesh(CmdList* list, const std::uint16_t* indices, const void* vertices)
-{
-    if (vertices == nullptr || indices == nullptr)
-        return;
-    cmd_list_cpp::UserDraw(list, &kCmdKind_UserIndexedList, {64, 24, 360}, vertices, indices);
-}
-
-void CmdList_DrawUserLineStrip(CmdList* list, const void* vertices)
-{
-    if (vertices == nullptr)
-        return;
-    cmd_list_cpp::UserDraw(list, &kCmdKind_UserLineStrip, {8, 24, 0}, vertices, nullptr);
-}
-
-std::int32_t CmdList_DrawUserLines(CmdList* list, const void* vertices, std::uint32_t n)
-{
-    if (vertices == nullptr || n == 0 || n > 0x10000)
-        return -1;
-    return cmd_list_cpp::UserDraw(list, &kCmdKind_UserLines, {n, 16, 0}, vertices, nullptr);
-}
-
-std::int32_t CmdList_PushRawPacket(CmdList* list, const void* vertices, std::uint32_t stride)
-{
-    if (vertices == nullptr || stride == 0 || stride > 256)
-        return -1;
-    return cmd_list_cpp::UserDraw(list, &kCmdKind_UserQuad, {4, stride, 0}, vertices, nullptr);
-}
-
-void CmdList_DrawUserStrip(CmdList* list, const void* vertices)
-{
-    if (vertices == nullptr)
-        return;
-    cmd_list_cpp::UserDraw(list, &kCmdKind_UserStrip, {32, 32, 0}, vertices, nullptr);
-}
-
-std::int32_t CmdList_DrawUserTriangles(CmdList* list, const void* vertices, std::uint32_t n)
-{
-    if (vertices == nullptr || n == 0 || n > 0x10000)
-        return -1;
-    return cmd_list_cpp::UserDraw(list, &kCmdKind_UserTriangles, {n, 24, 0}, vertices, nullptr);
-}
+} // namespace cmd_list_detail
 
 namespace cmd_list_cpp
 {
@@ -1228,7 +815,7 @@ void DrawShape(CmdList* list, const RenderPacketKind* kind, const void* shape, c
 {
     if (shape == nullptr)
         return;
-    if (auto* p = static_cast<Packet*>(FlushAndCarveDraw(list, sizeof(Packet), kind)))
+    if (auto* p = static_cast<Packet*>(cmd_list_detail::FlushAndCarveDraw(list, sizeof(Packet), kind)))
     {
         p->colour = list->shapeA;
         p->segments = segments;

@@ -542,5 +542,86 @@ TEST(CmdListStreamTest, LaterFramesRecordThePinnedStreamFromFewerClaims)
     EXPECT_LE(claims[2], claims[1]);
 }
 
+// Draws between state changes as drawing code records them most of the time (one or two texture
+// stages, the shader word, a transform, constants every few draws, options now and then), recorded once
+// as they are and once with a flush before every draw, so that each draw's state packets come from the
+// general flush and its common path only appends the draw: the two lists record the same stream.
+std::string RecordCommonDraws(CmdList* list, StreamContent& c, bool flushFirst)
+{
+    static const std::uint32_t kShaderWords[] = {0x20000000u | 8192, 0x20010000u | 8192, 0x20020000u | 8193,
+                                                 0x20000000u | 0xFFFF};
+    list->tag = 3;
+    list->declExplicit = nullptr;
+    CmdList_Begin(list, 4, 7u << 16); // "opaque"
+    for (std::uint32_t n = 0; n < 160; ++n)
+    {
+        CmdList_RequestTexture(list, 0, static_cast<std::uint16_t>(n & 3));
+        if (n % 7 == 3)
+            CmdList_RequestTexture(list, 2 + n % 3, static_cast<std::uint16_t>(n % 5));
+        list->shaderRequested = kShaderWords[n % 23 == 5 ? 3 : n % 3];
+        if (n % 31 == 30)
+            list->declExplicit = list->declExplicit == nullptr ? c.Decl(static_cast<int>(n % 3)) : nullptr;
+        if (n % 13 == 12)
+            CmdList_RequestOptions(list, 1u << (n % 16), n, 1u << (n % 12), 0);
+        CmdList_SetDrawState(list, c.rows[n % 4]);
+        if (n % 10 == 0)
+            CmdList_PushConstantsBank1(list, 80, &c.constants[n % 5], 4);
+        if (n % 17 == 4)
+            CmdList_PushConstantsBank0(list, 40, &c.constants[1], 2);
+        if (flushFirst)
+            CmdList_Flush(list);
+        switch (n % 6)
+        {
+        case 0:
+        case 1:
+            CmdList_DrawUserTriangles(list, c.vertices, 3);
+            break;
+        case 2:
+            CmdList_DrawIndexed(list, 4, n, 0, 64, n * 3, 1 + n % 9);
+            break;
+        case 3:
+            CmdList_DrawUserStrip(list, c.vertices);
+            break;
+        case 4:
+            CmdList_DrawUserMesh(list, c.indices, c.vertices); // past the inlined copy's size
+            break;
+        default:
+            CmdList_DrawLineList(list, n, 1 + n % 5);
+            break;
+        }
+    }
+    CmdList_PushState(list);
+    DrawBucketState* state = DrawBucket_State(4);
+    const std::int32_t last = state->count.load() - 1;
+    if (last < 0)
+        return "nothing posted";
+    StreamWriter writer;
+    for (int i = 0; i < 3; ++i)
+        writer.Name(c.Decl(i), "decl" + std::to_string(i));
+    writer.Name(&kCmdKind_DrawIndexed, "draw-indexed");
+    writer.Name(&kCmdKind_DrawLineList, "draw-line-list");
+    writer.Name(&kCmdKind_UserIndexedList, "user-indexed-list");
+    writer.Name(&kCmdKind_UserStrip, "user-strip");
+    writer.Name(&kCmdKind_UserTriangles, "user-triangles");
+    writer.Group(reinterpret_cast<const CmdPacket_Group*>(FramePackets_Resolve(state->entries[last].command)), 4,
+                 state->entries[last].sortKey);
+    return writer.Text();
+}
+
+TEST(CmdListStreamTest, TheDrawsInlinedPathRecordsWhatTheGeneralFlushRecords)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPacketFrame());
+    auto content = std::make_unique<StreamContent>();
+    auto list = std::make_unique<CmdList>();
+    const std::string inlined = RecordCommonDraws(list.get(), *content, false);
+    list->valueA = list->valueB = 0;
+    const std::string flushed = RecordCommonDraws(list.get(), *content, true);
+    EXPECT_EQ(DrawBucket_State(4)->count.load(), 2);
+    EXPECT_NE(inlined.find("user-triangles"), std::string::npos);
+    EXPECT_NE(inlined.find("uploads 1"), std::string::npos);
+    EXPECT_NE(inlined.find("textures 2:"), std::string::npos);
+    EXPECT_EQ(inlined, flushed);
+}
+
 } // namespace cmd_list_stream_test_cpp
 } // namespace rendertest
