@@ -252,28 +252,8 @@ struct EdgeLanes
 // parameter only rises and the exit parameter only falls, so an edge that misses at some plane still
 // misses after the last (a parallel plane with the start outside sets the entry parameter to the
 // largest float, past any exit). An edge's entry (exit) face is the last plane that raised (lowered) it.
-// `num` holds the plane products of the edges' starts.
-[[gnu::always_inline]] inline void ClipPlane4Num(const __m128* dir, const __m128* m, __m128 num, __m128 face,
-                                                 __m128& tE, __m128& tL, __m128& entryFace, __m128& exitFace)
-{
-    const __m128 den =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], dir[0]), _mm_mul_ps(m[1], dir[1])), _mm_mul_ps(m[2], dir[2]));
-    const __m128 t = _mm_div_ps(num, den);
-    const __m128 parallel = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), den), _mm_set1_ps(kContactTiny));
-    const __m128 startOutside = _mm_and_ps(parallel, _mm_cmplt_ps(num, _mm_set1_ps(-kContactTiny)));
-    auto select = [](__m128 mask, __m128 a, __m128 b)
-    { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
-    tE = select(startOutside, _mm_set1_ps(3.4028235e38f), tE);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 enter = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmplt_ps(den, zero), _mm_cmplt_ps(tE, t)));
-    const __m128 leave = _mm_andnot_ps(parallel, _mm_and_ps(_mm_cmple_ps(zero, den), _mm_cmplt_ps(t, tL)));
-    tE = select(enter, t, tE);
-    tL = select(leave, t, tL);
-    entryFace = select(enter, face, entryFace);
-    exitFace = select(leave, face, exitFace);
-}
-
-// ClipPlane4Num with the products of the plane normal and the edge directions already formed.
+// `num` holds the plane products of the edges' starts, `den` those of the plane normal and the edge
+// directions.
 [[gnu::always_inline]] inline void ClipPlane4Den(__m128 den, __m128 num, __m128 face, __m128& tE, __m128& tL,
                                                  __m128& entryFace, __m128& exitFace)
 {
@@ -290,6 +270,15 @@ struct EdgeLanes
     tL = select(leave, t, tL);
     entryFace = select(enter, face, entryFace);
     exitFace = select(leave, face, exitFace);
+}
+
+// ClipPlane4Den with the products of the plane normal and the edge directions formed here.
+[[gnu::always_inline]] inline void ClipPlane4Num(const __m128* dir, const __m128* m, __m128 num, __m128 face,
+                                                 __m128& tE, __m128& tL, __m128& entryFace, __m128& exitFace)
+{
+    const __m128 den =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], dir[0]), _mm_mul_ps(m[1], dir[1])), _mm_mul_ps(m[2], dir[2]));
+    ClipPlane4Den(den, num, face, tE, tL, entryFace, exitFace);
 }
 
 // ClipPlane4Num with the plane products formed from the edges' starts and a corner of the face.
