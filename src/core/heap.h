@@ -176,10 +176,10 @@ bool Mem_Owns(const void* pointer);
 // Each thread keeps a few free blocks of every heap pool for itself (taken from and given back to the
 // pool in batches, so a pool request needs no interlocked operation); those blocks count as used by
 // the pool. It also holds heap blocks of 16 to 1024 payload bytes that it freed, for its next requests
-// of the same size (at most 1/64 of a heap up to 256 bytes and 1/64 above; given back when that heap
-// runs short): they count as live
-// blocks of their heap, but a second free of one is still reported. This gives the calling thread's
-// blocks back at once; a thread's cache also goes back when the thread ends.
+// of the same size (at most 1/64 of a heap for sizes up to 256 bytes and another 1/64 for larger ones;
+// given back when that heap runs short): they count as live blocks of their heap, but a second free of
+// one is still reported. This gives the calling thread's blocks back at once; a thread's cache also
+// goes back when the thread ends.
 void Mem_FlushThreadCache();
 
 // Pools that Mem_Free scans besides the four heap pools (which it always checks first). Register before
