@@ -22,6 +22,16 @@ bool FromPool(int heapId, const void* p)
     return pool != nullptr && FixedPool_Contains(pool, p);
 }
 
+// Makes the 16 bytes before `block` read as the header of a live 64-byte block of `heap`.
+void ForgeLiveHeader(std::uint8_t* block, const MemoryHeap* heap)
+{
+    BlockHeader forged{};
+    forged.tag = kBlockTagUsed;
+    forged.next = static_cast<std::uint32_t>(block + 64 - heap->regionBase);
+    forged.owner = heap->registrySlot;
+    std::memcpy(block - sizeof(BlockHeader), &forged, sizeof forged);
+}
+
 using FrontEnd = HeapsTest;
 
 TEST_F(FrontEnd, EveryHeapOfTheTableIsUp)
@@ -634,11 +644,7 @@ TEST_F(FrontEnd, ARegisteredPoolInsideAHeapBlockGetsItsBlocksBackBeforeAnyHold)
         ASSERT_NE(blocks.back(), nullptr);
     }
     std::uint8_t* target = pool->base + 64;
-    BlockHeader forged{};
-    forged.tag = kBlockTagUsed;
-    forged.next = static_cast<std::uint32_t>(target + 64 - entity->regionBase);
-    forged.owner = entity->registrySlot;
-    std::memcpy(target - sizeof(BlockHeader), &forged, sizeof forged);
+    ForgeLiveHeader(target, entity);
     {
         DiagCapture capture;
         Mem_Free(target);
@@ -705,11 +711,7 @@ TEST_F(FrontEnd, APoolRegisteredOnOneThreadGetsItsBlocksBackFromAnother)
         ASSERT_NE(FixedPool_Pop(pool, 64, kAllocLock), nullptr);
     }
     std::uint8_t* block = pool->base + 128;
-    BlockHeader forged{};
-    forged.tag = kBlockTagUsed;
-    forged.next = static_cast<std::uint32_t>(block + 64 - entity->regionBase);
-    forged.owner = entity->registrySlot;
-    std::memcpy(block - sizeof(BlockHeader), &forged, sizeof forged);
+    ForgeLiveHeader(block, entity);
     target = block;
     {
         DiagCapture capture;

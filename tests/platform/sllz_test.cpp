@@ -16,6 +16,17 @@ namespace
 using fstest::Bytes;
 
 // A block from a hand-made stream: little- or big-endian header, block size = whole block.
+// A repeatable stream of 24-bit numbers for the generated streams.
+struct SllzTestRandom
+{
+    std::uint32_t seed;
+    std::uint32_t operator()()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+};
+
 std::vector<std::uint8_t> Block(const std::vector<std::uint8_t>& stream, std::uint32_t rawSize, bool bigEndian = false)
 {
     std::vector<std::uint8_t> block(16);
@@ -286,12 +297,7 @@ TEST(SllzRoundTrip, LiteralRunsEndAtTheirFirstReferenceWhereverItFalls)
 // cannot copy 16 bytes at a time (close or long references) to the item path.
 TEST(SllzRoundTrip, RandomMixedGroupsMatchAnItemByItemDecode)
 {
-    std::uint32_t seed = 12345;
-    auto next = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    SllzTestRandom next{12345u};
     std::vector<std::uint8_t> stream;
     std::vector<std::uint8_t> expected;
     const std::size_t rawSize = 60000;
@@ -353,12 +359,7 @@ TEST(SllzRoundTrip, ReferenceGroupsInsideLiteralRunsMatchAnItemByItemDecode)
         {0x01, 700, 5}, {0x80, 100, 3}, {0x10, 16, 16}, {0x24, 3000, 12}, {0xA1, 40, 9},  {0x49, 18, 18},
         {0x6E, 250, 7}, {0xFF, 900, 4}, {0x08, 5, 4},   {0x02, 15, 3},    {0x40, 20, 17}, {0x03, 64, 18},
     };
-    std::uint32_t seed = 777;
-    auto next = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    SllzTestRandom next{777u};
     std::vector<std::uint8_t> stream;
     std::vector<std::uint8_t> expected;
     auto literal = [&]
@@ -409,16 +410,11 @@ struct ItemStream
 {
     ItemPacker packer;
     std::vector<std::uint8_t> expected;
-    std::uint32_t seed = 4242;
+    SllzTestRandom random{4242u};
 
-    std::uint32_t Next()
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    }
     void Literal()
     {
-        const auto byte = static_cast<std::uint8_t>(Next());
+        const auto byte = static_cast<std::uint8_t>(random());
         packer.Put(false, &byte);
         expected.push_back(byte);
     }
@@ -447,13 +443,13 @@ struct ItemStream
                 Literal();
                 continue;
             }
-            const std::uint32_t pick = Next() % 16;
+            const std::uint32_t pick = random() % 16;
             if (pick == 0)
-                Reference(1 + Next() % 16, 3 + Next() % 16);
+                Reference(1 + random() % 16, 3 + random() % 16);
             else if (pick == 1)
-                Reference(16 + Next() % 100, 16 + Next() % 3);
+                Reference(16 + random() % 100, 16 + random() % 3);
             else
-                Reference(16 + Next() % (kSllzWindow - 16), 3 + Next() % 13);
+                Reference(16 + random() % (kSllzWindow - 16), 3 + random() % 13);
         }
     }
     std::vector<std::uint8_t> MakeBlock() const
@@ -522,9 +518,9 @@ TEST(SllzRoundTrip, OverlappingReferencesAtTheEndOfTheOutputMatchAnItemByItemDec
             for (int tail = 0; tail < 12; ++tail)
             {
                 ItemStream items = window;
-                items.seed = distance * 1000 + length * 20 + static_cast<std::uint32_t>(tail);
+                items.random.seed = distance * 1000 + length * 20 + static_cast<std::uint32_t>(tail);
                 for (int group = 0; group < 3; ++group)
-                    items.Group(items.Next() & 0xFFu);
+                    items.Group(items.random() & 0xFFu);
                 // The reference, then `tail` items of a fixed mix after it.
                 items.Reference(distance, length);
                 for (int i = 0; i < tail; ++i)
@@ -550,7 +546,7 @@ TEST(SllzDecode, TruncatedMixedStreamsAreRefusedWithoutReadingPastTheInput)
     ItemStream items;
     items.Window();
     for (int group = 0; group < 60; ++group)
-        items.Group(items.Next() & 0xFFu);
+        items.Group(items.random() & 0xFFu);
     const std::vector<std::uint8_t> block = items.MakeBlock();
     std::vector<std::uint8_t> out(items.expected.size());
     for (std::size_t size = block.size() - 300; size < block.size(); ++size)

@@ -1,9 +1,6 @@
 // The weapon entity as the rest of the game reads it: its identity and record, the two limits the
 // save counts rest on, the cues of its charge record and its owner.
-#include "core/handle_table.h"
-#include "core/heap.h"
-#include "core/task_registry.h"
-#include "entity/entity_registry.h"
+#include "entity/entity_fixture.h"
 #include "player/weapon_base.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +20,10 @@ WeaponParam WeaponRecord(std::uint32_t typeId, std::uint8_t kind, std::uint16_t 
     return record;
 }
 
-class WeaponBaseTest : public ::testing::Test
+// The entity tests' heaps, registry and handle table, with the entities a test made taken down first.
+class WeaponBaseTest : public EntityTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(Mem_InitHeaps(), S_OK);
-        TaskRegistry_Init();
-        HandleTable_Init();
-        registry = static_cast<EntityRegistry*>(EntityRegistry_New());
-        ASSERT_NE(registry, nullptr);
-    }
     void TearDown() override
     {
         for (Entity* entity : made)
@@ -42,8 +32,7 @@ protected:
                 EntityRegistry_Unregister(registry, entity);
             Object_Destroy(entity);
         }
-        delete registry;
-        Mem_ShutdownHeaps();
+        EntityTest::TearDown();
     }
     template <typename T>
     T* Registered(T* entity)
@@ -52,7 +41,6 @@ protected:
         made.push_back(entity);
         return entity;
     }
-    EntityRegistry* registry = nullptr;
     std::vector<Entity*> made;
 };
 

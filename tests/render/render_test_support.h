@@ -143,6 +143,19 @@ struct DdsSpec
     std::uint32_t flags = 0x100F;
 };
 
+// A DDS of w x h with `mips` levels in a FourCC format (0: uncompressed with bitCount bits a texel).
+inline DdsSpec DdsSpecOf(std::uint32_t w, std::uint32_t h, std::uint32_t mips, std::uint32_t fourCC,
+                         std::uint32_t bitCount = 32)
+{
+    DdsSpec s;
+    s.width = w;
+    s.height = h;
+    s.mips = mips;
+    s.fourCC = fourCC;
+    s.bitCount = bitCount;
+    return s;
+}
+
 inline void Put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t value)
 {
     std::memcpy(v.data() + at, &value, 4);

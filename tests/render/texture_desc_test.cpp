@@ -398,35 +398,24 @@ TEST_F(TextureCreateTest, DescriptionFillsMatchTheSystemCopyLoadByteForByte)
         const char* name;
         DdsSpec spec;
     };
-    auto spec =
-        [](std::uint32_t w, std::uint32_t h, std::uint32_t mips, std::uint32_t fourCC, std::uint32_t bitCount = 32)
-    {
-        DdsSpec s;
-        s.width = w;
-        s.height = h;
-        s.mips = mips;
-        s.fourCC = fourCC;
-        s.bitCount = bitCount;
-        return s;
-    };
     std::vector<Case> cases = {
-        {"dxt5_chain_to_1x1", spec(16, 8, 5, D3DFMT_DXT5)},
-        {"dxt1", spec(8, 8, 3, D3DFMT_DXT1)},
-        {"argb", spec(8, 4, 4, 0)},
-        {"r32f", spec(4, 4, 3, D3DFMT_R32F)},
-        {"a32b32g32r32f", spec(4, 2, 2, D3DFMT_A32B32G32R32F)},
+        {"dxt5_chain_to_1x1", DdsSpecOf(16, 8, 5, D3DFMT_DXT5)},
+        {"dxt1", DdsSpecOf(8, 8, 3, D3DFMT_DXT1)},
+        {"argb", DdsSpecOf(8, 4, 4, 0)},
+        {"r32f", DdsSpecOf(4, 4, 3, D3DFMT_R32F)},
+        {"a32b32g32r32f", DdsSpecOf(4, 2, 2, D3DFMT_A32B32G32R32F)},
         // Levels of 64 KB and more are filled with streaming stores.
-        {"dxt5_streamed", spec(256, 256, 9, D3DFMT_DXT5)},
-        {"argb_streamed", spec(256, 128, 3, 0)},
+        {"dxt5_streamed", DdsSpecOf(256, 256, 9, D3DFMT_DXT5)},
+        {"argb_streamed", DdsSpecOf(256, 128, 3, 0)},
     };
-    Case limited{"dxt5_mip_limited", spec(64, 64, 7, D3DFMT_DXT5)};
+    Case limited{"dxt5_mip_limited", DdsSpecOf(64, 64, 7, D3DFMT_DXT5)};
     limited.spec.mipLimit = 0x21;
     cases.push_back(limited);
-    Case luminance{"l8", spec(8, 8, 2, 0, 8)};
+    Case luminance{"l8", DdsSpecOf(8, 8, 2, 0, 8)};
     luminance.spec.masks[0] = 0xFF;
     luminance.spec.masks[1] = luminance.spec.masks[2] = luminance.spec.masks[3] = 0;
     cases.push_back(luminance);
-    Case cube{"cube", spec(8, 8, 2, 0)};
+    Case cube{"cube", DdsSpecOf(8, 8, 2, 0)};
     cube.spec.caps2 = 0x200 | 0xFC00;
     cases.push_back(cube);
     for (const Case& c : cases)
@@ -458,29 +447,20 @@ TEST_F(TextureCreateTest, FilesReadStraightIntoLockedLevelsHoldWhatTheDescriptio
     // A texture registered from the header alone, its levels locked and the file's bytes after the
     // header poured into the pieces in order (as one scattered read does), against the fill from the
     // whole file. Rows narrower than the adapter's 128-byte pitch take a piece each.
-    auto spec = [](std::uint32_t w, std::uint32_t h, std::uint32_t mips, std::uint32_t fourCC)
-    {
-        DdsSpec s;
-        s.width = w;
-        s.height = h;
-        s.mips = mips;
-        s.fourCC = fourCC;
-        return s;
-    };
     struct Case
     {
         const char* name;
         DdsSpec spec;
     };
     std::vector<Case> cases = {
-        {"dxt5_chain_to_1x1", spec(16, 8, 5, D3DFMT_DXT5)},
-        {"dxt1", spec(8, 8, 3, D3DFMT_DXT1)},
-        {"argb_padded_rows", spec(8, 4, 4, 0)},
-        {"r32f", spec(4, 4, 3, D3DFMT_R32F)},
-        {"dxt5_large", spec(256, 256, 9, D3DFMT_DXT5)},
-        {"argb_wide", spec(256, 128, 3, 0)},
+        {"dxt5_chain_to_1x1", DdsSpecOf(16, 8, 5, D3DFMT_DXT5)},
+        {"dxt1", DdsSpecOf(8, 8, 3, D3DFMT_DXT1)},
+        {"argb_padded_rows", DdsSpecOf(8, 4, 4, 0)},
+        {"r32f", DdsSpecOf(4, 4, 3, D3DFMT_R32F)},
+        {"dxt5_large", DdsSpecOf(256, 256, 9, D3DFMT_DXT5)},
+        {"argb_wide", DdsSpecOf(256, 128, 3, 0)},
     };
-    Case limited{"dxt5_mip_limited", spec(64, 64, 7, D3DFMT_DXT5)};
+    Case limited{"dxt5_mip_limited", DdsSpecOf(64, 64, 7, D3DFMT_DXT5)};
     limited.spec.mipLimit = 0x21;
     cases.push_back(limited);
     for (const Case& c : cases)
