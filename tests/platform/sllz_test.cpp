@@ -505,13 +505,14 @@ TEST(SllzRoundTrip, EveryFlagByteAfterEveryKindOfGroupMatchesAnItemByItemDecode)
 }
 
 // Near the end of the output the fast paths stop at their margins and single items finish: a
-// reference at every distance from 1 to 16 (overlapping its own output) and of every length,
-// followed by up to eleven items, must come out exactly without a byte written past the raw size.
+// reference at every distance from 1 to 32 (overlapping its own output up to 18, then around the
+// 16-byte copies' reach) and of every length, followed by up to eleven items, must come out exactly
+// without a byte written past the raw size.
 TEST(SllzRoundTrip, OverlappingReferencesAtTheEndOfTheOutputMatchAnItemByItemDecode)
 {
     ItemStream window;
     window.Window();
-    for (std::uint32_t distance = 1; distance <= 16; ++distance)
+    for (std::uint32_t distance = 1; distance <= 32; ++distance)
     {
         for (std::uint32_t length = 3; length <= 18; ++length)
         {
