@@ -52,7 +52,10 @@ std::uint32_t BoxSphere(const PairSide& t, const PairSide& o, PhysicsSubWorld* s
 std::uint32_t BoxBox(const PairSide& t, const PairSide& o, PhysicsSubWorld* sub)
 {
     PhysicsContact c = Scratch(sub, t.ref, o.ref);
-    return Contact_BoxBoxInPass(t.element, t.block, o.element, o.block, &c, &sub->lists[kListPairs], sub->pairMemo);
+    // Both sides come from this sub-world's lists at the slots their references give, so the references
+    // name them whenever the records' sub-world id leads back here.
+    return Contact_BoxBoxInPass(t.element, t.block, o.element, o.block, &c, &sub->lists[kListPairs], sub->pairMemo,
+                                PhysicsSubWorld_FromId(sub->id) == sub);
 }
 // The narrow-phase routines of the remaining pairs append nothing until they are built.
 std::uint32_t NoRoutine(const PairSide&, const PairSide&, PhysicsSubWorld*)

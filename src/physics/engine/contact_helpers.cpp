@@ -586,13 +586,21 @@ void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeade
     }
 }
 
-void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list)
+namespace contact_helpers
+{
+
+// The weights and the first record's combined materials given to every record of the run.
+[[gnu::always_inline]] inline void FinishPairRun(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list,
+                                                 const PhysicsElement* a, const PhysicsElement* b)
 {
     if (end <= first)
         return;
     auto* records = static_cast<PhysicsContact*>(list->items);
     const float w = 1.0f / static_cast<float>(end - first);
-    Contact_CombineMaterials(&records[first]);
+    if (a)
+        Contact_CombineMaterialsOf(&records[first], a, b);
+    else
+        Contact_CombineMaterials(&records[first]);
     const std::uint32_t restitution = records[first].coefficients[0], friction = records[first].coefficients[1];
     for (std::uint32_t i = first; i < end; ++i)
     {
@@ -600,6 +608,19 @@ void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListH
         records[i].coefficients[0] = restitution;
         records[i].coefficients[1] = friction;
     }
+}
+
+} // namespace contact_helpers
+
+void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list)
+{
+    contact_helpers::FinishPairRun(first, end, list, nullptr, nullptr);
+}
+
+void ContactRun_FinishPairOf(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list, const PhysicsElement* a,
+                             const PhysicsElement* b)
+{
+    contact_helpers::FinishPairRun(first, end, list, a, b);
 }
 
 void ContactBudget_Split(std::uint32_t limit, std::uint32_t* pairFlags, std::uint32_t* count1, std::uint32_t* count2,

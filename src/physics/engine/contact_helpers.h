@@ -101,6 +101,9 @@ void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeade
 // ContactRun_Finish for a run whose records all name the same two bodies (either way round): the
 // materials combined once, from the first record, and given to every record.
 void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list);
+// ContactRun_FinishPair with the two bodies the first record names (A, B) already resolved.
+void ContactRun_FinishPairOf(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list, const PhysicsElement* a,
+                             const PhysicsElement* b);
 // When the two counts exceed the limit, ORs flagBits into *pairFlags and shares the limit out: an empty
 // list gives all to the other; else list 2 its proportional share (1 .. limit - 1), list 1 the rest,
 // and what is left over goes one by one to a list that still has entries.

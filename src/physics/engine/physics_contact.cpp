@@ -510,10 +510,15 @@ const PhysicsMaterial* MaterialOf(const PhysicsElement* e)
 void Contact_CombineMaterials(PhysicsContact* c)
 {
     const PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
-    PhysicsElement* a = PhysicsSubWorld_ResolveRef(sub, Contact_RefA(c));
-    PhysicsElement* b = PhysicsSubWorld_ResolveRef(sub, Contact_RefB(c));
+    const PhysicsElement* a = PhysicsSubWorld_ResolveRef(sub, Contact_RefA(c));
+    const PhysicsElement* b = PhysicsSubWorld_ResolveRef(sub, Contact_RefB(c));
     if (!a || !b)
         return;
+    Contact_CombineMaterialsOf(c, a, b);
+}
+
+void Contact_CombineMaterialsOf(PhysicsContact* c, const PhysicsElement* a, const PhysicsElement* b)
+{
     float restitution, friction;
     const std::uint32_t staticKinds = kBodyKindStatic | kBodyKindTemporary;
     if ((a->kind & staticKinds) || (b->kind & staticKinds))
@@ -670,7 +675,14 @@ void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::
     {
         PhysicsContact* c = &records[i];
         const std::uint32_t refA = Contact_RefA(c), refB = Contact_RefB(c);
-        if (refA != lastA || refB != lastB)
+        if (refA == lastB && refB == lastA && lastA != 0xFFFFFFFFu)
+        {
+            // A box pair's records name the two boxes one way round or the other: the same two checked
+            // bodies, exchanged.
+            std::swap(a, b);
+            lastA = refA, lastB = refB;
+        }
+        else if (refA != lastA || refB != lastB)
         {
             lastA = lastB = 0xFFFFFFFFu;
             if (!owned || !rigid || (refA & 0xFFFF0000u) != dynamicRef || (refB & 0xFFFF0000u) != dynamicRef ||
