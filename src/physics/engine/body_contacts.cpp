@@ -114,6 +114,14 @@ void CountOne(PhysicsElement* e)
         *peak = *count;
 }
 
+// CountOne for a rigid body: the count saturates at 255 and the peak follows it, as selects.
+[[gnu::always_inline]] inline void CountRigid(RigidBody* body)
+{
+    const std::uint8_t count = static_cast<std::uint8_t>(body->contactCount + (body->contactCount != 255));
+    body->contactCount = count;
+    body->peakContactCount = count > body->peakContactCount ? count : body->peakContactCount;
+}
+
 PhysicsElement** Items(PhysicsSubWorld* sub, SubWorldList list)
 {
     return static_cast<PhysicsElement**>(sub->lists[list].items);
@@ -166,6 +174,7 @@ void SweepRigidList(std::uint32_t index, PhysicsSubWorld* sub)
     const std::uint32_t count = sub->lists[kListDynamic].count;
     const std::uint16_t* order = sub->sweepOrder;
     const float* sorted = sub->sweepSorted;
+    const PairMemo* memo = sub->pairMemo;
     const Vec4 lo = sub->sweepBounds[2 * index], hi = sub->sweepBounds[2 * index + 1];
     // Four later candidates at a time, in rank order: the scan ends at the first whose low x is not
     // within the tester's high x (a NaN included, and the NaN rows past the last rank), and a candidate
@@ -189,8 +198,26 @@ void SweepRigidList(std::uint32_t index, PhysicsSubWorld* sub)
             const std::uint32_t j = order[r + static_cast<std::uint32_t>(__builtin_ctz(pairs))];
             std::uint32_t first = index < j ? index : j, second = index < j ? j : index;
             PhysicsElement* tester = rigid[first];
+            PhysicsElement* candidate = rigid[second];
+            if (tester->kind == kBodyBox && candidate->kind == kBodyBox && memo)
+            {
+                // Two boxes of the dynamic list (the common pair): their shape blocks and contact counts
+                // are the rigid body's own, so TestPair's look-ups by kind are known here.
+                if (!PhysicsElement_MayTest(tester, candidate))
+                    continue;
+                auto* boxT = static_cast<RigidBody*>(tester);
+                auto* boxC = static_cast<RigidBody*>(candidate);
+                const PairSide t{tester, boxT->shape, ElementRef_Make(kListDynamic, first)};
+                const PairSide o{candidate, boxC->shape, ElementRef_Make(kListDynamic, second)};
+                if (TestBoxes(t, o, first, second, sub) != 0)
+                {
+                    CountRigid(boxT);
+                    CountRigid(boxC);
+                }
+                continue;
+            }
             PairSide t{tester, BodyContacts_ShapeBlock(tester), ElementRef_Make(kListDynamic, first)};
-            TestPair(tester, t, rigid[second], second, sub);
+            TestPair(tester, t, candidate, second, sub);
         }
         if (stop != 0)
             break;

@@ -75,25 +75,6 @@ std::int32_t ContactList_Append(SubWorldListHeader* list, const PhysicsContact* 
     return 1;
 }
 
-std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, const Vec4& centreA, const Vec4& halfA, const Vec4& centreB,
-                                  const Vec4& halfB)
-{
-    // The values stay in registers: d = A - B with w 0, |d|^2 summed x, y, z in that order (Vec4_Dot3),
-    // and the three extents compared at once.
-    const __m128 d = _mm_and_ps(_mm_sub_ps(_mm_load_ps(&centreA.x), _mm_load_ps(&centreB.x)),
-                                _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
-    const float d2 = contact_helpers::Dot3(d, d);
-    float r = centreA.w + centreB.w;
-    if (!(d2 <= r * r))
-        return 0;
-    const __m128 reach = _mm_add_ps(_mm_load_ps(&halfA.x), _mm_load_ps(&halfB.x));
-    if ((_mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), d), reach)) & 7) != 7)
-        return 0;
-    if (d2 <= kContactTiny)
-        *flags |= kContactTouchOnly;
-    return 1;
-}
-
 void Box_Corners(Vec4* out8, const Vec4* box)
 {
     // In registers throughout (a Vec4 put together a float at a time and read whole stalls): the centre
