@@ -508,6 +508,36 @@ TEST_F(PairContactsTest, BoxOnStaticBoxGetsTheSameRecordsInThePass)
             << "nearly still " << still;
         EXPECT_NE(Record(0).coefficients[1], 0u);
     }
+    // A tester handed in with an index that names another body (slot 1, of another friction): the
+    // references, not the body given, still decide the materials, as the look-up always did.
+    RigidBody* other = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{2.0f, 0.49f, 0, 0});
+    other->material.friction = 0.2f;
+    Pairs()->count = 0;
+    const std::int32_t n = RigidBody_GenerateContacts(box, 1, sub);
+    ASSERT_GE(n, 4);
+    const std::vector<PhysicsContact> pass(&Record(0), &Record(0) + n);
+    Pairs()->count = 0;
+    const Vec4 zero{0, 0, 0, 0};
+    PhysicsContact c = Contact_Make(sub, ElementRef_Make(kListDynamic, 1), ElementRef_Make(kListPrimitives, 0), zero,
+                                    zero, zero, 1.0f);
+    Contact_BoxBox(box, box->shape, floor->body, BodyContacts_ShapeBlock(floor->body), &c, Pairs());
+    ASSERT_EQ(Pairs()->count, static_cast<std::uint32_t>(n));
+    EXPECT_EQ(std::memcmp(pass.data(), &Record(0), pass.size() * sizeof(PhysicsContact)), 0);
+    // The same for a box pair met in the rigid list: a box resting on the tester (slot 2).
+    RigidBody* top = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0.1f, 1.48f, 0.05f, 0});
+    Pairs()->count = 0;
+    const std::int32_t m = RigidBody_GenerateContacts(box, 1, sub);
+    ASSERT_GT(m, n);
+    const std::vector<PhysicsContact> both(&Record(0), &Record(0) + m);
+    Pairs()->count = 0;
+    PhysicsContact onTop =
+        Contact_Make(sub, ElementRef_Make(kListDynamic, 1), ElementRef_Make(kListDynamic, 2), zero, zero, zero, 1.0f);
+    Contact_BoxBox(box, box->shape, top, top->shape, &onTop, Pairs());
+    c = Contact_Make(sub, ElementRef_Make(kListDynamic, 1), ElementRef_Make(kListPrimitives, 0), zero, zero, zero,
+                     1.0f);
+    Contact_BoxBox(box, box->shape, floor->body, BodyContacts_ShapeBlock(floor->body), &c, Pairs());
+    ASSERT_EQ(Pairs()->count, static_cast<std::uint32_t>(m));
+    EXPECT_EQ(std::memcmp(both.data(), &Record(0), both.size() * sizeof(PhysicsContact)), 0);
 }
 
 } // namespace
