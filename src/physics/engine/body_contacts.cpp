@@ -49,10 +49,27 @@ std::uint32_t BoxSphere(const PairSide& t, const PairSide& o, PhysicsSubWorld* s
     PhysicsContact c = Scratch(sub, t.ref, o.ref);
     return Contact_SphereBox(t.element, t.block, o.element, o.block, &c, &sub->lists[kListPairs]);
 }
-std::uint32_t BoxBox(const PairSide& t, const PairSide& o, PhysicsSubWorld* sub)
+// Whether the side's reference names its element in this sub-world's lists.
+bool NamesSide(const PhysicsSubWorld* sub, const PairSide& s)
+{
+    const std::uint32_t list = s.ref >> 16, slot = s.ref & 0xFFFFu;
+    if (list == kListPairs || list >= static_cast<std::uint32_t>(kSubWorldListCount))
+        return false;
+    const SubWorldListHeader& h = sub->lists[list];
+    return h.items && slot < h.count && static_cast<PhysicsElement* const*>(h.items)[slot] == s.element;
+}
+
+// The box routine in the pass; `named`: the records' sub-world id leads back here and both references
+// name their sides, so the routine may combine the materials from the two bodies it is given.
+std::uint32_t BoxBoxNamed(const PairSide& t, const PairSide& o, PhysicsSubWorld* sub, bool named)
 {
     PhysicsContact c = Scratch(sub, t.ref, o.ref);
-    return Contact_BoxBoxInPass(t.element, t.block, o.element, o.block, &c, &sub->lists[kListPairs], sub->pairMemo);
+    return Contact_BoxBoxInPass(t.element, t.block, o.element, o.block, &c, &sub->lists[kListPairs], sub->pairMemo,
+                                named);
+}
+std::uint32_t BoxBox(const PairSide& t, const PairSide& o, PhysicsSubWorld* sub)
+{
+    return BoxBoxNamed(t, o, sub, PhysicsSubWorld_FromId(sub->id) == sub && NamesSide(sub, t) && NamesSide(sub, o));
 }
 // The narrow-phase routines of the remaining pairs append nothing until they are built.
 std::uint32_t NoRoutine(const PairSide&, const PairSide&, PhysicsSubWorld*)
@@ -111,6 +128,14 @@ void CountOne(PhysicsElement* e)
         *peak = *count;
 }
 
+// CountOne for a rigid body: the count saturates at 255 and the peak follows it, as selects.
+[[gnu::always_inline]] inline void CountRigid(RigidBody* body)
+{
+    const std::uint8_t count = static_cast<std::uint8_t>(body->contactCount + (body->contactCount != 255));
+    body->contactCount = count;
+    body->peakContactCount = count > body->peakContactCount ? count : body->peakContactCount;
+}
+
 PhysicsElement** Items(PhysicsSubWorld* sub, SubWorldList list)
 {
     return static_cast<PhysicsElement**>(sub->lists[list].items);
@@ -123,8 +148,9 @@ bool BoxesOverlap(Vec4 loA, Vec4 hiA, Vec4 loB, Vec4 hiB)
 
 // Two boxes of the dynamic list go through the pair memo: records kept from the last pass while
 // neither box changed, else the routine, whose records are kept when both boxes sleep.
+// `named` as for BoxBoxNamed.
 [[gnu::always_inline]] inline std::uint32_t TestBoxes(const PairSide& t, const PairSide& o, std::uint32_t testerSlot,
-                                                      std::uint32_t slot, PhysicsSubWorld* sub)
+                                                      std::uint32_t slot, PhysicsSubWorld* sub, bool named)
 {
     // Only a pair of two unchanged boxes can be replayed, and only a pair of two sleeping boxes kept:
     // the common awake pair goes straight to the routine.
@@ -134,7 +160,7 @@ bool BoxesOverlap(Vec4 loA, Vec4 hiA, Vec4 loB, Vec4 hiB)
         return result;
     const SubWorldListHeader& pairs = sub->lists[kListPairs];
     const std::uint32_t from = pairs.count, leftOut = sub->leftOut[kListPairs];
-    result = BoxBox(t, o, sub);
+    result = BoxBoxNamed(t, o, sub, named);
     if ((t.element->flags & o.element->flags & kBodyAsleep) != 0)
         PairMemo_Keep(sub, testerSlot, slot, result, from, pairs.count, leftOut);
     return result;
@@ -148,7 +174,9 @@ bool BoxesOverlap(Vec4 loA, Vec4 hiA, Vec4 loB, Vec4 hiB)
     PairSide o{candidate, BodyContacts_ShapeBlock(candidate), ElementRef_Make(kListDynamic, slot)};
     const bool boxes = tester->kind == kBodyBox && candidate->kind == kBodyBox && (t.ref >> 16) == kListDynamic &&
                        sub->pairMemo && t.block && o.block;
-    if ((boxes ? TestBoxes(t, o, t.ref & 0xFFFFu, slot, sub) : Test(t, o, sub)) != 0)
+    if ((boxes ? TestBoxes(t, o, t.ref & 0xFFFFu, slot, sub,
+                           PhysicsSubWorld_FromId(sub->id) == sub && NamesSide(sub, t) && NamesSide(sub, o))
+               : Test(t, o, sub)) != 0)
     {
         CountOne(tester);
         CountOne(candidate);
@@ -163,6 +191,10 @@ void SweepRigidList(std::uint32_t index, PhysicsSubWorld* sub)
     const std::uint32_t count = sub->lists[kListDynamic].count;
     const std::uint16_t* order = sub->sweepOrder;
     const float* sorted = sub->sweepSorted;
+    const PairMemo* memo = sub->pairMemo;
+    // Both boxes of a pair below are the list's own at their slots, so their references name them
+    // whenever the records' sub-world id leads back here.
+    const bool owned = PhysicsSubWorld_FromId(sub->id) == sub;
     const Vec4 lo = sub->sweepBounds[2 * index], hi = sub->sweepBounds[2 * index + 1];
     // Four later candidates at a time, in rank order: the scan ends at the first whose low x is not
     // within the tester's high x (a NaN included, and the NaN rows past the last rank), and a candidate
@@ -186,8 +218,26 @@ void SweepRigidList(std::uint32_t index, PhysicsSubWorld* sub)
             const std::uint32_t j = order[r + static_cast<std::uint32_t>(__builtin_ctz(pairs))];
             std::uint32_t first = index < j ? index : j, second = index < j ? j : index;
             PhysicsElement* tester = rigid[first];
+            PhysicsElement* candidate = rigid[second];
+            if (tester->kind == kBodyBox && candidate->kind == kBodyBox && memo)
+            {
+                // Two boxes of the dynamic list (the common pair): their shape blocks and contact counts
+                // are the rigid body's own, so TestPair's look-ups by kind are known here.
+                if (!PhysicsElement_MayTest(tester, candidate))
+                    continue;
+                auto* boxT = static_cast<RigidBody*>(tester);
+                auto* boxC = static_cast<RigidBody*>(candidate);
+                const PairSide t{tester, boxT->shape, ElementRef_Make(kListDynamic, first)};
+                const PairSide o{candidate, boxC->shape, ElementRef_Make(kListDynamic, second)};
+                if (TestBoxes(t, o, first, second, sub, owned) != 0)
+                {
+                    CountRigid(boxT);
+                    CountRigid(boxC);
+                }
+                continue;
+            }
             PairSide t{tester, BodyContacts_ShapeBlock(tester), ElementRef_Make(kListDynamic, first)};
-            TestPair(tester, t, rigid[second], second, sub);
+            TestPair(tester, t, candidate, second, sub);
         }
         if (stop != 0)
             break;

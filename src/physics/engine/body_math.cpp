@@ -7,16 +7,6 @@
 #include <bit>
 #include <cmath>
 
-void RigidBody_UpdateRestFlags(RigidBody* body, float linearSquared, float angularSquared)
-{
-    std::uint32_t flags = body->flags & ~kBodySlow;
-    if (linearSquared <= kLinearSlowSquared)
-        flags |= kBodySlowLinear;
-    if ((flags & kBodyRotating) == 0 || angularSquared <= kAngularSlowSquared)
-        flags |= kBodySlowAngular;
-    body->flags = flags;
-}
-
 Vec4 RigidBody_InverseInertiaTimes(const RigidBody* body, Vec4 v)
 {
     if (body->flags & kBodyFullInertia)

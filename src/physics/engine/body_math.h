@@ -46,8 +46,17 @@ inline float Physics_Max(float x, float y)
 #endif
 }
 
-// Flag 0x2 when v2 <= 0.0324; flag 0x4 when the body does not rotate or w2 <= 0.12184697.
-void RigidBody_UpdateRestFlags(RigidBody* body, float linearSquared, float angularSquared);
+// Flag 0x2 when v2 <= 0.0324; flag 0x4 when the body does not rotate or w2 <= 0.12184697. Inline: every
+// body's integration sets them twice a sub-step.
+inline void RigidBody_UpdateRestFlags(RigidBody* body, float linearSquared, float angularSquared)
+{
+    std::uint32_t flags = body->flags & ~kBodySlow;
+    if (linearSquared <= kLinearSlowSquared)
+        flags |= kBodySlowLinear;
+    if ((flags & kBodyRotating) == 0 || angularSquared <= kAngularSlowSquared)
+        flags |= kBodySlowAngular;
+    body->flags = flags;
+}
 // Inverse inertia times a body-frame vector (full matrix with 0x20000, else the diagonal).
 Vec4 RigidBody_InverseInertiaTimes(const RigidBody* body, Vec4 v);
 // The row dot products with 0x20000 (z repeated in w), else the diagonal product.

@@ -391,7 +391,7 @@ namespace box_box_contact
 {
 
 std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2, const Vec4* box2,
-                     PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo)
+                     PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
 {
     std::uint32_t result = 0;
     if (!Shapes_BoundsOverlap(&result, box1[0], box1[5], box2[0], box2[5]) || !Finite(box1) || !Finite(box2))
@@ -623,8 +623,18 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     }
     if (run.made == 0)
         return result;
-    // Every record of the run names the two boxes, one way round or the other.
-    ContactRun_FinishPair(first, list->count, list);
+    // Every record of the run names the two boxes, one way round or the other; when the scratch's
+    // references are known to name them, the first record's two bodies need no look-up.
+    if (refsNameBodies)
+    {
+        const bool straight =
+            Contact_RefA(&static_cast<const PhysicsContact*>(list->items)[first]) == Contact_RefA(scratch);
+        ContactRun_FinishPairOf(first, list->count, list, straight ? body1 : body2, straight ? body2 : body1);
+    }
+    else
+    {
+        ContactRun_FinishPair(first, list->count, list);
+    }
     return static_cast<std::uint32_t>(run.made);
 }
 
@@ -633,11 +643,12 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
 std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
                              const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list)
 {
-    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, nullptr);
+    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, nullptr, false);
 }
 
 std::uint32_t Contact_BoxBoxInPass(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
-                                   const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo)
+                                   const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo,
+                                   bool refsNameBodies)
 {
-    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, memo);
+    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
 }

@@ -75,25 +75,6 @@ std::int32_t ContactList_Append(SubWorldListHeader* list, const PhysicsContact* 
     return 1;
 }
 
-std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, const Vec4& centreA, const Vec4& halfA, const Vec4& centreB,
-                                  const Vec4& halfB)
-{
-    // The values stay in registers: d = A - B with w 0, |d|^2 summed x, y, z in that order (Vec4_Dot3),
-    // and the three extents compared at once.
-    const __m128 d = _mm_and_ps(_mm_sub_ps(_mm_load_ps(&centreA.x), _mm_load_ps(&centreB.x)),
-                                _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
-    const float d2 = contact_helpers::Dot3(d, d);
-    float r = centreA.w + centreB.w;
-    if (!(d2 <= r * r))
-        return 0;
-    const __m128 reach = _mm_add_ps(_mm_load_ps(&halfA.x), _mm_load_ps(&halfB.x));
-    if ((_mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), d), reach)) & 7) != 7)
-        return 0;
-    if (d2 <= kContactTiny)
-        *flags |= kContactTouchOnly;
-    return 1;
-}
-
 void Box_Corners(Vec4* out8, const Vec4* box)
 {
     // In registers throughout (a Vec4 put together a float at a time and read whole stalls): the centre
@@ -586,13 +567,21 @@ void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeade
     }
 }
 
-void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list)
+namespace contact_helpers
+{
+
+// The weights and the first record's combined materials given to every record of the run.
+[[gnu::always_inline]] inline void FinishPairRun(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list,
+                                                 const PhysicsElement* a, const PhysicsElement* b)
 {
     if (end <= first)
         return;
     auto* records = static_cast<PhysicsContact*>(list->items);
     const float w = 1.0f / static_cast<float>(end - first);
-    Contact_CombineMaterials(&records[first]);
+    if (a)
+        Contact_CombineMaterialsOf(&records[first], a, b);
+    else
+        Contact_CombineMaterials(&records[first]);
     const std::uint32_t restitution = records[first].coefficients[0], friction = records[first].coefficients[1];
     for (std::uint32_t i = first; i < end; ++i)
     {
@@ -600,6 +589,19 @@ void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListH
         records[i].coefficients[0] = restitution;
         records[i].coefficients[1] = friction;
     }
+}
+
+} // namespace contact_helpers
+
+void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list)
+{
+    contact_helpers::FinishPairRun(first, end, list, nullptr, nullptr);
+}
+
+void ContactRun_FinishPairOf(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list, const PhysicsElement* a,
+                             const PhysicsElement* b)
+{
+    contact_helpers::FinishPairRun(first, end, list, a, b);
 }
 
 void ContactBudget_Split(std::uint32_t limit, std::uint32_t* pairFlags, std::uint32_t* count1, std::uint32_t* count2,

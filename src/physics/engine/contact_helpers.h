@@ -49,9 +49,28 @@ struct ContactClipRecord
 std::int32_t ContactList_Append(SubWorldListHeader* list, const PhysicsContact* contact);
 
 // 1 when the bounding spheres (centre, radius in w) touch and the boxes overlap on x, y and z; bit 31
-// of *flags is set when the centres coincide (|d|^2 <= 2^-16). NaN inputs never overlap.
-std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, const Vec4& centreA, const Vec4& halfA, const Vec4& centreB,
-                                  const Vec4& halfB);
+// of *flags is set when the centres coincide (|d|^2 <= 2^-16). NaN inputs never overlap. Inline: every
+// tested pair starts with it.
+inline std::int32_t Shapes_BoundsOverlap(std::uint32_t* flags, const Vec4& centreA, const Vec4& halfA,
+                                         const Vec4& centreB, const Vec4& halfB)
+{
+    // The values stay in registers: d = A - B with w 0, |d|^2 summed x, y, z in that order (Vec4_Dot3),
+    // and the three extents compared at once.
+    const __m128 d = _mm_and_ps(_mm_sub_ps(_mm_load_ps(&centreA.x), _mm_load_ps(&centreB.x)),
+                                _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    const __m128 m = _mm_mul_ps(d, d);
+    const float d2 = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1))),
+                                              _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
+    const float r = centreA.w + centreB.w;
+    if (!(d2 <= r * r))
+        return 0;
+    const __m128 reach = _mm_add_ps(_mm_load_ps(&halfA.x), _mm_load_ps(&halfB.x));
+    if ((_mm_movemask_ps(_mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), d), reach)) & 7) != 7)
+        return 0;
+    if (d2 <= kContactTiny)
+        *flags |= kContactTouchOnly;
+    return 1;
+}
 
 void Box_Corners(Vec4* out8, const Vec4* box);
 void Box_FaceCentres(Vec4* out6, const Vec4* box);
@@ -101,6 +120,9 @@ void ContactRun_Finish(std::uint32_t first, std::uint32_t end, SubWorldListHeade
 // ContactRun_Finish for a run whose records all name the same two bodies (either way round): the
 // materials combined once, from the first record, and given to every record.
 void ContactRun_FinishPair(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list);
+// ContactRun_FinishPair with the two bodies the first record names (A, B) already resolved.
+void ContactRun_FinishPairOf(std::uint32_t first, std::uint32_t end, SubWorldListHeader* list, const PhysicsElement* a,
+                             const PhysicsElement* b);
 // When the two counts exceed the limit, ORs flagBits into *pairFlags and shares the limit out: an empty
 // list gives all to the other; else list 2 its proportional share (1 .. limit - 1), list 1 the rest,
 // and what is left over goes one by one to a list that still has entries.

@@ -31,6 +31,9 @@ std::uint32_t Contact_SphereBox(const PhysicsElement* boxBody, const Vec4* box, 
 std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
                              const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list);
 // The same records, with the two boxes' frames taken from the pair memo's pass (the scratch's
-// references name the slots); outside a pass, or without a memo, as Contact_BoxBox.
+// references name the slots); outside a pass, or without a memo, as Contact_BoxBox. With
+// `refsNameBodies` the caller vouches that the scratch's references resolve, in the sub-world of its
+// step, to body1 and body2, and the materials are combined from them without the look-up.
 std::uint32_t Contact_BoxBoxInPass(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
-                                   const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo);
+                                   const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo,
+                                   bool refsNameBodies);

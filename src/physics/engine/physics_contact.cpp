@@ -431,7 +431,97 @@ std::int32_t Resolve(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB, Vec4
     return ResolveInline(c, bodyA, bodyB, set);
 }
 
+// ResolveRigid of a rigid A against a static B when neither side brings a platform velocity (B has no
+// platform, A rides none), on SSE values: the same steps, products and sums in the same order. Every
+// box resting on the ground goes through here each sub-step.
+std::int32_t ResolveStatic(PhysicsContact* c, RigidBody* bodyA, PhysicsElement* staticB, const Vec4& set)
+{
+    const Body a(bodyA, c->pointA);
+    const __m128 n = Xyz(Load(c->normal));
+    const float weight = c->normal.w;
+    const float r = Contact_RestitutionFactor(c);
+    const float f = Contact_Friction(c);
+    const __m128 v = a.Velocity();
+    const float vn = Dot3(v, n);
+    if (vn > 0.0f)
+        return 0;
+
+    const __m128 d = Xyz(_mm_sub_ps(Load(c->pointB), Load(c->pointA)));
+    if (!AllTiny(d, kTinyValue))
+    {
+        __m128 u;
+        float p, s;
+        if ((bodyA->flags & kBodyNearlyStill) != 0 && (c->flags & kContactCorrectAlongNormal) == 0)
+        {
+            p = Sqrt(Dot3(d, d));
+            u = Scale(d, 1.0f / p);
+            s = Physics_Min(vn, 0.0f);
+        }
+        else
+        {
+            u = n;
+            p = Dot3(d, n);
+            s = vn;
+        }
+        const float m = Physics_Max(set.y * s + set.x * p, 0.0f);
+        const float h = bodyA->minHalfSize > 0.0f ? Physics_Min(p / bodyA->minHalfSize, 1.0f) : 0.0f;
+        const float mass = bodyA->material.mass;
+        a.AddCorrection(Scale(u, weight * m * mass * (1.0f - h)), Scale(n, weight * Dot3(d, n) * (set.z + h)));
+    }
+
+    const float k = a.inverseMass + a.AngularTerm(n);
+    __m128 j = _mm_setzero_ps();
+    if (k > 0.0f)
+    {
+        j = Scale(Scale(n, weight), -r * vn / k);
+        const __m128 vt = _mm_sub_ps(v, Scale(n, vn));
+        if (!AllTiny(vt, kTinyImpulse))
+        {
+            const float t = Sqrt(Dot3(vt, vt));
+            j = _mm_sub_ps(j, Scale(vt, f * r / k * Physics_Min(t, -vn) * weight / t));
+        }
+    }
+    a.AddImpulse(j);
+    RigidBody_RecordSupport(bodyA, staticB, c->pointB, Vec4_FromM128(n));
+    return 1;
+}
+
 } // namespace pair_sse
+
+// Contact_Resolve of a record between a box of the dynamic list and a static box of the primitive
+// list, neither on a platform, in the sub-world that owns the records: the same flip, response, flags
+// and count, without the general dispatch. False, untouched, for any other record.
+bool ResolveBoxOnStatic(PhysicsSubWorld* sub, PhysicsContact* c)
+{
+    const std::uint32_t refA = Contact_RefA(c), refB = Contact_RefB(c);
+    const std::uint32_t dynamicRef = static_cast<std::uint32_t>(kListDynamic) << 16;
+    const std::uint32_t staticRef = static_cast<std::uint32_t>(kListPrimitives) << 16;
+    bool staticFirst;
+    if ((refA & 0xFFFF0000u) == dynamicRef && (refB & 0xFFFF0000u) == staticRef)
+        staticFirst = false;
+    else if ((refA & 0xFFFF0000u) == staticRef && (refB & 0xFFFF0000u) == dynamicRef)
+        staticFirst = true;
+    else
+        return false;
+    const SubWorldListHeader &dynamic = sub->lists[kListDynamic], &statics = sub->lists[kListPrimitives];
+    const std::uint32_t slotA = (staticFirst ? refB : refA) & 0xFFFFu, slotB = (staticFirst ? refA : refB) & 0xFFFFu;
+    if (c->step != sub->id || !dynamic.items || !statics.items || slotA >= dynamic.count || slotB >= statics.count)
+        return false;
+    PhysicsElement* a = static_cast<PhysicsElement* const*>(dynamic.items)[slotA];
+    PhysicsElement* b = static_cast<PhysicsElement* const*>(statics.items)[slotB];
+    if (!a || !b || a->kind != kBodyBox || physics_contact::Group(b) != kBodyKindStatic || b->platform ||
+        ((a->flags & kBodyOnPlatform) && a->platform))
+        return false;
+    if (c->flags & kContactDisabled)
+        return true;
+    if (staticFirst)
+        Contact_Flip(c);
+    if (!physics_contact::pair_sse::ResolveStatic(c, static_cast<RigidBody*>(a), b, sub->contactSets[1]))
+        return true;
+    a->flags |= kBodyTouchedStatic;
+    sub->contactCounters[kCounterRigidStatic] += 1;
+    return true;
+}
 
 template <typename Body>
 void RecordSupport(Body* body, PhysicsElement* partner, Vec4 point, Vec4 normal)
@@ -510,10 +600,15 @@ const PhysicsMaterial* MaterialOf(const PhysicsElement* e)
 void Contact_CombineMaterials(PhysicsContact* c)
 {
     const PhysicsSubWorld* sub = PhysicsSubWorld_FromId(c->step);
-    PhysicsElement* a = PhysicsSubWorld_ResolveRef(sub, Contact_RefA(c));
-    PhysicsElement* b = PhysicsSubWorld_ResolveRef(sub, Contact_RefB(c));
+    const PhysicsElement* a = PhysicsSubWorld_ResolveRef(sub, Contact_RefA(c));
+    const PhysicsElement* b = PhysicsSubWorld_ResolveRef(sub, Contact_RefB(c));
     if (!a || !b)
         return;
+    Contact_CombineMaterialsOf(c, a, b);
+}
+
+void Contact_CombineMaterialsOf(PhysicsContact* c, const PhysicsElement* a, const PhysicsElement* b)
+{
     float restitution, friction;
     const std::uint32_t staticKinds = kBodyKindStatic | kBodyKindTemporary;
     if ((a->kind & staticKinds) || (b->kind & staticKinds))
@@ -670,13 +765,21 @@ void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::
     {
         PhysicsContact* c = &records[i];
         const std::uint32_t refA = Contact_RefA(c), refB = Contact_RefB(c);
-        if (refA != lastA || refB != lastB)
+        if (refA == lastB && refB == lastA && lastA != 0xFFFFFFFFu)
+        {
+            // A box pair's records name the two boxes one way round or the other: the same two checked
+            // bodies, exchanged.
+            std::swap(a, b);
+            lastA = refA, lastB = refB;
+        }
+        else if (refA != lastA || refB != lastB)
         {
             lastA = lastB = 0xFFFFFFFFu;
             if (!owned || !rigid || (refA & 0xFFFF0000u) != dynamicRef || (refB & 0xFFFF0000u) != dynamicRef ||
                 (refA & 0xFFFFu) >= dynamic.count || (refB & 0xFFFFu) >= dynamic.count)
             {
-                Contact_Resolve(c);
+                if (!owned || !ResolveBoxOnStatic(sub, c))
+                    Contact_Resolve(c);
                 continue;
             }
             a = rigid[refA & 0xFFFFu];

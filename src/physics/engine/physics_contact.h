@@ -70,6 +70,8 @@ std::int32_t Contact_Resolve(PhysicsContact* contact);
 void Contact_ResolveRecords(PhysicsSubWorld* subWorld, PhysicsContact* records, std::uint32_t first, std::uint32_t end);
 void Contact_Flip(PhysicsContact* contact);
 void Contact_CombineMaterials(PhysicsContact* contact);
+// Contact_CombineMaterials with the two bodies its references name (A, B) already resolved.
+void Contact_CombineMaterialsOf(PhysicsContact* contact, const PhysicsElement* a, const PhysicsElement* b);
 
 std::int32_t Contact_ResolvePointMassPair(PointMassBody* b, PointMassBody* a, PhysicsContact* contact);
 std::int32_t Contact_ResolvePointMassStatic(PhysicsContact* contact, PointMassBody* a, StaticBody* b);

@@ -197,8 +197,10 @@ TEST_F(PairContactsTest, EdgeClipMatchesTheEdgeByEdgeWalk)
     EXPECT_GT(marked, 500);
 }
 
-// Records of Contact_BoxBox over many placements of two boxes, folded into one FNV-1a digest.
-std::uint64_t BoxPairDigest(PhysicsSubWorld* sub, RigidBody* a, RigidBody* b)
+// Records of Contact_BoxBox over many placements of two boxes, folded into one FNV-1a digest. With
+// `named` the pass form is asked, told that the references name the two boxes (the materials combined
+// without the look-up).
+std::uint64_t BoxPairDigest(PhysicsSubWorld* sub, RigidBody* a, RigidBody* b, bool named = false)
 {
     std::uint32_t seed = 4242u;
     auto next = [&seed]
@@ -242,7 +244,9 @@ std::uint64_t BoxPairDigest(PhysicsSubWorld* sub, RigidBody* a, RigidBody* b)
         const Vec4 zero{0, 0, 0, 0};
         PhysicsContact scratch = Contact_Make(sub, ElementRef_Make(kListDynamic, 0), ElementRef_Make(kListDynamic, 1),
                                               zero, zero, zero, 1.0f);
-        const std::uint32_t result = Contact_BoxBox(a, a->shape, b, b->shape, &scratch, pairs);
+        const std::uint32_t result =
+            named ? Contact_BoxBoxInPass(a, a->shape, b, b->shape, &scratch, pairs, nullptr, true)
+                  : Contact_BoxBox(a, a->shape, b, b->shape, &scratch, pairs);
         mix(&result, sizeof result);
         mix(&pairs->count, sizeof pairs->count);
         mix(pairs->items, pairs->count * sizeof(PhysicsContact));
@@ -257,6 +261,16 @@ TEST_F(PairContactsTest, BoxPairRecordsKeepTheirDigest)
     RigidBody* a = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
     RigidBody* b = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
     EXPECT_EQ(BoxPairDigest(sub, a, b), 0xe3a5dbd22368eb04ull);
+    EXPECT_EQ(BoxPairDigest(sub, a, b, true), 0xe3a5dbd22368eb04ull);
+    // Materials that differ, with the two boxes still at rest and then nearly still, so that the record
+    // that names them the other way round would show a mix-up: the look-up and the given bodies agree.
+    b->material.friction = 0.9f;
+    b->material.restitution = 0.25f;
+    EXPECT_EQ(BoxPairDigest(sub, a, b, true), BoxPairDigest(sub, a, b));
+    a->flags |= kBodyNearlyStill;
+    EXPECT_EQ(BoxPairDigest(sub, a, b, true), BoxPairDigest(sub, a, b));
+    b->flags |= kBodyNearlyStill;
+    EXPECT_EQ(BoxPairDigest(sub, a, b, true), BoxPairDigest(sub, a, b));
 }
 
 TEST_F(PairContactsTest, RunWeightsAndBudgets)
@@ -464,6 +478,66 @@ TEST_F(PairContactsTest, SleepingTesterSkipsStaticPrimitives)
     EXPECT_EQ(RigidBody_GenerateContacts(ball, 0, sub), 1);
     ball->flags |= kBodyAsleep;
     EXPECT_EQ(RigidBody_GenerateContacts(ball, 0, sub), 0);
+}
+
+TEST_F(PairContactsTest, BoxOnStaticBoxGetsTheSameRecordsInThePass)
+{
+    // The pass gives the box routine its two bodies, which then combines the materials without looking
+    // the references up; the static-pair rule is one-sided (and reads the floor's density slot while the
+    // box is nearly still), so the records must match the routine asked outside the pass.
+    RigidBody* box = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0.1f, 0.49f, 0.05f, 0});
+    BodyCreateRecord d = BodyCreateRecord_Make(kBodyStaticBox, 5, 0.5f, 5, PhysicsMaterial{0.3f, 0.8f, 1.0f, 0.0f});
+    d.placement = Vec4{0, -0.5f, 0, 0};
+    PhysicsBodyProxy* floor = PhysicsObject_CreateStatic(&d);
+    ASSERT_NE(floor, nullptr);
+    ASSERT_EQ(PhysicsSubWorld_AddBody(floor->body, sub), 1);
+    for (const bool still : {false, true})
+    {
+        box->flags = still ? box->flags | kBodyNearlyStill : box->flags & ~kBodyNearlyStill;
+        Pairs()->count = 0;
+        const std::int32_t n = RigidBody_GenerateContacts(box, 0, sub);
+        ASSERT_GE(n, 4);
+        const std::vector<PhysicsContact> pass(&Record(0), &Record(0) + n);
+        Pairs()->count = 0;
+        const Vec4 zero{0, 0, 0, 0};
+        PhysicsContact c = Contact_Make(sub, ElementRef_Make(kListDynamic, 0), ElementRef_Make(kListPrimitives, 0),
+                                        zero, zero, zero, 1.0f);
+        Contact_BoxBox(box, box->shape, floor->body, BodyContacts_ShapeBlock(floor->body), &c, Pairs());
+        ASSERT_EQ(Pairs()->count, static_cast<std::uint32_t>(n));
+        EXPECT_EQ(std::memcmp(pass.data(), &Record(0), pass.size() * sizeof(PhysicsContact)), 0)
+            << "nearly still " << still;
+        EXPECT_NE(Record(0).coefficients[1], 0u);
+    }
+    // A tester handed in with an index that names another body (slot 1, of another friction): the
+    // references, not the body given, still decide the materials, as the look-up always did.
+    RigidBody* other = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{2.0f, 0.49f, 0, 0});
+    other->material.friction = 0.2f;
+    Pairs()->count = 0;
+    const std::int32_t n = RigidBody_GenerateContacts(box, 1, sub);
+    ASSERT_GE(n, 4);
+    const std::vector<PhysicsContact> pass(&Record(0), &Record(0) + n);
+    Pairs()->count = 0;
+    const Vec4 zero{0, 0, 0, 0};
+    PhysicsContact c = Contact_Make(sub, ElementRef_Make(kListDynamic, 1), ElementRef_Make(kListPrimitives, 0), zero,
+                                    zero, zero, 1.0f);
+    Contact_BoxBox(box, box->shape, floor->body, BodyContacts_ShapeBlock(floor->body), &c, Pairs());
+    ASSERT_EQ(Pairs()->count, static_cast<std::uint32_t>(n));
+    EXPECT_EQ(std::memcmp(pass.data(), &Record(0), pass.size() * sizeof(PhysicsContact)), 0);
+    // The same for a box pair met in the rigid list: a box resting on the tester (slot 2).
+    RigidBody* top = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0.1f, 1.48f, 0.05f, 0});
+    Pairs()->count = 0;
+    const std::int32_t m = RigidBody_GenerateContacts(box, 1, sub);
+    ASSERT_GT(m, n);
+    const std::vector<PhysicsContact> both(&Record(0), &Record(0) + m);
+    Pairs()->count = 0;
+    PhysicsContact onTop =
+        Contact_Make(sub, ElementRef_Make(kListDynamic, 1), ElementRef_Make(kListDynamic, 2), zero, zero, zero, 1.0f);
+    Contact_BoxBox(box, box->shape, top, top->shape, &onTop, Pairs());
+    c = Contact_Make(sub, ElementRef_Make(kListDynamic, 1), ElementRef_Make(kListPrimitives, 0), zero, zero, zero,
+                     1.0f);
+    Contact_BoxBox(box, box->shape, floor->body, BodyContacts_ShapeBlock(floor->body), &c, Pairs());
+    ASSERT_EQ(Pairs()->count, static_cast<std::uint32_t>(m));
+    EXPECT_EQ(std::memcmp(both.data(), &Record(0), both.size() * sizeof(PhysicsContact)), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "physics/engine/body_math.h"
 #include "physics/engine/physics_contact.h"
 #include "physics/engine/rigid_primitives.h"
+#include "physics/engine/static_body.h"
 #include "physics_engine_fixture.h"
 
 #include <bit>
@@ -323,6 +324,72 @@ TEST_F(PhysicsContactTest, RigidPairResponseMatchesTheStepByStepForm)
         responded += expected;
     }
     EXPECT_GT(responded, 1000);
+}
+
+TEST_F(PhysicsContactTest, BoxOnStaticBoxInTheRecordPassMatchesTheGeneralResolve)
+{
+    // The record pass answers a box against a static box itself: over random contacts, either body as A,
+    // turning or not, nearly still or not, some disabled, the box, the record (flipped when the static
+    // body was A) and the counters end bit for bit as Contact_Resolve leaves them.
+    ASSERT_EQ(PhysicsSubWorld_FromId(sub.id), &sub);
+    std::uint32_t seed = 991u;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto around = [&](float scale) {
+        return Vec4{(next() - 0.5f) * scale, (next() - 0.5f) * scale, (next() - 0.5f) * scale, 0};
+    };
+    StaticBody ground;
+    StaticElement_Construct(&ground, kBodyStaticBox);
+    ASSERT_EQ(StaticBody_SetBox(&ground, Vec4{0, -1, 0, 0}, Quat{0, 0, 0, 1}, Vec4{5, 1, 5, 0}), S_OK);
+    int responded = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        sub.lists[kListDynamic].count = 0;
+        sub.lists[kListPrimitives].count = 0;
+        RigidBody a = Box(Vec4_Add(Vec4{0, 0.5f, 0, 0}, around(0.2f)), around(2.0f));
+        a.bodyAngularVelocity = around(3.0f);
+        a.bodyAngularVelocity.w = 1.0f;
+        if (next() < 0.5f)
+            a.flags |= kBodyNearlyStill;
+        if (next() < 0.2f)
+            a.flags &= ~kBodyRotating;
+        a.linearForce = around(1.0f);
+        a.positionCorrection = around(0.01f);
+        a.linearImpulse = around(1.0f);
+        a.angularImpulse = around(1.0f);
+        const std::uint32_t refBox = Add(&a), refGround = Add(&ground);
+        const Vec4 up = Vec4_Normalize3(Vec4_Add(Vec4{0, 1, 0, 0}, around(0.3f)));
+        const Vec4 onBox = Vec4_Add(Vec4{0, 0, 0, 0}, around(0.8f));
+        // Every fifth contact without depth, so the correction is skipped as well.
+        const Vec4 onGround = round % 5 == 0 ? onBox : Vec4_Sub(onBox, Vec4_Scale(up, next() * 0.05f));
+        const bool groundFirst = round % 2 == 1;
+        PhysicsContact c = groundFirst
+                               ? Contact_Make(&sub, refGround, refBox, Vec4_Scale(up, -1.0f), onGround, onBox, 0.25f)
+                               : Contact_Make(&sub, refBox, refGround, up, onBox, onGround, 0.25f + next());
+        c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f + next());
+        c.coefficients[1] = std::bit_cast<std::uint32_t>(next() * 2.0f);
+        const std::uint32_t relation[3] = {0, kContactAAbove, kContactBAbove};
+        c.flags = relation[round % 3] | (round % 7 < 3 ? kContactCorrectAlongNormal : 0u) |
+                  (round % 11 == 0 ? kContactDisabled : 0u);
+        const RigidBody before = a;
+        PhysicsContact want = c;
+        std::memset(sub.contactCounters, 0, sizeof(sub.contactCounters));
+        const std::int32_t result = Contact_Resolve(&want);
+        const RigidBody wantA = a;
+        std::uint32_t wantCounters[4];
+        std::memcpy(wantCounters, sub.contactCounters, sizeof wantCounters);
+        a = before;
+        std::memset(sub.contactCounters, 0, sizeof(sub.contactCounters));
+        Contact_ResolveRecords(&sub, &c, 0, 1);
+        ASSERT_EQ(std::memcmp(&a, &wantA, sizeof a), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(&c, &want, sizeof c), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(sub.contactCounters, wantCounters, sizeof wantCounters), 0) << "round " << round;
+        responded += result == 1 && (c.flags & kContactDisabled) == 0 && wantCounters[kCounterRigidStatic] == 1;
+    }
+    EXPECT_GT(responded, 800);
 }
 
 TEST_F(PhysicsContactTest, StaticSupportStaysAndStaticAIsFlipped)
