@@ -65,7 +65,10 @@ HRESULT ParamTableRequest::ParsePacked(void* imageBytes, std::uint32_t size, int
     rows.scratchBytes = sizeof scratch;
     if (FAILED(decode(imageBytes, size, &rows)))
         return E_FAIL;
-    const HRESULT result = build(static_cast<const PackedTable&>(rows));
+    // The build reads a copy that nothing else can reach, so its count and rows stay in registers
+    // rather than being read again after every store the build makes.
+    const PackedTable view = rows;
+    const HRESULT result = build(view);
     count = rows.count;
     PackedTable_Free(&rows);
     FileRequest_FreeImage(this);

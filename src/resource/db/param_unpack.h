@@ -393,7 +393,8 @@ struct Unpacker
     {
         const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
         const std::uint8_t* const end = image.bytes + image.size;
-        for (std::uint32_t i = 0; i < image.count; ++i)
+        const std::uint32_t count = image.count;
+        for (std::uint32_t i = 0; i < count; ++i)
         {
             Row row;
             const Failure failure =
@@ -410,7 +411,10 @@ struct Unpacker
         const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
         const std::uint8_t* const end = image.bytes + image.size;
         auto* record = static_cast<std::uint8_t*>(out);
-        for (std::uint32_t i = 0; i < image.count; ++i, record += sizeof(Row))
+        // The count in a local: for all the compiler knows a record's stores could land on the image
+        // header, and the count would be read again after every record.
+        const std::uint32_t count = image.count;
+        for (std::uint32_t i = 0; i < count; ++i, record += sizeof(Row))
         {
             const Failure failure = Record(at, end, record, std::make_index_sequence<kPlan.count>{});
             if (failure != Failure::None)
