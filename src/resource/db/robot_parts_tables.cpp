@@ -219,20 +219,25 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
         }
         if (SUCCEEDED(result) && largest >= 0)
         {
-            groupCount = static_cast<std::uint8_t>(largest + 1);
+            const std::uint8_t groupTotal = static_cast<std::uint8_t>(largest + 1);
+            groupCount = groupTotal;
+            // Through locals: the byte stores below could otherwise be stores into the table's own
+            // members, and every pointer would be read again after each of them.
+            RobotPartGroup* const groupArray = groups;
+            RobotPartRecord* const partArray = parts;
             std::uint32_t cursor = 0;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 if (!declares(row[i]))
                     continue;
-                RobotPartGroup& group = groups[row[i].group];
-                group.parts = row[i].index != 0 ? &parts[cursor] : nullptr;
+                RobotPartGroup& group = groupArray[row[i].group];
+                group.parts = row[i].index != 0 ? &partArray[cursor] : nullptr;
                 group.count = row[i].index;
                 for (std::uint32_t p = 0; p < row[i].index; ++p)
                 {
-                    parts[cursor + p].c = 0xFF;
-                    parts[cursor + p].d = 0xFF;
-                    parts[cursor + p].e = 0xFF;
+                    partArray[cursor + p].c = 0xFF;
+                    partArray[cursor + p].d = 0xFF;
+                    partArray[cursor + p].e = 0xFF;
                 }
                 cursor += row[i].index;
             }
@@ -241,13 +246,13 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
                 const PartsMasterRow& r = row[i];
                 if (r.group == 0xFF || declares(r))
                     continue;
-                if (r.group >= groupCount || r.index >= groups[r.group].count)
+                if (r.group >= groupTotal || r.index >= groupArray[r.group].count)
                 {
                     Diag_Print("%s: row %u names part %u of group %u, which was not declared; skipped\n", what, i,
                                r.index, r.group);
                     continue;
                 }
-                RobotPartRecord& part = groups[r.group].parts[r.index];
+                RobotPartRecord& part = groupArray[r.group].parts[r.index];
                 PackedTable_Key(rows, r.name, &part.name);
                 part.c = r.c;
                 part.d = r.d;
