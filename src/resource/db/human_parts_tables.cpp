@@ -100,28 +100,29 @@ void HumanPartsMasterDb::ReleaseTable()
 
 HRESULT HumanPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    const auto build = [&](const PackedTable& rows) -> HRESULT
+    NameKey* out = nullptr;
+    std::uint32_t rowCount = 0;
+    const auto begin = [&](const PackedTable& texts) -> HRESULT
     {
-        const auto* row = static_cast<const PairRow*>(rows.records);
-        names = ParamArray_NewZeroed<NameKey>(rows.count);
-        HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
-        if (SUCCEEDED(result))
-        {
-            NameKey* const out = names;
-            for (std::uint32_t i = 0; i < rows.count; ++i)
-            {
-                if (row[i].value >= rows.count)
-                {
-                    Diag_Print("db/human_parts_master_data.bin: row %u has part number %u, past the %u records\n", i,
-                               row[i].value, rows.count);
-                    continue;
-                }
-                PackedTable_Key(rows, row[i].name, &out[row[i].value]);
-            }
-        }
-        return result;
+        names = ParamArray_NewZeroed<NameKey>(texts.count);
+        if (texts.count != 0 && names == nullptr)
+            return E_OUTOFMEMORY;
+        out = names;
+        rowCount = texts.count;
+        return S_OK;
     };
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
+    const auto perRow = [&](const PairRow& row, std::uint32_t i, const PackedTable& texts)
+    {
+        if (row.value >= rowCount)
+        {
+            Diag_Print("db/human_parts_master_data.bin: row %u has part number %u, past the %u records\n", i, row.value,
+                       rowCount);
+            return;
+        }
+        PackedTable_Key(texts, row.name, &out[row.value]);
+    };
+    return ParsePackedEach<PairRow, packed_table::kPairs>(imageBytes, size, kHeapGlobal, "db: name and byte table",
+                                                          begin, perRow, [] {});
 }
 
 HumanPartsAssignBase::HumanPartsAssignBase(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
@@ -251,30 +252,29 @@ void EffectMasterDb::ReleaseTable()
 
 HRESULT EffectMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    const auto build = [&](const PackedTable& rows) -> HRESULT
+    // Through locals: a store into an effect cannot then change the array or the count.
+    EffectMasterRecord* out = nullptr;
+    std::uint32_t n = 0;
+    const auto begin = [&](const PackedTable& texts) -> HRESULT
     {
-        const auto* row = static_cast<const PairRow*>(rows.records);
         // Written whole up to effectCount, which is all that is read.
-        effects = ParamArray_New<EffectMasterRecord>(rows.count);
-        HRESULT result = rows.count != 0 && effects == nullptr ? E_OUTOFMEMORY : S_OK;
-        if (SUCCEEDED(result))
-        {
-            // Through locals: a store into an effect cannot then change the array or the count.
-            EffectMasterRecord* const out = effects;
-            std::uint32_t n = effectCount;
-            for (std::uint32_t i = 0; i < rows.count; ++i)
-            {
-                if (row[i].value == 0xFF)
-                    continue;
-                PackedTable_Key(rows, row[i].name, &out[n].name);
-                out[n].number = row[i].value;
-                ++n;
-            }
-            effectCount = n;
-        }
-        return result;
+        effects = ParamArray_New<EffectMasterRecord>(texts.count);
+        if (texts.count != 0 && effects == nullptr)
+            return E_OUTOFMEMORY;
+        out = effects;
+        n = effectCount;
+        return S_OK;
     };
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
+    const auto perRow = [&](const PairRow& row, std::uint32_t, const PackedTable& texts)
+    {
+        if (row.value == 0xFF)
+            return;
+        PackedTable_Key(texts, row.name, &out[n].name);
+        out[n].number = row.value;
+        ++n;
+    };
+    return ParsePackedEach<PairRow, packed_table::kPairs>(imageBytes, size, kHeapGlobal, "db: name and byte table",
+                                                          begin, perRow, [&] { effectCount = n; });
 }
 
 CharaEfcCategoryDb::CharaEfcCategoryDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
@@ -293,73 +293,75 @@ void CharaEfcCategoryDb::ReleaseTable()
 
 HRESULT CharaEfcCategoryDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    const auto build = [&](const PackedTable& rows) -> HRESULT
+    // Names in rising order (a repeat of the last one skipped) are gathered and laid out at once;
+    // the first name out of order, or one past what the gathering holds, links what was gathered
+    // and from there each name is inserted.
+    NameKeyMapNode* gathered[256];
+    std::uint32_t gatheredCount = 0;
+    bool linked = false;
+    const auto begin = [&](const PackedTable& texts) -> HRESULT
     {
-        const auto* row = static_cast<const PairRow*>(rows.records);
         // One block: every node and category is written below; only the first row of a name is linked.
-        if (!ParamBlock_New(&arrays, ParamBlock_Part(mapNodes, rows.count), ParamBlock_Part(categories, rows.count)))
+        if (!ParamBlock_New(&arrays, ParamBlock_Part(mapNodes, texts.count), ParamBlock_Part(categories, texts.count)))
             return E_OUTOFMEMORY;
-        // Names in rising order (a repeat of the last one skipped) are gathered and laid out at once;
-        // the first name out of order, or one past what the gathering holds, links what was gathered
-        // and from there each name is inserted.
-        NameKeyMapNode* gathered[256];
-        std::uint32_t gatheredCount = 0;
-        bool linked = false;
-        for (std::uint32_t i = 0; i < rows.count; ++i)
+        return S_OK;
+    };
+    const auto perRow = [&](const PairRow& row, std::uint32_t i, const PackedTable& texts)
+    {
+        NameKeyMapNode& node = mapNodes[i];
+        std::memset(static_cast<void*>(&node), 0, sizeof node);
+        categories[i] = 0;
+        if (row.value >= kEffectCategoryCount)
         {
-            NameKeyMapNode& node = mapNodes[i];
-            std::memset(static_cast<void*>(&node), 0, sizeof node);
-            categories[i] = 0;
-            if (row[i].value >= kEffectCategoryCount)
-            {
-                Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i, row[i].value);
-                continue;
-            }
-            categories[i] = row[i].value;
-            PackedTable_Key(rows, row[i].name, &node.key);
-            node.value = &categories[i];
-            if (!linked)
-            {
-                const NameKeyMapNode* last = gatheredCount != 0 ? gathered[gatheredCount - 1] : nullptr;
-                if (last != nullptr && human_parts_tables::SameKey(last->key, node.key))
-                    continue;
-                if (gatheredCount < std::size(gathered) && (last == nullptr || NameKey_Less(last->key, node.key)))
-                {
-                    gathered[gatheredCount++] = &node;
-                    continue;
-                }
-                ParamMap_LinkSorted(
-                    &map, [&gathered](std::uint32_t g) { return &gathered[g]->links; }, gatheredCount);
-                linked = true;
-            }
-            // Unique by name: the first row of a name wins. Names in order (or repeating the
-            // largest) need no descent.
-            RBTreeLinks* last = map.links.right;
-            if (last != &map.links)
-            {
-                const NameKey& largest = reinterpret_cast<const NameKeyMapNode*>(last)->key;
-                if (human_parts_tables::SameKey(largest, node.key))
-                    continue;
-                if (NameKey_Less(largest, node.key))
-                {
-                    RBTree_LinkAt(&map, last, false, &node.links);
-                    continue;
-                }
-            }
-            RBTreeSlot slot = RBTree_FindSlot(&map, &node,
-                                              [](const NameKeyMapNode& a, const NameKeyMapNode& b)
-                                              { return NameKey_Less(a.key, b.key); });
-            if (slot.predecessor != nullptr &&
-                human_parts_tables::SameKey(reinterpret_cast<NameKeyMapNode*>(slot.predecessor)->key, node.key))
-                continue;
-            RBTree_LinkAt(&map, slot.parent, slot.asLeftChild, &node.links);
+            Diag_Print("db/chara_efc_category.bin: row %u has category %u, above 45; skipped\n", i, row.value);
+            return;
         }
+        categories[i] = row.value;
+        PackedTable_Key(texts, row.name, &node.key);
+        node.value = &categories[i];
+        if (!linked)
+        {
+            const NameKeyMapNode* last = gatheredCount != 0 ? gathered[gatheredCount - 1] : nullptr;
+            if (last != nullptr && human_parts_tables::SameKey(last->key, node.key))
+                return;
+            if (gatheredCount < std::size(gathered) && (last == nullptr || NameKey_Less(last->key, node.key)))
+            {
+                gathered[gatheredCount++] = &node;
+                return;
+            }
+            ParamMap_LinkSorted(
+                &map, [&gathered](std::uint32_t g) { return &gathered[g]->links; }, gatheredCount);
+            linked = true;
+        }
+        // Unique by name: the first row of a name wins. Names in order (or repeating the largest) need
+        // no descent.
+        RBTreeLinks* last = map.links.right;
+        if (last != &map.links)
+        {
+            const NameKey& largest = reinterpret_cast<const NameKeyMapNode*>(last)->key;
+            if (human_parts_tables::SameKey(largest, node.key))
+                return;
+            if (NameKey_Less(largest, node.key))
+            {
+                RBTree_LinkAt(&map, last, false, &node.links);
+                return;
+            }
+        }
+        RBTreeSlot slot = RBTree_FindSlot(
+            &map, &node, [](const NameKeyMapNode& a, const NameKeyMapNode& b) { return NameKey_Less(a.key, b.key); });
+        if (slot.predecessor != nullptr &&
+            human_parts_tables::SameKey(reinterpret_cast<NameKeyMapNode*>(slot.predecessor)->key, node.key))
+            return;
+        RBTree_LinkAt(&map, slot.parent, slot.asLeftChild, &node.links);
+    };
+    const auto finish = [&]
+    {
         if (!linked)
             ParamMap_LinkSorted(
                 &map, [&gathered](std::uint32_t g) { return &gathered[g]->links; }, gatheredCount);
-        return S_OK;
     };
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePairs, build);
+    return ParsePackedEach<PairRow, packed_table::kPairs>(imageBytes, size, kHeapGlobal, "db: name and byte table",
+                                                          begin, perRow, finish);
 }
 
 void CharaEfcAssignDb::ReleaseTable()
@@ -378,73 +380,66 @@ static_assert(alignof(CharaEfcAssign) % alignof(CharaEfcIndexEntry) == 0 &&
 HRESULT CharaEfcAssignDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/chara_efc_assign_data.bin";
-    const auto build = [&](const PackedTable& rows) -> HRESULT
+    std::uint32_t entryCount = 0;
+    const auto begin = [&](const PackedTable& texts) -> HRESULT
     {
-        const auto* row = static_cast<const CharaEfcAssignRow*>(rows.records);
-        HRESULT result = S_OK;
-        if (rows.count > 0xFFFF)
+        if (texts.count > 0xFFFF)
         {
             // The index keeps 16-bit record numbers.
-            Diag_Print("%s: %u records, more than the index can number\n", what, rows.count);
-            result = E_FAIL;
+            Diag_Print("%s: %u records, more than the index can number\n", what, texts.count);
+            return E_FAIL;
         }
-        if (SUCCEEDED(result) && rows.count != 0)
+        if (texts.count != 0)
         {
             // Few characters have records: entries are made for those that do, and only the 301-entry
             // map onto them starts zeroed.
-            const std::uint32_t entryCapacity = rows.count < kEffectCharacterCount ? rows.count : kEffectCharacterCount;
-            const std::size_t entriesAt = std::size_t{rows.count} * sizeof(CharaEfcAssign);
+            const std::uint32_t entryCapacity =
+                texts.count < kEffectCharacterCount ? texts.count : kEffectCharacterCount;
+            const std::size_t entriesAt = std::size_t{texts.count} * sizeof(CharaEfcAssign);
             const std::size_t entryOfAt = entriesAt + std::size_t{entryCapacity} * sizeof(CharaEfcIndexEntry);
             const std::size_t bytes = entryOfAt + std::size_t{kEffectCharacterCount} * sizeof(std::uint16_t);
             auto* block = static_cast<std::uint8_t*>(Mem_NewArray(static_cast<std::uint32_t>(bytes)));
             if (block == nullptr)
-                result = E_OUTOFMEMORY;
-            else
-            {
-                assignments = reinterpret_cast<CharaEfcAssign*>(block);
-                entries = reinterpret_cast<CharaEfcIndexEntry*>(block + entriesAt);
-                entryOf = reinterpret_cast<std::uint16_t*>(block + entryOfAt);
-                std::memset(entryOf, 0, std::size_t{kEffectCharacterCount} * sizeof(std::uint16_t));
-            }
+                return E_OUTOFMEMORY;
+            assignments = reinterpret_cast<CharaEfcAssign*>(block);
+            entries = reinterpret_cast<CharaEfcIndexEntry*>(block + entriesAt);
+            entryOf = reinterpret_cast<std::uint16_t*>(block + entryOfAt);
+            std::memset(entryOf, 0, std::size_t{kEffectCharacterCount} * sizeof(std::uint16_t));
         }
-        if (SUCCEEDED(result))
-        {
-            assignmentCount = rows.count;
-            std::uint32_t entryCount = 0;
-            for (std::uint32_t i = 0; i < rows.count; ++i)
-            {
-                const CharaEfcAssignRow& r = row[i];
-                CharaEfcAssign& a = assignments[i];
-                std::memset(static_cast<void*>(&a), 0, sizeof a);
-                PackedTable_Key(rows, r.effectName, &a.effectName);
-                PackedTable_Key(rows, r.secondName, &a.secondName);
-                a.character = static_cast<std::uint16_t>(r.character);
-                a.category = r.category;
-                a.b = r.b;
-                a.flag = r.flag != 0 ? 1 : 0;
-                if (r.character >= kEffectCharacterCount || r.category >= kEffectCategoryCount)
-                {
-                    Diag_Print("%s: record %u (character %u, category %u) is outside the index\n", what, i, r.character,
-                               r.category);
-                    continue;
-                }
-                if (entryOf[r.character] == 0)
-                {
-                    std::memset(static_cast<void*>(&entries[entryCount]), 0, sizeof(CharaEfcIndexEntry));
-                    entryOf[r.character] = static_cast<std::uint16_t>(++entryCount);
-                }
-                CharaEfcIndexEntry& entry = entries[entryOf[r.character] - 1];
-                for (CharaEfcRange* range : {&entry.all, &entry.categories[r.category]})
-                {
-                    if (range->count == 0)
-                        range->first = static_cast<std::uint16_t>(i);
-                    range->count = static_cast<std::uint16_t>(range->count + 1);
-                }
-            }
-        }
-        return result;
+        assignmentCount = texts.count;
+        return S_OK;
     };
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeCharaEfcAssign, build);
+    const auto perRow = [&](const CharaEfcAssignRow& r, std::uint32_t i, const PackedTable& texts)
+    {
+        CharaEfcAssign& a = assignments[i];
+        std::memset(static_cast<void*>(&a), 0, sizeof a);
+        PackedTable_Key(texts, r.effectName, &a.effectName);
+        PackedTable_Key(texts, r.secondName, &a.secondName);
+        a.character = static_cast<std::uint16_t>(r.character);
+        a.category = r.category;
+        a.b = r.b;
+        a.flag = r.flag != 0 ? 1 : 0;
+        if (r.character >= kEffectCharacterCount || r.category >= kEffectCategoryCount)
+        {
+            Diag_Print("%s: record %u (character %u, category %u) is outside the index\n", what, i, r.character,
+                       r.category);
+            return;
+        }
+        if (entryOf[r.character] == 0)
+        {
+            std::memset(static_cast<void*>(&entries[entryCount]), 0, sizeof(CharaEfcIndexEntry));
+            entryOf[r.character] = static_cast<std::uint16_t>(++entryCount);
+        }
+        CharaEfcIndexEntry& entry = entries[entryOf[r.character] - 1];
+        for (CharaEfcRange* range : {&entry.all, &entry.categories[r.category]})
+        {
+            if (range->count == 0)
+                range->first = static_cast<std::uint16_t>(i);
+            range->count = static_cast<std::uint16_t>(range->count + 1);
+        }
+    };
+    return ParsePackedEach<CharaEfcAssignRow, packed_table::kCharaEfcAssign>(imageBytes, size, kHeapGlobal, what, begin,
+                                                                             perRow, [] {});
 }
 
 void FontKigouTagDb::ReleaseTable()
@@ -456,30 +451,31 @@ void FontKigouTagDb::ReleaseTable()
 
 HRESULT FontKigouTagDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    const auto build = [&](const PackedTable& rows) -> HRESULT
+    bool second = false;
+    FontKigouTag* out = nullptr;
+    std::uint32_t rowCount = 0;
+    const auto begin = [&](const PackedTable& texts) -> HRESULT
     {
-        const auto* row = static_cast<const KigouRow*>(rows.records);
         const auto language = ResourceServices_Get().languageFlag;
-        const bool second = language != nullptr && language() == 1;
+        second = language != nullptr && language() == 1;
         // Every tag is written whole below.
-        tags = ParamArray_New<FontKigouTag>(rows.count);
-        HRESULT result = rows.count != 0 && tags == nullptr ? E_OUTOFMEMORY : S_OK;
-        if (SUCCEEDED(result))
-        {
-            // Through a local: a store into a tag cannot then change where the tags are.
-            FontKigouTag* const out = tags;
-            for (std::uint32_t i = 0; i < rows.count; ++i)
-            {
-                PackedTable_Key(rows, row[i].tag, &out[i].tag);
-                out[i].symbol = second ? row[i].b : row[i].a;
-                out[i].c = row[i].c;
-                out[i].d = row[i].d;
-            }
-            tagCount = rows.count;
-        }
-        return result;
+        tags = ParamArray_New<FontKigouTag>(texts.count);
+        if (texts.count != 0 && tags == nullptr)
+            return E_OUTOFMEMORY;
+        // Through a local: a store into a tag cannot then change where the tags are.
+        out = tags;
+        rowCount = texts.count;
+        return S_OK;
     };
-    return ParsePacked(imageBytes, size, kHeap2D, &PackedTable_DecodeKigou, build);
+    const auto perRow = [&](const KigouRow& row, std::uint32_t i, const PackedTable& texts)
+    {
+        PackedTable_Key(texts, row.tag, &out[i].tag);
+        out[i].symbol = second ? row.b : row.a;
+        out[i].c = row.c;
+        out[i].d = row.d;
+    };
+    return ParsePackedEach<KigouRow, packed_table::kKigou>(imageBytes, size, kHeap2D, "db/font_kigou_tag_data.bin",
+                                                           begin, perRow, [&] { tagCount = rowCount; });
 }
 
 HumanPartsMasterDb* HumanPartsMasterDb_Register()

@@ -452,6 +452,11 @@ protected:
     // what it made.
     template <typename Build>
     HRESULT ParsePacked(void* imageBytes, std::uint32_t size, int heap, PackedTableDecoder decode, Build build);
+    // The same parse with the structures built a row at a time as the rows are decoded (packed_table.h):
+    // `begin(texts)` once the row count is known, `perRow(row, i, texts)` for each row, then `finish()`.
+    template <typename Row, const auto& Fields, typename Begin, typename PerRow, typename Finish>
+    HRESULT ParsePackedEach(void* imageBytes, std::uint32_t size, int heap, const char* what, Begin begin,
+                            PerRow perRow, Finish finish);
 };
 
 // Releases the request (when there is one), nulls the pointer; the release result, 0 when none.

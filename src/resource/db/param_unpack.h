@@ -251,7 +251,7 @@ struct TextEnds
     // the mask widens to the record's 64 bytes, or the scan when the mask holds none (the string runs
     // past the record's first 64 bytes, or the mask was not made); nothing stays pending after a
     // scan, whose end lies past the mask.
-    const std::uint8_t* Next(const std::uint8_t* at, const std::uint8_t* end)
+    __attribute__((always_inline)) const std::uint8_t* Next(const std::uint8_t* at, const std::uint8_t* end)
     {
         if (pending == 0 && !wide)
         {
@@ -359,7 +359,9 @@ struct Unpacker
         (std::memset(record + kPlan.gaps[G].offset, 0, kPlan.gaps[G].bytes), ...);
     }
 
-    template <std::size_t... S>
+    // `ZeroUnwritten`: the record bytes no field writes are zeroed (a row handed on by Each is read
+    // field by field, its padding never).
+    template <bool ZeroUnwritten = true, std::size_t... S>
     static Failure Record(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record,
                           std::index_sequence<S...>)
     {
@@ -368,9 +370,40 @@ struct Unpacker
         if constexpr (kMasked)
             if (end - at >= 64)
                 texts.Make();
-        ZeroGaps(record, std::make_index_sequence<kPlan.gapCount>{});
+        if constexpr (ZeroUnwritten)
+            ZeroGaps(record, std::make_index_sequence<kPlan.gapCount>{});
         (Step<S>(at, end, record, texts, &failure) && ...);
         return failure;
+    }
+
+    // Reports a record that did not decode (false returned).
+    static bool Report(Failure failure, const ParamImage& image, std::uint32_t i, const char* what)
+    {
+        if (failure == Failure::OpenText)
+            Diag_Print("%s: a string of record %u is not terminated inside the image\n", what, i);
+        else
+            Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
+        return false;
+    }
+
+    // Each record decoded into one row on the stack and handed to `perRow(row, i)` before the next is
+    // read: decoding and building are one pass, and the row never goes to memory.
+    template <typename PerRow>
+    static bool Each(const ParamImage& image, const char* what, PerRow& perRow)
+    {
+        const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
+        const std::uint8_t* const end = image.bytes + image.size;
+        const std::uint32_t count = image.count;
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            Row row;
+            const Failure failure =
+                Record<false>(at, end, reinterpret_cast<std::uint8_t*>(&row), std::make_index_sequence<kPlan.count>{});
+            if (failure != Failure::None)
+                return Report(failure, image, i, what);
+            perRow(static_cast<const Row&>(row), i);
+        }
+        return true;
     }
 
     static bool Run(const ParamImage& image, void* out, const char* what)
@@ -378,16 +411,14 @@ struct Unpacker
         const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
         const std::uint8_t* const end = image.bytes + image.size;
         auto* record = static_cast<std::uint8_t*>(out);
-        for (std::uint32_t i = 0; i < image.count; ++i, record += sizeof(Row))
+        // The count in a local: for all the compiler knows a record's stores could land on the image
+        // header, and the count would be read again after every record.
+        const std::uint32_t count = image.count;
+        for (std::uint32_t i = 0; i < count; ++i, record += sizeof(Row))
         {
             const Failure failure = Record(at, end, record, std::make_index_sequence<kPlan.count>{});
-            if (failure == Failure::None)
-                continue;
-            if (failure == Failure::OpenText)
-                Diag_Print("%s: a string of record %u is not terminated inside the image\n", what, i);
-            else
-                Diag_Print("%s: record %u of %u runs past the %u-byte image\n", what, i, image.count, image.size);
-            return false;
+            if (failure != Failure::None)
+                return Report(failure, image, i, what);
         }
         return true;
     }
@@ -398,6 +429,16 @@ bool UnpackAs(const ParamImage& image, void* out, const char* what)
 {
     return image.bigEndian ? Unpacker<Row, Fields, true>::Run(image, out, what)
                            : Unpacker<Row, Fields, false>::Run(image, out, what);
+}
+
+// Every record of the image as a `Row` of the field list, in file order, to `perRow(row, i)`; false
+// (reported, as ParamRecords_Unpack reports) at the first record that runs past the image, after the
+// rows before it were handed on.
+template <typename Row, const auto& Fields, typename PerRow>
+bool UnpackEach(const ParamImage& image, const char* what, PerRow perRow)
+{
+    return image.bigEndian ? Unpacker<Row, Fields, true>::Each(image, what, perRow)
+                           : Unpacker<Row, Fields, false>::Each(image, what, perRow);
 }
 
 } // namespace param_unpack

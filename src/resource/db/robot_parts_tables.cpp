@@ -8,66 +8,75 @@
 #include <cstring>
 
 template <typename List, typename Element>
-template <typename Row, typename Fill>
-HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::uint32_t size,
-                                                         PackedTableDecoder decode, Fill fill)
+template <typename Row, const auto& Fields, typename Fill>
+HRESULT RobotVariationListDb<List, Element>::ParseGroups(void* imageBytes, std::uint32_t size, const char* what,
+                                                         Fill fill)
 {
-    const auto build = [&](const PackedTable& rows) -> HRESULT
+    std::uint32_t groups = 0;
+    bool sorted = true;
+    std::uint8_t previous = 0;
+    // Through locals: a store into an element cannot then change where the arrays are.
+    Element* elementArray = nullptr;
+    List* listArray = nullptr;
+    ComponentMapNode* nodes = nullptr;
+    const auto begin = [&](const PackedTable& texts) -> HRESULT
     {
-        const auto* row = static_cast<const Row*>(rows.records);
         // One block, written whole below: an element per row, a list and a node per group.
-        if (!ParamBlock_New(&arrays, ParamBlock_Part(elements, rows.count), ParamBlock_Part(lists, rows.count),
-                            ParamBlock_Part(mapNodes, rows.count)))
+        if (!ParamBlock_New(&arrays, ParamBlock_Part(elements, texts.count), ParamBlock_Part(lists, texts.count),
+                            ParamBlock_Part(mapNodes, texts.count)))
             return E_OUTOFMEMORY;
-        std::uint32_t groups = 0;
-        bool sorted = true;
-        // Through locals: a store into an element cannot then change where the arrays are.
-        Element* const elementArray = elements;
-        List* const listArray = lists;
-        ComponentMapNode* const nodes = mapNodes;
-        for (std::uint32_t i = 0; i < rows.count; ++i)
+        elementArray = elements;
+        listArray = lists;
+        nodes = mapNodes;
+        return S_OK;
+    };
+    const auto perRow = [&](const Row& row, std::uint32_t i, const PackedTable& texts)
+    {
+        fill(row, &elementArray[i], texts);
+        if (i == 0 || row.variation != previous)
         {
-            fill(row[i], &elementArray[i], rows);
-            if (i == 0 || row[i].variation != row[i - 1].variation)
-            {
-                listArray[groups] = List{&elementArray[i], 0};
-                nodes[groups].key = row[i].variation;
-                nodes[groups].value = &listArray[groups];
-                sorted = sorted && (groups == 0 || nodes[groups - 1].key <= nodes[groups].key);
-                ++groups;
-            }
-            listArray[groups - 1].count += 1;
+            listArray[groups] = List{&elementArray[i], 0};
+            nodes[groups].key = row.variation;
+            nodes[groups].value = &listArray[groups];
+            sorted = sorted && (groups == 0 || nodes[groups - 1].key <= nodes[groups].key);
+            ++groups;
         }
+        previous = row.variation;
+        listArray[groups - 1].count += 1;
+    };
+    const auto finish = [&]
+    {
         if (sorted)
             ParamMap_LinkSorted(
                 &map, [nodes](std::uint32_t g) { return &nodes[g].links; }, groups);
         else
             for (std::uint32_t g = 0; g < groups; ++g)
                 ParamMap_InsertEqualInOrder(&nodes[g], &map, ComponentMap_InsertEqual);
-        return S_OK;
     };
-    return ParsePacked(imageBytes, size, kHeapGlobal, decode, build);
+    return ParsePackedEach<Row, Fields>(imageBytes, size, kHeapGlobal, what, begin, perRow, finish);
 }
 
 HRESULT RobotVariationTexDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseGroups<VariationTexRow>(imageBytes, size, &PackedTable_DecodeVariationTex,
-                                        [](const VariationTexRow& row, RobotTextureSwap* out, const PackedTable& texts)
-                                        {
-                                            PackedTable_Key(texts, row.fromName, &out->fromName);
-                                            PackedTable_Key(texts, row.toName, &out->toName);
-                                        });
+    return ParseGroups<VariationTexRow, packed_table::kVariationTex>(
+        imageBytes, size, "db/robot_variation_tex.bin",
+        [](const VariationTexRow& row, RobotTextureSwap* out, const PackedTable& texts)
+        {
+            PackedTable_Key(texts, row.fromName, &out->fromName);
+            PackedTable_Key(texts, row.toName, &out->toName);
+        });
 }
 
 HRESULT RobotVariationMinusDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    return ParseGroups<VariationMinusRow>(imageBytes, size, &PackedTable_DecodeVariationMinus,
-                                          [](const VariationMinusRow& row, RobotVariationValue* out, const PackedTable&)
-                                          {
-                                              out->value = row.value;
-                                              out->a = row.a;
-                                              out->b = row.b;
-                                          });
+    return ParseGroups<VariationMinusRow, packed_table::kVariationMinus>(
+        imageBytes, size, "db/robot_variation_minus.bin",
+        [](const VariationMinusRow& row, RobotVariationValue* out, const PackedTable&)
+        {
+            out->value = row.value;
+            out->a = row.a;
+            out->b = row.b;
+        });
 }
 
 RobotVariationMasterDb::RobotVariationMasterDb(const char* path, std::int32_t heap) : ParamTableRequest(path, heap)
@@ -86,41 +95,46 @@ void RobotVariationMasterDb::ReleaseTable()
 
 HRESULT RobotVariationMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    const auto build = [&](const PackedTable& rows) -> HRESULT
+    bool sorted = true;
+    std::uint8_t previous = 0;
+    std::uint32_t rowCount = 0;
+    // Through locals: a store into a node cannot then change where the arrays are.
+    ComponentMapNode* nodes = nullptr;
+    std::uint8_t(*pairs)[2] = nullptr;
+    const auto begin = [&](const PackedTable& texts) -> HRESULT
     {
-        const auto* row = static_cast<const FormRow*>(rows.records);
         // One block of a value pair and a node per row, written whole below.
         std::uint16_t* pairBlock = nullptr;
-        HRESULT result = S_OK;
-        if (!ParamBlock_New(&arrays, ParamBlock_Part(mapNodes, rows.count), ParamBlock_Part(pairBlock, rows.count)))
-            result = E_OUTOFMEMORY;
-        else
-        {
-            values = reinterpret_cast<std::uint8_t(*)[2]>(pairBlock);
-            bool sorted = true;
-            // Through locals: a store into a node cannot then change where the arrays are.
-            ComponentMapNode* const nodes = mapNodes;
-            std::uint8_t(*const pairs)[2] = values;
-            for (std::uint32_t i = 0; i < rows.count; ++i)
-            {
-                // The row is {name, variation, b}.
-                pairs[i][0] = row[i].a;
-                pairs[i][1] = row[i].b;
-                nodes[i].key = row[i].a;
-                nodes[i].value = pairs[i];
-                sorted = sorted && (i == 0 || row[i - 1].a <= row[i].a);
-            }
-            // Rows in variation order (the usual case) make the map at once; others are inserted.
-            if (sorted)
-                ParamMap_LinkSorted(
-                    &map, [nodes](std::uint32_t i) { return &nodes[i].links; }, rows.count);
-            else
-                for (std::uint32_t i = 0; i < rows.count; ++i)
-                    ParamMap_InsertEqualInOrder(&nodes[i], &map, ComponentMap_InsertEqual);
-        }
-        return result;
+        if (!ParamBlock_New(&arrays, ParamBlock_Part(mapNodes, texts.count), ParamBlock_Part(pairBlock, texts.count)))
+            return E_OUTOFMEMORY;
+        values = reinterpret_cast<std::uint8_t(*)[2]>(pairBlock);
+        nodes = mapNodes;
+        pairs = values;
+        rowCount = texts.count;
+        return S_OK;
     };
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodeForms, build);
+    const auto perRow = [&](const FormRow& row, std::uint32_t i, const PackedTable&)
+    {
+        // The row is {name, variation, b}.
+        pairs[i][0] = row.a;
+        pairs[i][1] = row.b;
+        nodes[i].key = row.a;
+        nodes[i].value = pairs[i];
+        sorted = sorted && (i == 0 || previous <= row.a);
+        previous = row.a;
+    };
+    const auto finish = [&]
+    {
+        // Rows in variation order (the usual case) make the map at once; others are inserted.
+        if (sorted)
+            ParamMap_LinkSorted(
+                &map, [nodes](std::uint32_t i) { return &nodes[i].links; }, rowCount);
+        else
+            for (std::uint32_t i = 0; i < rowCount; ++i)
+                ParamMap_InsertEqualInOrder(&nodes[i], &map, ComponentMap_InsertEqual);
+    };
+    return ParsePackedEach<FormRow, packed_table::kForms>(imageBytes, size, kHeapGlobal, "db: form table", begin,
+                                                          perRow, finish);
 }
 
 void RobotFormMasterDb::ReleaseTable()
@@ -205,20 +219,25 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
         }
         if (SUCCEEDED(result) && largest >= 0)
         {
-            groupCount = static_cast<std::uint8_t>(largest + 1);
+            const std::uint8_t groupTotal = static_cast<std::uint8_t>(largest + 1);
+            groupCount = groupTotal;
+            // Through locals: the byte stores below could otherwise be stores into the table's own
+            // members, and every pointer would be read again after each of them.
+            RobotPartGroup* const groupArray = groups;
+            RobotPartRecord* const partArray = parts;
             std::uint32_t cursor = 0;
             for (std::uint32_t i = 0; i < rows.count; ++i)
             {
                 if (!declares(row[i]))
                     continue;
-                RobotPartGroup& group = groups[row[i].group];
-                group.parts = row[i].index != 0 ? &parts[cursor] : nullptr;
+                RobotPartGroup& group = groupArray[row[i].group];
+                group.parts = row[i].index != 0 ? &partArray[cursor] : nullptr;
                 group.count = row[i].index;
                 for (std::uint32_t p = 0; p < row[i].index; ++p)
                 {
-                    parts[cursor + p].c = 0xFF;
-                    parts[cursor + p].d = 0xFF;
-                    parts[cursor + p].e = 0xFF;
+                    partArray[cursor + p].c = 0xFF;
+                    partArray[cursor + p].d = 0xFF;
+                    partArray[cursor + p].e = 0xFF;
                 }
                 cursor += row[i].index;
             }
@@ -227,13 +246,13 @@ HRESULT RobotPartsMasterDb::Parse(void* imageBytes, std::uint32_t size)
                 const PartsMasterRow& r = row[i];
                 if (r.group == 0xFF || declares(r))
                     continue;
-                if (r.group >= groupCount || r.index >= groups[r.group].count)
+                if (r.group >= groupTotal || r.index >= groupArray[r.group].count)
                 {
                     Diag_Print("%s: row %u names part %u of group %u, which was not declared; skipped\n", what, i,
                                r.index, r.group);
                     continue;
                 }
-                RobotPartRecord& part = groups[r.group].parts[r.index];
+                RobotPartRecord& part = groupArray[r.group].parts[r.index];
                 PackedTable_Key(rows, r.name, &part.name);
                 part.c = r.c;
                 part.d = r.d;
@@ -269,53 +288,54 @@ static_assert(offsetof(RobotPartStatus, pair) == offsetof(RobotPartStatus, value
 HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
 {
     const char* what = "db/robot_parts_status.bin";
-    const auto build = [&](const PackedTable& rows) -> HRESULT
+    RobotPartStatus* out = nullptr;
+    std::uint8_t previousKind = 0;
+    const auto begin = [&](const PackedTable& texts) -> HRESULT
     {
-        const auto* row = static_cast<const PartsStatusRow*>(rows.records);
         // Every member of every part is written below, kind in range or not.
-        parts = ParamArray_New<RobotPartStatus>(rows.count);
-        HRESULT result = rows.count != 0 && parts == nullptr ? E_OUTOFMEMORY : S_OK;
-        if (SUCCEEDED(result))
-        {
-            partCount = rows.count;
-            // Through a local: a store into a part cannot then change where the parts are.
-            RobotPartStatus* const out = parts;
-            for (std::uint32_t i = 0; i < rows.count; ++i)
-            {
-                const PartsStatusRow& r = row[i];
-                RobotPartStatus& part = out[i];
-                PackedTable_Key(rows, r.partName, &part.partName);
-                // Words 0 to 33 are the value pairs, the pair and the four, back to back.
-                std::memcpy(static_cast<void*>(part.values), r.words,
-                            robot_parts_tables::kRobotPartLeadingWords * sizeof(float));
-                part.flags = (r.f1 != 0 ? kRobotPartFlag1 : 0u) | (r.f2 != 0 ? kRobotPartFlag2 : 0u);
-                part.s = r.words[34];
-                const float radius = r.r != 0.0f ? r.r : 2.0f;
-                part.t = 1.0f / (radius * 0.5f);
-                part.h1 = r.h1;
-                part.h2 = r.h2;
-                part.h3 = r.h3;
-                part.u = r.u;
-                part.v = r.v;
-                part.w = r.w;
-                if (r.kind >= kRobotKindCount)
-                {
-                    Diag_Print("%s: row %u has robot kind %u, above 39; it belongs to no kind\n", what, i, r.kind);
-                    continue;
-                }
-                RobotPartsKindEntry& kind = kinds[r.kind];
-                if (kind.partCount == 0)
-                    PackedTable_Key(rows, r.kindName, &kind.kindName);
-                if (kind.first != nullptr && i != 0 && row[i - 1].kind != r.kind)
-                    Diag_Print("%s: the rows of robot kind %u are not consecutive\n", what, r.kind);
-                kind.partCount += 1;
-                if (kind.first == nullptr)
-                    kind.first = &part;
-            }
-        }
-        return result;
+        parts = ParamArray_New<RobotPartStatus>(texts.count);
+        if (texts.count != 0 && parts == nullptr)
+            return E_OUTOFMEMORY;
+        partCount = texts.count;
+        // Through a local: a store into a part cannot then change where the parts are.
+        out = parts;
+        return S_OK;
     };
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePartsStatus, build);
+    const auto perRow = [&](const PartsStatusRow& r, std::uint32_t i, const PackedTable& texts)
+    {
+        RobotPartStatus& part = out[i];
+        PackedTable_Key(texts, r.partName, &part.partName);
+        // Words 0 to 33 are the value pairs, the pair and the four, back to back.
+        std::memcpy(static_cast<void*>(part.values), r.words,
+                    robot_parts_tables::kRobotPartLeadingWords * sizeof(float));
+        part.flags = (r.f1 != 0 ? kRobotPartFlag1 : 0u) | (r.f2 != 0 ? kRobotPartFlag2 : 0u);
+        part.s = r.words[34];
+        const float radius = r.r != 0.0f ? r.r : 2.0f;
+        part.t = 1.0f / (radius * 0.5f);
+        part.h1 = r.h1;
+        part.h2 = r.h2;
+        part.h3 = r.h3;
+        part.u = r.u;
+        part.v = r.v;
+        part.w = r.w;
+        const std::uint8_t before = previousKind;
+        previousKind = r.kind;
+        if (r.kind >= kRobotKindCount)
+        {
+            Diag_Print("%s: row %u has robot kind %u, above 39; it belongs to no kind\n", what, i, r.kind);
+            return;
+        }
+        RobotPartsKindEntry& kind = kinds[r.kind];
+        if (kind.partCount == 0)
+            PackedTable_Key(texts, r.kindName, &kind.kindName);
+        if (kind.first != nullptr && i != 0 && before != r.kind)
+            Diag_Print("%s: the rows of robot kind %u are not consecutive\n", what, r.kind);
+        kind.partCount += 1;
+        if (kind.first == nullptr)
+            kind.first = &part;
+    };
+    return ParsePackedEach<PartsStatusRow, packed_table::kPartsStatus>(imageBytes, size, kHeapGlobal, what, begin,
+                                                                       perRow, [] {});
 }
 
 RobotVariationTexDb* RobotVariationTexDb_Register()

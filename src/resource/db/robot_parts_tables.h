@@ -101,9 +101,10 @@ protected:
         lists = nullptr;
         elements = nullptr;
     }
-    // Decodes the rows, then groups them; `fill` makes one element of one row (row, element, the rows).
-    template <typename Row, typename Fill>
-    HRESULT ParseGroups(void* image, std::uint32_t size, PackedTableDecoder decode, Fill fill);
+    // Groups the rows as they are decoded (rows of `Fields`, reported as `what`); `fill` makes one
+    // element of one row (row, element, the image's texts).
+    template <typename Row, const auto& Fields, typename Fill>
+    HRESULT ParseGroups(void* image, std::uint32_t size, const char* what, Fill fill);
 };
 class RobotVariationTexDb : public RobotVariationListDb<RobotTextureSwapList, RobotTextureSwap>
 {
