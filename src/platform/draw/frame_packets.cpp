@@ -277,35 +277,32 @@ std::uint8_t* ClaimFromEnds(FramePacketBufferId id, FramePacketBuffer* buffer, s
     return buffer->base + place;
 }
 
-// Gives every range not yet taken to the ends: the buffer ran short, and affinity is worth less than a
-// dropped list.
-void RevokeReservations(FramePacketBufferId id)
+// Gives the ranges not yet taken that lie ahead of the claiming end to the ends: the buffer ran short,
+// and affinity is worth less than a dropped list. Ranges behind it stay reserved, where a chunk claim
+// may still take one whole. Whether any was given up.
+bool RevokeAhead(FramePacketBufferId id, const FramePacketBuffer* buffer, bool top)
 {
     ReservedTable& table = g_reserved[id];
+    const std::uint64_t ends = buffer->ends.load(std::memory_order_relaxed);
+    const auto bottom = static_cast<std::uint32_t>(ends);
+    const std::uint32_t topEnd = buffer->size - static_cast<std::uint32_t>(ends >> 32);
+    bool revoked = false;
     for (std::uint32_t k = 0; k < table.count; ++k)
     {
+        ReservedChunk& c = table.entries[k];
+        if (top ? c.offset + c.size > topEnd : c.offset < bottom)
+            continue;
         std::uint8_t open = kChunkOpen;
-        table.entries[k].state.compare_exchange_strong(open, kChunkRevoked, std::memory_order_acq_rel);
+        revoked |= c.state.compare_exchange_strong(open, kChunkRevoked, std::memory_order_acq_rel);
     }
-}
-
-bool HasOpenReservations(FramePacketBufferId id)
-{
-    const ReservedTable& table = g_reserved[id];
-    for (std::uint32_t k = 0; k < table.count; ++k)
-        if (table.entries[k].state.load(std::memory_order_relaxed) == kChunkOpen)
-            return true;
-    return false;
+    return revoked;
 }
 
 std::uint8_t* Claim(FramePacketBufferId id, FramePacketBuffer* buffer, std::uint32_t rounded, bool top)
 {
     std::uint8_t* claimed = ClaimFromEnds(id, buffer, rounded, top);
-    if (claimed == nullptr && HasOpenReservations(id))
-    {
-        RevokeReservations(id);
+    if (claimed == nullptr && RevokeAhead(id, buffer, top))
         claimed = ClaimFromEnds(id, buffer, rounded, top);
-    }
     return claimed;
 }
 
@@ -491,13 +488,12 @@ void* FramePackets_ClaimChunk(FramePacketBufferId id, bool top, std::uint32_t wa
             bytes = need;
             claimed = frame_packets_cpp::ClaimFromEnds(id, buffer, bytes, top);
         }
-        // The ends are short: a range reserved for another thread that fits, else every open range
-        // given up to the ends.
+        // The ends are short: a range reserved for another thread that fits, else the open ranges
+        // ahead of the end given up to it.
         if (claimed == nullptr)
             reserved = frame_packets_cpp::TakeAnyReserved(id, top, need);
-        if (claimed == nullptr && reserved == nullptr && frame_packets_cpp::HasOpenReservations(id))
+        if (claimed == nullptr && reserved == nullptr && frame_packets_cpp::RevokeAhead(id, buffer, top))
         {
-            frame_packets_cpp::RevokeReservations(id);
             bytes = want;
             claimed = frame_packets_cpp::ClaimFromEnds(id, buffer, bytes, top);
             if (claimed == nullptr && want > need)

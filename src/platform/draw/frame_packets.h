@@ -19,7 +19,8 @@
 // FramePackets_ClaimChunk: a thread gets back the chunks it held in the last frame before new memory,
 // so it rewrites lines still in its own cache instead of fetching each from the core that wrote it
 // last. Those chunks are reserved for it in the frame (the ends skip them); what it does not take
-// again is free the frame after, and at once when a claim would otherwise find no room.
+// again is free the frame after; when a frame runs short, a chunk claim takes another thread's kept
+// chunk, and a claim that would otherwise find no room has the kept chunks ahead of its end given up.
 //
 // Thread contract: claims from any thread (atomic ends, one atomic step per reserved chunk);
 // FramePackets_Init / Shutdown / Reset on the main thread while no job runs.
