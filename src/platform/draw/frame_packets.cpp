@@ -4,6 +4,8 @@
 #include "core/heap_poison.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <pthread.h>
 
 namespace frame_packets_cpp
 {
@@ -92,36 +94,41 @@ struct LoggedChunk
 };
 LoggedChunk g_logged[kReservedChunks];
 
-// The slot a thread holds while it lives; a thread that finds none records without affinity.
-struct ThreadChunkSlot
+// The slot a thread holds while it lives; a thread that finds none records without affinity. The slot
+// is given back at the thread's exit through a thread-specific key (its value is the slot + 1): a
+// thread-local object with a destructor would have the C runtime allocate on the thread's first claim.
+thread_local int t_chunkSlot = -1;
+thread_local bool t_chunkSlotLooked = false;
+pthread_key_t g_chunkSlotKey;
+bool g_chunkSlotKeyMade = false;
+
+void ReleaseChunkSlot(void* value)
 {
-    int slot = -1;
-    bool looked = false;
-    ~ThreadChunkSlot()
-    {
-        if (slot >= 0)
-            g_slots[slot].inUse.store(false, std::memory_order_release);
-    }
-};
-thread_local ThreadChunkSlot t_chunkSlot;
+    const auto slot = static_cast<int>(reinterpret_cast<std::intptr_t>(value)) - 1;
+    if (slot >= 0 && slot < kChunkSlots)
+        g_slots[slot].inUse.store(false, std::memory_order_release);
+}
 
 ChunkSlot* ThisThreadSlot()
 {
-    ThreadChunkSlot& own = t_chunkSlot;
-    if (!own.looked)
+    if (!t_chunkSlotLooked)
     {
-        own.looked = true;
-        for (int i = 0; i < kChunkSlots; ++i)
+        t_chunkSlotLooked = true;
+        for (int i = 0; g_chunkSlotKeyMade && i < kChunkSlots; ++i)
         {
             bool free = false;
             if (g_slots[i].inUse.compare_exchange_strong(free, true, std::memory_order_acquire))
             {
-                own.slot = i;
+                if (pthread_setspecific(g_chunkSlotKey, reinterpret_cast<void*>(static_cast<std::intptr_t>(i) + 1)) ==
+                    0)
+                    t_chunkSlot = i;
+                else
+                    g_slots[i].inUse.store(false, std::memory_order_release);
                 break;
             }
         }
     }
-    return own.slot >= 0 ? &g_slots[own.slot] : nullptr;
+    return t_chunkSlot >= 0 ? &g_slots[t_chunkSlot] : nullptr;
 }
 
 void ClearReservations()
@@ -408,6 +415,11 @@ HRESULT FramePackets_Init()
     frame_packets_cpp::SetBuffer(frame_packets_cpp::g_buffers[kPacketBufferB], block.base + kFramePacketBufferASize,
                                  kFramePacketBufferBSize);
     frame_packets_cpp::ClearReservations();
+    if (!frame_packets_cpp::g_chunkSlotKeyMade)
+    {
+        frame_packets_cpp::g_chunkSlotKeyMade =
+            pthread_key_create(&frame_packets_cpp::g_chunkSlotKey, &frame_packets_cpp::ReleaseChunkSlot) == 0;
+    }
     // Nothing of the block is readable until a claim of the frame hands it out.
     HEAP_POISON(block.base, kFramePacketBlockSize);
     return S_OK;
