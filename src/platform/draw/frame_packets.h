@@ -87,9 +87,10 @@ void* FramePackets_Claim(FramePacketBufferId id, std::size_t size);
 void* FramePackets_ClaimTop(FramePacketBufferId id, std::size_t size);
 // A chunk for a recorder on the calling thread: `want` bytes, or at least `need` where the buffer has
 // no room for `want` (both rounded up to 16), from the bottom or the top family. One of the chunks
-// the thread held in the last frame comes first, in the order it took them, when it holds `need`;
-// else new memory from the chosen end. *size receives the chunk's size, which may differ from `want`
-// for a chunk held before. Null when no chunk of `need` bytes is left.
+// the thread held in the last frame comes first, in the order it took them, when it holds `want`;
+// else new memory from the chosen end. *size receives the chunk's size, which may be larger than
+// `want` for a chunk held before, or smaller when the buffer runs short. Null when no chunk of `need`
+// bytes is left.
 void* FramePackets_ClaimChunk(FramePacketBufferId id, bool top, std::uint32_t want, std::uint32_t need,
                               std::uint32_t* size);
 // Bytes claimed from the bottom and from the top since the frame start (reserved chunks the ends
