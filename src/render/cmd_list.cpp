@@ -162,21 +162,16 @@ void CheckChunks(CmdList* list)
 
 // A new chunk of a region for a carve of `rounded` bytes, which it returns; the bytes the list used
 // of the chunk it leaves join its carved count. Where the region cannot give a whole chunk, the carve
-// alone is claimed, so a list is only dropped when its packet itself no longer fits.
+// alone is claimed, so a list is only dropped when its packet itself no longer fits. The chunk may be
+// one this thread held in the last frame, of another size than asked.
 __attribute__((noinline)) void* CarveChunk(CmdList* list, FramePacketBufferId region, std::uint32_t rounded,
                                            std::uint8_t** cursor, std::uint8_t** end, std::uint8_t** mark)
 {
     std::uint32_t& next = list->chunkSize[region];
-    std::uint32_t chunk = rounded > next ? rounded : next;
     const bool top = (list->allocFlags & kCmdListCarveTop) != 0;
-    auto* claimed =
-        static_cast<std::uint8_t*>(top ? FramePackets_ClaimTop(region, chunk) : FramePackets_Claim(region, chunk));
-    if (claimed == nullptr && chunk > rounded)
-    {
-        chunk = rounded;
-        claimed =
-            static_cast<std::uint8_t*>(top ? FramePackets_ClaimTop(region, chunk) : FramePackets_Claim(region, chunk));
-    }
+    std::uint32_t chunk = 0;
+    auto* claimed = static_cast<std::uint8_t*>(
+        FramePackets_ClaimChunk(region, top, rounded > next ? rounded : next, rounded, &chunk));
     if (claimed == nullptr)
         return nullptr;
     if (*cursor != nullptr)

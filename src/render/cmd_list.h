@@ -372,9 +372,11 @@ __attribute__((always_inline)) inline void FillUploads(CmdList* list, CmdPacket_
     list->boneFlag = 0;
 }
 
-// Draws write about four cache lines of packets each into chunk memory that another thread may have
-// written in an earlier frame. Claiming those lines for writing a few draws ahead lets the draws' stores
-// leave the store buffer without waiting for each line in turn. The look-ahead is not bounded by the
+// Draws write about four cache lines of packets each into chunk memory that this thread usually held
+// in the last frame too, but that the main thread read since to execute the packets (so the lines are
+// shared, not owned), or that another thread wrote when the chunk is new to this one. Claiming those
+// lines for writing a few draws ahead lets the draws' stores leave the store buffer without waiting for
+// each line in turn. The look-ahead is not bounded by the
 // list's chunk: near its end it may claim a few lines of the next recorder's chunk, which costs that
 // recorder at most a few line transfers per chunk, against a bound test on every draw. The address is
 // only a hint (a prefetch never faults), so it is formed as an integer. (PREFETCHW runs as a no-op on

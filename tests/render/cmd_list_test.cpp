@@ -16,6 +16,7 @@
 #include "render/vertex_format.h"
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace rendertest
@@ -364,6 +365,47 @@ TEST_F(CmdListRecordTest, AListWhoseNextChunkNoLongerFitsTheRegionRecordsWhatFit
     EXPECT_TRUE(list->dropped);
     CmdList_PushState(list.get());
     EXPECT_EQ(DrawBucket_State(kOpaque)->count.load(), 1);
+}
+
+// Lists recorded on a thread in one frame carve the same memory in the next, on that thread, while
+// lists of another thread recorded in between land elsewhere.
+TEST_F(CmdListRecordTest, ListsRecordedAgainOnTheirThreadCarveTheMemoryTheyHeld)
+{
+    const auto record = [](CmdList* l, int draws)
+    {
+        const Vertex24 v[3] = {};
+        const Vec4 c[2] = {};
+        CmdList_Begin(l, kOpaque, 0);
+        for (int i = 0; i < draws; ++i)
+        {
+            CmdList_RequestTexture(l, 0, static_cast<std::uint16_t>(i & 3));
+            if (i % 10 == 0)
+                CmdList_PushConstantsBank1(l, 80, c, 2);
+            CmdList_DrawUserTriangles(l, v, 3);
+        }
+        const auto* first = reinterpret_cast<const std::uint8_t*>(l->packets[0]);
+        CmdList_PushState(l);
+        return first;
+    };
+    const auto other = std::make_unique<CmdList>();
+    std::vector<const std::uint8_t*> before;
+    // The first frame's chunks grow from the smallest; from the second on a list asks for the same.
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        std::vector<const std::uint8_t*> firsts;
+        for (int n = 0; n < 4; ++n)
+            firsts.push_back(record(list.get(), 300));
+        std::thread([&record, &other] { record(other.get(), 300); }).join();
+        EXPECT_EQ(DrawBucket_State(kOpaque)->count.load(), 5);
+        if (frame > 1)
+        {
+            EXPECT_EQ(firsts, before) << "frame " << frame;
+            EXPECT_EQ(FramePackets_UsedBottom(kPacketBufferA), 0u) << "no new memory in frame " << frame;
+            EXPECT_EQ(FramePackets_UsedBottom(kPacketBufferB), 0u);
+        }
+        before = firsts;
+        DrawBuckets_QueueSorts();
+    }
 }
 
 TEST_F(CmdListRecordTest, ADrawThatCrossesThePacketLimitKeepsWhatFitsAndDropsTheList)

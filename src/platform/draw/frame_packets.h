@@ -15,8 +15,15 @@
 // downward from the end, so two families of recorders never interleave their packets. Both ends live in
 // one 64-bit word, so a claim that would cross the other end is refused exactly, without a lock.
 //
-// Thread contract: claims from any thread (atomic ends); FramePackets_Init / Shutdown / Reset on the
-// main thread while no job runs.
+// Recorders that keep what they claim for many packets (the command lists) claim chunks instead, with
+// FramePackets_ClaimChunk: a thread gets back the chunks it held in the last frame before new memory,
+// so it rewrites lines still in its own cache instead of fetching each from the core that wrote it
+// last. Those chunks are reserved for it in the frame (the ends skip them); what it does not take
+// again is free the frame after; when a frame runs short, a chunk claim takes another thread's kept
+// chunk, and a claim that would otherwise find no room has the kept chunks ahead of its end given up.
+//
+// Thread contract: claims from any thread (atomic ends, one atomic step per reserved chunk);
+// FramePackets_Init / Shutdown / Reset on the main thread while no job runs.
 #pragma once
 
 #include "core/result.h"
@@ -66,7 +73,8 @@ struct alignas(64) FramePacketBuffer
 // had; a second call keeps the existing block.
 HRESULT FramePackets_Init();
 void FramePackets_Shutdown();
-// Cursors back to the bases, counters 0, and the generation advanced.
+// Cursors back to the bases, counters 0, and the generation advanced; the chunks each thread claimed
+// in the ending frame are reserved for it in the next.
 void FramePackets_Reset();
 // Advances at every reset: a recorder that keeps a claimed chunk between packets knows it is stale.
 std::uint32_t FramePackets_Generation();
@@ -77,7 +85,16 @@ FramePacketBuffer* FramePackets_Buffer(FramePacketBufferId id);
 void* FramePackets_Claim(FramePacketBufferId id, std::size_t size);
 // The same from the top: the packet lies at end - (bytes claimed from the top before it) - size.
 void* FramePackets_ClaimTop(FramePacketBufferId id, std::size_t size);
-// Bytes claimed from the bottom and from the top since the frame start.
+// A chunk for a recorder on the calling thread: `want` bytes, or at least `need` where the buffer has
+// no room for `want` (both rounded up to 16), from the bottom or the top family. One of the chunks
+// the thread held in the last frame comes first, in the order it took them, when it holds `want`;
+// else new memory from the chosen end. *size receives the chunk's size, which may be larger than
+// `want` for a chunk held before, or smaller when the buffer runs short. Null when no chunk of `need`
+// bytes is left.
+void* FramePackets_ClaimChunk(FramePacketBufferId id, bool top, std::uint32_t want, std::uint32_t need,
+                              std::uint32_t* size);
+// Bytes claimed from the bottom and from the top since the frame start (reserved chunks the ends
+// skipped included; chunks taken again move neither).
 std::uint32_t FramePackets_UsedBottom(FramePacketBufferId id);
 std::uint32_t FramePackets_UsedTop(FramePacketBufferId id);
 // The command word of a packet inside the block; UINT32_MAX for a pointer outside it.
