@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <linux/membarrier.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -93,11 +96,153 @@ int AddLimit(int phase)
            std::atomic_ref<std::int32_t>(g_runAtBuildSlots[phase]).load(std::memory_order_acquire);
 }
 
-// Reserves `count` consecutive jobs below `limit`; -1 when they do not fit (nothing is reserved then).
-// Every slot of a phase is taken here, by adders and by the builders alike, so no two writers share one.
-int Reserve(FramePhase& record, int count, int limit)
+// The main thread's reservation bias. Most slots are taken by the main thread between phases, often
+// thousands in a row, and an interlocked compare-exchange costs tens of cycles and drains the store
+// queue each time: on eight threads the adds of a full phase come to several percent of running it.
+// So the thread that started the workers holds a bias while no other thread reserves: it takes slots
+// with a plain load and store of the count, inside a marked section. Any other thread first revokes the
+// bias: it marks it revoking, has the kernel pass every running thread of the process through a full
+// memory barrier (membarrier), so the main thread either sees the mark before it reserves or has its
+// section visible, waits for that section to end, and then reserves with compare-exchange; from then
+// on the main thread does too. The main thread takes the bias back at the start of a frame while no
+// other thread is reserving, less often each time it is revoked soon after, so a program whose jobs add
+// every frame pays for a revoke rarely. Without membarrier there is no bias.
+enum : int
 {
-    std::atomic_ref<std::int32_t> jobCount = JobCountOf(record);
+    kBiasShared,   // every thread reserves with compare-exchange
+    kBiasHeld,     // the owner reserves with plain accesses; others must revoke first
+    kBiasRevoking, // a thread is revoking; others wait until it is shared
+};
+constexpr int kRebiasMaxWait = 64; // frames
+
+struct alignas(64) ReserveBias
+{
+    std::atomic<int> state{kBiasShared};
+    std::atomic<const void*> owner{nullptr}; // the marker of the thread that may hold the bias
+    bool available = false;                  // membarrier works here (main thread only)
+    int rebiasWait = 1;                      // frames the next take-back waits (main thread only)
+    int framesUntilRebias = 0;
+};
+ReserveBias g_bias;
+// The owner is inside a plain reservation (written by the owner alone).
+alignas(64) std::atomic<int> g_ownerReserving{0};
+// Other threads between announcing a reservation and finishing it: the owner takes the bias back only
+// while none is.
+alignas(64) std::atomic<int> g_sharedReservers{0};
+std::atomic<bool> g_biasRevoked{false}; // since the last frame start
+thread_local char t_biasMarker;
+
+long Membarrier(int command)
+{
+    return syscall(SYS_membarrier, command, 0, 0);
+}
+
+bool MembarrierReady()
+{
+    static const bool ready = []
+    {
+        const long commands = Membarrier(MEMBARRIER_CMD_QUERY);
+        return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+               Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
+               Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
+    }();
+    return ready;
+}
+
+bool HoldsBias()
+{
+    return g_bias.owner.load(std::memory_order_relaxed) == &t_biasMarker;
+}
+
+void WaitBriefly(int& spins)
+{
+    if (++spins % 256 == 0)
+    {
+        sched_yield();
+    }
+    else
+    {
+        __builtin_ia32_pause();
+    }
+}
+
+// Another thread's way past the bias: afterwards the owner is outside any plain reservation and takes
+// none until it takes the bias back, which it does not while this thread counts among the reservers.
+void RevokeBias()
+{
+    int expected = kBiasHeld;
+    int spins = 0;
+    if (g_bias.state.compare_exchange_strong(expected, kBiasRevoking, std::memory_order_seq_cst))
+    {
+        if (Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0)
+        {
+            // Registered and tried at the start, so this does not happen; the owner's plain section
+            // might then stay invisible, and a slot could be handed out twice.
+            Diag_Print("frame phases: membarrier failed after it had worked\n");
+        }
+        while (g_ownerReserving.load(std::memory_order_acquire) != 0)
+        {
+            WaitBriefly(spins);
+        }
+        g_biasRevoked.store(true, std::memory_order_relaxed);
+        g_bias.state.store(kBiasShared, std::memory_order_release);
+        return;
+    }
+    while (g_bias.state.load(std::memory_order_acquire) != kBiasShared)
+    {
+        WaitBriefly(spins);
+    }
+}
+
+// Frame start, main thread: takes the bias back when no other thread reserved lately.
+void RestoreBias()
+{
+    if (!g_bias.available || !HoldsBias())
+    {
+        return;
+    }
+    if (g_bias.state.load(std::memory_order_relaxed) == kBiasHeld)
+    {
+        g_bias.rebiasWait = 1; // held through a whole frame
+        return;
+    }
+    if (g_biasRevoked.exchange(false, std::memory_order_relaxed))
+    {
+        g_bias.rebiasWait = std::min(g_bias.rebiasWait * 2, kRebiasMaxWait);
+        g_bias.framesUntilRebias = g_bias.rebiasWait;
+    }
+    if (g_bias.framesUntilRebias > 0)
+    {
+        g_bias.framesUntilRebias -= 1;
+        return;
+    }
+    // Either a thread announcing a reservation sees the bias held (and revokes it) or this sees it
+    // announced (and gives the bias up again).
+    g_bias.state.store(kBiasHeld, std::memory_order_seq_cst);
+    if (g_sharedReservers.load(std::memory_order_seq_cst) != 0)
+    {
+        int expected = kBiasHeld;
+        g_bias.state.compare_exchange_strong(expected, kBiasShared, std::memory_order_seq_cst);
+    }
+}
+
+// Workers start (the caller becomes the owner) or stop (nobody holds the bias).
+void ResetBias(bool own)
+{
+    g_bias.state.store(kBiasShared, std::memory_order_seq_cst);
+    g_bias.owner.store(own ? &t_biasMarker : nullptr, std::memory_order_relaxed);
+    g_bias.available = own && MembarrierReady();
+    g_bias.rebiasWait = 1;
+    g_bias.framesUntilRebias = 0;
+    g_biasRevoked.store(false, std::memory_order_relaxed);
+    if (g_bias.available)
+    {
+        g_bias.state.store(kBiasHeld, std::memory_order_seq_cst);
+    }
+}
+
+int ReserveShared(std::atomic_ref<std::int32_t> jobCount, int count, int limit)
+{
     std::int32_t current = jobCount.load(std::memory_order_relaxed);
     do
     {
@@ -108,6 +253,49 @@ int Reserve(FramePhase& record, int count, int limit)
     } while (!jobCount.compare_exchange_weak(current, current + count, std::memory_order_acq_rel,
                                              std::memory_order_relaxed));
     return current;
+}
+
+// Reserves with compare-exchange: every thread but the owner, and the owner while it lacks the bias.
+__attribute__((noinline)) int ReserveOutsideBias(std::atomic_ref<std::int32_t> jobCount, int count, int limit)
+{
+    if (HoldsBias())
+    {
+        return ReserveShared(jobCount, count, limit);
+    }
+    g_sharedReservers.fetch_add(1, std::memory_order_seq_cst);
+    if (g_bias.state.load(std::memory_order_seq_cst) != kBiasShared)
+    {
+        RevokeBias();
+    }
+    const int index = ReserveShared(jobCount, count, limit);
+    g_sharedReservers.fetch_sub(1, std::memory_order_release);
+    return index;
+}
+
+// Reserves `count` consecutive jobs below `limit`; -1 when they do not fit (nothing is reserved then).
+// Every slot of a phase is taken here, by adders and by the builders alike, so no two writers share one.
+inline int Reserve(FramePhase& record, int count, int limit)
+{
+    std::atomic_ref<std::int32_t> jobCount = JobCountOf(record);
+    if (HoldsBias() && g_bias.state.load(std::memory_order_relaxed) == kBiasHeld)
+    {
+        g_ownerReserving.store(1, std::memory_order_relaxed);
+        // A revoker's membarrier orders this store before the load below.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (g_bias.state.load(std::memory_order_relaxed) == kBiasHeld)
+        {
+            const std::int32_t current = jobCount.load(std::memory_order_relaxed);
+            const bool fits = current + count <= limit;
+            if (fits)
+            {
+                jobCount.store(current + count, std::memory_order_release);
+            }
+            g_ownerReserving.store(0, std::memory_order_release);
+            return fits ? current : -1;
+        }
+        g_ownerReserving.store(0, std::memory_order_relaxed);
+    }
+    return ReserveOutsideBias(jobCount, count, limit);
 }
 
 void ReportFull(int phase, int wanted)
@@ -269,6 +457,7 @@ void RunPhase(int phase)
 
 void Phases_AttachJobArrays(bool attach)
 {
+    ResetBias(attach);
     int offset = 0;
     for (int p = 0; p < kPhaseCount; ++p)
     {
@@ -585,6 +774,7 @@ void Phases_Reset()
         std::atomic_ref<std::int32_t>(g_runAtBuildSlots[p]).store(0, std::memory_order_relaxed);
         g_phaseHasBarrier[p].store(false, std::memory_order_relaxed);
     }
+    RestoreBias();
     if (g_renderHooks.frameReset != nullptr)
     {
         g_renderHooks.frameReset();

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -746,6 +747,100 @@ TEST_F(Phases, AWholeFrameWithOneJobPerThreadInEveryPhase)
 // perhaps not yet running when the jobs are gone), a barrier, and empty phases between. Every job
 // runs once, the barriered job after every earlier one, and all threads are idle after each run (a
 // release taken back from a late worker is counted idle again exactly once, or the next run hangs).
+// One slot an adder was given: who added it, the value it wrote there, the index it got.
+struct Claim
+{
+    int adder;
+    std::uint32_t value;
+    int index;
+};
+
+// The main thread reserves without interlocked operations while no other thread adds, and takes that
+// back at frame starts; threads that start adding in the middle of its run of adds must still get
+// slots of their own, and a phase that fills up must refuse exactly what does not fit.
+TEST_F(Phases, SlotsTakenByTheMainThreadAndOtherThreadsAtOnceAreNeverShared)
+{
+    DiagCapture capture; // the phase fills up
+    constexpr int kPhase = kPhaseStaticCollisionUpdate;
+    const int capacity = FramePhaseTable[kPhase].capacity;
+    constexpr int kOthers = 3;
+    constexpr int kMainAdds = 2500;
+    constexpr int kOtherAdds = 700; // with the main thread's, more than the phase holds
+    int marker = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        // Quiet frames in which only the main thread adds, long enough for it to take its bias back.
+        for (int frame = 0; frame < 70; ++frame)
+        {
+            Phases_Reset();
+            ASSERT_EQ(PhaseJob_Add(kPhase, &Nothing, &marker, 0), 0);
+        }
+        Phases_Reset();
+        std::vector<std::vector<Claim>> claims(kOthers + 1);
+        std::atomic<bool> go{false};
+        std::atomic<int> ready{0};
+        auto add = [&claims, &marker](int adder, int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto value = static_cast<std::uint32_t>(adder << 16 | i);
+                const int index = PhaseJob_Add(kPhase, &Nothing, &marker, value);
+                if (index >= 0)
+                {
+                    claims[static_cast<std::size_t>(adder)].push_back({adder, value, index});
+                }
+            }
+        };
+        std::vector<std::thread> others;
+        for (int t = 1; t <= kOthers; ++t)
+        {
+            others.emplace_back(
+                [&go, &ready, &add, t]
+                {
+                    ready.fetch_add(1);
+                    while (!go.load(std::memory_order_acquire))
+                    {
+                    }
+                    add(t, kOtherAdds);
+                });
+        }
+        while (ready.load() < kOthers)
+        {
+            std::this_thread::yield();
+        }
+        go.store(true, std::memory_order_release);
+        add(0, kMainAdds);
+        for (std::thread& t : others)
+        {
+            t.join();
+        }
+        const Job* jobs = Phases_Record(kPhase)->jobs;
+        std::vector<int> owner(static_cast<std::size_t>(capacity), -1);
+        int accepted = 0;
+        for (const std::vector<Claim>& list : claims)
+        {
+            for (const Claim& claim : list)
+            {
+                ASSERT_LT(claim.index, capacity);
+                ASSERT_EQ(owner[static_cast<std::size_t>(claim.index)], -1)
+                    << "round " << round << ": slot " << claim.index << " given to adders "
+                    << owner[static_cast<std::size_t>(claim.index)] << " and " << claim.adder;
+                owner[static_cast<std::size_t>(claim.index)] = claim.adder;
+                ASSERT_EQ(jobs[claim.index].value, claim.value) << "round " << round << ", slot " << claim.index;
+                accepted += 1;
+            }
+            // One adder's slots rise in the order it took them.
+            for (std::size_t i = 1; i < list.size(); ++i)
+            {
+                ASSERT_LT(list[i - 1].index, list[i].index);
+            }
+        }
+        EXPECT_EQ(accepted, capacity) << "round " << round;
+        EXPECT_EQ(FramePhase_JobCount(Phases_Record(kPhase)), capacity) << "round " << round;
+    }
+    EXPECT_TRUE(capture.Contains("is full"));
+}
+
 TEST_F(Phases, ShortPhasesBackToBackRunEveryJobOnceAndLeaveEveryThreadIdle)
 {
     const int threads = Workers_ThreadCount();
