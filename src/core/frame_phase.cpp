@@ -176,8 +176,8 @@ void RevokeBias()
     {
         if (Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0)
         {
-            // Registered and tried at the start, so this does not happen; the owner's plain section
-            // might then stay invisible, and a slot could be handed out twice.
+            // The process registered and tried it before taking the bias, so the kernel has no reason
+            // to refuse now; should it, the owner's section might not be visible yet.
             Diag_Print("frame phases: membarrier failed after it had worked\n");
         }
         while (g_ownerReserving.load(std::memory_order_acquire) != 0)
@@ -191,6 +191,18 @@ void RevokeBias()
     while (g_bias.state.load(std::memory_order_acquire) != kBiasShared)
     {
         WaitBriefly(spins);
+    }
+}
+
+// The owner, outside any reservation: either a thread announcing a reservation sees the bias held (and
+// revokes it) or this sees the reservation announced (and gives the bias up again).
+void TakeBias()
+{
+    g_bias.state.store(kBiasHeld, std::memory_order_seq_cst);
+    if (g_sharedReservers.load(std::memory_order_seq_cst) != 0)
+    {
+        int expected = kBiasHeld;
+        g_bias.state.compare_exchange_strong(expected, kBiasShared, std::memory_order_seq_cst);
     }
 }
 
@@ -216,14 +228,7 @@ void RestoreBias()
         g_bias.framesUntilRebias -= 1;
         return;
     }
-    // Either a thread announcing a reservation sees the bias held (and revokes it) or this sees it
-    // announced (and gives the bias up again).
-    g_bias.state.store(kBiasHeld, std::memory_order_seq_cst);
-    if (g_sharedReservers.load(std::memory_order_seq_cst) != 0)
-    {
-        int expected = kBiasHeld;
-        g_bias.state.compare_exchange_strong(expected, kBiasShared, std::memory_order_seq_cst);
-    }
+    TakeBias();
 }
 
 // Workers start (the caller becomes the owner) or stop (nobody holds the bias).
@@ -237,7 +242,7 @@ void ResetBias(bool own)
     g_biasRevoked.store(false, std::memory_order_relaxed);
     if (g_bias.available)
     {
-        g_bias.state.store(kBiasHeld, std::memory_order_seq_cst);
+        TakeBias();
     }
 }
 
