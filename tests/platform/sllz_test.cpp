@@ -504,6 +504,29 @@ TEST(SllzRoundTrip, EveryFlagByteAfterEveryKindOfGroupMatchesAnItemByItemDecode)
     }
 }
 
+// Record-like data: references reaching 16 to 48 bytes back, into the items just written, with
+// every length the table path copies (up to 8 bytes the copy's upper half is not taken from the
+// output) and every count of literals in front, two to a group, must decode as item by item.
+TEST(SllzRoundTrip, ShortReachReferencesOfEveryLengthMatchAnItemByItemDecode)
+{
+    ItemStream items;
+    items.Window();
+    for (std::uint32_t distance = 16; distance <= 48; ++distance)
+    {
+        for (std::uint32_t length = 3; length <= 15; ++length)
+        {
+            for (std::uint32_t i = 0; i < (distance + length) % 6; ++i)
+                items.Literal();
+            items.Reference(distance, length);
+            items.Literal();
+            items.Reference(distance + length % 3, 3 + (length + 5) % 13);
+        }
+    }
+    for (int i = 0; i < 8 * 40; ++i)
+        items.Literal();
+    ExpectDecodes(items, "short reach references");
+}
+
 // Near the end of the output the fast paths stop at their margins and single items finish: a
 // reference at every distance from 1 to 32 (overlapping its own output up to 18, then around the
 // 16-byte copies' reach) and of every length, followed by up to eleven items, must come out exactly
