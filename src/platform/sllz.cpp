@@ -445,6 +445,27 @@ LiteralRunsVbmi(const std::uint8_t*& inRef, const std::uint8_t* inEnd, const std
     std::uint32_t flag = flagRef;
     while (flag == 0)
     {
+        // Four steps a turn while the room for them lasts, so the bounds and the flag test are paid
+        // once for 224 bytes; a turn with a nonzero flag byte leaves its steps to the loop below,
+        // which finds the first such group (what the turn stored past it is written again later).
+        while (inEnd - in >= 64 + 3 * 63 && outEnd - out >= 64 + 3 * 56)
+        {
+            const __m512i g0 = _mm512_loadu_si512(in);
+            const __m512i g1 = _mm512_loadu_si512(in + 63);
+            const __m512i g2 = _mm512_loadu_si512(in + 2 * 63);
+            const __m512i g3 = _mm512_loadu_si512(in + 3 * 63);
+            _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, g0));
+            _mm512_storeu_si512(out + 56, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, g1));
+            _mm512_storeu_si512(out + 2 * 56, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, g2));
+            _mm512_storeu_si512(out + 3 * 56, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, g3));
+            const __mmask64 flags =
+                _mm512_mask_test_epi8_mask(kFlagBytes, g0, g0) | _mm512_mask_test_epi8_mask(kFlagBytes, g1, g1) |
+                _mm512_mask_test_epi8_mask(kFlagBytes, g2, g2) | _mm512_mask_test_epi8_mask(kFlagBytes, g3, g3);
+            if (flags != 0)
+                break;
+            in += 4 * 63;
+            out += 4 * 56;
+        }
         while (inEnd - in >= 64 && outEnd - out >= 64)
         {
             const __m512i groups = _mm512_loadu_si512(in);

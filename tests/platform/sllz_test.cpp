@@ -241,15 +241,15 @@ TEST(SllzRoundTrip, LiteralRunsOfEveryLengthAroundTheWideSteps)
     }
 }
 
-// Runs of whole literal groups move many groups per step; the run must end right before the first
-// group with a reference, wherever that group falls among the ones a step takes, at every alignment
-// of the output.
+// Runs of whole literal groups move many groups per step (up to 28 a turn); the run must end right
+// before the first group with a reference, wherever that group falls among the ones a turn takes, at
+// every alignment of the output.
 TEST(SllzRoundTrip, LiteralRunsEndAtTheirFirstReferenceWhereverItFalls)
 {
     std::uint8_t literal = 1;
     for (std::uint32_t shift = 3; shift < 11; ++shift)
     {
-        for (int groups = 1; groups <= 18; ++groups)
+        for (int groups = 1; groups <= 36; ++groups)
         {
             for (int position = 0; position < 8; ++position)
             {
@@ -277,7 +277,7 @@ TEST(SllzRoundTrip, LiteralRunsEndAtTheirFirstReferenceWhereverItFalls)
                         pushLiteral();
                 }
                 // Enough after it for the whole-group paths to take everything before.
-                for (int i = 0; i < 8 * (24 + groups % 3); ++i)
+                for (int i = 0; i < 8 * (32 + groups % 3); ++i)
                     pushLiteral();
                 const std::vector<std::uint8_t> block =
                     Block(PackItems(stream), static_cast<std::uint32_t>(expected.size()));
