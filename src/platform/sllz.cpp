@@ -100,6 +100,12 @@ inline bool GroupRef(const std::uint8_t*& in, std::uint8_t*& out, const std::uin
 // byte in front: those units sit after the 256 of the run (index 256 + (flag >> 1)).
 constexpr int kSllzSlots = 4;
 constexpr int kSllzShiftedUnits = 256;
+
+// Forms of a tabled unit by its references. Only the form with one or two has a slot that may be
+// empty (slot 1), so the others need no reference masks.
+constexpr std::uint8_t kSllzNoReference = 1; // items 1 to 7 of a group, all literals
+constexpr std::uint8_t kSllzOneOrTwo = 2;    // slot 0 a reference, slot 1 one or nothing
+constexpr std::uint8_t kSllzThree = 3;
 constexpr int kSllzUnits = kSllzShiftedUnits + 128;
 
 struct alignas(16) SllzUnitLayout
@@ -109,7 +115,7 @@ struct alignas(16) SllzUnitLayout
     std::uint8_t referenceOffset[kSllzSlots - 1]; // input offset of the bytes after them
     std::int8_t referenceMask[kSllzSlots - 1];    // -1 when those bytes are a reference, else 0
     std::uint8_t nextFlag;                        // input offset of the flag byte after the unit
-    std::uint8_t form;                            // reference slots used: 2 or 3; 0 for too many
+    std::uint8_t form;                            // kSllzNoReference, kSllzOneOrTwo, kSllzThree; 0: too many
 };
 static_assert(sizeof(SllzUnitLayout) == 16, "a unit's layout is one 16-byte line of its table");
 
@@ -148,7 +154,7 @@ constexpr SllzUnitLayout MakeSllzUnitLayout(int bits, int items, int offset)
         offset += 2;
         runStart = offset;
     }
-    u.form = static_cast<std::uint8_t>(slot <= 2 ? 2 : 3);
+    u.form = slot == 0 ? kSllzNoReference : slot <= 2 ? kSllzOneOrTwo : kSllzThree;
     // Slots without a reference of their own produce nothing; the trailing literals take slot 3,
     // which never has a reference.
     for (; slot < kSllzSlots - 1; ++slot)
@@ -173,34 +179,48 @@ constexpr SllzUnitLayouts kSllzUnitLayouts = MakeSllzUnitLayouts();
 
 // One tabled unit at `in` while both group margins hold and a whole window has been produced (so no
 // distance reaches before the output): returns false when a reference needs the item-by-item path
-// (closer than 16 bytes, where the 16-byte copy would read what it writes, or 16 bytes or longer); the
+// (closer than 16 bytes, where the copy would read what it writes, or 16 bytes or longer); the
 // output written so far is then to be redone. A slot without a reference copies from wherever its
 // bytes point, inside the window, and advances by nothing.
-// Instantiated without slot 2 too: most units have at most two references, and choosing between
-// the two forms costs less than the empty slot's work.
-template <bool kThirdReference>
+// Instantiated per form: most units have one or two references, and choosing between the forms
+// costs less than the empty slots' work and their masks.
+template <std::uint8_t kForm>
 inline bool SllzTabledUnit(const SllzUnitLayout& u, const std::uint8_t* in, std::uint8_t*& outRef)
 {
+    constexpr int kReferenceSlots = kForm == kSllzThree ? 3 : kForm == kSllzOneOrTwo ? 2 : 0;
     std::uint8_t* out = outRef;
     std::uint32_t lengths = 0;   // OR of the slots' lengths: bit 4 for one above 15
     std::uint32_t distances = 0; // OR of the slots' distance - 16: bit 31 for one under 16
-    for (int s = 0; s < kSllzSlots - 1; ++s)
+    for (int s = 0; s < kReferenceSlots; ++s)
     {
-        if (s == 2 && !kThirdReference)
-            continue;
         std::memcpy(out, in + u.literalOffset[s], 8);
         out += u.literals[s];
         std::uint16_t bytes; // b0 | b1 << 8: length - 3 in bits 0-3, distance - 1 in bits 4-15
         std::memcpy(&bytes, in + u.referenceOffset[s], 2);
         const std::uint32_t item = bytes;
-        const auto mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(u.referenceMask[s]));
         const std::uint32_t distanceLess1 = item >> 4;
-        std::uint8_t chunk[16];
-        std::memcpy(chunk, out - distanceLess1 - 1, 16);
-        std::memcpy(out, chunk, 16);
-        const std::uint32_t length = ((item & 15u) + 3u) & mask;
+        // The reference moves as two 8-byte halves. A load that spans stores still in flight waits
+        // until they have all retired, and the upper half of the source holds the output written
+        // last: a reference of 8 bytes or less (most of them in record-like data, which reach about
+        // one record back) takes its unused upper half from the input, which nothing writes, so it
+        // does not wait for the newest stores (the bytes are written over later).
+        std::uint32_t length = (item & 15u) + 3u;
+        const std::uint8_t* source = out - distanceLess1 - 1;
+        const std::uint8_t* sourceHigh = length > 8 ? source + 8 : in;
+        std::uint64_t low, high;
+        std::memcpy(&low, source, 8);
+        std::memcpy(&high, sourceHigh, 8);
+        std::memcpy(out, &low, 8);
+        std::memcpy(out + 8, &high, 8);
+        std::uint32_t distanceCheck = distanceLess1 - 15u;
+        if (kForm == kSllzOneOrTwo && s == 1)
+        {
+            const auto mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(u.referenceMask[s]));
+            length &= mask;
+            distanceCheck &= mask;
+        }
         lengths |= length;
-        distances |= (distanceLess1 - 15u) & mask;
+        distances |= distanceCheck;
         out += length;
     }
     std::memcpy(out, in + u.literalOffset[kSllzSlots - 1], 8);
@@ -216,9 +236,20 @@ inline bool SllzTabledUnit(const SllzUnitLayout& u, const std::uint8_t* in, std:
 constexpr std::ptrdiff_t kUnitInput = 1 + 3 * 2 + 5;
 constexpr std::ptrdiff_t kUnitOutput = 3 * 15 + 5;
 
+// Any unit with a form: false for one without (too many references) too.
 inline bool SllzTabledUnit(const SllzUnitLayout& u, const std::uint8_t* in, std::uint8_t*& out)
 {
-    return u.form == 2 ? SllzTabledUnit<false>(u, in, out) : SllzTabledUnit<true>(u, in, out);
+    switch (u.form)
+    {
+    case kSllzOneOrTwo:
+        return SllzTabledUnit<kSllzOneOrTwo>(u, in, out);
+    case kSllzThree:
+        return SllzTabledUnit<kSllzThree>(u, in, out);
+    case kSllzNoReference:
+        return SllzTabledUnit<kSllzNoReference>(u, in, out);
+    default:
+        return false;
+    }
 }
 
 // Runs of whole literal groups (incompressible data). A group of eight literals is laid out as seven
@@ -244,7 +275,7 @@ inline bool SllzRunSparseGroup(const std::uint8_t*& in, const std::uint8_t* inEn
         outEnd - out < kGroupOutputMargin)
         return false;
     std::uint8_t* groupOut = out;
-    if (!SllzTabledUnit<true>(u, in, groupOut))
+    if (!SllzTabledUnit(u, in, groupOut))
         return false;
     // The next flag byte, then item 8.
     const std::uint8_t* item = in + u.nextFlag + 1;
@@ -414,6 +445,27 @@ LiteralRunsVbmi(const std::uint8_t*& inRef, const std::uint8_t* inEnd, const std
     std::uint32_t flag = flagRef;
     while (flag == 0)
     {
+        // Four steps a turn while the room for them lasts, so the bounds and the flag test are paid
+        // once for 224 bytes; a turn with a nonzero flag byte leaves its steps to the loop below,
+        // which finds the first such group (what the turn stored past it is written again later).
+        while (inEnd - in >= 64 + 3 * 63 && outEnd - out >= 64 + 3 * 56)
+        {
+            const __m512i g0 = _mm512_loadu_si512(in);
+            const __m512i g1 = _mm512_loadu_si512(in + 63);
+            const __m512i g2 = _mm512_loadu_si512(in + 2 * 63);
+            const __m512i g3 = _mm512_loadu_si512(in + 3 * 63);
+            _mm512_storeu_si512(out, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, g0));
+            _mm512_storeu_si512(out + 56, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, g1));
+            _mm512_storeu_si512(out + 2 * 56, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, g2));
+            _mm512_storeu_si512(out + 3 * 56, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, g3));
+            const __mmask64 flags =
+                _mm512_mask_test_epi8_mask(kFlagBytes, g0, g0) | _mm512_mask_test_epi8_mask(kFlagBytes, g1, g1) |
+                _mm512_mask_test_epi8_mask(kFlagBytes, g2, g2) | _mm512_mask_test_epi8_mask(kFlagBytes, g3, g3);
+            if (flags != 0)
+                break;
+            in += 4 * 63;
+            out += 4 * 56;
+        }
         while (inEnd - in >= 64 && outEnd - out >= 64)
         {
             const __m512i groups = _mm512_loadu_si512(in);
@@ -536,8 +588,7 @@ nextItem:
             continue;
         }
         const SllzUnitLayout* unit = &kSllzUnitLayouts.byIndex[kSllzShiftedUnits + (flag >> 1)];
-        if (unit->form != 0 && out - outStart >= static_cast<std::ptrdiff_t>(kSllzWindow) &&
-            SllzTabledUnit(*unit, in, out))
+        if (out - outStart >= static_cast<std::ptrdiff_t>(kSllzWindow) && SllzTabledUnit(*unit, in, out))
         {
             // Items 1 to 7 are done; units follow while they last. The last two flag bytes read
             // sit in `flags`: bits 1 to 8 are the index of the unit behind the newer one.
@@ -554,12 +605,13 @@ nextItem:
                     // The index times the 16 bytes of a layout.
                     unit = reinterpret_cast<const SllzUnitLayout*>(
                         reinterpret_cast<const std::uint8_t*>(kSllzUnitLayouts.byIndex) + ((flags << 3) & 0xFF0u));
-                    if (unit->form == 2)
+                    // Units behind a flag byte always hold a reference (eight literals have no form).
+                    if (unit->form == kSllzOneOrTwo)
                     {
-                        if (!SllzTabledUnit<false>(*unit, flagByte, out))
+                        if (!SllzTabledUnit<kSllzOneOrTwo>(*unit, flagByte, out))
                             goto unitsEnd;
                     }
-                    else if (unit->form == 0 || !SllzTabledUnit<true>(*unit, flagByte, out))
+                    else if (unit->form != kSllzThree || !SllzTabledUnit<kSllzThree>(*unit, flagByte, out))
                         goto unitsEnd;
                     flagByte += unit->nextFlag;
                 } while (--units != 0);

@@ -241,15 +241,15 @@ TEST(SllzRoundTrip, LiteralRunsOfEveryLengthAroundTheWideSteps)
     }
 }
 
-// Runs of whole literal groups move many groups per step; the run must end right before the first
-// group with a reference, wherever that group falls among the ones a step takes, at every alignment
-// of the output.
+// Runs of whole literal groups move many groups per step (up to 28 a turn); the run must end right
+// before the first group with a reference, wherever that group falls among the ones a turn takes, at
+// every alignment of the output.
 TEST(SllzRoundTrip, LiteralRunsEndAtTheirFirstReferenceWhereverItFalls)
 {
     std::uint8_t literal = 1;
     for (std::uint32_t shift = 3; shift < 11; ++shift)
     {
-        for (int groups = 1; groups <= 18; ++groups)
+        for (int groups = 1; groups <= 36; ++groups)
         {
             for (int position = 0; position < 8; ++position)
             {
@@ -277,7 +277,7 @@ TEST(SllzRoundTrip, LiteralRunsEndAtTheirFirstReferenceWhereverItFalls)
                         pushLiteral();
                 }
                 // Enough after it for the whole-group paths to take everything before.
-                for (int i = 0; i < 8 * (24 + groups % 3); ++i)
+                for (int i = 0; i < 8 * (32 + groups % 3); ++i)
                     pushLiteral();
                 const std::vector<std::uint8_t> block =
                     Block(PackItems(stream), static_cast<std::uint32_t>(expected.size()));
@@ -502,6 +502,29 @@ TEST(SllzRoundTrip, EveryFlagByteAfterEveryKindOfGroupMatchesAnItemByItemDecode)
             items.Literal();
         ExpectDecodes(items, c.name);
     }
+}
+
+// Record-like data: references reaching 16 to 48 bytes back, into the items just written, with
+// every length the table path copies (up to 8 bytes the copy's upper half is not taken from the
+// output) and every count of literals in front, two to a group, must decode as item by item.
+TEST(SllzRoundTrip, ShortReachReferencesOfEveryLengthMatchAnItemByItemDecode)
+{
+    ItemStream items;
+    items.Window();
+    for (std::uint32_t distance = 16; distance <= 48; ++distance)
+    {
+        for (std::uint32_t length = 3; length <= 15; ++length)
+        {
+            for (std::uint32_t i = 0; i < (distance + length) % 6; ++i)
+                items.Literal();
+            items.Reference(distance, length);
+            items.Literal();
+            items.Reference(distance + length % 3, 3 + (length + 5) % 13);
+        }
+    }
+    for (int i = 0; i < 8 * 40; ++i)
+        items.Literal();
+    ExpectDecodes(items, "short reach references");
 }
 
 // Near the end of the output the fast paths stop at their margins and single items finish: a
