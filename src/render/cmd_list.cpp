@@ -620,13 +620,12 @@ void CmdList_PushState(CmdList* list)
                                           &kCmdKind_Group));
         if (group != nullptr)
         {
-            // The group's lines past the draws' look-ahead are claimed for writing first, so that they
-            // arrive while the bucket's atomic step waits. Posted before its packet pointers are copied in:
-            // that step waits for this thread's pending stores, and the copy's few kilobytes then need not
-            // be among them. Nothing reads a posted group before the frame's recording is over.
+            // The group's lines are claimed for writing first, so that they arrive while the bucket's
+            // atomic step waits. Posted before its packet pointers are copied in: that step waits for
+            // this thread's pending stores, and the copy's few kilobytes then need not be among them.
+            // Nothing reads a posted group before the frame's recording is over.
             const auto groupEnd = reinterpret_cast<std::uintptr_t>(group->packets + list->packetCount - 1);
-            for (auto line = reinterpret_cast<std::uintptr_t>(group) + cmd_list_detail::kPrefetchAhead; line < groupEnd;
-                 line += 64)
+            for (auto line = reinterpret_cast<std::uintptr_t>(group) + 64; line < groupEnd; line += 64)
                 asm volatile("prefetchw (%0)" ::"r"(line));
             const bool posted = DrawBucket_Push(static_cast<int>(bucket), list->sortKey, FramePackets_CommandOf(group));
             // The group itself was appended last; it holds every packet before it.

@@ -372,23 +372,6 @@ __attribute__((always_inline)) inline void FillUploads(CmdList* list, CmdPacket_
     list->boneFlag = 0;
 }
 
-// Draws write about four cache lines of packets each into chunk memory that this thread usually held
-// in the last frame too, but that the main thread read since to execute the packets (so the lines are
-// shared, not owned), or that another thread wrote when the chunk is new to this one. Claiming those
-// lines for writing a few draws ahead lets the draws' stores leave the store buffer without waiting for
-// each line in turn. The look-ahead is not bounded by the
-// list's chunk: near its end it may claim a few lines of the next recorder's chunk, which costs that
-// recorder at most a few line transfers per chunk, against a bound test on every draw. The address is
-// only a hint (a prefetch never faults), so it is formed as an integer. (PREFETCHW runs as a no-op on
-// processors without it.)
-inline constexpr std::uintptr_t kPrefetchAhead = 1024;
-
-__attribute__((always_inline)) inline void PrefetchAhead(const std::uint8_t* at)
-{
-    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchAhead;
-    asm volatile("prefetchw (%0)\n\tprefetchw 64(%0)\n\tprefetchw 128(%0)\n\tprefetchw 192(%0)" ::"r"(ahead));
-}
-
 // The most bytes the state packets of the common path take besides uploads: a shader packet and a
 // texture packet of every stage.
 inline constexpr std::uint32_t kCommonStateBytes =
@@ -431,7 +414,6 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
     std::uint8_t* at = list->packetCursor;
     if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadRoom + drawBytes)
         return nullptr;
-    PrefetchAhead(at);
     std::uint32_t count = list->packetCount;
     if (!sameWord || (OptionWords(list) & kOptionMasks) != 0 || decl != list->declEmitted)
     {
