@@ -299,6 +299,7 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
     }
     const float f = view != nullptr ? view->projectionScale : 0.0f;
     list->viewRequested[0] = list->viewRequested[1] = f;
+    list->seldomChanged = 1; // the emitted view, projectors and lights are unknown
     list->maskB |= 0x3F1u;
     list->valueB &= static_cast<std::uint16_t>(~0x3F1u);
 }
@@ -485,6 +486,7 @@ void RunFlush(CmdList* list, const FlushPlan& plan, Carver& carver)
         list->projectorEmitted[0] = list->projectorRequested[0];
         list->projectorEmitted[1] = list->projectorRequested[1];
     }
+    list->seldomChanged = 0; // every seldom request is now the emitted value
     if ((steps & kStepTextures) != 0)
         cmd_list_detail::FillTextureStages(
             list, static_cast<CmdPacket_TextureStages*>(carver.Take(

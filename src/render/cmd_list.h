@@ -31,6 +31,7 @@
 // of the frame; nothing carved in a frame outlives the next frame start.
 #pragma once
 
+#include "core/diagnostics.h"
 #include "core/mat44.h"
 #include "core/vec4.h"
 #include "render/cmd_packet_layout.h"
@@ -76,6 +77,9 @@ struct CmdList
     // first 48 bytes, laid out alike, change seldom (bucket states, view constants, projectors,
     // lights) and are compared as three 16-byte lanes; the pads stay zero on both sides. The shader
     // word and the option words after it are what the shader packet carries.
+    // The seldom requests are written only through CmdList_RequestBucketState, _RequestView,
+    // _RequestProjector and _RequestLight, which raise seldomChanged: a draw then compares them, else
+    // it trusts that they match what was emitted.
     alignas(64) std::uint32_t bucketStateRequested[2]; // {cull, depth, blend, alpha-test rows}, {alpha reference}
     float viewRequested[2];
     std::uint32_t projectorRequested[2];
@@ -84,6 +88,9 @@ struct CmdList
     std::uint32_t shaderRequested; // low half shader-table entry (0xFFFF none), high half render resource
     // Option bits forced at the next shader packet: vertex booleans b0..b15 (A), pixel b0..b11 (B).
     std::uint16_t valueA, maskA, valueB, maskB;
+    // Non-zero while a seldom request or emitted value may differ from its pair; cleared by the general
+    // flush, which emits every difference.
+    std::uint32_t seldomChanged;
     alignas(64) std::uint32_t bucketStateEmitted[2];
     float viewEmitted[2];
     std::uint32_t projectorEmitted[2];
@@ -158,6 +165,45 @@ inline void CmdList_RequestTexture(CmdList* list, std::uint32_t stage, std::uint
     list->textureRequested[stage] = handle;
     const std::uint32_t bit = 1u << stage;
     list->dirtyStages = (list->dirtyStages & ~bit) | (handle != list->textureEmitted[stage] ? bit : 0u);
+}
+
+// The seldom requests, each index 0 or 1 (others are ignored). A draw compares them with what the list
+// emitted only after one of these, so they are never written directly.
+// Bucket render states: index 0 the {cull, depth, blend, alpha-test rows} word, 1 the alpha reference.
+inline void CmdList_RequestBucketState(CmdList* list, std::uint32_t index, std::uint32_t word)
+{
+    if (index >= 2)
+        return;
+    list->bucketStateRequested[index] = word;
+    list->seldomChanged = 1;
+}
+
+// The view constant pair.
+inline void CmdList_RequestView(CmdList* list, std::uint32_t index, float value)
+{
+    if (index >= 2)
+        return;
+    list->viewRequested[index] = value;
+    list->seldomChanged = 1;
+}
+
+// Projector slot `slot`'s handle (render/projector_table.h).
+inline void CmdList_RequestProjector(CmdList* list, std::uint32_t slot, std::uint32_t handle)
+{
+    if (slot >= 2)
+        return;
+    list->projectorRequested[slot] = handle;
+    list->seldomChanged = 1;
+}
+
+// Light slot `slot`'s record (null none); the record must stay unchanged until the frame's lists have
+// executed.
+inline void CmdList_RequestLight(CmdList* list, std::uint32_t slot, const ViewLightRecord* light)
+{
+    if (slot >= 2)
+        return;
+    list->lightRequested[slot] = light;
+    list->seldomChanged = 1;
 }
 
 // Option bits forced on the device before the next draw: word A vertex booleans b0..b15, word B pixel
@@ -291,7 +337,8 @@ void FillTextureStages(CmdList* list, CmdPacket_TextureStages* p);
 // The compared state (CmdList): three requested lanes, the emitted ones a cache line further.
 inline constexpr std::ptrdiff_t kEmittedLanes = 4;
 
-// Whether a seldom-changing request (lanes 0-2) differs from what was emitted.
+// Whether a seldom-changing request (lanes 0-2) differs from what was emitted; the validating build
+// checks with it that the draws' path never trusts an unflagged change.
 inline bool SeldomStateChanged(CmdList* list)
 {
     const auto* r = reinterpret_cast<const __m128i*>(list->bucketStateRequested);
@@ -390,7 +437,11 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
 {
     const std::uint32_t dirty = list->dirtyStages;
     const std::uint32_t uploads = list->uploadCount;
-    if (SeldomStateChanged(list) || (!kWide && (dirty & (dirty - 1)) != 0))
+#if defined(HALVANE_VALIDATE)
+    if (list->seldomChanged == 0 && SeldomStateChanged(list))
+        Diag_Print("CmdList: a seldom request was written without its CmdList_Request setter\n");
+#endif
+    if (list->seldomChanged != 0 || (!kWide && (dirty & (dirty - 1)) != 0))
         return nullptr;
     // The declaration as the general way chooses it, the look-up of a new entry left to that way.
     // The shader word is read and compared once, for the declaration and the shader step.
