@@ -500,7 +500,7 @@ void Busy2D_Begin()
         CmdList_Begin(&g_busyList, kBucketDisplay, 0);
         bucket_passes_cpp::g_busyOpen = true;
     }
-    g_busyList.bucketStateRequested[0] = bucket_passes_cpp::kBusyStateWord;
+    CmdList_RequestBucketState(&g_busyList, 0, bucket_passes_cpp::kBusyStateWord);
     g_busyList.shaderRequested = static_cast<std::uint32_t>(kBuiltinPsTextureColour) << 16 | kBuiltinVs2D;
     g_busyList.declExplicit = VertexDecl_Shared(kVertexFormat2D);
 }

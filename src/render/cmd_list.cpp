@@ -299,6 +299,7 @@ void CmdList_Begin(CmdList* list, std::uint32_t bucket, std::uint32_t key)
     }
     const float f = view != nullptr ? view->projectionScale : 0.0f;
     list->viewRequested[0] = list->viewRequested[1] = f;
+    list->seldomChanged = 1; // the emitted view, projectors and lights are unknown
     list->maskB |= 0x3F1u;
     list->valueB &= static_cast<std::uint16_t>(~0x3F1u);
 }
@@ -485,6 +486,7 @@ void RunFlush(CmdList* list, const FlushPlan& plan, Carver& carver)
         list->projectorEmitted[0] = list->projectorRequested[0];
         list->projectorEmitted[1] = list->projectorRequested[1];
     }
+    list->seldomChanged = 0; // every seldom request is now the emitted value
     if ((steps & kStepTextures) != 0)
         cmd_list_detail::FillTextureStages(
             list, static_cast<CmdPacket_TextureStages*>(carver.Take(
@@ -620,13 +622,12 @@ void CmdList_PushState(CmdList* list)
                                           &kCmdKind_Group));
         if (group != nullptr)
         {
-            // The group's lines past the draws' look-ahead are claimed for writing first, so that they
-            // arrive while the bucket's atomic step waits. Posted before its packet pointers are copied in:
-            // that step waits for this thread's pending stores, and the copy's few kilobytes then need not
-            // be among them. Nothing reads a posted group before the frame's recording is over.
+            // The group's lines are claimed for writing first, so that they arrive while the bucket's
+            // atomic step waits. Posted before its packet pointers are copied in: that step waits for
+            // this thread's pending stores, and the copy's few kilobytes then need not be among them.
+            // Nothing reads a posted group before the frame's recording is over.
             const auto groupEnd = reinterpret_cast<std::uintptr_t>(group->packets + list->packetCount - 1);
-            for (auto line = reinterpret_cast<std::uintptr_t>(group) + cmd_list_detail::kPrefetchAhead; line < groupEnd;
-                 line += 64)
+            for (auto line = reinterpret_cast<std::uintptr_t>(group) + 64; line < groupEnd; line += 64)
                 asm volatile("prefetchw (%0)" ::"r"(line));
             const bool posted = DrawBucket_Push(static_cast<int>(bucket), list->sortKey, FramePackets_CommandOf(group));
             // The group itself was appended last; it holds every packet before it.

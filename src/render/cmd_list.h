@@ -31,6 +31,7 @@
 // of the frame; nothing carved in a frame outlives the next frame start.
 #pragma once
 
+#include "core/diagnostics.h"
 #include "core/mat44.h"
 #include "core/vec4.h"
 #include "render/cmd_packet_layout.h"
@@ -76,6 +77,9 @@ struct CmdList
     // first 48 bytes, laid out alike, change seldom (bucket states, view constants, projectors,
     // lights) and are compared as three 16-byte lanes; the pads stay zero on both sides. The shader
     // word and the option words after it are what the shader packet carries.
+    // The seldom requests are written only through CmdList_RequestBucketState, _RequestView,
+    // _RequestProjector and _RequestLight, which raise seldomChanged: a draw then compares them, else
+    // it trusts that they match what was emitted.
     alignas(64) std::uint32_t bucketStateRequested[2]; // {cull, depth, blend, alpha-test rows}, {alpha reference}
     float viewRequested[2];
     std::uint32_t projectorRequested[2];
@@ -84,6 +88,9 @@ struct CmdList
     std::uint32_t shaderRequested; // low half shader-table entry (0xFFFF none), high half render resource
     // Option bits forced at the next shader packet: vertex booleans b0..b15 (A), pixel b0..b11 (B).
     std::uint16_t valueA, maskA, valueB, maskB;
+    // Non-zero while a seldom request or emitted value may differ from its pair; cleared by the general
+    // flush, which emits every difference.
+    std::uint32_t seldomChanged;
     alignas(64) std::uint32_t bucketStateEmitted[2];
     float viewEmitted[2];
     std::uint32_t projectorEmitted[2];
@@ -158,6 +165,45 @@ inline void CmdList_RequestTexture(CmdList* list, std::uint32_t stage, std::uint
     list->textureRequested[stage] = handle;
     const std::uint32_t bit = 1u << stage;
     list->dirtyStages = (list->dirtyStages & ~bit) | (handle != list->textureEmitted[stage] ? bit : 0u);
+}
+
+// The seldom requests, each index 0 or 1 (others are ignored). A draw compares them with what the list
+// emitted only after one of these, so they are never written directly.
+// Bucket render states: index 0 the {cull, depth, blend, alpha-test rows} word, 1 the alpha reference.
+inline void CmdList_RequestBucketState(CmdList* list, std::uint32_t index, std::uint32_t word)
+{
+    if (index >= 2)
+        return;
+    list->bucketStateRequested[index] = word;
+    list->seldomChanged = 1;
+}
+
+// The view constant pair.
+inline void CmdList_RequestView(CmdList* list, std::uint32_t index, float value)
+{
+    if (index >= 2)
+        return;
+    list->viewRequested[index] = value;
+    list->seldomChanged = 1;
+}
+
+// Projector slot `slot`'s handle (render/projector_table.h).
+inline void CmdList_RequestProjector(CmdList* list, std::uint32_t slot, std::uint32_t handle)
+{
+    if (slot >= 2)
+        return;
+    list->projectorRequested[slot] = handle;
+    list->seldomChanged = 1;
+}
+
+// Light slot `slot`'s record (null none); the record must stay unchanged until the frame's lists have
+// executed.
+inline void CmdList_RequestLight(CmdList* list, std::uint32_t slot, const ViewLightRecord* light)
+{
+    if (slot >= 2)
+        return;
+    list->lightRequested[slot] = light;
+    list->seldomChanged = 1;
 }
 
 // Option bits forced on the device before the next draw: word A vertex booleans b0..b15, word B pixel
@@ -291,7 +337,8 @@ void FillTextureStages(CmdList* list, CmdPacket_TextureStages* p);
 // The compared state (CmdList): three requested lanes, the emitted ones a cache line further.
 inline constexpr std::ptrdiff_t kEmittedLanes = 4;
 
-// Whether a seldom-changing request (lanes 0-2) differs from what was emitted.
+// Whether a seldom-changing request (lanes 0-2) differs from what was emitted; the validating build
+// checks with it that the draws' path never trusts an unflagged change.
 inline bool SeldomStateChanged(CmdList* list)
 {
     const auto* r = reinterpret_cast<const __m128i*>(list->bucketStateRequested);
@@ -372,23 +419,6 @@ __attribute__((always_inline)) inline void FillUploads(CmdList* list, CmdPacket_
     list->boneFlag = 0;
 }
 
-// Draws write about four cache lines of packets each into chunk memory that this thread usually held
-// in the last frame too, but that the main thread read since to execute the packets (so the lines are
-// shared, not owned), or that another thread wrote when the chunk is new to this one. Claiming those
-// lines for writing a few draws ahead lets the draws' stores leave the store buffer without waiting for
-// each line in turn. The look-ahead is not bounded by the
-// list's chunk: near its end it may claim a few lines of the next recorder's chunk, which costs that
-// recorder at most a few line transfers per chunk, against a bound test on every draw. The address is
-// only a hint (a prefetch never faults), so it is formed as an integer. (PREFETCHW runs as a no-op on
-// processors without it.)
-inline constexpr std::uintptr_t kPrefetchAhead = 1024;
-
-__attribute__((always_inline)) inline void PrefetchAhead(const std::uint8_t* at)
-{
-    const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(at) + kPrefetchAhead;
-    asm volatile("prefetchw (%0)\n\tprefetchw 64(%0)\n\tprefetchw 128(%0)\n\tprefetchw 192(%0)" ::"r"(ahead));
-}
-
 // The most bytes the state packets of the common path take besides uploads: a shader packet and a
 // texture packet of every stage.
 inline constexpr std::uint32_t kCommonStateBytes =
@@ -407,7 +437,11 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
 {
     const std::uint32_t dirty = list->dirtyStages;
     const std::uint32_t uploads = list->uploadCount;
-    if (SeldomStateChanged(list) || (!kWide && (dirty & (dirty - 1)) != 0))
+#if defined(HALVANE_VALIDATE)
+    if (list->seldomChanged == 0 && SeldomStateChanged(list))
+        Diag_Print("CmdList: a seldom request was written without its CmdList_Request setter\n");
+#endif
+    if (list->seldomChanged != 0 || (!kWide && (dirty & (dirty - 1)) != 0))
         return nullptr;
     // The declaration as the general way chooses it, the look-up of a new entry left to that way.
     // The shader word is read and compared once, for the declaration and the shader step.
@@ -431,7 +465,6 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
     std::uint8_t* at = list->packetCursor;
     if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadRoom + drawBytes)
         return nullptr;
-    PrefetchAhead(at);
     std::uint32_t count = list->packetCount;
     if (!sameWord || (OptionWords(list) & kOptionMasks) != 0 || decl != list->declEmitted)
     {

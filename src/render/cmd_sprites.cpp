@@ -215,6 +215,7 @@ std::int32_t CmdList_CloseSprites(CmdList* list)
         list->spriteFirst = list->spriteLast = nullptr;
         // What the batch changes on the device is unknown to the list afterwards.
         list->bucketStateEmitted[0] = (list->bucketStateEmitted[0] & 0xFF00FFFFu) | (12u << 16);
+        list->seldomChanged = 1;
         for (int s = 0; s < 4; ++s)
             list->textureEmitted[s] = kCmdListNoTexture;
         list->shaderEmitted = 0xFFFFFFFFu;

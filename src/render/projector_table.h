@@ -3,7 +3,7 @@
 // above, so a stale handle never finds the entry's next owner.
 //
 //   std::uint32_t h = ProjectorTable_Add(pair);        // owner start-up; 0 when the table is full
-//   list.projectorRequested[0] = h;                    // a command list projects it in slot 2
+//   CmdList_RequestProjector(&list, 0, h);              // a command list projects it in slot 2
 //   ProjectorTable_Remove(h);
 //
 // Thread contract: Add and Remove on the main thread; lookups from the command-list execution, also on

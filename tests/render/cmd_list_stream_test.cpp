@@ -316,18 +316,18 @@ void RecordStep(CmdList* list, StreamContent& c, Choices& pick)
         break;
     case 7:
         if (a == 0)
-            list->bucketStateRequested[0] = 0x10100u * b;
+            CmdList_RequestBucketState(list, 0, 0x10100u * b);
         else
-            list->bucketStateRequested[1] = b;
+            CmdList_RequestBucketState(list, 1, b);
         break;
     case 8:
-        list->projectorRequested[a] = b;
+        CmdList_RequestProjector(list, a, b);
         break;
     case 9:
         if (d == 0)
-            list->lightRequested[a] = b == 0 ? nullptr : &c.lights[f % 2];
+            CmdList_RequestLight(list, a, b == 0 ? nullptr : &c.lights[f % 2]);
         else
-            list->viewRequested[a] = static_cast<float>(b) * 0.5f;
+            CmdList_RequestView(list, a, static_cast<float>(b) * 0.5f);
         break;
     case 10:
     case 11:

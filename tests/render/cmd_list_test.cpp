@@ -82,7 +82,7 @@ TEST_F(CmdListRecordTest, AListWithoutDrawsPostsNothing)
     CmdList_Begin(list.get(), kOpaque, 0);
     CmdList_RequestTexture(list.get(), 0, 7);
     list->shaderRequested = 0x20000000u | 8192;
-    list->bucketStateRequested[0] = 0x10100;
+    CmdList_RequestBucketState(list.get(), 0, 0x10100);
     CmdList_PushState(list.get());
     EXPECT_EQ(DrawBucket_State(kOpaque)->count.load(), 0);
     EXPECT_EQ(list->bucket, kCmdListNoBucket);
@@ -92,7 +92,7 @@ TEST_F(CmdListRecordTest, FirstDrawEmitsEveryStateAndChangedBucketStateIsRestore
 {
     CmdList_Begin(list.get(), kOpaque, 3u << 14);
     CmdList_RequestTexture(list.get(), 2, 9);
-    list->bucketStateRequested[0] = 0x10100; // alpha blending in an opaque bucket
+    CmdList_RequestBucketState(list.get(), 0, 0x10100); // alpha blending in an opaque bucket
     Triangle();
     const std::vector<const RenderPacketKind*> expected = {
         &kCmdKind_BucketState,   &kCmdKind_ShaderState,   &kCmdKind_ViewConstant, &kCmdKind_LightPair,
@@ -109,6 +109,54 @@ TEST_F(CmdListRecordTest, FirstDrawEmitsEveryStateAndChangedBucketStateIsRestore
     EXPECT_EQ(restore->head.kind, &kCmdKind_BucketState);
     EXPECT_EQ(restore->words[0], DrawBucketTable[kOpaque].stateWord);
     EXPECT_EQ(DrawBucket_State(kOpaque)->entries[0].sortKey, (3u << 14) | 5u) << "the tag fills the low 14 bits";
+}
+
+// The draws' own path trusts the seldom state to match what was emitted until a setter flags it: a
+// setter between two draws on that path brings its packet before the next draw, once; asked again for
+// the value it has, it brings none; a third value brings the packet again.
+TEST_F(CmdListRecordTest, SeldomRequestsBetweenDrawsEmitTheirPacketOnce)
+{
+    static const ViewLightRecord lights[2] = {{1, 0x00FF00FFu, 2.0f, 0, {0, 1, 0, 0}},
+                                              {1, 0x0000FF00u, 1.0f, 0, {1, 0, 0, 0}}};
+    struct Case
+    {
+        const char* name;
+        void (*request)(CmdList* list, int value); // value 0 or 1: two values, neither the list's first
+        const RenderPacketKind* kind;
+    };
+    const Case cases[] = {
+        {"bucket state", [](CmdList* l, int v) { CmdList_RequestBucketState(l, 0, 0x10100u << v); },
+         &kCmdKind_BucketState},
+        {"alpha reference", [](CmdList* l, int v) { CmdList_RequestBucketState(l, 1, 7u + v); }, &kCmdKind_BucketState},
+        {"view", [](CmdList* l, int v) { CmdList_RequestView(l, 1, 3.5f + v); }, &kCmdKind_ViewConstant},
+        {"projector", [](CmdList* l, int v) { CmdList_RequestProjector(l, 1, 42u + v); }, &kCmdKind_ProjectorPair},
+        {"light", [](CmdList* l, int v) { CmdList_RequestLight(l, 0, &lights[v]); }, &kCmdKind_LightPair},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CmdList_Begin(list.get(), kOpaque, 0);
+        list->shaderRequested = 0x20000000u | 8192;
+        Triangle();
+        Triangle(); // the seldom state is settled: later draws take the draws' own path
+        const int before = CountKind(*list, c.kind);
+        c.request(list.get(), 0);
+        std::uint32_t count = list->packetCount;
+        Triangle();
+        EXPECT_EQ(CountKind(*list, c.kind), before + 1);
+        EXPECT_EQ(list->packets[count]->kind, c.kind) << "the state packet comes before the draw";
+        count = list->packetCount;
+        Triangle();
+        EXPECT_EQ(list->packetCount, count + 1) << "nothing changed: the draw alone";
+        c.request(list.get(), 0);
+        count = list->packetCount;
+        Triangle();
+        EXPECT_EQ(list->packetCount, count + 1) << "the request matches what was emitted";
+        c.request(list.get(), 1);
+        Triangle();
+        EXPECT_EQ(CountKind(*list, c.kind), before + 2);
+        CmdList_PushState(list.get());
+    }
 }
 
 TEST_F(CmdListRecordTest, TransformsAreEmittedOnlyWhenTheyChange)
