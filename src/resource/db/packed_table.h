@@ -25,6 +25,7 @@
 #include "resource/db/param_unpack.h"
 
 #include <cstdint>
+#include <type_traits>
 
 struct PackedTable
 {
@@ -106,10 +107,16 @@ HRESULT ParamTableRequest::ParsePackedEach(void* imageBytes, std::uint32_t size,
     }
     texts.count = header.count;
     HRESULT result = begin(static_cast<const PackedTable&>(texts));
-    if (SUCCEEDED(result) &&
-        !param_unpack::UnpackEach<Row, Fields>(header, what,
-                                               [&perRow, &texts](const Row& row, std::uint32_t i)
-                                               { perRow(row, i, static_cast<const PackedTable&>(texts)); }))
+    if (SUCCEEDED(result) && !param_unpack::UnpackEach<Row, Fields>(
+                                 header, what,
+                                 [&perRow, &texts](const Row& row, std::uint32_t i, const std::uint8_t* recordEnd)
+                                 {
+                                     if constexpr (std::is_invocable_v<PerRow&, const Row&, std::uint32_t,
+                                                                       const PackedTable&, const std::uint8_t*>)
+                                         perRow(row, i, static_cast<const PackedTable&>(texts), recordEnd);
+                                     else
+                                         perRow(row, i, static_cast<const PackedTable&>(texts));
+                                 }))
     {
         ReleaseTable();
         return E_FAIL;
@@ -232,6 +239,14 @@ struct PartsStatusRow
     std::uint8_t w;
     float r;
 };
+// The part status rows as their builder reads them: the two names decoded, the fixed fields after
+// them (kPartsStatusTail bytes, laid out as PartsStatusRow's from `kind` on) read from the image.
+struct PartsStatusNames
+{
+    const char* kindName;
+    const char* partName;
+};
+inline constexpr std::uint16_t kPartsStatusTail = 5 + kPartsStatusWords * 4 + 3 * 2 + 1 + 4;
 struct FormRow
 {
     const char* name;
@@ -323,6 +338,11 @@ inline constexpr ParamFieldSpec kPartsStatus[] = {
     PARAM_FIELD(Half, PartsStatusRow, h1),       PARAM_FIELD(Half, PartsStatusRow, h2),
     PARAM_FIELD(Half, PartsStatusRow, h3),       PARAM_FIELD(Byte, PartsStatusRow, w),
     PARAM_FIELD(Word, PartsStatusRow, r),
+};
+inline constexpr ParamFieldSpec kPartsStatusNames[] = {
+    PARAM_FIELD(Text, PartsStatusNames, kindName),
+    PARAM_FIELD(Text, PartsStatusNames, partName),
+    ParamFieldSpec{ParamField::Skip, 0, kPartsStatusTail},
 };
 inline constexpr ParamFieldSpec kForms[] = {
     PARAM_FIELD(Text, FormRow, name),

@@ -453,7 +453,8 @@ protected:
     template <typename Build>
     HRESULT ParsePacked(void* imageBytes, std::uint32_t size, int heap, PackedTableDecoder decode, Build build);
     // The same parse with the structures built a row at a time as the rows are decoded (packed_table.h):
-    // `begin(texts)` once the row count is known, `perRow(row, i, texts)` for each row, then `finish()`.
+    // `begin(texts)` once the row count is known, `perRow(row, i, texts)` for each row (or
+    // `perRow(row, i, texts, recordEnd)`, with the end of the row's record in the image), then `finish()`.
     template <typename Row, const auto& Fields, typename Begin, typename PerRow, typename Finish>
     HRESULT ParsePackedEach(void* imageBytes, std::uint32_t size, int heap, const char* what, Begin begin,
                             PerRow perRow, Finish finish);

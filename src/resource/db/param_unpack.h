@@ -386,8 +386,10 @@ struct Unpacker
         return false;
     }
 
-    // Each record decoded into one row on the stack and handed to `perRow(row, i)` before the next is
-    // read: decoding and building are one pass, and the row never goes to memory.
+    // Each record decoded into one row on the stack and handed to `perRow(row, i, recordEnd)` before
+    // the next is read: decoding and building are one pass, and the row never goes to memory.
+    // `recordEnd` is where the record ends in the image, so a run of fixed fields the field list only
+    // skips (room checked) can be read by the builder straight from the image.
     template <typename PerRow>
     static bool Each(const ParamImage& image, const char* what, PerRow& perRow)
     {
@@ -401,7 +403,7 @@ struct Unpacker
                 Record<false>(at, end, reinterpret_cast<std::uint8_t*>(&row), std::make_index_sequence<kPlan.count>{});
             if (failure != Failure::None)
                 return Report(failure, image, i, what);
-            perRow(static_cast<const Row&>(row), i);
+            perRow(static_cast<const Row&>(row), i, at);
         }
         return true;
     }
@@ -431,9 +433,9 @@ bool UnpackAs(const ParamImage& image, void* out, const char* what)
                            : Unpacker<Row, Fields, false>::Run(image, out, what);
 }
 
-// Every record of the image as a `Row` of the field list, in file order, to `perRow(row, i)`; false
-// (reported, as ParamRecords_Unpack reports) at the first record that runs past the image, after the
-// rows before it were handed on.
+// Every record of the image as a `Row` of the field list, in file order, to `perRow(row, i, recordEnd)`
+// (recordEnd: where the record ends in the image); false (reported, as ParamRecords_Unpack reports) at
+// the first record that runs past the image, after the rows before it were handed on.
 template <typename Row, const auto& Fields, typename PerRow>
 bool UnpackEach(const ParamImage& image, const char* what, PerRow perRow)
 {

@@ -283,6 +283,40 @@ static_assert(offsetof(RobotPartStatus, pair) == offsetof(RobotPartStatus, value
                   kRobotPartLeadingWords + 1 == kPartsStatusWords,
               "the leading words of a part status row land in one copy");
 
+// Where the fixed fields of a part status record lie after its names (the order of kPartsStatus).
+struct TailField
+{
+    static constexpr std::size_t kKind = 0;
+    static constexpr std::size_t kU = 1;
+    static constexpr std::size_t kF1 = 2;
+    static constexpr std::size_t kF2 = 3;
+    static constexpr std::size_t kV = 4;
+    static constexpr std::size_t kWords = 5;
+    static constexpr std::size_t kLastWord = kWords + kRobotPartLeadingWords * 4;
+    static constexpr std::size_t kH1 = kWords + kPartsStatusWords * 4;
+    static constexpr std::size_t kH2 = kH1 + 2;
+    static constexpr std::size_t kH3 = kH2 + 2;
+    static constexpr std::size_t kW = kH3 + 2;
+    static constexpr std::size_t kR = kW + 1;
+};
+static_assert(TailField::kR + 4 == kPartsStatusTail, "the fixed fields fill the tail the decoder skips");
+
+inline float TailFloat(const std::uint8_t* at, bool swap)
+{
+    std::uint32_t bits = ParamLoad32(at);
+    if (swap)
+        bits = __builtin_bswap32(bits);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+inline std::uint16_t TailHalf(const std::uint8_t* at, bool swap)
+{
+    const std::uint16_t value = ParamLoad16(at);
+    return swap ? __builtin_bswap16(value) : value;
+}
+
 } // namespace robot_parts_tables
 
 HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
@@ -301,41 +335,55 @@ HRESULT RobotPartsStatusDb::Parse(void* imageBytes, std::uint32_t size)
         out = parts;
         return S_OK;
     };
-    const auto perRow = [&](const PartsStatusRow& r, std::uint32_t i, const PackedTable& texts)
+    // The names are decoded; the fixed fields after them (their room checked by the decoder) are read
+    // here straight from the image into the part, the words swapped on the way when big-endian,
+    // rather than through a row on the stack.
+    const auto perRow =
+        [&](const PartsStatusNames& r, std::uint32_t i, const PackedTable& texts, const std::uint8_t* recordEnd)
     {
+        using robot_parts_tables::TailField;
+        const std::uint8_t* const tail = recordEnd - kPartsStatusTail;
+        const bool swap = texts.bigEndian;
         RobotPartStatus& part = out[i];
         PackedTable_Key(texts, r.partName, &part.partName);
         // Words 0 to 33 are the value pairs, the pair and the four, back to back.
-        std::memcpy(static_cast<void*>(part.values), r.words,
-                    robot_parts_tables::kRobotPartLeadingWords * sizeof(float));
-        part.flags = (r.f1 != 0 ? kRobotPartFlag1 : 0u) | (r.f2 != 0 ? kRobotPartFlag2 : 0u);
-        part.s = r.words[34];
-        const float radius = r.r != 0.0f ? r.r : 2.0f;
+        if (swap)
+            param_unpack::SwapWords<robot_parts_tables::kRobotPartLeadingWords * sizeof(float)>(
+                tail + TailField::kWords, reinterpret_cast<std::uint8_t*>(part.values));
+        else
+            std::memcpy(static_cast<void*>(part.values), tail + TailField::kWords,
+                        robot_parts_tables::kRobotPartLeadingWords * sizeof(float));
+        const std::uint8_t rowKind = tail[TailField::kKind];
+        part.flags =
+            (tail[TailField::kF1] != 0 ? kRobotPartFlag1 : 0u) | (tail[TailField::kF2] != 0 ? kRobotPartFlag2 : 0u);
+        part.s = robot_parts_tables::TailFloat(tail + TailField::kLastWord, swap);
+        const float r0 = robot_parts_tables::TailFloat(tail + TailField::kR, swap);
+        const float radius = r0 != 0.0f ? r0 : 2.0f;
         part.t = 1.0f / (radius * 0.5f);
-        part.h1 = r.h1;
-        part.h2 = r.h2;
-        part.h3 = r.h3;
-        part.u = r.u;
-        part.v = r.v;
-        part.w = r.w;
+        part.h1 = robot_parts_tables::TailHalf(tail + TailField::kH1, swap);
+        part.h2 = robot_parts_tables::TailHalf(tail + TailField::kH2, swap);
+        part.h3 = robot_parts_tables::TailHalf(tail + TailField::kH3, swap);
+        part.u = tail[TailField::kU];
+        part.v = tail[TailField::kV];
+        part.w = tail[TailField::kW];
         const std::uint8_t before = previousKind;
-        previousKind = r.kind;
-        if (r.kind >= kRobotKindCount)
+        previousKind = rowKind;
+        if (rowKind >= kRobotKindCount)
         {
-            Diag_Print("%s: row %u has robot kind %u, above 39; it belongs to no kind\n", what, i, r.kind);
+            Diag_Print("%s: row %u has robot kind %u, above 39; it belongs to no kind\n", what, i, rowKind);
             return;
         }
-        RobotPartsKindEntry& kind = kinds[r.kind];
+        RobotPartsKindEntry& kind = kinds[rowKind];
         if (kind.partCount == 0)
             PackedTable_Key(texts, r.kindName, &kind.kindName);
-        if (kind.first != nullptr && i != 0 && before != r.kind)
-            Diag_Print("%s: the rows of robot kind %u are not consecutive\n", what, r.kind);
+        if (kind.first != nullptr && i != 0 && before != rowKind)
+            Diag_Print("%s: the rows of robot kind %u are not consecutive\n", what, rowKind);
         kind.partCount += 1;
         if (kind.first == nullptr)
             kind.first = &part;
     };
-    return ParsePackedEach<PartsStatusRow, packed_table::kPartsStatus>(imageBytes, size, kHeapGlobal, what, begin,
-                                                                       perRow, [] {});
+    return ParsePackedEach<PartsStatusNames, packed_table::kPartsStatusNames>(imageBytes, size, kHeapGlobal, what,
+                                                                              begin, perRow, [] {});
 }
 
 RobotVariationTexDb* RobotVariationTexDb_Register()

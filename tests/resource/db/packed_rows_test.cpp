@@ -288,6 +288,46 @@ TEST(PackedRows, PartStatusAndPartNamesAreWhatTheRowsSay)
                                             [](const HumanPartsMasterDb& t) { return t.names == nullptr; });
 }
 
+// Part status rows whose every fixed field differs from its neighbours' (bytes, halves, words, a zero
+// and a nonzero radius, kinds past 39): the part read from the image after the names holds what the
+// decoder's row says, in both byte orders.
+TEST(PackedRows, PartStatusFieldsAfterTheNamesAreWhatTheRowsSay)
+{
+    std::uint32_t x = 77;
+    const auto next = [&x]
+    {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    std::vector<DbRow> rows;
+    for (std::uint32_t r = 0; r < 60; ++r)
+    {
+        DbRow row = {DbText(std::string(r % 7, 'k')),
+                     DbText("part" + std::to_string(r)),
+                     DbByte(r / 4 + (r > 50 ? 30 : 0)),
+                     DbByte(next() & 0xFF),
+                     DbByte(r % 3 == 0 ? 0 : next() & 0xFF),
+                     DbByte(r % 5 == 0 ? 0 : next() & 0xFF),
+                     DbByte(next() & 0xFF)};
+        for (int w = 0; w < kPartsStatusWords; ++w)
+            row.push_back(DbWord(next() * 2654435761u));
+        row.insert(row.end(),
+                   {DbHalf(next() & 0xFFFF), DbHalf(next() & 0xFFFF), DbHalf(next() & 0xFFFF), DbByte(next() & 0xFF),
+                    DbFloat(r % 4 == 0 ? 0.0f : static_cast<float>(next() % 1000) / 8.0f)});
+        rows.push_back(row);
+    }
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::vector<std::uint8_t> image = DbTable_Write(rows, bigEndian);
+        const DecodedRows<PartsStatusRow> decoded(image, &PackedTable_DecodePartsStatus);
+        ASSERT_EQ(decoded.rows.size(), rows.size());
+        dbtest::Parsed<RobotPartsStatusDb> t(image);
+        ASSERT_EQ(t.result(), S_OK);
+        ExpectPartsStatus(*t.get(), decoded.rows);
+    }
+}
+
 TEST(PackedRows, EffectsCategoriesAssignmentsAndTagsAreWhatTheRowsSay)
 {
     CheckTable<EffectMasterDb, PairRow>("db/effect_master.bin", &PackedTable_DecodePairs, &ExpectEffects,
