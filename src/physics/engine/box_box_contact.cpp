@@ -45,13 +45,13 @@ constexpr unsigned kSpreadAxisBits[8] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x1
 
 // x, y, z with w 0, as one register operation (a Vec4 put together a float at a time and then read
 // whole stalls the read).
-Vec4 Xyz(Vec4 v)
+[[gnu::always_inline]] inline Vec4 Xyz(Vec4 v)
 {
     return Vec4_FromM128(_mm_and_ps(Vec4_Load(v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))));
 }
 
 // Every lane of the six rows finite: x x 0 is 0 for a finite x and NaN for an infinite or NaN one.
-bool Finite(const Vec4* box)
+[[gnu::always_inline]] inline bool Finite(const Vec4* box)
 {
     const __m128 zero = _mm_setzero_ps();
     __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
@@ -61,7 +61,7 @@ bool Finite(const Vec4* box)
 }
 
 // The corners marked in a list of eight marks (any non-zero byte), as bits in corner order.
-unsigned MarkBits(const std::uint8_t* marks8)
+[[gnu::always_inline]] inline unsigned MarkBits(const std::uint8_t* marks8)
 {
     const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks8));
     return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFu;
@@ -98,7 +98,7 @@ struct FaceBox
     __m128 bounds;
 };
 
-FaceBox FaceBox_Make(const Vec4* box, const AxisLanes& axes)
+[[gnu::always_inline]] inline FaceBox FaceBox_Make(const Vec4* box, const AxisLanes& axes)
 {
     return FaceBox{box, axes,
                    _mm_add_ps(_mm_mul_ps(_mm_load_ps(&box[4].x), _mm_set1_ps(1.0f + kContactTiny)),
@@ -137,7 +137,7 @@ struct FaceProducts
     alignas(16) float value[8];
 };
 
-FaceProducts FaceProducts_Make(__m128 axisProducts, bool negated)
+[[gnu::always_inline]] inline FaceProducts FaceProducts_Make(__m128 axisProducts, bool negated)
 {
     const __m128 flipped = _mm_xor_ps(axisProducts, _mm_set1_ps(-0.0f));
     const __m128 even = negated ? flipped : axisProducts, odd = negated ? axisProducts : flipped;
@@ -149,7 +149,7 @@ FaceProducts FaceProducts_Make(__m128 axisProducts, bool negated)
 
 // The faces (bits of `candidates`) whose product with the segment direction is below -2^-63, in face
 // order, each with its product.
-FacingFaces Facing(const FaceProducts& products, unsigned candidates)
+[[gnu::always_inline]] inline FacingFaces Facing(const FaceProducts& products, unsigned candidates)
 {
     const __m128 limit = _mm_set1_ps(-5.421011e-20f);
     const unsigned below =
@@ -185,8 +185,8 @@ FacingFaces Facing(const FaceProducts& products, unsigned candidates)
 // at the first separating axis. The nine products axis1_i . axis2_k are worked out once, three lanes
 // at a time, for both passes and for the caller (dots[i][k], signed): each lane forms x, y and z
 // products and sums them in the scalar order, so every value is the scalar one bit for bit.
-bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best, float (*dots)[4],
-                     AxisLanes* axes1, AxisLanes* axes2)
+[[gnu::always_inline]] inline bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap,
+                                                   Vec4* best, float (*dots)[4], AxisLanes* axes1, AxisLanes* axes2)
 {
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 ax = _mm_load_ps(&box1[1].x), ay = _mm_load_ps(&box1[2].x), az = _mm_load_ps(&box1[3].x);
@@ -312,7 +312,7 @@ struct FaceEdges
     __m128 b0x, b0y, b0z, ddx, ddy, ddz, e;
 };
 
-FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
+[[gnu::always_inline]] inline FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
 {
     // The four corners transposed: lane k of each row is corner k's x, y or z; the rows turned by one
     // lane give the edges' end points.
@@ -390,8 +390,14 @@ FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
 namespace box_box_contact
 {
 
-std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2, const Vec4* box2,
-                     PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
+// The routine's body, built twice: for every processor, and with the VEX encoding (three-operand
+// forms, no register copies) where the processor has AVX. Both forms run the same operations in the
+// same order, with no fused multiply-add, so their records are the same bit for bit; each takes the
+// edge clip of its own width.
+template <BoxClipLanes kLanes>
+[[gnu::always_inline]] inline std::uint32_t
+BoxBoxBody(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2, const Vec4* box2,
+           PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
 {
     std::uint32_t result = 0;
     if (!Shapes_BoundsOverlap(&result, box1[0], box1[5], box2[0], box2[5]) || !Finite(box1) || !Finite(box2))
@@ -416,10 +422,10 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     std::int32_t insideCount1 = 0;
     ContactClipRecord clips[12];
     std::int32_t clipCount =
-        Box_ClipEdgesAgainstBox(clips, inside1, &insideCount1, corners1, normals2, corners2, false);
+        Box_ClipEdgesAgainstBoxLanes(kLanes, clips, inside1, &insideCount1, corners1, normals2, corners2, false);
     std::uint8_t inside2[8];
     std::int32_t last2;
-    std::int32_t insideCount2 = Box_CornersInBox(box1, inside2, &last2, corners2, false);
+    std::int32_t insideCount2 = Box_CornersInBoxLanes(kLanes, box1, inside2, &last2, corners2, false);
     if (insideCount1 == 0 && insideCount2 == 0 && clipCount == 0)
         return result;
 
@@ -640,15 +646,49 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
 
 } // namespace box_box_contact
 
+namespace box_box_contact
+{
+
+std::uint32_t BoxBoxSse(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2, const Vec4* box2,
+                        PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
+{
+    return BoxBoxBody<BoxClipLanes::Four>(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+}
+
+[[gnu::target("avx")]] std::uint32_t BoxBoxAvx(const PhysicsElement* body1, const Vec4* box1,
+                                               const PhysicsElement* body2, const Vec4* box2, PhysicsContact* scratch,
+                                               SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
+{
+    return BoxBoxBody<BoxClipLanes::Eight>(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+}
+
+std::uint32_t BoxBox(BoxClipLanes lanes, const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
+                     const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo,
+                     bool refsNameBodies)
+{
+    return lanes == BoxClipLanes::Eight ? BoxBoxAvx(body1, box1, body2, box2, scratch, list, memo, refsNameBodies)
+                                        : BoxBoxSse(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+}
+
+} // namespace box_box_contact
+
 std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
                              const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list)
 {
-    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, nullptr, false);
+    return box_box_contact::BoxBox(Box_ClipLanesAvailable(), body1, box1, body2, box2, scratch, list, nullptr, false);
 }
 
 std::uint32_t Contact_BoxBoxInPass(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
                                    const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo,
                                    bool refsNameBodies)
 {
-    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+    return box_box_contact::BoxBox(Box_ClipLanesAvailable(), body1, box1, body2, box2, scratch, list, memo,
+                                   refsNameBodies);
+}
+
+std::uint32_t Contact_BoxBoxLanes(BoxClipLanes lanes, const PhysicsElement* body1, const Vec4* box1,
+                                  const PhysicsElement* body2, const Vec4* box2, PhysicsContact* scratch,
+                                  SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
+{
+    return box_box_contact::BoxBox(lanes, body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
 }
