@@ -435,6 +435,45 @@ TEST_F(PairContactsTest, CrossedBarsMeetEdgeToEdge)
     EXPECT_EQ(Contact_BoxBox(upper, upper->shape, lower, lower->shape, &c, Pairs()), 0u);
 }
 
+TEST_F(PairContactsTest, ANonFiniteValueInAnyRowGivesNoRecords)
+{
+    // Two boxes that overlap and touch: an infinity or a NaN in any lane of the rows past the ones the
+    // bounds test reads (axes, half extents), of either box, gives nothing from either build.
+    RigidBody* upper = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0.2f, 0.95f, 0, 0});
+    RigidBody* lower = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
+    const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    for (BoxClipLanes lanes : {BoxClipLanes::Four, Box_ClipLanesAvailable()})
+    {
+        PhysicsContact c = Scratch(0, 1);
+        Pairs()->count = 0;
+        ASSERT_GT(Contact_BoxBoxLanes(lanes, upper, upper->shape, lower, lower->shape, &c, Pairs(), nullptr, false),
+                  0u);
+        for (RigidBody* body : {upper, lower})
+        {
+            for (int row = 1; row <= 4; ++row)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    for (float value : bad)
+                    {
+                        float* at = &body->shape[row].x + lane;
+                        const float kept = *at;
+                        *at = value;
+                        Pairs()->count = 0;
+                        EXPECT_EQ(Contact_BoxBoxLanes(lanes, upper, upper->shape, lower, lower->shape, &c, Pairs(),
+                                                      nullptr, false),
+                                  0u)
+                            << "row " << row << " lane " << lane << " value " << value;
+                        EXPECT_EQ(Pairs()->count, 0u);
+                        *at = kept;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PairContactsTest, GenerationFiltersGroupsAndSkipsWholeGroups)
 {
     // Tester 0 and five candidates in one group, far to the side, headed by body 1.
