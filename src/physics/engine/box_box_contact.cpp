@@ -45,23 +45,25 @@ constexpr unsigned kSpreadAxisBits[8] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x1
 
 // x, y, z with w 0, as one register operation (a Vec4 put together a float at a time and then read
 // whole stalls the read).
-Vec4 Xyz(Vec4 v)
+[[gnu::always_inline]] inline Vec4 Xyz(Vec4 v)
 {
     return Vec4_FromM128(_mm_and_ps(Vec4_Load(v), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))));
 }
 
-// Every lane of the six rows finite: x x 0 is 0 for a finite x and NaN for an infinite or NaN one.
-bool Finite(const Vec4* box)
+// Every lane of the six rows of both boxes finite: x x 0 is 0 for a finite x and NaN for an infinite or
+// NaN one, and a sum of such values is 0 exactly when every one is.
+[[gnu::always_inline]] inline bool BothFinite(const Vec4* box1, const Vec4* box2)
 {
     const __m128 zero = _mm_setzero_ps();
-    __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    __m128 sum = zero;
     for (int i = 0; i < 6; ++i)
-        all = _mm_and_ps(all, _mm_cmpeq_ps(_mm_mul_ps(_mm_loadu_ps(&box[i].x), zero), zero));
-    return _mm_movemask_ps(all) == 0xF;
+        sum = _mm_add_ps(
+            sum, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&box1[i].x), zero), _mm_mul_ps(_mm_loadu_ps(&box2[i].x), zero)));
+    return _mm_movemask_ps(_mm_cmpeq_ps(sum, zero)) == 0xF;
 }
 
 // The corners marked in a list of eight marks (any non-zero byte), as bits in corner order.
-unsigned MarkBits(const std::uint8_t* marks8)
+[[gnu::always_inline]] inline unsigned MarkBits(const std::uint8_t* marks8)
 {
     const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks8));
     return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFu;
@@ -98,7 +100,7 @@ struct FaceBox
     __m128 bounds;
 };
 
-FaceBox FaceBox_Make(const Vec4* box, const AxisLanes& axes)
+[[gnu::always_inline]] inline FaceBox FaceBox_Make(const Vec4* box, const AxisLanes& axes)
 {
     return FaceBox{box, axes,
                    _mm_add_ps(_mm_mul_ps(_mm_load_ps(&box[4].x), _mm_set1_ps(1.0f + kContactTiny)),
@@ -119,16 +121,6 @@ FaceBox FaceBox_Make(const Vec4* box, const AxisLanes& axes)
     return (within & needed) == needed;
 }
 
-// The faces of a candidate list that the segment direction p runs against (S = p . m below -2^-63), in
-// list order, each with its S: the only faces that a segment along p can enter. Corners and face centres
-// of one pass all travel along the same p, so S is worked out once per face rather than once per point.
-struct FacingFaces
-{
-    int face[6];
-    float s[6];
-    int count = 0;
-};
-
 // The products of a direction with the six face normals, in face order, from its products with the
 // three axes (lane per axis): face 2i takes the axis product, face 2i + 1 its negation (lanes 6 and 7
 // are spare). With `negated` the direction is the negation of the one the axis products were made with.
@@ -137,7 +129,7 @@ struct FaceProducts
     alignas(16) float value[8];
 };
 
-FaceProducts FaceProducts_Make(__m128 axisProducts, bool negated)
+[[gnu::always_inline]] inline FaceProducts FaceProducts_Make(__m128 axisProducts, bool negated)
 {
     const __m128 flipped = _mm_xor_ps(axisProducts, _mm_set1_ps(-0.0f));
     const __m128 even = negated ? flipped : axisProducts, odd = negated ? axisProducts : flipped;
@@ -147,21 +139,23 @@ FaceProducts FaceProducts_Make(__m128 axisProducts, bool negated)
     return out;
 }
 
-// The faces (bits of `candidates`) whose product with the segment direction is below -2^-63, in face
-// order, each with its product.
-FacingFaces Facing(const FaceProducts& products, unsigned candidates)
+// The faces of a candidate list that the segment direction p runs against (S = p . m below -2^-63), as
+// face bits, walked in face order, with every face's S: the only faces that a segment along p can
+// enter. Corners and face centres of one pass all travel along the same p, so S is worked out once per
+// face rather than once per point.
+struct FacingFaces
+{
+    unsigned bits;
+    FaceProducts s;
+};
+
+[[gnu::always_inline]] inline FacingFaces Facing(const FaceProducts& products, unsigned candidates)
 {
     const __m128 limit = _mm_set1_ps(-5.421011e-20f);
     const unsigned below =
         static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(products.value), limit)) |
                               _mm_movemask_ps(_mm_cmplt_ps(_mm_load_ps(products.value + 4), limit)) << 4);
-    FacingFaces out;
-    for (unsigned bits = candidates & below; bits != 0; bits &= bits - 1)
-    {
-        const int f = __builtin_ctz(bits);
-        out.face[out.count] = f, out.s[out.count++] = products.value[f];
-    }
-    return out;
+    return FacingFaces{candidates & below, products};
 }
 
 // The crossing of the segment Q -> Q + p with the plane of face j of the box (S = p . m, already below
@@ -185,8 +179,8 @@ FacingFaces Facing(const FaceProducts& products, unsigned candidates)
 // at the first separating axis. The nine products axis1_i . axis2_k are worked out once, three lanes
 // at a time, for both passes and for the caller (dots[i][k], signed): each lane forms x, y and z
 // products and sums them in the scalar order, so every value is the scalar one bit for bit.
-bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap, Vec4* best, float (*dots)[4],
-                     AxisLanes* axes1, AxisLanes* axes2)
+[[gnu::always_inline]] inline bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap,
+                                                   Vec4* best, float (*dots)[4], AxisLanes* axes1, AxisLanes* axes2)
 {
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 ax = _mm_load_ps(&box1[1].x), ay = _mm_load_ps(&box1[2].x), az = _mm_load_ps(&box1[3].x);
@@ -226,18 +220,34 @@ bool FaceAxesOverlap(const Vec4* box1, const Vec4* box2, Vec4 d, float* overlap,
                             _mm_mul_ps(rows[2], _mm_set1_ps(h1.z))));
     _mm_store_ps(gap[0], _mm_sub_ps(_mm_and_ps(lanesDot(ax, ay, az, d.x, d.y, d.z), absMask), _mm_load_ps(&h1.x)));
     _mm_store_ps(gap[1], _mm_sub_ps(_mm_and_ps(lanesDot(bx, by, bz, d.x, d.y, d.z), absMask), _mm_load_ps(&h2.x)));
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        const Vec4* own = pass == 0 ? box1 : box2;
-        for (int i = 0; i < 3; ++i)
-        {
-            const float o = other[pass][i], g = gap[pass][i];
-            if (!(g <= o))
-                return false;
-            if (o - g < *overlap)
-                *overlap = o - g, *best = Xyz(own[1 + i]);
-        }
-    }
+    // Any separating axis ends the pass (a NaN separates as well); otherwise the least overlap o - g
+    // of the six axes in order, the first of equal ones, as a walk keeping only a strictly smaller one.
+    const __m128 o0 = _mm_load_ps(other[0]), o1 = _mm_load_ps(other[1]);
+    const __m128 g0 = _mm_load_ps(gap[0]), g1 = _mm_load_ps(gap[1]);
+    if (((_mm_movemask_ps(_mm_cmpnle_ps(g0, o0)) | _mm_movemask_ps(_mm_cmpnle_ps(g1, o1))) & 7) != 0)
+        return false;
+    // An overlap of two infinities is NaN, which the walk never keeps: it counts as infinity, which no
+    // overlap below the start value is.
+    alignas(16) float least[8];
+    const __m128 inf = _mm_set1_ps(__builtin_inff());
+    auto keepable = [&inf](__m128 v)
+    { return _mm_or_ps(_mm_and_ps(_mm_cmpord_ps(v, v), v), _mm_andnot_ps(_mm_cmpord_ps(v, v), inf)); };
+    const __m128 l0 = keepable(_mm_sub_ps(o0, g0)), l1 = keepable(_mm_sub_ps(o1, g1));
+    _mm_store_ps(least, l0);
+    _mm_store_ps(least + 4, l1);
+    // The smallest of the six (lanes 3 and 7 left out) and the start value.
+    __m128 m =
+        _mm_min_ps(_mm_shuffle_ps(l0, l0, _MM_SHUFFLE(2, 2, 1, 0)), _mm_shuffle_ps(l1, l1, _MM_SHUFFLE(2, 2, 1, 0)));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float smallest = _mm_cvtss_f32(m);
+    if (!(smallest < *overlap))
+        return true;
+    const unsigned at = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(l0, m)) & 7) |
+                        static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(l1, m)) & 7) << 3;
+    const int i = __builtin_ctz(at);
+    *overlap = least[i < 3 ? i : i + 1];
+    *best = Xyz(i < 3 ? box1[1 + i] : box2[1 + i - 3]);
     return true;
 }
 
@@ -312,7 +322,7 @@ struct FaceEdges
     __m128 b0x, b0y, b0z, ddx, ddy, ddz, e;
 };
 
-FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
+[[gnu::always_inline]] inline FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
 {
     // The four corners transposed: lane k of each row is corner k's x, y or z; the rows turned by one
     // lane give the edges' end points.
@@ -390,11 +400,17 @@ FaceEdges FaceEdges_Make(const Vec4* corners, const std::uint8_t* face)
 namespace box_box_contact
 {
 
-std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2, const Vec4* box2,
-                     PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
+// The routine's body, built twice: for every processor, and with the VEX encoding (three-operand
+// forms, no register copies) where the processor has AVX. Both forms run the same operations in the
+// same order, with no fused multiply-add, so their records are the same bit for bit; each takes the
+// edge clip of its own width.
+template <BoxClipLanes kLanes>
+[[gnu::always_inline]] inline std::uint32_t
+BoxBoxBody(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2, const Vec4* box2,
+           PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
 {
     std::uint32_t result = 0;
-    if (!Shapes_BoundsOverlap(&result, box1[0], box1[5], box2[0], box2[5]) || !Finite(box1) || !Finite(box2))
+    if (!Shapes_BoundsOverlap(&result, box1[0], box1[5], box2[0], box2[5]) || !BothFinite(box1, box2))
         return result;
     Vec4 d = Vec4_Sub(Xyz(box2[0]), Xyz(box1[0]));
     float overlap = 3.4028235e38f;
@@ -416,10 +432,10 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
     std::int32_t insideCount1 = 0;
     ContactClipRecord clips[12];
     std::int32_t clipCount =
-        Box_ClipEdgesAgainstBox(clips, inside1, &insideCount1, corners1, normals2, corners2, false);
+        Box_ClipEdgesAgainstBoxLanes(kLanes, clips, inside1, &insideCount1, corners1, normals2, corners2, false);
     std::uint8_t inside2[8];
     std::int32_t last2;
-    std::int32_t insideCount2 = Box_CornersInBox(box1, inside2, &last2, corners2, false);
+    std::int32_t insideCount2 = Box_CornersInBoxLanes(kLanes, box1, inside2, &last2, corners2, false);
     if (insideCount1 == 0 && insideCount2 == 0 && clipCount == 0)
         return result;
 
@@ -471,13 +487,14 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
         {
             const int i = __builtin_ctz(marked);
             Vec4 q = Vec4_Add(corners[i], push);
-            for (int k = 0; k < facing.count; ++k)
+            for (unsigned faces = facing.bits; faces != 0; faces &= faces - 1)
             {
+                const int face = __builtin_ctz(faces);
                 Vec4 x;
-                if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s[k], otherBox, otherNormals, otherCorners,
-                               facing.face[k], &x))
+                if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s.value[face], otherBox, otherNormals, otherCorners,
+                               face, &x))
                     continue;
-                if (run.Add(pass == 1, otherNormals[facing.face[k]], corners[i], x, kFeatureVertexFace))
+                if (run.Add(pass == 1, otherNormals[face], corners[i], x, kFeatureVertexFace))
                     ++stageRecords;
                 break;
             }
@@ -573,19 +590,19 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
         // opposed to no facing face is passed over before its crossing point is formed.
         // With the facing face's signed axis products c (lane per own axis), own face 2i is opposed when
         // c_i < cos 135 and face 2i + 1 when -c_i < cos 135, that is c_i > -cos 135. The masks of facing
-        // face k sit in byte k of `opposedBytes`.
+        // face f sit in byte f of `opposedBytes`.
         std::uint64_t opposedBytes = 0;
         unsigned anyOpposed = 0;
-        for (int k = 0; k < facing.count; ++k)
+        for (unsigned faces = facing.bits; faces != 0; faces &= faces - 1)
         {
-            const int face = facing.face[k];
+            const int face = __builtin_ctz(faces);
             const __m128 sign =
                 _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(static_cast<unsigned>(face & 1) << 31)));
             const __m128 cosine = _mm_xor_ps(pass == 0 ? axisColumns[face / 2] : _mm_load_ps(axisDots[face / 2]), sign);
             const int even = _mm_movemask_ps(_mm_cmplt_ps(cosine, _mm_set1_ps(kOpposedCosine))) & 7;
             const int odd = _mm_movemask_ps(_mm_cmpgt_ps(cosine, _mm_set1_ps(-kOpposedCosine))) & 7;
             const unsigned opposed = kSpreadAxisBits[even] | kSpreadAxisBits[odd] << 1;
-            opposedBytes |= static_cast<std::uint64_t>(opposed) << (8 * k);
+            opposedBytes |= static_cast<std::uint64_t>(opposed) << (8 * face);
             anyOpposed |= opposed;
         }
         // Own candidate faces, in face order, that some facing face opposes and whose four corners are
@@ -595,18 +612,18 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
         for (; ownFaces != 0; ownFaces &= ownFaces - 1)
         {
             const int own = __builtin_ctz(ownFaces);
-            // The facing faces that oppose this own face, as bits in facing order: bit `own` of every
-            // byte gathered into the top byte (each byte's bit lands on its own place, no two collide).
+            // The facing faces that oppose this own face, as face bits: bit `own` of every byte gathered
+            // into the top byte (each byte's bit lands on its own place, no two collide).
             unsigned against =
                 static_cast<unsigned>(((opposedBytes >> own) & 0x0101010101010101ull) * 0x0102040810204080ull >> 56);
             Vec4 q = Vec4_Add(centres[own], push);
             bool done = false;
             for (; against != 0; against &= against - 1)
             {
-                const int k = __builtin_ctz(against);
-                const int face = facing.face[k];
+                const int face = __builtin_ctz(against);
                 Vec4 x;
-                if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s[k], otherBox, otherNormals, otherCorners, face, &x))
+                if (!CrossFace(q, Vec4_Scale(push, -1.0f), facing.s.value[face], otherBox, otherNormals, otherCorners,
+                               face, &x))
                     continue;
                 run.Add(pass == 1, otherNormals[face], centres[own], x, kFeatureFaceFace);
                 done = true;
@@ -640,15 +657,49 @@ std::uint32_t BoxBox(const PhysicsElement* body1, const Vec4* box1, const Physic
 
 } // namespace box_box_contact
 
+namespace box_box_contact
+{
+
+std::uint32_t BoxBoxSse(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2, const Vec4* box2,
+                        PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
+{
+    return BoxBoxBody<BoxClipLanes::Four>(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+}
+
+[[gnu::target("avx")]] std::uint32_t BoxBoxAvx(const PhysicsElement* body1, const Vec4* box1,
+                                               const PhysicsElement* body2, const Vec4* box2, PhysicsContact* scratch,
+                                               SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
+{
+    return BoxBoxBody<BoxClipLanes::Eight>(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+}
+
+std::uint32_t BoxBox(BoxClipLanes lanes, const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
+                     const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo,
+                     bool refsNameBodies)
+{
+    return lanes == BoxClipLanes::Eight ? BoxBoxAvx(body1, box1, body2, box2, scratch, list, memo, refsNameBodies)
+                                        : BoxBoxSse(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+}
+
+} // namespace box_box_contact
+
 std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
                              const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list)
 {
-    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, nullptr, false);
+    return box_box_contact::BoxBox(Box_ClipLanesAvailable(), body1, box1, body2, box2, scratch, list, nullptr, false);
 }
 
 std::uint32_t Contact_BoxBoxInPass(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
                                    const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo,
                                    bool refsNameBodies)
 {
-    return box_box_contact::BoxBox(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+    return box_box_contact::BoxBox(Box_ClipLanesAvailable(), body1, box1, body2, box2, scratch, list, memo,
+                                   refsNameBodies);
+}
+
+std::uint32_t Contact_BoxBoxLanes(BoxClipLanes lanes, const PhysicsElement* body1, const Vec4* box1,
+                                  const PhysicsElement* body2, const Vec4* box2, PhysicsContact* scratch,
+                                  SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies)
+{
+    return box_box_contact::BoxBox(lanes, body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
 }

@@ -125,8 +125,12 @@ void BoxFrame_Make(BoxFrame* frame, const Vec4* box)
     Box_FaceCentres(frame->centres, box);
 }
 
-std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex, const Vec4* cornersB,
-                              bool anyHit)
+namespace contact_helpers
+{
+
+// Box_CornersInBox's body, built for every processor and with the VEX encoding (the same operations).
+[[gnu::always_inline]] inline std::int32_t CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex,
+                                                        const Vec4* cornersB, bool anyHit)
 {
     // All eight corners are measured against the three axes four at a time (the same differences,
     // products and sums as one corner at a time); the marks then follow in corner order, at most four.
@@ -180,6 +184,27 @@ std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32
     std::memcpy(marks8, &marks, sizeof(marks));
     *lastIndex = kept ? 31 - __builtin_clz(kept) : -1;
     return contact_helpers::BitCount8(kept);
+}
+
+[[gnu::target("avx")]] std::int32_t CornersInBoxAvx(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex,
+                                                    const Vec4* cornersB, bool anyHit)
+{
+    return CornersInBox(boxA, marks8, lastIndex, cornersB, anyHit);
+}
+
+} // namespace contact_helpers
+
+std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex, const Vec4* cornersB,
+                              bool anyHit)
+{
+    return contact_helpers::CornersInBox(boxA, marks8, lastIndex, cornersB, anyHit);
+}
+
+std::int32_t Box_CornersInBoxLanes(BoxClipLanes lanes, const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex,
+                                   const Vec4* cornersB, bool anyHit)
+{
+    return lanes == BoxClipLanes::Eight ? contact_helpers::CornersInBoxAvx(boxA, marks8, lastIndex, cornersB, anyHit)
+                                        : contact_helpers::CornersInBox(boxA, marks8, lastIndex, cornersB, anyHit);
 }
 
 namespace contact_helpers
@@ -417,8 +442,8 @@ constexpr EdgeCornerTables kEdgeCornerTables = EdgeCornerTables_Make();
 // corners, each marked once (the marks already set stay and are not counted again); hitting edges with
 // an entry or an exit face become records in edge order. The same marks, count and records as the
 // edge-by-edge walk, from bit masks instead of a branch per edge end.
-std::int32_t ClipRecords(const EdgeClipLanes& clip, ContactClipRecord* out12, std::uint8_t* marks8,
-                         std::int32_t* markCount)
+[[gnu::always_inline]] inline std::int32_t ClipRecords(const EdgeClipLanes& clip, ContactClipRecord* out12,
+                                                       std::uint8_t* marks8, std::int32_t* markCount)
 {
     const __m128i none = _mm_set1_epi32(255);
     unsigned entryNone = 0, exitNone = 0;
@@ -461,6 +486,16 @@ std::int32_t ClipRecords(const EdgeClipLanes& clip, ContactClipRecord* out12, st
     return records;
 }
 
+// The eight-lane clip and its records, the records with the VEX encoding (the same operations).
+[[gnu::target("avx")]] std::int32_t ClipEdgesAvx(ContactClipRecord* out12, std::uint8_t* marks8,
+                                                 std::int32_t* markCount, const Vec4* cornersA,
+                                                 const Vec4* faceNormalsB, const Vec4* cornersB)
+{
+    EdgeClipLanes clip;
+    ClipEdgeLanesAvx(cornersA, faceNormalsB, cornersB, &clip);
+    return ClipRecords(clip, out12, marks8, markCount);
+}
+
 } // namespace contact_helpers
 
 std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord* out12, std::uint8_t* marks8,
@@ -470,6 +505,8 @@ std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord*
     // The edges walk the six planes in face order, several edges at a time, one per lane: the same
     // products, sums, quotients and comparisons as the edge-by-edge walk, so the clip is bit for bit
     // the same. A lane that misses keeps walking; what it finds afterwards is never read.
+    if (lanes == BoxClipLanes::Eight && !anyHit)
+        return contact_helpers::ClipEdgesAvx(out12, marks8, markCount, cornersA, faceNormalsB, cornersB);
     contact_helpers::EdgeClipLanes clip;
     if (lanes == BoxClipLanes::Eight)
         contact_helpers::ClipEdgeLanesAvx(cornersA, faceNormalsB, cornersB, &clip);

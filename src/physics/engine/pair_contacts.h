@@ -37,3 +37,8 @@ std::uint32_t Contact_BoxBox(const PhysicsElement* body1, const Vec4* box1, cons
 std::uint32_t Contact_BoxBoxInPass(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
                                    const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo,
                                    bool refsNameBodies);
+// Contact_BoxBoxInPass built for the given lane width (BoxClipLanes::Eight only where the processor has
+// AVX): the same records either way; the others take the widest the processor offers.
+std::uint32_t Contact_BoxBoxLanes(BoxClipLanes lanes, const PhysicsElement* body1, const Vec4* box1,
+                                  const PhysicsElement* body2, const Vec4* box2, PhysicsContact* scratch,
+                                  SubWorldListHeader* list, PairMemo* memo, bool refsNameBodies);

@@ -747,9 +747,14 @@ std::int32_t Contact_ResolveRigidPair(PhysicsContact* c, RigidBody* a, RigidBody
     return physics_contact::pair_sse::Resolve(c, a, b, set);
 }
 
-void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::uint32_t first, std::uint32_t end)
+namespace physics_contact
 {
-    using namespace physics_contact;
+
+// The record pass's body, built for every processor and with the VEX encoding where the processor has
+// AVX: the same operations in the same order (no fused multiply-add), so the same bodies and records.
+[[gnu::always_inline]] inline void ResolveRecordsBody(PhysicsSubWorld* sub, PhysicsContact* records,
+                                                      std::uint32_t first, std::uint32_t end)
+{
     // A record carries its sub-world by id; the ones of this list all name this sub-world when its id
     // maps back to it, and then their dynamic references index the list directly.
     const bool owned = PhysicsSubWorld_FromId(sub->id) == sub;
@@ -804,6 +809,28 @@ void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::
         b->flags |= kBodyTouchedRigid;
         sub->contactCounters[kCounterRigidPair] += 1;
     }
+}
+
+void ResolveRecordsSse(PhysicsSubWorld* sub, PhysicsContact* records, std::uint32_t first, std::uint32_t end)
+{
+    ResolveRecordsBody(sub, records, first, end);
+}
+
+[[gnu::target("avx")]] void ResolveRecordsAvx(PhysicsSubWorld* sub, PhysicsContact* records, std::uint32_t first,
+                                              std::uint32_t end)
+{
+    ResolveRecordsBody(sub, records, first, end);
+}
+
+} // namespace physics_contact
+
+void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::uint32_t first, std::uint32_t end)
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        physics_contact::ResolveRecordsAvx(sub, records, first, end);
+    else
+        physics_contact::ResolveRecordsSse(sub, records, first, end);
 }
 
 std::int32_t Contact_Resolve(PhysicsContact* c)

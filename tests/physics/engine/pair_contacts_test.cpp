@@ -199,8 +199,9 @@ TEST_F(PairContactsTest, EdgeClipMatchesTheEdgeByEdgeWalk)
 
 // Records of Contact_BoxBox over many placements of two boxes, folded into one FNV-1a digest. With
 // `named` the pass form is asked, told that the references name the two boxes (the materials combined
-// without the look-up).
-std::uint64_t BoxPairDigest(PhysicsSubWorld* sub, RigidBody* a, RigidBody* b, bool named = false)
+// without the look-up). With `lanes` the routine built for that width is asked.
+std::uint64_t BoxPairDigest(PhysicsSubWorld* sub, RigidBody* a, RigidBody* b, bool named = false,
+                            const BoxClipLanes* lanes = nullptr)
 {
     std::uint32_t seed = 4242u;
     auto next = [&seed]
@@ -245,8 +246,9 @@ std::uint64_t BoxPairDigest(PhysicsSubWorld* sub, RigidBody* a, RigidBody* b, bo
         PhysicsContact scratch = Contact_Make(sub, ElementRef_Make(kListDynamic, 0), ElementRef_Make(kListDynamic, 1),
                                               zero, zero, zero, 1.0f);
         const std::uint32_t result =
-            named ? Contact_BoxBoxInPass(a, a->shape, b, b->shape, &scratch, pairs, nullptr, true)
-                  : Contact_BoxBox(a, a->shape, b, b->shape, &scratch, pairs);
+            lanes   ? Contact_BoxBoxLanes(*lanes, a, a->shape, b, b->shape, &scratch, pairs, nullptr, named)
+            : named ? Contact_BoxBoxInPass(a, a->shape, b, b->shape, &scratch, pairs, nullptr, true)
+                    : Contact_BoxBox(a, a->shape, b, b->shape, &scratch, pairs);
         mix(&result, sizeof result);
         mix(&pairs->count, sizeof pairs->count);
         mix(pairs->items, pairs->count * sizeof(PhysicsContact));
@@ -262,6 +264,13 @@ TEST_F(PairContactsTest, BoxPairRecordsKeepTheirDigest)
     RigidBody* b = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
     EXPECT_EQ(BoxPairDigest(sub, a, b), 0xe3a5dbd22368eb04ull);
     EXPECT_EQ(BoxPairDigest(sub, a, b, true), 0xe3a5dbd22368eb04ull);
+    // The routine built for every processor and the one built with the VEX encoding (where the processor
+    // has AVX) give the same records, named or looked up.
+    for (BoxClipLanes lanes : {BoxClipLanes::Four, Box_ClipLanesAvailable()})
+    {
+        EXPECT_EQ(BoxPairDigest(sub, a, b, false, &lanes), 0xe3a5dbd22368eb04ull);
+        EXPECT_EQ(BoxPairDigest(sub, a, b, true, &lanes), 0xe3a5dbd22368eb04ull);
+    }
     // Materials that differ, with the two boxes still at rest and then nearly still, so that the record
     // that names them the other way round would show a mix-up: the look-up and the given bodies agree.
     b->material.friction = 0.9f;
@@ -424,6 +433,45 @@ TEST_F(PairContactsTest, CrossedBarsMeetEdgeToEdge)
     // Not finite: nothing.
     upper->shape[0].y = std::numeric_limits<float>::infinity();
     EXPECT_EQ(Contact_BoxBox(upper, upper->shape, lower, lower->shape, &c, Pairs()), 0u);
+}
+
+TEST_F(PairContactsTest, ANonFiniteValueInAnyRowGivesNoRecords)
+{
+    // Two boxes that overlap and touch: an infinity or a NaN in any lane of the rows past the ones the
+    // bounds test reads (axes, half extents), of either box, gives nothing from either build.
+    RigidBody* upper = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0.2f, 0.95f, 0, 0});
+    RigidBody* lower = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
+    const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+    for (BoxClipLanes lanes : {BoxClipLanes::Four, Box_ClipLanesAvailable()})
+    {
+        PhysicsContact c = Scratch(0, 1);
+        Pairs()->count = 0;
+        ASSERT_GT(Contact_BoxBoxLanes(lanes, upper, upper->shape, lower, lower->shape, &c, Pairs(), nullptr, false),
+                  0u);
+        for (RigidBody* body : {upper, lower})
+        {
+            for (int row = 1; row <= 4; ++row)
+            {
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    for (float value : bad)
+                    {
+                        float* at = &body->shape[row].x + lane;
+                        const float kept = *at;
+                        *at = value;
+                        Pairs()->count = 0;
+                        EXPECT_EQ(Contact_BoxBoxLanes(lanes, upper, upper->shape, lower, lower->shape, &c, Pairs(),
+                                                      nullptr, false),
+                                  0u)
+                            << "row " << row << " lane " << lane << " value " << value;
+                        EXPECT_EQ(Pairs()->count, 0u);
+                        *at = kept;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(PairContactsTest, GenerationFiltersGroupsAndSkipsWholeGroups)

@@ -311,6 +311,8 @@ TEST_F(PhysicsContactTest, RigidPairResponseMatchesTheStepByStepForm)
         c.coefficients[1] = std::bit_cast<std::uint32_t>(next() * 2.0f);
         const std::uint32_t relation[3] = {0, kContactAAbove, kContactBAbove};
         c.flags = relation[round % 3] | (round % 7 < 3 ? kContactCorrectAlongNormal : 0u);
+        const RigidBody startA = a, startB = b;
+        const PhysicsContact start = c;
         RigidBody wantA = a, wantB = b;
         PhysicsContact want = c;
         const std::int32_t expected = ReferenceRigidPair(&want, &wantA, &wantB, sub.contactSets[0]);
@@ -321,6 +323,23 @@ TEST_F(PhysicsContactTest, RigidPairResponseMatchesTheStepByStepForm)
         wantA.supportBody = a.supportBody, wantB.supportBody = b.supportBody;
         ASSERT_EQ(std::memcmp(&a, &wantA, sizeof a), 0) << "round " << round;
         ASSERT_EQ(std::memcmp(&b, &wantB, sizeof b), 0) << "round " << round;
+        // The record pass (built with the VEX encoding where the processor has AVX) leaves the bodies,
+        // the record and the counters as the general resolve does, bit for bit.
+        a = startA, b = startB;
+        PhysicsContact general = start;
+        std::memset(sub.contactCounters, 0, sizeof(sub.contactCounters));
+        ASSERT_EQ(Contact_Resolve(&general), expected) << "round " << round;
+        const RigidBody generalA = a, generalB = b;
+        std::uint32_t generalCounters[4];
+        std::memcpy(generalCounters, sub.contactCounters, sizeof generalCounters);
+        a = startA, b = startB;
+        PhysicsContact passed = start;
+        std::memset(sub.contactCounters, 0, sizeof(sub.contactCounters));
+        Contact_ResolveRecords(&sub, &passed, 0, 1);
+        ASSERT_EQ(std::memcmp(&a, &generalA, sizeof a), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(&b, &generalB, sizeof b), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(&passed, &general, sizeof passed), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(sub.contactCounters, generalCounters, sizeof generalCounters), 0) << "round " << round;
         responded += expected;
     }
     EXPECT_GT(responded, 1000);
