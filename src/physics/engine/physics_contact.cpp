@@ -359,6 +359,24 @@ struct Body
     }
 };
 
+// The axis a penetration d is corrected along, with its depth and the speed that counts: the gap
+// itself and only a closing speed when both sides are nearly still, else the contact normal.
+struct CorrectionAxis
+{
+    __m128 u;
+    float depth;
+    float speed;
+};
+[[gnu::always_inline]] inline CorrectionAxis CorrectionAxisOf(__m128 d, __m128 n, float vn, bool alongGap)
+{
+    if (alongGap)
+    {
+        const float p = Sqrt(Dot3(d, d));
+        return {Scale(d, 1.0f / p), p, Physics_Min(vn, 0.0f)};
+    }
+    return {n, Dot3(d, n), vn};
+}
+
 [[gnu::always_inline]] inline std::int32_t ResolveInline(PhysicsContact* c, RigidBody* bodyA, RigidBody* bodyB,
                                                          const Vec4& set)
 {
@@ -376,20 +394,9 @@ struct Body
     if (!AllTiny(d, kTinyValue))
     {
         const bool still = (bodyA->flags & kBodyNearlyStill) != 0 && (bodyB->flags & kBodyNearlyStill) != 0;
-        __m128 u;
-        float p, s;
-        if (still && (c->flags & kContactCorrectAlongNormal) == 0)
-        {
-            p = Sqrt(Dot3(d, d));
-            u = Scale(d, 1.0f / p);
-            s = Physics_Min(vn, 0.0f);
-        }
-        else
-        {
-            u = n;
-            p = Dot3(d, n);
-            s = vn;
-        }
+        const CorrectionAxis axis = CorrectionAxisOf(d, n, vn, still && (c->flags & kContactCorrectAlongNormal) == 0);
+        const __m128 u = axis.u;
+        const float p = axis.depth, s = axis.speed;
         float m = Physics_Max(set.y * s + set.x * p, 0.0f);
         // Both sides' shares (Share) in one division: p over each minimum half size, at most 1 (minps
         // gives fmin's result, 1 for a NaN quotient), 0 for a side without a positive half size.
@@ -449,20 +456,10 @@ std::int32_t ResolveStatic(PhysicsContact* c, RigidBody* bodyA, PhysicsElement* 
     const __m128 d = Xyz(_mm_sub_ps(Load(c->pointB), Load(c->pointA)));
     if (!AllTiny(d, kTinyValue))
     {
-        __m128 u;
-        float p, s;
-        if ((bodyA->flags & kBodyNearlyStill) != 0 && (c->flags & kContactCorrectAlongNormal) == 0)
-        {
-            p = Sqrt(Dot3(d, d));
-            u = Scale(d, 1.0f / p);
-            s = Physics_Min(vn, 0.0f);
-        }
-        else
-        {
-            u = n;
-            p = Dot3(d, n);
-            s = vn;
-        }
+        const CorrectionAxis axis = CorrectionAxisOf(
+            d, n, vn, (bodyA->flags & kBodyNearlyStill) != 0 && (c->flags & kContactCorrectAlongNormal) == 0);
+        const __m128 u = axis.u;
+        const float p = axis.depth, s = axis.speed;
         const float m = Physics_Max(set.y * s + set.x * p, 0.0f);
         const float h = bodyA->minHalfSize > 0.0f ? Physics_Min(p / bodyA->minHalfSize, 1.0f) : 0.0f;
         const float mass = bodyA->material.mass;
