@@ -183,6 +183,7 @@ enum class Failure : std::uint8_t
     None,
     PastImage,
     OpenText,
+    Retry, // a record read without room checks had a string end past its first 64 bytes
 };
 
 // `Bytes` bytes of words from `from` to `to` (which may be the same), each word swapped: four words
@@ -267,6 +268,23 @@ struct TextEnds
         }
         return ParamText_End(at, end);
     }
+
+    // Next for a record read without room checks: null when the string does not end inside the mask
+    // (the record is read again with its checks).
+    __attribute__((always_inline)) const std::uint8_t* NextInMask(const std::uint8_t* at)
+    {
+        if (pending == 0 && !wide)
+        {
+            wide = true;
+            zeros |= ZeroMask32(base + 32) << 32;
+            Seek(static_cast<std::size_t>(at - base));
+        }
+        if (pending == 0)
+            return nullptr;
+        const std::uint8_t* nul = base + static_cast<unsigned>(__builtin_ctzll(pending));
+        pending &= pending - 1;
+        return nul;
+    }
 };
 
 template <typename Row, const auto& Fields, bool Swap>
@@ -300,12 +318,74 @@ struct Unpacker
         return offset;
     }
 
-    template <std::size_t S>
+    // File bytes of a record outside its strings.
+    static constexpr std::size_t FixedBytes()
+    {
+        std::size_t n = 0;
+        for (std::size_t s = 0; s < kPlan.count; ++s)
+            n += IsText(s) ? 0 : kPlan.steps[s].bytes;
+        return n;
+    }
+    static constexpr std::size_t kFixedBytes = FixedBytes();
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Where the record's first string starts, npos when it has none.
+    static constexpr std::size_t FirstTextStart()
+    {
+        for (std::size_t s = 0; s < kPlan.count; ++s)
+            if (IsText(s))
+                return FixedStart(s);
+        return kNone;
+    }
+    // How far into the record the strings of a record read without room checks must end: inside the
+    // NUL mask of its first 64 bytes (several strings), or 64 bytes past where its one string starts.
+    static constexpr std::size_t kTextLimit = FirstTextStart() == kNone ? 0 : (kMasked ? 64 : FirstTextStart() + 64);
+    // File bytes of the fixed fields after a record's last string.
+    static constexpr std::size_t FixedAfterLastText()
+    {
+        std::size_t n = 0;
+        for (std::size_t s = 0; s < kPlan.count; ++s)
+            n = IsText(s) ? 0 : n + kPlan.steps[s].bytes;
+        return n;
+    }
+    // With this much image left a record whose strings end inside kTextLimit lies in the image whole
+    // (every fixed field before its last string lies before that string's NUL), so its runs of fixed
+    // fields need no room check of their own; the NUL mask's 64 bytes are in the image too.
+    static constexpr std::size_t kUncheckedRoom = kTextLimit + FixedAfterLastText();
+    // Where the last string of a record of empty strings ends: the fixed bytes and the NULs before it.
+    static constexpr std::size_t LastEmptyTextEnd()
+    {
+        std::size_t offset = 0;
+        std::size_t last = 0;
+        for (std::size_t s = 0; s < kPlan.count; ++s)
+        {
+            offset += IsText(s) ? 1 : kPlan.steps[s].bytes;
+            last = IsText(s) ? offset : last;
+        }
+        return last;
+    }
+    // The room checks of a checked record: one per run of fixed fields, and the mask's.
+    static constexpr std::size_t RoomChecks()
+    {
+        std::size_t n = kMasked ? 1 : 0;
+        for (std::size_t s = 0; s < kPlan.count; ++s)
+            n += kPlan.steps[s].runBytes != 0 ? 1 : 0;
+        return n;
+    }
+    // Records with strings are read without room checks first when that saves checks (the unchecked
+    // read has one of its own) and short names still end inside the mask; a layout whose strings lie
+    // late in the record would be read twice every time.
+    static constexpr bool kTextsUnchecked =
+        FirstTextStart() != kNone && RoomChecks() >= 2 && (!kMasked || LastEmptyTextEnd() <= 40);
+
+    // One step of a record. `Checked`: each run of fixed fields has its room checked and a string
+    // may run to the image end; unchecked (the caller made sure kUncheckedRoom bytes are left), a
+    // string that does not end inside kTextLimit stops the record with Failure::Retry.
+    template <std::size_t S, bool Checked>
     static bool Step(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record, TextEnds& texts,
                      Failure* failure)
     {
         constexpr param_unpack::Step step = kPlan.steps[S];
-        if constexpr (step.runBytes != 0)
+        if constexpr (Checked && step.runBytes != 0)
             if (static_cast<std::size_t>(end - at) < step.runBytes)
             {
                 *failure = Failure::PastImage;
@@ -331,18 +411,24 @@ struct Unpacker
                     texts.Seek(FixedStart(S));
                 else if constexpr (!IsText(S - 1))
                     texts.Seek(static_cast<std::size_t>(at - texts.base));
-                nul = texts.Next(at, end);
+                if constexpr (Checked)
+                    nul = texts.Next(at, end);
+                else
+                    nul = texts.NextInMask(at);
             }
-            else
+            else if constexpr (Checked)
                 nul = ParamText_End(at, end);
+            else
+                nul = ParamText_End(at, texts.base + kTextLimit);
             if (nul == nullptr)
             {
-                *failure = Failure::OpenText;
+                *failure = Checked ? Failure::OpenText : Failure::Retry;
                 return false;
             }
             if constexpr (step.op == Op::Text)
             {
-                const char* text = *at != 0 ? reinterpret_cast<const char*>(at) : nullptr;
+                // The string is empty when its first byte is its NUL.
+                const char* text = nul != at ? reinterpret_cast<const char*>(at) : nullptr;
                 std::memcpy(to, &text, sizeof text);
             }
             at = nul + 1;
@@ -360,20 +446,81 @@ struct Unpacker
     }
 
     // `ZeroUnwritten`: the record bytes no field writes are zeroed (a row handed on by Each is read
-    // field by field, its padding never).
-    template <bool ZeroUnwritten = true, std::size_t... S>
+    // field by field, its padding never). `Checked`: as for Step; an unchecked record needs
+    // kUncheckedRoom bytes left, and after Failure::Retry it is read again checked from its start.
+    template <bool ZeroUnwritten, bool Checked, std::size_t... S>
     static Failure Record(const std::uint8_t*& at, const std::uint8_t* end, std::uint8_t* record,
                           std::index_sequence<S...>)
     {
         Failure failure = Failure::None;
         TextEnds texts{at};
         if constexpr (kMasked)
-            if (end - at >= 64)
+        {
+            if constexpr (Checked)
+            {
+                if (end - at >= 64)
+                    texts.Make();
+            }
+            else
                 texts.Make();
+        }
         if constexpr (ZeroUnwritten)
             ZeroGaps(record, std::make_index_sequence<kPlan.gapCount>{});
-        (Step<S>(at, end, record, texts, &failure) && ...);
+        (Step<S, Checked>(at, end, record, texts, &failure) && ...);
         return failure;
+    }
+
+    // A record read with its room checks, out of line (its position passed and returned by value, so
+    // the inline loops keep theirs in a register): the loops below keep only the unchecked read
+    // inline, and most records never come here (only those near the image end, or whose strings run
+    // long).
+    struct Checked
+    {
+        Failure failure;
+        const std::uint8_t* at;
+    };
+    template <bool ZeroUnwritten>
+    __attribute__((noinline)) static Checked CheckedRecord(const std::uint8_t* at, const std::uint8_t* end,
+                                                           std::uint8_t* record)
+    {
+        const Failure failure = Record<ZeroUnwritten, true>(at, end, record, std::make_index_sequence<kPlan.count>{});
+        return {failure, at};
+    }
+
+    // One record: read without room checks when the image has room for it and its strings end early,
+    // else (or when they do not) with them.
+    template <bool ZeroUnwritten, bool Unchecked>
+    __attribute__((always_inline)) static Failure AnyRecord(const std::uint8_t*& at, const std::uint8_t* end,
+                                                            std::uint8_t* record)
+    {
+        using Steps = std::make_index_sequence<kPlan.count>;
+        if constexpr (Unchecked && kTextsUnchecked)
+        {
+            if (__builtin_expect(static_cast<std::size_t>(end - at) >= kUncheckedRoom, 1))
+            {
+                const std::uint8_t* next = at;
+                if (__builtin_expect(Record<ZeroUnwritten, false>(next, end, record, Steps{}) == Failure::None, 1))
+                {
+                    at = next;
+                    return Failure::None;
+                }
+            }
+            const Checked read = CheckedRecord<ZeroUnwritten>(at, end, record);
+            at = read.at;
+            return read.failure;
+        }
+        else
+            return Record<ZeroUnwritten, true>(at, end, record, Steps{});
+    }
+
+    // Records without strings all have kFixedBytes: those that fit in the image are read without
+    // room checks (the rest are read checked, and the first of them fails).
+    template <bool Unchecked>
+    static constexpr bool kFixedUnchecked = Unchecked&& FirstTextStart() == kNone&& kFixedBytes != 0;
+    static std::uint32_t FixedRecordsThatFit(const std::uint8_t* at, const std::uint8_t* end, std::uint32_t count)
+    {
+        const std::size_t fit = static_cast<std::size_t>(end - at) / kFixedBytes;
+        return fit < count ? static_cast<std::uint32_t>(fit) : count;
     }
 
     // Reports a record that did not decode (false returned).
@@ -390,17 +537,26 @@ struct Unpacker
     // the next is read: decoding and building are one pass, and the row never goes to memory.
     // `recordEnd` is where the record ends in the image, so a run of fixed fields the field list only
     // skips (room checked) can be read by the builder straight from the image.
-    template <typename PerRow>
+    // `Unchecked` false reads every record with its room checks (the tests compare the two ways).
+    template <bool Unchecked = true, typename PerRow>
     static bool Each(const ParamImage& image, const char* what, PerRow& perRow)
     {
         const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
         const std::uint8_t* const end = image.bytes + image.size;
         const std::uint32_t count = image.count;
-        for (std::uint32_t i = 0; i < count; ++i)
+        std::uint32_t i = 0;
+        if constexpr (kFixedUnchecked<Unchecked>)
+            for (const std::uint32_t fits = FixedRecordsThatFit(at, end, count); i < fits; ++i)
+            {
+                Row row;
+                Record<false, false>(at, end, reinterpret_cast<std::uint8_t*>(&row),
+                                     std::make_index_sequence<kPlan.count>{});
+                perRow(static_cast<const Row&>(row), i, at);
+            }
+        for (; i < count; ++i)
         {
             Row row;
-            const Failure failure =
-                Record<false>(at, end, reinterpret_cast<std::uint8_t*>(&row), std::make_index_sequence<kPlan.count>{});
+            const Failure failure = AnyRecord<false, Unchecked>(at, end, reinterpret_cast<std::uint8_t*>(&row));
             if (failure != Failure::None)
                 return Report(failure, image, i, what);
             perRow(static_cast<const Row&>(row), i, at);
@@ -408,6 +564,7 @@ struct Unpacker
         return true;
     }
 
+    template <bool Unchecked = true>
     static bool Run(const ParamImage& image, void* out, const char* what)
     {
         const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
@@ -416,9 +573,13 @@ struct Unpacker
         // The count in a local: for all the compiler knows a record's stores could land on the image
         // header, and the count would be read again after every record.
         const std::uint32_t count = image.count;
-        for (std::uint32_t i = 0; i < count; ++i, record += sizeof(Row))
+        std::uint32_t i = 0;
+        if constexpr (kFixedUnchecked<Unchecked>)
+            for (const std::uint32_t fits = FixedRecordsThatFit(at, end, count); i < fits; ++i, record += sizeof(Row))
+                Record<true, false>(at, end, record, std::make_index_sequence<kPlan.count>{});
+        for (; i < count; ++i, record += sizeof(Row))
         {
-            const Failure failure = Record(at, end, record, std::make_index_sequence<kPlan.count>{});
+            const Failure failure = AnyRecord<true, Unchecked>(at, end, record);
             if (failure != Failure::None)
                 return Report(failure, image, i, what);
         }

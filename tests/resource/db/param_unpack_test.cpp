@@ -303,4 +303,162 @@ TEST(ParamUnpackCompiled, StringsBackToBackEndWhereTheInterpreterEndsThem)
     }
 }
 
+// The generated unpackers read a record without its room checks when the image holds room for it
+// and its strings end in the first 64 bytes, and string-free records that all fit without any: the
+// same records, rows, record ends and failures as reading every record checked, on every cut of
+// images whose strings end before, on and past the 64th byte of their record.
+struct OneTextRow
+{
+    std::uint32_t id;
+    const char* name;
+    std::uint32_t value;
+    std::uint16_t half;
+};
+constexpr ParamFieldSpec kOneText[] = {
+    PARAM_FIELD(Word, OneTextRow, id),
+    PARAM_FIELD(Text, OneTextRow, name),
+    PARAM_FIELD(Word, OneTextRow, value),
+    PARAM_FIELD(Half, OneTextRow, half),
+};
+struct FixedRow
+{
+    std::uint32_t id;
+    std::uint16_t half;
+    std::uint8_t byte;
+};
+constexpr ParamFieldSpec kFixedOnly[] = {
+    PARAM_FIELD(Word, FixedRow, id),
+    PARAM_FIELD(Half, FixedRow, half),
+    ParamFieldSpec{ParamField::Skip, 0, 3},
+    PARAM_FIELD(Byte, FixedRow, byte),
+};
+static_assert(param_unpack::Unpacker<TextRunRow, kTextRun, false>::kTextsUnchecked);
+static_assert(param_unpack::Unpacker<OneTextRow, kOneText, true>::kTextsUnchecked);
+static_assert(param_unpack::Unpacker<FixedRow, kFixedOnly, true>::kFixedUnchecked<true>);
+
+// The bytes of a row that its fields write (its padding left zero), for rows handed on by Each.
+template <typename Row, const auto& Fields>
+std::vector<std::uint8_t> WrittenBytes(const Row& row)
+{
+    std::vector<std::uint8_t> bytes(sizeof(Row), 0);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(&row);
+    for (const ParamFieldSpec& field : Fields)
+    {
+        std::size_t size = 0;
+        switch (field.kind)
+        {
+        case ParamField::Byte:
+            size = 1;
+            break;
+        case ParamField::Half:
+            size = 2;
+            break;
+        case ParamField::Word:
+            size = 4;
+            break;
+        case ParamField::Words:
+            size = 4 * std::size_t{field.length};
+            break;
+        case ParamField::Bytes:
+            size = field.length;
+            break;
+        case ParamField::Text:
+            size = sizeof(const char*);
+            break;
+        case ParamField::Skip:
+        case ParamField::SkipText:
+            break;
+        }
+        std::memcpy(bytes.data() + field.offset, from + field.offset, size);
+    }
+    return bytes;
+}
+
+// Every record of the table read by Run and by Each, unchecked where it may be and checked.
+struct Reads
+{
+    bool runOk = false;
+    std::vector<std::uint8_t> records;
+    bool eachOk = false;
+    std::vector<std::vector<std::uint8_t>> rows; // written bytes, then the record number and end
+};
+
+template <typename Row, const auto& Fields, bool Swap, bool Unchecked>
+Reads ReadAll(const ParamImage& table, std::size_t rowCount)
+{
+    using Unpacker = param_unpack::Unpacker<Row, Fields, Swap>;
+    Reads reads;
+    reads.records.assign(rowCount * sizeof(Row), 0xCD);
+    reads.runOk = Unpacker::template Run<Unchecked>(table, reads.records.data(), "reads");
+    auto perRow = [&](const Row& row, std::uint32_t i, const std::uint8_t* recordEnd)
+    {
+        std::vector<std::uint8_t> seen = WrittenBytes<Row, Fields>(row);
+        const auto endOffset = static_cast<std::uint32_t>(recordEnd - table.bytes);
+        for (std::uint32_t value : {i, endOffset})
+            for (int b = 0; b < 4; ++b)
+                seen.push_back(static_cast<std::uint8_t>(value >> (8 * b)));
+        reads.rows.push_back(std::move(seen));
+    };
+    reads.eachOk = Unpacker::template Each<Unchecked>(table, "reads", perRow);
+    return reads;
+}
+
+template <typename Row, const auto& Fields>
+void ExpectUncheckedReadsAsChecked(const std::vector<DbRow>& rows)
+{
+    for (bool bigEndian : {false, true})
+    {
+        const std::vector<std::uint8_t> whole = DbTable_Write(rows, bigEndian);
+        for (std::size_t size = whole.size(); size + 1 > kParamTableHeaderSize; --size)
+        {
+            // An exact-size copy: a read past the cut is seen by the sanitizer.
+            std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+            ParamImage table;
+            ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), "reads", &table), S_OK);
+            const Reads fast = bigEndian ? ReadAll<Row, Fields, true, true>(table, rows.size())
+                                         : ReadAll<Row, Fields, false, true>(table, rows.size());
+            const Reads plain = bigEndian ? ReadAll<Row, Fields, true, false>(table, rows.size())
+                                          : ReadAll<Row, Fields, false, false>(table, rows.size());
+            SCOPED_TRACE(std::to_string(size) + (bigEndian ? " big-endian" : " little-endian"));
+            ASSERT_EQ(fast.runOk, plain.runOk);
+            ASSERT_EQ(fast.runOk, size == whole.size());
+            ASSERT_EQ(fast.eachOk, plain.eachOk);
+            ASSERT_TRUE(fast.records == plain.records);
+            ASSERT_TRUE(fast.rows == plain.rows);
+        }
+    }
+}
+
+TEST(ParamUnpackCompiled, UncheckedRecordsReadAsCheckedOnEveryCut)
+{
+    const std::size_t lengths[] = {0, 1, 7, 20, 50, 58, 59, 60, 63, 64, 70, 100};
+    const auto text = [&](std::size_t k, std::size_t shift)
+    { return std::string(lengths[(k + shift) % std::size(lengths)], static_cast<char>('a' + shift)); };
+    std::vector<DbRow> textRun;
+    std::vector<DbRow> oneText;
+    std::vector<DbRow> fixed;
+    for (std::size_t k = 0; k < std::size(lengths) * 3; ++k)
+    {
+        const auto n = static_cast<std::uint32_t>(k);
+        textRun.push_back({DbWord(n << 8), DbText(text(k, 0)), DbText(text(k, k / 3)), DbText(text(k, k / 2)),
+                           DbByte(static_cast<std::uint8_t>(k % 3 == 0 ? 0 : k)), DbText(text(k, 1))});
+        oneText.push_back({DbWord(n * 7 + 1), DbText(text(k, k % 5)), DbWord(0x01020304u * n),
+                           DbHalf(static_cast<std::uint16_t>(0x0A0B + n))});
+        fixed.push_back({DbWord(0x11223344u + n), DbHalf(static_cast<std::uint16_t>(n * 3)), DbBytes({9, 8, 7}),
+                         DbByte(static_cast<std::uint8_t>(n))});
+    }
+    {
+        SCOPED_TRACE("strings back to back and after a fixed field");
+        ExpectUncheckedReadsAsChecked<TextRunRow, kTextRun>(textRun);
+    }
+    {
+        SCOPED_TRACE("one string between fixed fields");
+        ExpectUncheckedReadsAsChecked<OneTextRow, kOneText>(oneText);
+    }
+    {
+        SCOPED_TRACE("no strings");
+        ExpectUncheckedReadsAsChecked<FixedRow, kFixedOnly>(fixed);
+    }
+}
+
 } // namespace param_unpack_test
