@@ -277,30 +277,41 @@ __attribute__((noinline)) int ReserveOutsideBias(std::atomic_ref<std::int32_t> j
     return index;
 }
 
+constexpr int kNotHeld = -3;
+
+// The owner's plain reservation: the first of `count` slots below `limit`, -1 when they do not fit,
+// kNotHeld when this thread does not hold the bias (or lost it just now).
+inline int ReserveHeld(std::atomic_ref<std::int32_t> jobCount, int count, int limit)
+{
+    if (!HoldsBias() || g_bias.state.load(std::memory_order_relaxed) != kBiasHeld)
+    {
+        return kNotHeld;
+    }
+    g_ownerReserving.store(1, std::memory_order_relaxed);
+    // A revoker's membarrier orders this store before the load below.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (g_bias.state.load(std::memory_order_relaxed) != kBiasHeld)
+    {
+        g_ownerReserving.store(0, std::memory_order_relaxed);
+        return kNotHeld;
+    }
+    const std::int32_t current = jobCount.load(std::memory_order_relaxed);
+    const bool fits = current + count <= limit;
+    if (fits)
+    {
+        jobCount.store(current + count, std::memory_order_release);
+    }
+    g_ownerReserving.store(0, std::memory_order_release);
+    return fits ? current : -1;
+}
+
 // Reserves `count` consecutive jobs below `limit`; -1 when they do not fit (nothing is reserved then).
 // Every slot of a phase is taken here, by adders and by the builders alike, so no two writers share one.
 inline int Reserve(FramePhase& record, int count, int limit)
 {
     std::atomic_ref<std::int32_t> jobCount = JobCountOf(record);
-    if (HoldsBias() && g_bias.state.load(std::memory_order_relaxed) == kBiasHeld)
-    {
-        g_ownerReserving.store(1, std::memory_order_relaxed);
-        // A revoker's membarrier orders this store before the load below.
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (g_bias.state.load(std::memory_order_relaxed) == kBiasHeld)
-        {
-            const std::int32_t current = jobCount.load(std::memory_order_relaxed);
-            const bool fits = current + count <= limit;
-            if (fits)
-            {
-                jobCount.store(current + count, std::memory_order_release);
-            }
-            g_ownerReserving.store(0, std::memory_order_release);
-            return fits ? current : -1;
-        }
-        g_ownerReserving.store(0, std::memory_order_relaxed);
-    }
-    return ReserveOutsideBias(jobCount, count, limit);
+    const int index = ReserveHeld(jobCount, count, limit);
+    return index != kNotHeld ? index : ReserveOutsideBias(jobCount, count, limit);
 }
 
 void ReportFull(int phase, int wanted)
@@ -361,7 +372,7 @@ void WriteBarrier(int phase, int& n, std::uint32_t openFlags, std::uint32_t wait
 
 // Terminates the phase's n jobs and publishes them for the threads that take jobs. Jobs added while the
 // phase runs may later fill the terminator slot; the run never reads past its own n jobs.
-void PublishDispatch(int phase, int n)
+void PublishDispatch(int phase, int n, bool soleRunner)
 {
     Job* jobs = g_phases[phase].jobs;
     StoreFlags(jobs[n], 0);
@@ -369,6 +380,7 @@ void PublishDispatch(int phase, int n)
     g_dispatch.phase = phase;
     // A serial phase may run barrier jobs carried from an earlier run: count completions always there.
     g_dispatch.countCompletions = IsSerialPhase(phase) || g_phaseHasBarrier[phase].load(std::memory_order_relaxed);
+    g_dispatch.soleRunner = soleRunner;
     g_dispatch.next.store(0, std::memory_order_relaxed);
     g_dispatch.completed.store(0, std::memory_order_relaxed);
     g_dispatch.count.store(n, std::memory_order_release);
@@ -425,7 +437,7 @@ void RunPhase(int phase)
     }
     const int threads = g_workers.threadCount;
     const int k = std::min(n, threads);
-    PublishDispatch(phase, n);
+    PublishDispatch(phase, n, k == 1);
     if (k > 1)
     {
         std::atomic_ref<std::int32_t>(g_workers.idle).fetch_sub(k - 1, std::memory_order_acq_rel);
@@ -514,7 +526,10 @@ void Phases_SetCollisionUpdateJob(JobCallback job)
     g_collisionUpdateJob = job;
 }
 
-int PhaseJob_Add(int phase, JobCallback callback, void* data, std::uint32_t value)
+namespace
+{
+
+__attribute__((noinline)) int AddJob(int phase, JobCallback callback, void* data, std::uint32_t value)
 {
     const int index = ReserveJobs(phase, 1, "PhaseJob_Add");
     if (index < 0)
@@ -523,6 +538,26 @@ int PhaseJob_Add(int phase, JobCallback callback, void* data, std::uint32_t valu
     }
     WriteJob(g_phases[phase].jobs[index], callback, data, value, 0);
     return index;
+}
+
+} // namespace
+
+// The main thread adds most jobs, often thousands in a row between two phases: its way under the bias
+// makes no call, so the add is a handful of instructions instead of a frame with six saved registers.
+// Everything else (other threads, a full phase, no job array, a bad phase) takes the general way.
+int PhaseJob_Add(int phase, JobCallback callback, void* data, std::uint32_t value)
+{
+    if (phase >= 0 && phase < kPhaseCount && g_phases[phase].jobs != nullptr)
+    {
+        FramePhase& record = g_phases[phase];
+        const int index = ReserveHeld(JobCountOf(record), 1, AddLimit(phase));
+        if (index >= 0)
+        {
+            WriteJob(record.jobs[index], callback, data, value, 0);
+            return index;
+        }
+    }
+    return AddJob(phase, callback, data, value);
 }
 
 int PhaseJob_AddAfter(int phase, int after, JobCallback callback, void* data)
@@ -634,7 +669,16 @@ void Dispatch_RunJob(int index, int worker)
     {
         return;
     }
-    const int completed = g_dispatch.completed.fetch_add(1, std::memory_order_acq_rel);
+    int completed;
+    if (g_dispatch.soleRunner)
+    {
+        completed = g_dispatch.completed.load(std::memory_order_relaxed);
+        g_dispatch.completed.store(completed + 1, std::memory_order_relaxed);
+    }
+    else
+    {
+        completed = g_dispatch.completed.fetch_add(1, std::memory_order_acq_rel);
+    }
     // Every job before a barrier-open job is done: let the barrier open. Past the run's last job sit
     // only jobs added meanwhile, whose barriers belong to a later run.
     if (completed + 1 < count && (LoadFlags(g_dispatch.jobs[completed + 1]) & kJobBarrierOpen) != 0)
@@ -661,9 +705,29 @@ int Dispatch_BatchSize(int count, int threads)
     return std::clamp(left / (4 * std::max(threads, 1)), 1, kDispatchMaxBatch);
 }
 
+// The sole runner's way through a run: nobody else takes its jobs, so a claim is a plain store. An
+// interlocked add waits for every store before it, the last job's result among them, and holds the next
+// job's loads behind it (a few cycles a job when claimed in runs, about half a percent of a run of
+// 3,000-cycle jobs claimed one by one). Each claim is stored before its job runs, so a job that takes
+// the next one itself finds it claimed.
+void RunJobsAlone(int count, int worker)
+{
+    for (int index = g_dispatch.next.load(std::memory_order_relaxed); index < count;
+         index = g_dispatch.next.load(std::memory_order_relaxed))
+    {
+        g_dispatch.next.store(index + 1, std::memory_order_relaxed);
+        Dispatch_RunJob(index, worker);
+    }
+}
+
 void Dispatch_RunJobs(int worker)
 {
     const int count = g_dispatch.count.load(std::memory_order_acquire);
+    if (g_dispatch.soleRunner)
+    {
+        RunJobsAlone(count, worker);
+        return;
+    }
     const int threads = g_workers.threadCount;
     for (;;)
     {
@@ -687,6 +751,13 @@ bool Phases_RunNextJob()
     if (g_dispatch.next.load(std::memory_order_relaxed) >= count)
     {
         return false;
+    }
+    if (g_dispatch.soleRunner)
+    {
+        const int index = g_dispatch.next.load(std::memory_order_relaxed);
+        g_dispatch.next.store(index + 1, std::memory_order_relaxed);
+        Dispatch_RunJob(index, 0);
+        return true;
     }
     const int index = g_dispatch.next.fetch_add(1, std::memory_order_acq_rel);
     if (index >= count)
@@ -840,7 +911,7 @@ void Phases_RunSerial(int phase)
     {
         return;
     }
-    PublishDispatch(phase, n);
+    PublishDispatch(phase, n, true);
     Dispatch_RunJobs(0);
     HandleTable_FlushPending();
     CarryUnrunJobs(record, n);

@@ -18,6 +18,9 @@ struct DispatchBlock
     alignas(64) std::atomic<std::int32_t> completed{0};
     alignas(64) int phase = -1;
     bool countCompletions = true; // only barriers read the completed count
+    // One thread takes every job of the run (a set of one, a phase of one job, a serial phase): it
+    // claims them and counts them complete with plain loads and stores.
+    bool soleRunner = true;
 };
 
 // How long a thread of the set keeps its processor while it waits inside a frame or between two

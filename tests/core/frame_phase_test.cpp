@@ -889,6 +889,153 @@ TEST_F(Phases, ScratchIsCarvedPerWorker)
     EXPECT_EQ(Worker_Scratch(8), nullptr);
 }
 
+// One set of checks at the thread counts the runner treats differently: one thread takes every job
+// alone with plain claims, more threads take runs of consecutive jobs with interlocked adds.
+class PhasesAt : public WorkersTest, public testing::WithParamInterface<int>
+{
+protected:
+    int Threads() const override { return GetParam(); }
+};
+
+// Per job the times it ran; per worker the last index it ran (jobs a thread takes come in order).
+struct Tally
+{
+    std::vector<std::atomic<int>> runs;
+    std::atomic<int> lastByWorker[kMaxWorkerThreads];
+    std::atomic<int> outOfOrder{0};
+    std::atomic<int> workerMismatches{0};
+
+    explicit Tally(int jobs) : runs(static_cast<std::size_t>(jobs)) { Restart(); }
+    void Restart()
+    {
+        for (std::atomic<int>& r : runs)
+        {
+            r = 0;
+        }
+        for (std::atomic<int>& last : lastByWorker)
+        {
+            last = -1;
+        }
+    }
+};
+
+void TallyJob(void* data, std::uint32_t value, std::uint64_t context)
+{
+    auto* tally = static_cast<Tally*>(data);
+    const int worker = JobContext_Worker(context);
+    if (worker != Thread_WorkerIndex() || static_cast<int>(JobContext_JobIndex(context)) != static_cast<int>(value))
+    {
+        tally->workerMismatches += 1;
+    }
+    if (tally->lastByWorker[worker].exchange(static_cast<int>(value)) >= static_cast<int>(value))
+    {
+        tally->outOfOrder += 1;
+    }
+    tally->runs[value] += 1;
+}
+
+TEST_P(PhasesAt, ManyShortJobsRunOnceEachAndInIndexOrderOnEveryThread)
+{
+    constexpr int kJobs = 6000;
+    Tally tally(kJobs);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        Phases_Reset();
+        tally.Restart();
+        for (int i = 0; i < kJobs; ++i)
+        {
+            ASSERT_EQ(PhaseJob_Add(kPhaseRender, &TallyJob, &tally, static_cast<std::uint32_t>(i)), i);
+        }
+        Phases_RunDraw();
+        for (int i = 0; i < kJobs; ++i)
+        {
+            ASSERT_EQ(tally.runs[static_cast<std::size_t>(i)].load(), 1) << "frame " << frame << ", job " << i;
+            ASSERT_NE(Phases_Record(kPhaseRender)->jobs[i].flags & kJobDone, 0u) << "frame " << frame;
+        }
+        ASSERT_EQ(tally.outOfOrder.load(), 0) << "frame " << frame;
+        ASSERT_EQ(tally.workerMismatches.load(), 0) << "frame " << frame;
+        ASSERT_FALSE(Phases_RunNextJob());
+    }
+}
+
+// Job i waits for job i - 1: a chain across every run of claimed jobs, which must neither hang nor
+// let a job start before its predecessor ended.
+struct Chain
+{
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<int> overlaps{0};
+    std::atomic<int> running{0};
+};
+
+void ChainLink(void* data, std::uint32_t, std::uint64_t context)
+{
+    auto* chain = static_cast<Chain*>(data);
+    if (chain->running.fetch_add(1) != 0)
+    {
+        chain->overlaps += 1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(chain->mutex);
+        chain->order.push_back(static_cast<int>(JobContext_JobIndex(context)));
+    }
+    chain->running.fetch_sub(1);
+}
+
+TEST_P(PhasesAt, AChainOfWaitsRunsInOrderAcrossClaims)
+{
+    constexpr int kLinks = 600;
+    Chain chain;
+    int previous = PhaseJob_Add(kPhaseRender, &ChainLink, &chain, 0);
+    for (int i = 1; i < kLinks; ++i)
+    {
+        previous = PhaseJob_AddAfter(kPhaseRender, previous, &ChainLink, &chain);
+    }
+    Phases_RunDraw();
+    ASSERT_EQ(chain.order.size(), static_cast<std::size_t>(kLinks));
+    for (int i = 0; i < kLinks; ++i)
+    {
+        ASSERT_EQ(chain.order[static_cast<std::size_t>(i)], i);
+    }
+    EXPECT_EQ(chain.overlaps.load(), 0);
+}
+
+TEST_P(PhasesAt, BarrieredJobsAndTheMainThreadsHelpSeeEveryEarlierJob)
+{
+    g_helped = 0;
+    Phases_SetRenderHooks({nullptr, nullptr,
+                           []
+                           {
+                               while (Phases_RunNextJob())
+                               {
+                                   g_helped += 1;
+                               }
+                           }});
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        Phases_Reset();
+        BarrierCheck check;
+        for (int i = 0; i < 40; ++i)
+        {
+            PhaseJob_Add(kPhaseRender, &CountBefore, &check, 0);
+        }
+        PhaseJob_AddBarriered(kPhaseRender, &Barriered, &check, 0);
+        PhaseJob_Add(kPhaseRender, &CountAfter, &check, 0);
+        Phases_RunDraw();
+        ASSERT_EQ(check.beforeSeenByBarriered, 40) << "frame " << frame;
+        ASSERT_EQ(check.after.load(), 1) << "frame " << frame;
+        ASSERT_FALSE(Semaphore_WaitTimeout(g_workers.barrier, 0)) << "frame " << frame;
+    }
+    // Alone, the main thread's help takes every job, the barrier's among them.
+    if (GetParam() == 1)
+    {
+        EXPECT_EQ(g_helped.load(), 50 * (40 + 2 + 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, PhasesAt, testing::Values(1, 2, 8),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
 TEST(PhasesWithoutWorkers, AddingBeforeTheStartAddsNothing)
 {
     EXPECT_EQ(PhaseJob_Add(3, &Nothing, nullptr, 0), 0);
