@@ -165,16 +165,22 @@ void AddImpulse(Side& s, Vec4 j, float restitution, float vn, Vec4 weightedNorma
 // The shared scheme of the rigid responses; b null for a static B.
 // How a pair's position correction is split: the body on top takes the smaller share, so a stack
 // settles downwards; side by side both take half the correction at half strength.
+// Which of the three cases applies depends on how the pair was found, in no order a branch could learn:
+// the factors come from a table, a factor of 1 giving the value itself bit for bit.
 void PairCorrectionShares(std::uint32_t flags, float e, float* eA, float* eB, float* m)
 {
-    *eA = e;
-    *eB = e;
-    if (flags & kContactAAbove)
-        *eA = 0.7f * e, *eB = 0.3f * e;
-    else if (flags & kContactBAbove)
-        *eA = 0.3f * e, *eB = 0.7f * e;
-    else
-        *m *= 0.5f;
+    static_assert(kContactBAbove == kContactAAbove << 1, "the two relation bits index the table side by side");
+    struct Shares
+    {
+        float a, b, m;
+    };
+    // By relation bits: none, A above, B above, both (A above wins).
+    static constexpr Shares kShares[4] = {
+        {1.0f, 1.0f, 0.5f}, {0.7f, 0.3f, 1.0f}, {0.3f, 0.7f, 1.0f}, {0.7f, 0.3f, 1.0f}};
+    const Shares& s = kShares[(flags / kContactAAbove) & 3u];
+    *eA = s.a * e;
+    *eB = s.b * e;
+    *m *= s.m;
 }
 
 std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsElement* staticB, Vec4 set)
@@ -393,7 +399,7 @@ struct CorrectionAxis
     const __m128 d = Xyz(_mm_sub_ps(Load(c->pointB), Load(c->pointA)));
     if (!AllTiny(d, kTinyValue))
     {
-        const bool still = (bodyA->flags & kBodyNearlyStill) != 0 && (bodyB->flags & kBodyNearlyStill) != 0;
+        const bool still = (bodyA->flags & bodyB->flags & kBodyNearlyStill) != 0;
         const CorrectionAxis axis = CorrectionAxisOf(d, n, vn, still && (c->flags & kContactCorrectAlongNormal) == 0);
         const __m128 u = axis.u;
         const float p = axis.depth, s = axis.speed;
@@ -624,8 +630,8 @@ void Contact_CombineMaterialsOf(PhysicsContact* c, const PhysicsElement* a, cons
         const PhysicsMaterial* ma = physics_contact::MaterialOf(a);
         const PhysicsMaterial* mb = physics_contact::MaterialOf(b);
         friction = std::sqrt(ma->friction * mb->friction);
-        if ((a->flags & kBodyNearlyStill) && (b->flags & kBodyNearlyStill))
-            friction *= 1.8f;
+        // Both nearly still or not follows the stack's settling, not a pattern: a select (x 1 is x).
+        friction *= (a->flags & b->flags & kBodyNearlyStill) != 0 ? 1.8f : 1.0f;
         restitution = (ma->restitution + mb->restitution) * 0.5f + 1.0f;
     }
     c->coefficients[0] = physics_contact::Bits(restitution);
@@ -767,14 +773,17 @@ namespace physics_contact
     {
         PhysicsContact* c = &records[i];
         const std::uint32_t refA = Contact_RefA(c), refB = Contact_RefB(c);
-        if (refA == lastB && refB == lastA && lastA != 0xFFFFFFFFu)
+        // A box pair's records name the two boxes one way round or the other, in an order no branch
+        // predicts: the same two checked bodies, exchanged or not by a select.
+        const bool exchanged = refA == lastB && refB == lastA && lastA != 0xFFFFFFFFu;
+        if (exchanged || (refA == lastA && refB == lastB))
         {
-            // A box pair's records name the two boxes one way round or the other: the same two checked
-            // bodies, exchanged.
-            std::swap(a, b);
+            PhysicsElement* const nextA = exchanged ? b : a;
+            PhysicsElement* const nextB = exchanged ? a : b;
+            a = nextA, b = nextB;
             lastA = refA, lastB = refB;
         }
-        else if (refA != lastA || refB != lastB)
+        else
         {
             lastA = lastB = 0xFFFFFFFFu;
             if (!owned || !rigid || (refA & 0xFFFF0000u) != dynamicRef || (refB & 0xFFFF0000u) != dynamicRef ||
