@@ -775,8 +775,8 @@ namespace physics_contact
         const std::uint32_t refA = Contact_RefA(c), refB = Contact_RefB(c);
         // A box pair's records name the two boxes one way round or the other, in an order no branch
         // predicts: the same two checked bodies, exchanged or not by a select.
-        const bool exchanged = refA == lastB && refB == lastA && lastA != 0xFFFFFFFFu;
-        if (exchanged || (refA == lastA && refB == lastB))
+        const bool exchanged = (refA == lastB) & (refB == lastA) & (lastA != 0xFFFFFFFFu);
+        if (exchanged | ((refA == lastA) & (refB == lastB)))
         {
             PhysicsElement* const nextA = exchanged ? b : a;
             PhysicsElement* const nextB = exchanged ? a : b;
