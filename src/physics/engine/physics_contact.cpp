@@ -630,8 +630,10 @@ void Contact_CombineMaterialsOf(PhysicsContact* c, const PhysicsElement* a, cons
         const PhysicsMaterial* ma = physics_contact::MaterialOf(a);
         const PhysicsMaterial* mb = physics_contact::MaterialOf(b);
         friction = std::sqrt(ma->friction * mb->friction);
-        // Both nearly still or not follows the stack's settling, not a pattern: a select (x 1 is x).
-        friction *= (a->flags & b->flags & kBodyNearlyStill) != 0 ? 1.8f : 1.0f;
+        // Both nearly still or not follows the stack's settling, not a pattern: the factor is looked up
+        // (x 1 is x) rather than branched on, which the compiler does for a select.
+        static constexpr float kStillFactor[2] = {1.0f, 1.8f};
+        friction *= kStillFactor[(a->flags & b->flags & kBodyNearlyStill) != 0];
         restitution = (ma->restitution + mb->restitution) * 0.5f + 1.0f;
     }
     c->coefficients[0] = physics_contact::Bits(restitution);
@@ -766,41 +768,26 @@ namespace physics_contact
     const std::uint32_t dynamicRef = static_cast<std::uint32_t>(kListDynamic) << 16;
     const std::uint32_t notRigidPair = kBodyKindPointMass | kBodyKindStatic | kBodyKindTemporary;
     const Vec4 set = sub->contactSets[0];
-    // The references checked last: a run of one pair's records (the common case) checks them once.
-    std::uint32_t lastA = 0xFFFFFFFFu, lastB = 0xFFFFFFFFu;
-    PhysicsElement *a = nullptr, *b = nullptr;
+    // Every record looks its two bodies up afresh: whether a record starts a new pair's run depends on how
+    // many records each pair brought, which a branch on the references checked last mispredicts about
+    // once a pair; the look-up and its checks are the same for every record and predicted.
     for (std::uint32_t i = first; i < end; ++i)
     {
         PhysicsContact* c = &records[i];
         const std::uint32_t refA = Contact_RefA(c), refB = Contact_RefB(c);
-        // A box pair's records name the two boxes one way round or the other, in an order no branch
-        // predicts: the same two checked bodies, exchanged or not by a select.
-        const bool exchanged = (refA == lastB) & (refB == lastA) & (lastA != 0xFFFFFFFFu);
-        if (exchanged | ((refA == lastA) & (refB == lastB)))
+        if (!owned || !rigid || (refA & 0xFFFF0000u) != dynamicRef || (refB & 0xFFFF0000u) != dynamicRef ||
+            (refA & 0xFFFFu) >= dynamic.count || (refB & 0xFFFFu) >= dynamic.count)
         {
-            PhysicsElement* const nextA = exchanged ? b : a;
-            PhysicsElement* const nextB = exchanged ? a : b;
-            a = nextA, b = nextB;
-            lastA = refA, lastB = refB;
-        }
-        else
-        {
-            lastA = lastB = 0xFFFFFFFFu;
-            if (!owned || !rigid || (refA & 0xFFFF0000u) != dynamicRef || (refB & 0xFFFF0000u) != dynamicRef ||
-                (refA & 0xFFFFu) >= dynamic.count || (refB & 0xFFFFu) >= dynamic.count)
-            {
-                if (!owned || !ResolveBoxOnStatic(sub, c))
-                    Contact_Resolve(c);
-                continue;
-            }
-            a = rigid[refA & 0xFFFFu];
-            b = rigid[refB & 0xFFFFu];
-            if (!a || !b || ((a->kind | b->kind) & notRigidPair) != 0)
-            {
+            if (!owned || !ResolveBoxOnStatic(sub, c))
                 Contact_Resolve(c);
-                continue;
-            }
-            lastA = refA, lastB = refB;
+            continue;
+        }
+        PhysicsElement* const a = rigid[refA & 0xFFFFu];
+        PhysicsElement* const b = rigid[refB & 0xFFFFu];
+        if (!a || !b || ((a->kind | b->kind) & notRigidPair) != 0)
+        {
+            Contact_Resolve(c);
+            continue;
         }
         if (c->step != sub->id)
         {
