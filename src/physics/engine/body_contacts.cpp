@@ -206,7 +206,9 @@ void SweepRigidList(std::uint32_t index, PhysicsSubWorld* sub)
         const __m128 candidateLoX = _mm_loadu_ps(sorted + r);
         const unsigned go = static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(candidateLoX, hiX)));
         const unsigned stop = ~go & 15u;
-        const unsigned before = stop ? (1u << __builtin_ctz(stop)) - 1u : 15u;
+        // The candidates before the first stop, all four without one: the stop's lowest bit less one,
+        // which wraps to every bit for no stop (a select rather than a branch on where the scan ends).
+        const unsigned before = ((stop & (0u - stop)) - 1u) & 15u;
         __m128 within = _mm_cmple_ps(loX, _mm_loadu_ps(sorted + kSubWorldSweepRow + r));
         within = _mm_and_ps(within, _mm_cmple_ps(loY, _mm_loadu_ps(sorted + 3 * kSubWorldSweepRow + r)));
         within = _mm_and_ps(within, _mm_cmple_ps(_mm_loadu_ps(sorted + 2 * kSubWorldSweepRow + r), hiY));

@@ -245,9 +245,12 @@ struct FacingFaces
         return true;
     const unsigned at = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(l0, m)) & 7) |
                         static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(l1, m)) & 7) << 3;
+    // Which box's axis wins is arbitrary from pair to pair: the lane and the axis are indexed, not chosen.
     const int i = __builtin_ctz(at);
-    *overlap = least[i < 3 ? i : i + 1];
-    *best = Xyz(i < 3 ? box1[1 + i] : box2[1 + i - 3]);
+    const int second = i >= 3;
+    const Vec4* const axes = second ? box2 : box1;
+    *overlap = least[i + second];
+    *best = Xyz(axes[1 + i - 3 * second]);
     return true;
 }
 
@@ -270,8 +273,11 @@ struct Run
             stopped = true;
             return false;
         }
-        std::uint32_t refA = refs[swap ? 1 : 0], refB = refs[swap ? 0 : 1];
-        std::uint32_t rel = swap && relation ? relation ^ (kContactAAbove | kContactBAbove) : relation;
+        // Indexed and masked rather than chosen: a corner's record of either pass comes in no order a
+        // branch learns.
+        const std::uint32_t refA = refs[static_cast<int>(swap)], refB = refs[static_cast<int>(!swap)];
+        const std::uint32_t rel =
+            relation ^ ((kContactAAbove | kContactBAbove) & (0u - static_cast<std::uint32_t>(swap && relation != 0)));
         const std::uint32_t recordFlags = (scratch->flags & 0xFF00FCFFu) | rel | flags;
         if (!list->items || list->count >= list->capacity)
         {
@@ -508,8 +514,6 @@ BoxBoxBody(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* 
 
     // Stage 3: the crossing edges of box 1 against the edges of the faces of box 2 they pass through.
     float minHalf2 = Physics_Min(box2[4].x, Physics_Min(box2[4].y, box2[4].z));
-    FaceEdges faceEdges[6];
-    unsigned faceEdgesReady = 0;
     for (int c = 0; c < clipCount && !run.stopped; ++c)
     {
         const ContactClipRecord& clip = clips[c];
@@ -536,13 +540,10 @@ BoxBoxBody(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* 
             }
             int chosen = -1;
             float best = threshold;
-            if ((faceEdgesReady >> face & 1) == 0)
-            {
-                faceEdges[face] = FaceEdges_Make(corners2, kBoxFaceCorners[face]);
-                faceEdgesReady |= 1u << face;
-            }
+            // Formed for each edge rather than kept per face: the faces an edge list meets repeat in no
+            // order a branch learns, and the edges formed in registers cost less than a store and reload.
             FaceEdgeClosest closest;
-            if (!EdgeClosest4(e0, e1, faceEdges[face], &closest))
+            if (!EdgeClosest4(e0, e1, FaceEdges_Make(corners2, kBoxFaceCorners[face]), &closest))
                 continue;
             chosen = NearestLane(closest, best);
             if (chosen < 0)

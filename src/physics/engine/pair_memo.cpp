@@ -80,6 +80,15 @@ void PairMemo_BeginPass(PhysicsSubWorld* sub)
             slot.material = body->material;
             std::memcpy(slot.block, body->shape, sizeof(slot.block));
         }
+        // Every box of the list meets its neighbours or the ground in the pass, so its frame is made
+        // here rather than at its first pair, where whether some earlier pair made it already is a
+        // branch that mispredicts about once a box. The block does not change during the pass.
+        if (memo->frameStamp[i] != memo->framePass || memo->frameBlock[i] != body->shape)
+        {
+            BoxFrame_Make(&memo->frames[i], body->shape);
+            memo->frameStamp[i] = memo->framePass;
+            memo->frameBlock[i] = body->shape;
+        }
     }
     memo->current ^= 1u;
     PairMemoPass& pass = memo->passes[memo->current];

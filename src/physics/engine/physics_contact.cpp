@@ -165,16 +165,22 @@ void AddImpulse(Side& s, Vec4 j, float restitution, float vn, Vec4 weightedNorma
 // The shared scheme of the rigid responses; b null for a static B.
 // How a pair's position correction is split: the body on top takes the smaller share, so a stack
 // settles downwards; side by side both take half the correction at half strength.
+// Which of the three cases applies depends on how the pair was found, in no order a branch could learn:
+// the factors come from a table, a factor of 1 giving the value itself bit for bit.
 void PairCorrectionShares(std::uint32_t flags, float e, float* eA, float* eB, float* m)
 {
-    *eA = e;
-    *eB = e;
-    if (flags & kContactAAbove)
-        *eA = 0.7f * e, *eB = 0.3f * e;
-    else if (flags & kContactBAbove)
-        *eA = 0.3f * e, *eB = 0.7f * e;
-    else
-        *m *= 0.5f;
+    static_assert(kContactBAbove == kContactAAbove << 1, "the two relation bits index the table side by side");
+    struct Shares
+    {
+        float a, b, m;
+    };
+    // By relation bits: none, A above, B above, both (A above wins).
+    static constexpr Shares kShares[4] = {
+        {1.0f, 1.0f, 0.5f}, {0.7f, 0.3f, 1.0f}, {0.3f, 0.7f, 1.0f}, {0.7f, 0.3f, 1.0f}};
+    const Shares& s = kShares[(flags / kContactAAbove) & 3u];
+    *eA = s.a * e;
+    *eB = s.b * e;
+    *m *= s.m;
 }
 
 std::int32_t ResolveRigid(PhysicsContact* c, Side a, Side* b, const PhysicsElement* staticB, Vec4 set)
@@ -393,7 +399,7 @@ struct CorrectionAxis
     const __m128 d = Xyz(_mm_sub_ps(Load(c->pointB), Load(c->pointA)));
     if (!AllTiny(d, kTinyValue))
     {
-        const bool still = (bodyA->flags & kBodyNearlyStill) != 0 && (bodyB->flags & kBodyNearlyStill) != 0;
+        const bool still = (bodyA->flags & bodyB->flags & kBodyNearlyStill) != 0;
         const CorrectionAxis axis = CorrectionAxisOf(d, n, vn, still && (c->flags & kContactCorrectAlongNormal) == 0);
         const __m128 u = axis.u;
         const float p = axis.depth, s = axis.speed;
@@ -624,8 +630,10 @@ void Contact_CombineMaterialsOf(PhysicsContact* c, const PhysicsElement* a, cons
         const PhysicsMaterial* ma = physics_contact::MaterialOf(a);
         const PhysicsMaterial* mb = physics_contact::MaterialOf(b);
         friction = std::sqrt(ma->friction * mb->friction);
-        if ((a->flags & kBodyNearlyStill) && (b->flags & kBodyNearlyStill))
-            friction *= 1.8f;
+        // Both nearly still or not follows the stack's settling, not a pattern: the factor is looked up
+        // (x 1 is x) rather than branched on, which the compiler does for a select.
+        static constexpr float kStillFactor[2] = {1.0f, 1.8f};
+        friction *= kStillFactor[(a->flags & b->flags & kBodyNearlyStill) != 0];
         restitution = (ma->restitution + mb->restitution) * 0.5f + 1.0f;
     }
     c->coefficients[0] = physics_contact::Bits(restitution);
@@ -760,38 +768,26 @@ namespace physics_contact
     const std::uint32_t dynamicRef = static_cast<std::uint32_t>(kListDynamic) << 16;
     const std::uint32_t notRigidPair = kBodyKindPointMass | kBodyKindStatic | kBodyKindTemporary;
     const Vec4 set = sub->contactSets[0];
-    // The references checked last: a run of one pair's records (the common case) checks them once.
-    std::uint32_t lastA = 0xFFFFFFFFu, lastB = 0xFFFFFFFFu;
-    PhysicsElement *a = nullptr, *b = nullptr;
+    // Every record looks its two bodies up afresh: whether a record starts a new pair's run depends on how
+    // many records each pair brought, which a branch on the references checked last mispredicts about
+    // once a pair; the look-up and its checks are the same for every record and predicted.
     for (std::uint32_t i = first; i < end; ++i)
     {
         PhysicsContact* c = &records[i];
         const std::uint32_t refA = Contact_RefA(c), refB = Contact_RefB(c);
-        if (refA == lastB && refB == lastA && lastA != 0xFFFFFFFFu)
+        if (!owned || !rigid || (refA & 0xFFFF0000u) != dynamicRef || (refB & 0xFFFF0000u) != dynamicRef ||
+            (refA & 0xFFFFu) >= dynamic.count || (refB & 0xFFFFu) >= dynamic.count)
         {
-            // A box pair's records name the two boxes one way round or the other: the same two checked
-            // bodies, exchanged.
-            std::swap(a, b);
-            lastA = refA, lastB = refB;
-        }
-        else if (refA != lastA || refB != lastB)
-        {
-            lastA = lastB = 0xFFFFFFFFu;
-            if (!owned || !rigid || (refA & 0xFFFF0000u) != dynamicRef || (refB & 0xFFFF0000u) != dynamicRef ||
-                (refA & 0xFFFFu) >= dynamic.count || (refB & 0xFFFFu) >= dynamic.count)
-            {
-                if (!owned || !ResolveBoxOnStatic(sub, c))
-                    Contact_Resolve(c);
-                continue;
-            }
-            a = rigid[refA & 0xFFFFu];
-            b = rigid[refB & 0xFFFFu];
-            if (!a || !b || ((a->kind | b->kind) & notRigidPair) != 0)
-            {
+            if (!owned || !ResolveBoxOnStatic(sub, c))
                 Contact_Resolve(c);
-                continue;
-            }
-            lastA = refA, lastB = refB;
+            continue;
+        }
+        PhysicsElement* const a = rigid[refA & 0xFFFFu];
+        PhysicsElement* const b = rigid[refB & 0xFFFFu];
+        if (!a || !b || ((a->kind | b->kind) & notRigidPair) != 0)
+        {
+            Contact_Resolve(c);
+            continue;
         }
         if (c->step != sub->id)
         {

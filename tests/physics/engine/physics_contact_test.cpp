@@ -4,10 +4,12 @@
 #include "physics/engine/static_body.h"
 #include "physics_engine_fixture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -409,6 +411,105 @@ TEST_F(PhysicsContactTest, BoxOnStaticBoxInTheRecordPassMatchesTheGeneralResolve
         responded += result == 1 && (c.flags & kContactDisabled) == 0 && wantCounters[kCounterRigidStatic] == 1;
     }
     EXPECT_GT(responded, 800);
+}
+
+TEST_F(PhysicsContactTest, ARecordListInTheRecordPassMatchesTheGeneralResolveRecordByRecord)
+{
+    // Lists as the contact pass leaves them: runs of one to four records of a box pair, each record
+    // either way round, box-on-ground records (either body as A) and disabled ones between them. The
+    // record pass over the whole list leaves the bodies, the records and the counters bit for bit as
+    // Contact_Resolve record by record does, however the runs begin and end.
+    ASSERT_EQ(PhysicsSubWorld_FromId(sub.id), &sub);
+    std::uint32_t seed = 4711u;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    auto around = [&](float scale) {
+        return Vec4{(next() - 0.5f) * scale, (next() - 0.5f) * scale, (next() - 0.5f) * scale, 0};
+    };
+    StaticBody ground;
+    StaticElement_Construct(&ground, kBodyStaticBox);
+    ASSERT_EQ(StaticBody_SetBox(&ground, Vec4{0, -1, 0, 0}, Quat{0, 0, 0, 1}, Vec4{5, 1, 5, 0}), S_OK);
+    constexpr int kBoxes = 4;
+    int responded = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        sub.lists[kListDynamic].count = 0;
+        sub.lists[kListPrimitives].count = 0;
+        RigidBody boxes[kBoxes];
+        std::uint32_t refs[kBoxes];
+        for (int k = 0; k < kBoxes; ++k)
+        {
+            boxes[k] = Box(Vec4_Add(Vec4{0, 0.5f + static_cast<float>(k), 0, 0}, around(0.2f)), around(2.0f));
+            boxes[k].bodyAngularVelocity = around(3.0f);
+            boxes[k].bodyAngularVelocity.w = 1.0f;
+            if (next() < 0.5f)
+                boxes[k].flags |= kBodyNearlyStill;
+            if (next() < 0.2f)
+                boxes[k].flags &= ~kBodyRotating;
+            boxes[k].linearForce = around(1.0f);
+            boxes[k].positionCorrection = around(0.01f);
+        }
+        for (int k = 0; k < kBoxes; ++k)
+            refs[k] = Add(&boxes[k]);
+        const std::uint32_t refGround = Add(&ground);
+        std::vector<PhysicsContact> list;
+        while (list.size() < 40)
+        {
+            const Vec4 normal = Vec4_Normalize3(Vec4_Add(Vec4{0, 1, 0, 0}, around(0.5f)));
+            const std::uint32_t relation[3] = {0, kContactAAbove, kContactBAbove};
+            auto make = [&](std::uint32_t refA, std::uint32_t refB, Vec4 n)
+            {
+                const Vec4 pointA = around(0.8f);
+                // Every fifth contact without depth, so the correction is skipped as well.
+                const Vec4 pointB = next() < 0.2f ? pointA : Vec4_Sub(pointA, Vec4_Scale(n, next() * 0.05f));
+                PhysicsContact c = Contact_Make(&sub, refA, refB, n, pointA, pointB, 0.25f + next());
+                c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f + next());
+                c.coefficients[1] = std::bit_cast<std::uint32_t>(next() * 2.0f);
+                c.flags = relation[static_cast<int>(next() * 3.0f) % 3] |
+                          (next() < 0.4f ? kContactCorrectAlongNormal : 0u) | (next() < 0.1f ? kContactDisabled : 0u);
+                list.push_back(c);
+            };
+            const int box = static_cast<int>(next() * kBoxes) % kBoxes;
+            if (next() < 0.25f)
+            {
+                if (next() < 0.5f)
+                    make(refs[box], refGround, normal);
+                else
+                    make(refGround, refs[box], Vec4_Scale(normal, -1.0f));
+                continue;
+            }
+            const int other = (box + 1 + static_cast<int>(next() * (kBoxes - 1)) % (kBoxes - 1)) % kBoxes;
+            for (int n = 1 + static_cast<int>(next() * 4.0f) % 4; n > 0; --n)
+            {
+                if (next() < 0.5f)
+                    make(refs[box], refs[other], normal);
+                else
+                    make(refs[other], refs[box], Vec4_Scale(normal, -1.0f));
+            }
+        }
+        RigidBody start[kBoxes];
+        std::copy(boxes, boxes + kBoxes, start);
+        std::vector<PhysicsContact> general = list;
+        std::memset(sub.contactCounters, 0, sizeof(sub.contactCounters));
+        for (PhysicsContact& c : general)
+            responded += Contact_Resolve(&c);
+        RigidBody want[kBoxes];
+        std::copy(boxes, boxes + kBoxes, want);
+        std::uint32_t wantCounters[4];
+        std::memcpy(wantCounters, sub.contactCounters, sizeof wantCounters);
+        std::copy(start, start + kBoxes, boxes);
+        std::memset(sub.contactCounters, 0, sizeof(sub.contactCounters));
+        Contact_ResolveRecords(&sub, list.data(), 0, static_cast<std::uint32_t>(list.size()));
+        for (int k = 0; k < kBoxes; ++k)
+            ASSERT_EQ(std::memcmp(&boxes[k], &want[k], sizeof(RigidBody)), 0) << "round " << round << " box " << k;
+        ASSERT_EQ(std::memcmp(list.data(), general.data(), list.size() * sizeof(PhysicsContact)), 0)
+            << "round " << round;
+        ASSERT_EQ(std::memcmp(sub.contactCounters, wantCounters, sizeof wantCounters), 0) << "round " << round;
+    }
+    EXPECT_GT(responded, 3000);
 }
 
 TEST_F(PhysicsContactTest, StaticSupportStaysAndStaticAIsFlipped)
