@@ -178,15 +178,18 @@ bool DrawBucket_Push(int bucket, std::uint32_t sortKey, std::uint32_t command)
     {
         return false;
     }
+    // One atomic step that always succeeds: recorders on every worker post into the same buckets, and
+    // a compare-exchange loop would fetch the counter's line again after each lost race. A push that
+    // finds the bucket full takes its step back, so the counter is above the capacity only while
+    // refused pushes are under way (readers clamp it) and ends at the capacity; every index below the
+    // capacity is still handed out once.
     const auto capacity = static_cast<std::int32_t>(state->capacity);
-    std::int32_t index = state->count.load(std::memory_order_relaxed);
-    do
+    const std::int32_t index = state->count.fetch_add(1, std::memory_order_acq_rel);
+    if (index >= capacity)
     {
-        if (index >= capacity)
-        {
-            return false;
-        }
-    } while (!state->count.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel));
+        state->count.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
     state->entries[index] = DrawBucketEntry{sortKey, command};
     return true;
 }

@@ -30,7 +30,9 @@ struct DrawBucketEntry
 };
 static_assert(sizeof(DrawBucketEntry) == 8, "bucket entries are 8 bytes: the entry block holds 65536");
 
-struct DrawBucketState
+// One cache line each: recorders on every worker post into different buckets at once, and a
+// neighbouring bucket's counter should not take the line away.
+struct alignas(64) DrawBucketState
 {
     std::atomic<std::int32_t> count; // advanced atomically by the recorders
     std::uint32_t capacity;

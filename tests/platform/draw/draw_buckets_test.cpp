@@ -9,10 +9,12 @@
 #include "platform/frame/mode_word.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -310,6 +312,72 @@ TEST_F(DrawBucketsTest, AFullBucketRefusesFurtherEntries)
     EXPECT_FALSE(DrawBucket_Push(kBucketComposite, 0, 0)) << "\"composite\" holds no entries";
     SubmitFrame();
     EXPECT_EQ(Executed().size(), capacity);
+}
+
+TEST_F(DrawBucketsTest, PushesRacingPastTheCapacityTakeEachPlaceOnce)
+{
+    BeginFrame();
+    constexpr std::uint32_t kPushers = 8;
+    constexpr std::uint32_t kEach = 200;
+    const std::uint32_t capacity = DrawBucketTable[kBucket2dEffect].capacity;
+    ASSERT_LT(capacity, kPushers * kEach);
+    // The packets first, so that the threads do nothing but push; each key names its packet.
+    std::vector<std::uint32_t> commands(kPushers * kEach);
+    for (std::uint32_t id = 0; id < commands.size(); ++id)
+    {
+        commands[id] = MakePacket(id, id);
+    }
+    std::vector<std::vector<std::uint32_t>> accepted(kPushers);
+    std::atomic<std::uint32_t> waiting{kPushers};
+    std::vector<std::thread> pushers;
+    for (std::uint32_t t = 0; t < kPushers; ++t)
+    {
+        pushers.emplace_back(
+            [&, t]
+            {
+                waiting.fetch_sub(1);
+                while (waiting.load() != 0)
+                {
+                }
+                for (std::uint32_t i = 0; i < kEach; ++i)
+                {
+                    const std::uint32_t id = t * kEach + i;
+                    if (DrawBucket_Push(kBucket2dEffect, id, commands[id]))
+                    {
+                        accepted[t].push_back(id);
+                    }
+                }
+            });
+    }
+    for (std::thread& pusher : pushers)
+    {
+        pusher.join();
+    }
+    std::set<std::uint32_t> taken;
+    for (const std::vector<std::uint32_t>& ids : accepted)
+    {
+        taken.insert(ids.begin(), ids.end());
+    }
+    EXPECT_EQ(taken.size(), capacity);
+    const DrawBucketState* state = DrawBucket_State(kBucket2dEffect);
+    ASSERT_EQ(state->count.load(), static_cast<std::int32_t>(capacity)) << "refused pushes leave no count behind";
+    std::set<std::uint32_t> placed;
+    for (std::uint32_t i = 0; i < capacity; ++i)
+    {
+        const DrawBucketEntry& e = state->entries[i];
+        ASSERT_LT(e.sortKey, commands.size());
+        EXPECT_EQ(e.command, commands[e.sortKey]) << "at " << i;
+        placed.insert(e.sortKey);
+    }
+    EXPECT_EQ(placed, taken) << "every accepted push has a place of its own";
+    EXPECT_FALSE(DrawBucket_Push(kBucket2dEffect, 0, commands[0]));
+    EXPECT_EQ(state->count.load(), static_cast<std::int32_t>(capacity));
+    SubmitFrame();
+    ASSERT_EQ(Executed().size(), capacity);
+    for (std::size_t i = 1; i < Executed().size(); ++i)
+    {
+        ASSERT_LT(Executed()[i - 1].second, Executed()[i].second) << "at " << i;
+    }
 }
 
 TEST_F(DrawBucketsTest, EntriesNamingNoPacketAreSkippedAndReported)
