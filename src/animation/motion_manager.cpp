@@ -115,7 +115,7 @@ FileRequest* RequestFile(const char* path, std::uint32_t priority)
     if (file == nullptr)
         return nullptr;
     FileResource_Init(kMotionFileCreateFlags, file, path, kMotionFileHeap);
-    file->priority = priority;
+    file->SetPriority(priority);
     file->sortKey = priority;
     ResourceLoader_EnqueueGlobal(file);
     return file;

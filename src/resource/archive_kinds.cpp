@@ -15,7 +15,7 @@ ParticleShaderArchiveRequest::ParticleShaderArchiveRequest(const char* path)
 {
     SetFlags(kRequestMountKeepDevice);
     state = kStateImageOpen;
-    priority = kUrgentRequestPriority;
+    SetPriority(kUrgentRequestPriority);
 }
 
 HRESULT ParticleShaderArchiveRequest::Parse(void*, std::uint32_t)

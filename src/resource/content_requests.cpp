@@ -58,7 +58,7 @@ void TextureRequest::Destroy(std::uint32_t deleteFlag)
 LayoutRequest::LayoutRequest(const char* path, void* owner) : user(owner)
 {
     FileResource_Init(kCreateAllocHigh, this, path, kHeap2D);
-    priority = 0x3FFF;
+    SetPriority(0x3FFF);
 }
 
 HRESULT LayoutRequest::Parse(void* image, std::uint32_t size)

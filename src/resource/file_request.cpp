@@ -11,6 +11,25 @@
 #include <atomic>
 #include <cstring>
 
+namespace
+{
+
+std::atomic<std::uint32_t> g_priorityChanges{0};
+
+} // namespace
+
+void FileRequest::SetPriority(std::uint32_t value)
+{
+    priority = value;
+    // After the store: a selection that sees the new count reads the new priority.
+    g_priorityChanges.fetch_add(1, std::memory_order_release);
+}
+
+std::uint32_t FileRequest_PriorityChanges()
+{
+    return g_priorityChanges.load(std::memory_order_acquire);
+}
+
 HRESULT FileRequest::Parse(void*, std::uint32_t)
 {
     return S_OK;

@@ -125,6 +125,12 @@ public:
     bool IsDone() const { return (Flags() & kRequestDoneMask) != 0; }
     bool Succeeded() const { return (Flags() & kRequestDoneMask) == kRequestParsed; }
 
+    // Smaller is served first. A change goes through SetPriority at any time (queued or not), which
+    // counts it: the loader orders its pending requests again at its next selection when the count
+    // moved, instead of comparing every pending request's key with its priority on every pass.
+    std::uint32_t Priority() const { return priority; }
+    void SetPriority(std::uint32_t value);
+
     // `flags`, `ioStatus` and `refCount` are read and written only atomically (the accessors above,
     // std::atomic_ref in the loader).
     std::uint32_t flags = 0;
@@ -145,8 +151,13 @@ public:
     void* workerHeld = nullptr; // the model worker while this request owns it
     std::int32_t refCount = 1;
     ImageAllocator* allocator = nullptr;
-    std::uint32_t priority = kDefaultRequestPriority; // smaller is served first
-    std::int32_t kindWord = -1;                       // kind number of Keyed requests
+
+private:
+    friend void FileResource_Init(std::uint32_t, FileRequest*, const char*, std::int32_t);
+    std::uint32_t priority = kDefaultRequestPriority; // Priority / SetPriority
+
+public:
+    std::int32_t kindWord = -1; // kind number of Keyed requests
     std::uint32_t sortKey = kDefaultRequestPriority;
     FileRequest* parentArchive = nullptr; // outer archive's request, referenced
     // Bytes the image buffer holds (the file, the directory of an archive, or the caller's capacity).
@@ -189,6 +200,8 @@ T* Request_New(Args&&... args)
 // Fills the common record: flags = createFlags AND 0x18000000, heap 11 replaced by the current heap,
 // the path zero-filled to 264 characters with at most 260 copied (a longer path is cut, reported).
 void FileResource_Init(std::uint32_t createFlags, FileRequest* request, const char* path, std::int32_t heapId);
+// Priority changes so far (FileRequest::SetPriority), for the loader's check of its reading order.
+std::uint32_t FileRequest_PriorityChanges();
 // Releases the outer archive, gives the worker back, closes the file and frees the image (unless the
 // caller supplied it). Copes with a request in any state.
 void FileResource_Destroy(FileRequest* request);

@@ -284,7 +284,7 @@ std::uint32_t StepModelWorker(ResourceLoader* loader, ModelRequest* m, bool mayF
 
 int Request_IoPriority(const FileRequest* request)
 {
-    return request->priority <= kUrgentRequestPriority ? 1 : 3;
+    return request->Priority() <= kUrgentRequestPriority ? 1 : 3;
 }
 
 void ResourceLoader_OnIoComplete(std::int32_t, std::uint32_t code, void* request)

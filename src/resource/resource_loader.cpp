@@ -99,24 +99,18 @@ bool SortPending(ResourceLoader* loader, RequestList* list)
 }
 
 // The order of the last selection still holds: nothing joined the list since, no mount was pending
-// then, and every key is still its request's priority.
+// then, and no priority changed (every key is still its request's priority).
 bool PendingStillInOrder(const ResourceLoader* loader, const RequestList* list)
 {
-    if (!loader->pendingInOrder)
+    if (!loader->pendingInOrder || loader->priorityChangesSeen != FileRequest_PriorityChanges())
         return false;
     if (list->count < 2)
-        return list->head == nullptr || list->head->sortKey == list->head->priority;
-    // The array, not the links: the requests' keys are read independently of each other. Its ends
-    // must still be the list's (a request linked in by hand shows there).
+        return true;
+    // The array's ends must still be the list's (a request linked in by hand shows there).
     if (loader->readOrderHead + list->count > loader->readOrderCapacity)
         return false;
     FileRequest* const* order = loader->readOrder + loader->readOrderHead;
-    if (order[0] != list->head || order[list->count - 1] != list->tail)
-        return false;
-    bool same = true;
-    for (std::uint32_t i = 0; i < list->count; ++i)
-        same &= order[i]->sortKey == order[i]->priority;
-    return same;
+    return order[0] == list->head && order[list->count - 1] == list->tail;
 }
 
 FileRequest* TakeReference(FileRequest* request)
@@ -636,6 +630,8 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
     {
         int mounts = 0;
         bool overflowReported = false;
+        // Before the keys are read: a change made while they are counts at the next selection.
+        loader->priorityChangesSeen = FileRequest_PriorityChanges();
         for (FileRequest* r = pending->head; r != nullptr; r = r->next)
         {
             if (ParArchiveRequest* archive = r->AsArchive())
@@ -652,7 +648,7 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
                     overflowReported = true;
                 }
             }
-            r->sortKey = r->priority;
+            r->sortKey = r->Priority();
             for (int m = mounts - 1; m >= 0; --m)
             {
                 FileRequest* mount = loader->mounts[m].request;
@@ -661,7 +657,7 @@ int ResourceLoader_SelectActive(ResourceLoader* loader, int)
                 if (PathUnder(r->path, mount->AsArchive()->mountName, loader->mounts[m].nameLength))
                 {
                     const std::uint32_t after = mount->sortKey + 1;
-                    r->sortKey = r->priority > after ? r->priority : after;
+                    r->sortKey = r->Priority() > after ? r->Priority() : after;
                     break;
                 }
             }

@@ -116,6 +116,8 @@ struct alignas(128) ResourceLoader
     // the links).
     bool pendingInOrder;
     std::uint32_t readOrderHead;
+    // FileRequest_PriorityChanges() when the pending list was last ordered.
+    std::uint32_t priorityChangesSeen;
     bool compactionRegistered;
     // Runs of the phase-0 task and of the phase-38 compaction (the program logs them at shutdown).
     std::atomic<std::uint32_t> framesRun;

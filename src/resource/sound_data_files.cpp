@@ -515,7 +515,7 @@ CueSheetRequest* CueSheetRequest_Create(const char* path)
         hooks.budgetState(&state);
     // While the loader runs its raised budget the cue sheet waits its turn like any request.
     if (!ResourceBudget_ScreenHidden(state))
-        request->priority = kUrgentRequestPriority;
+        request->SetPriority(kUrgentRequestPriority);
     if (hooks.cueSheetCreate != nullptr)
         request->cueSheet = hooks.cueSheetCreate(request);
     ResourceLoader_EnqueueGlobal(request);

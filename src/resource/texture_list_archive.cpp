@@ -65,7 +65,7 @@ TextureListArchiveRequest::TextureListArchiveRequest(const char* path, std::int3
 {
     SetFlags(kRequestMountKeepDevice);
     state = kStateImageOpen;
-    priority = 0x3FFF;
+    SetPriority(0x3FFF);
     setIndex = set;
 }
 

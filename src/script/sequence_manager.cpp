@@ -180,7 +180,7 @@ HRESULT Initialise(SequenceManager* manager)
     {
         manager->baseMounts[0] = ParArchive_RequestMount("entity_layout.par", kHeapGlobal, 0, nullptr);
         if (manager->baseMounts[0] != nullptr)
-            manager->baseMounts[0]->priority = 16;
+            manager->baseMounts[0]->SetPriority(16);
         manager->baseMounts[1] = ParArchive_RequestMount("lua.par", kHeapGlobal, 0, nullptr);
         manager->baseMounts[2] = ParArchive_RequestMountDevice("lua/sys.par", kHeapGlobal, 0);
         manager->baseMounts[3] = ParArchive_RequestMountDevice("lua/seq.par", kHeapGlobal, 0);

@@ -410,7 +410,7 @@ void SoundManager_MountArchives(SoundManager* manager, const char* voiceSuffix)
     if (Path_BuildFromCurrentDir(path, "%s", bankName) > 0 && Path_BuildFromCurrentDir(mountName, "sound/se") > 0)
         manager->effectBank = ParArchive_RequestMount(path, kHeapSound, 0, mountName);
     if (manager->effectBank != nullptr)
-        manager->effectBank->priority = 16;
+        manager->effectBank->SetPriority(16);
     SoundManager_FindLocalizedFile(name, sizeof name, "sound/stream%s.cpk");
     manager->streamBinder = KitBinder_Create();
     if (Path_BuildFromCurrentDir(path, "%s", name) > 0)

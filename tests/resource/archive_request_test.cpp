@@ -390,7 +390,7 @@ TEST_F(ParticleShaderArchiveTest, ShadersLoadInSlicesUntilAllAreInThenTheArchive
     UseFakeClock();
     FileRequest* r = ParticleShaderArchive_Request("shader/sh_ptc_all_w32.par");
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->priority, kUrgentRequestPriority);
+    EXPECT_EQ(r->Priority(), kUrgentRequestPriority);
     int slices = 0;
     int lastTotal = 0;
     ASSERT_TRUE(RunUntil(

@@ -207,7 +207,7 @@ TEST_F(HandoffTest, LayoutsGoToThe2DSystemUnderTheirPathWithoutExtension)
     WriteFile("ui/layout/title.srb", Pattern(40, 1));
     int menu = 0;
     LayoutRequest* r = LayoutRequest_Create("ui/layout/title.srb", &menu);
-    EXPECT_EQ(r->priority, 0x3FFFu);
+    EXPECT_EQ(r->Priority(), 0x3FFFu);
     ASSERT_TRUE(RunUntilDone(r));
     EXPECT_TRUE(r->Succeeded());
     EXPECT_EQ(g_got.lastName, "ui/layout/title");
@@ -279,7 +279,7 @@ TEST_F(LoaderTest, CueSheetsTakeTheirImageFromTheSoundHeapAndAreUrgentUnlessTheS
         g_state.sequenceExists = hidden;
         g_state.holdWord = hidden ? 1 : 0;
         CueSheetRequest* r = CueSheetRequest_Create("sound/se/common.csb");
-        EXPECT_EQ(r->priority, hidden ? kDefaultRequestPriority : kUrgentRequestPriority);
+        EXPECT_EQ(r->Priority(), hidden ? kDefaultRequestPriority : kUrgentRequestPriority);
         EXPECT_EQ(r->allocator, SoundHeapAllocator_Get());
         ASSERT_TRUE(RunUntilDone(r));
         EXPECT_TRUE(r->Succeeded());

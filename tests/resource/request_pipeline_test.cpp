@@ -76,9 +76,9 @@ TEST_F(PipelineTest, AReadStartsOnlyWhenTheEarlierRequestHasReadUnlessItIsMoreUr
         auto* first = Request_New<ProbeRequest>("a.bin", &log);
         auto* second = Request_New<ProbeRequest>("b.bin", &log);
         first->SetFlags(c.firstFlags);
-        first->priority = c.firstPriority;
+        first->SetPriority(c.firstPriority);
         second->SetFlags(c.secondFlags);
-        second->priority = c.secondPriority;
+        second->SetPriority(c.secondPriority);
         loader_->active[0] = first;
         loader_->active[1] = second;
         EXPECT_EQ(ResourceLoader_MayAllocate(loader_, first), 1) << c.name;

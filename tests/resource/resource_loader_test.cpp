@@ -4,6 +4,7 @@
 #include "resource/request_pipeline.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -56,10 +57,10 @@ TEST_F(LoaderSelectionTest, ARequestUnderAPendingMountSortsRightAfterIt)
     FileRequest* mount = ParArchive_RequestMount("pack.par", kHeapGlobal, 0, nullptr);
     ProbeLog log;
     ProbeRequest* urgent = Request_New<ProbeRequest>("pack/a.bin", &log);
-    urgent->priority = 0x100;
+    urgent->SetPriority(0x100);
     ResourceLoader_EnqueueGlobal(urgent);
     ProbeRequest* loose = Request_New<ProbeRequest>("loose.bin", &log);
-    loose->priority = 0x7000;
+    loose->SetPriority(0x7000);
     WriteFile("loose.bin", Pattern(100, 9));
     ResourceLoader_EnqueueGlobal(loose);
 
@@ -92,7 +93,7 @@ TEST_F(LoaderSelectionTest, AnUrgentRequestTakesTheSlotOfOneThatHasOnlyOpenedIts
         EXPECT_EQ(one->buffer, nullptr);
         EXPECT_NE(one->fileHandle, -1);
         ProbeRequest* urgent = Request_New<ProbeRequest>("urgent.bin", &log);
-        urgent->priority = kUrgentRequestPriority;
+        urgent->SetPriority(kUrgentRequestPriority);
         ResourceLoader_EnqueueGlobal(urgent);
         ASSERT_EQ(ResourceLoader_SelectActive(loader_, 0), 2);
         EXPECT_EQ(loader_->active[0], urgent);
@@ -142,11 +143,50 @@ TEST_F(LoaderSelectionTest, TheNextSelectionSeesPrioritiesRaisedAndRequestsRelea
         }
     };
     selectAndFinish("pack/a.bin", "pack/b.bin");
-    r['f']->priority = kUrgentRequestPriority;
+    r['f']->SetPriority(kUrgentRequestPriority);
     selectAndFinish("pack/f.bin", "pack/c.bin");
     ResourceLoader_Release(r['d']);
     selectAndFinish("pack/e.bin", nullptr);
     EXPECT_EQ(loader_->lists[kLoaderPending].count, 0u);
+    ResourceLoader_Release(mount);
+}
+
+// A probe whose parse runs a step of the test (a priority change in the middle of an update).
+class HookedProbe : public ProbeRequest
+{
+public:
+    using ProbeRequest::ProbeRequest;
+    HRESULT Parse(void* image, std::uint32_t size) override
+    {
+        if (onParse)
+            onParse();
+        return ProbeRequest::Parse(image, size);
+    }
+    std::function<void()> onParse;
+};
+
+// Within one update every selection after the first keeps the order it made, unless a priority
+// changed meanwhile: raised or lowered from a parse, the next selection of the same update follows it.
+TEST_F(LoaderSelectionTest, APriorityChangedDuringAnUpdateCountsAtItsNextSelection)
+{
+    std::vector<ParWriterFile> files;
+    for (char c = 'a'; c <= 'f'; ++c)
+        files.push_back({std::string(1, c) + ".bin", Pattern(256, static_cast<std::uint32_t>(c)), false});
+    FileRequest* mount = MountArchive("pack.par", files);
+    ProbeLog log;
+    std::map<char, HookedProbe*> r;
+    for (char c = 'a'; c <= 'f'; ++c)
+    {
+        r[c] = Request_New<HookedProbe>(("pack/" + std::string(1, c) + ".bin").c_str(), &log);
+        ResourceLoader_EnqueueGlobal(r[c]);
+    }
+    r['a']->onParse = [&] { r['f']->SetPriority(kUrgentRequestPriority); };
+    r['c']->onParse = [&] { r['d']->SetPriority(kDefaultRequestPriority + 1); };
+    ResourceLoader_Update(loader_, 0);
+    EXPECT_EQ(log.parsed, (std::vector<std::string>{"pack/a.bin", "pack/b.bin", "pack/f.bin", "pack/c.bin",
+                                                    "pack/e.bin", "pack/d.bin"}));
+    for (auto& [name, request] : r)
+        ResourceLoader_Release(request);
     ResourceLoader_Release(mount);
 }
 

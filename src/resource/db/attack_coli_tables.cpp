@@ -403,9 +403,22 @@ void AttackHumanColi_LinkHumans(const HumanParamDb* humans, AttackHumanColiDb* t
 {
     if (humans == nullptr || table == nullptr)
         return;
-    for (std::uint32_t h = 0; h < kHumanNumberLimit; ++h)
-        if (const HumanParam* human = HumanParamDb_Find(humans, h))
-            table->humanIndexes[h] = human->attackIndex;
+    // One walk of the index in key order instead of a lookup per human number: the first node of a
+    // run of equal keys is the record a lookup finds (the first of that number in file order), and
+    // numbers the table lacks keep their byte.
+    const RBTreeLinks* const end = &humans->index.links;
+    std::uint32_t previous = kHumanNumberLimit;
+    for (const RBTreeLinks* n = humans->index.links.parent != nullptr ? end->left : end; n != end;
+         n = RBTree_Successor(const_cast<RBTreeLinks*>(n)))
+    {
+        const auto* node = reinterpret_cast<const UIntMapNode*>(n);
+        if (node->key >= kHumanNumberLimit)
+            break;
+        if (node->key == previous)
+            continue;
+        previous = node->key;
+        table->humanIndexes[node->key] = static_cast<const HumanParam*>(node->value)->attackIndex;
+    }
 }
 
 const AttackKindEntry* AttackCharaColi_KindEntry(const AttackCharaColiDb* table, std::uint32_t kind)

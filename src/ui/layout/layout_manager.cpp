@@ -387,7 +387,7 @@ void UiResourceSet_LoadTexture(UiResourceSet* slot, std::int32_t index, const ch
         return;
     TextureRequest* request = FileRequest_CreateWithKeyAndEnqueue(path, 0, kHeap2D, nullptr);
     if (request != nullptr)
-        request->priority = 0x3FFF;
+        request->SetPriority(0x3FFF);
     __atomic_store_n(&slot->textureRequests[index], request, __ATOMIC_RELEASE);
 }
 

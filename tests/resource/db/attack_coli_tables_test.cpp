@@ -1,6 +1,8 @@
 #include "db_test_support.h"
 #include "resource/db/attack_coli_tables.h"
 
+#include <random>
+
 using dbtest::Parse;
 
 namespace attack_coli_tables_test
@@ -140,6 +142,41 @@ TEST(AttackColiTables, FlagBytesMapToDistinctBits)
     EXPECT_EQ(AttackFlags_Mask(flags), 0x20000u);
     std::fill(std::begin(flags), std::end(flags), 1);
     EXPECT_EQ(AttackFlags_Mask(flags), 0xFFFFFFC0u) << "26 bytes set bits 6 to 31";
+}
+
+DbRow HumanParamRow(std::uint32_t number, std::uint8_t attackIndex)
+{
+    return {DbWord(1),  DbWord(0),      DbWord(1),           DbText(""), DbText(""),
+            DbText(""), DbHalf(number), DbByte(attackIndex), DbByte(0),  DbByte(0)};
+}
+
+TEST(AttackColiTables, LinkingHumansMatchesALookupPerHumanNumber)
+{
+    // Numbers repeated, out of order and past the 237 the table takes: every byte must be what a
+    // lookup of its number gives (the first record of it in file order), and the others untouched.
+    std::mt19937 random(17);
+    for (int round = 0; round < 40; ++round)
+    {
+        std::vector<DbRow> rows;
+        const int count = static_cast<int>(random() % 60);
+        for (int i = 0; i < count; ++i)
+        {
+            const std::uint32_t number = round % 4 == 0 ? static_cast<std::uint32_t>(i) * 5 : random() % 300;
+            rows.push_back(HumanParamRow(number, static_cast<std::uint8_t>(random())));
+        }
+        auto humans = Parse<HumanParamDb>(rows);
+        ASSERT_EQ(humans->result(), S_OK);
+        auto t = Parse<AttackHumanColiDb>({HumanRow(1, 0, true)});
+        for (std::uint32_t h = 0; h < kHumanNumberLimit; ++h)
+            t->get()->humanIndexes[h] = static_cast<std::uint8_t>(h ^ 0x5A);
+        AttackHumanColi_LinkHumans(humans->get(), t->get());
+        for (std::uint32_t h = 0; h < kHumanNumberLimit; ++h)
+        {
+            const HumanParam* human = HumanParamDb_Find(humans->get(), h);
+            EXPECT_EQ(t->get()->humanIndexes[h], human != nullptr ? human->attackIndex : (h ^ 0x5A))
+                << "round " << round << ", human " << h;
+        }
+    }
 }
 
 } // namespace attack_coli_tables_test
