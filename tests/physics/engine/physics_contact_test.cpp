@@ -14,6 +14,21 @@
 namespace
 {
 
+// The seeded generator of the randomised comparisons: numbers in [0, 1) and vectors around zero.
+struct Lcg
+{
+    std::uint32_t seed;
+    float Next()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    }
+    Vec4 Around(float scale)
+    {
+        return Vec4{(Next() - 0.5f) * scale, (Next() - 0.5f) * scale, (Next() - 0.5f) * scale, 0};
+    }
+};
+
 class PhysicsContactTest : public PhysicsEngineTest
 {
 protected:
@@ -38,6 +53,12 @@ protected:
         std::uint32_t index = sub.lists[list].count;
         EXPECT_GE(PhysicsSubWorld_AddBody(e, &sub), 0);
         return ElementRef_Make(list, index);
+    }
+    // A static box whose top face is the plane y = 0, wide enough for every test's contacts.
+    void MakeGround(StaticBody* ground)
+    {
+        StaticElement_Construct(ground, kBodyStaticBox);
+        ASSERT_EQ(StaticBody_SetBox(ground, Vec4{0, -1, 0, 0}, Quat{0, 0, 0, 1}, Vec4{5, 1, 5, 0}), S_OK);
     }
     RigidBody Box(Vec4 position, Vec4 velocity)
     {
@@ -113,8 +134,7 @@ TEST_F(PhysicsContactTest, FrictionAboveOneRemovesTheTangentialVelocity)
 {
     PointMassBody a = PointMass(1.0f, Vec4{3.0f, -1.0f, 0, 0});
     StaticBody ground;
-    StaticElement_Construct(&ground, kBodyStaticBox);
-    ASSERT_EQ(StaticBody_SetBox(&ground, Vec4{0, -1, 0, 0}, Quat{0, 0, 0, 1}, Vec4{5, 1, 5, 0}), S_OK);
+    MakeGround(&ground);
     PhysicsContact c =
         Contact_Make(&sub, Add(&a), Add(&ground), Vec4{0, 1, 0, 0}, Vec4{0, -0.1f, 0, 0}, Vec4{0, 0, 0, 0}, 1.0f);
     c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f);
@@ -276,41 +296,33 @@ std::int32_t ReferenceRigidPair(const PhysicsContact* c, RigidBody* bodyA, Rigid
 
 TEST_F(PhysicsContactTest, RigidPairResponseMatchesTheStepByStepForm)
 {
-    std::uint32_t seed = 777u;
-    auto next = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) / 16777216.0f;
-    };
-    auto around = [&](float scale) {
-        return Vec4{(next() - 0.5f) * scale, (next() - 0.5f) * scale, (next() - 0.5f) * scale, 0};
-    };
+    Lcg rng{777u};
     int responded = 0;
     for (int round = 0; round < 4000; ++round)
     {
         sub.lists[kListDynamic].count = 0;
-        RigidBody a = Box(around(0.2f), around(2.0f));
-        RigidBody b = Box(Vec4_Add(Vec4{0, -1, 0, 0}, around(0.2f)), around(2.0f));
+        RigidBody a = Box(rng.Around(0.2f), rng.Around(2.0f));
+        RigidBody b = Box(Vec4_Add(Vec4{0, -1, 0, 0}, rng.Around(0.2f)), rng.Around(2.0f));
         for (RigidBody* body : {&a, &b})
         {
-            body->bodyAngularVelocity = around(3.0f);
+            body->bodyAngularVelocity = rng.Around(3.0f);
             body->bodyAngularVelocity.w = 1.0f;
-            if (next() < 0.5f)
+            if (rng.Next() < 0.5f)
                 body->flags |= kBodyNearlyStill;
-            if (next() < 0.2f)
+            if (rng.Next() < 0.2f)
                 body->flags &= ~kBodyRotating;
-            body->linearForce = around(1.0f);
-            body->positionCorrection = around(0.01f);
-            body->linearImpulse = around(1.0f);
-            body->angularImpulse = around(1.0f);
+            body->linearForce = rng.Around(1.0f);
+            body->positionCorrection = rng.Around(0.01f);
+            body->linearImpulse = rng.Around(1.0f);
+            body->angularImpulse = rng.Around(1.0f);
         }
-        Vec4 normal = Vec4_Normalize3(Vec4_Add(Vec4{0, 1, 0, 0}, around(0.5f)));
-        Vec4 pointA = Vec4_Add(Vec4{0, -0.5f, 0, 0}, around(0.8f));
+        Vec4 normal = Vec4_Normalize3(Vec4_Add(Vec4{0, 1, 0, 0}, rng.Around(0.5f)));
+        Vec4 pointA = Vec4_Add(Vec4{0, -0.5f, 0, 0}, rng.Around(0.8f));
         // Every fifth contact without depth, so the correction is skipped as well.
-        Vec4 pointB = round % 5 == 0 ? pointA : Vec4_Add(pointA, Vec4_Scale(normal, next() * 0.05f));
-        PhysicsContact c = Contact_Make(&sub, Add(&a), Add(&b), normal, pointA, pointB, 0.25f + next());
-        c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f + next());
-        c.coefficients[1] = std::bit_cast<std::uint32_t>(next() * 2.0f);
+        Vec4 pointB = round % 5 == 0 ? pointA : Vec4_Add(pointA, Vec4_Scale(normal, rng.Next() * 0.05f));
+        PhysicsContact c = Contact_Make(&sub, Add(&a), Add(&b), normal, pointA, pointB, 0.25f + rng.Next());
+        c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f + rng.Next());
+        c.coefficients[1] = std::bit_cast<std::uint32_t>(rng.Next() * 2.0f);
         const std::uint32_t relation[3] = {0, kContactAAbove, kContactBAbove};
         c.flags = relation[round % 3] | (round % 7 < 3 ? kContactCorrectAlongNormal : 0u);
         const RigidBody startA = a, startB = b;
@@ -353,45 +365,36 @@ TEST_F(PhysicsContactTest, BoxOnStaticBoxInTheRecordPassMatchesTheGeneralResolve
     // turning or not, nearly still or not, some disabled, the box, the record (flipped when the static
     // body was A) and the counters end bit for bit as Contact_Resolve leaves them.
     ASSERT_EQ(PhysicsSubWorld_FromId(sub.id), &sub);
-    std::uint32_t seed = 991u;
-    auto next = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) / 16777216.0f;
-    };
-    auto around = [&](float scale) {
-        return Vec4{(next() - 0.5f) * scale, (next() - 0.5f) * scale, (next() - 0.5f) * scale, 0};
-    };
+    Lcg rng{991u};
     StaticBody ground;
-    StaticElement_Construct(&ground, kBodyStaticBox);
-    ASSERT_EQ(StaticBody_SetBox(&ground, Vec4{0, -1, 0, 0}, Quat{0, 0, 0, 1}, Vec4{5, 1, 5, 0}), S_OK);
+    MakeGround(&ground);
     int responded = 0;
     for (int round = 0; round < 3000; ++round)
     {
         sub.lists[kListDynamic].count = 0;
         sub.lists[kListPrimitives].count = 0;
-        RigidBody a = Box(Vec4_Add(Vec4{0, 0.5f, 0, 0}, around(0.2f)), around(2.0f));
-        a.bodyAngularVelocity = around(3.0f);
+        RigidBody a = Box(Vec4_Add(Vec4{0, 0.5f, 0, 0}, rng.Around(0.2f)), rng.Around(2.0f));
+        a.bodyAngularVelocity = rng.Around(3.0f);
         a.bodyAngularVelocity.w = 1.0f;
-        if (next() < 0.5f)
+        if (rng.Next() < 0.5f)
             a.flags |= kBodyNearlyStill;
-        if (next() < 0.2f)
+        if (rng.Next() < 0.2f)
             a.flags &= ~kBodyRotating;
-        a.linearForce = around(1.0f);
-        a.positionCorrection = around(0.01f);
-        a.linearImpulse = around(1.0f);
-        a.angularImpulse = around(1.0f);
+        a.linearForce = rng.Around(1.0f);
+        a.positionCorrection = rng.Around(0.01f);
+        a.linearImpulse = rng.Around(1.0f);
+        a.angularImpulse = rng.Around(1.0f);
         const std::uint32_t refBox = Add(&a), refGround = Add(&ground);
-        const Vec4 up = Vec4_Normalize3(Vec4_Add(Vec4{0, 1, 0, 0}, around(0.3f)));
-        const Vec4 onBox = Vec4_Add(Vec4{0, 0, 0, 0}, around(0.8f));
+        const Vec4 up = Vec4_Normalize3(Vec4_Add(Vec4{0, 1, 0, 0}, rng.Around(0.3f)));
+        const Vec4 onBox = Vec4_Add(Vec4{0, 0, 0, 0}, rng.Around(0.8f));
         // Every fifth contact without depth, so the correction is skipped as well.
-        const Vec4 onGround = round % 5 == 0 ? onBox : Vec4_Sub(onBox, Vec4_Scale(up, next() * 0.05f));
+        const Vec4 onGround = round % 5 == 0 ? onBox : Vec4_Sub(onBox, Vec4_Scale(up, rng.Next() * 0.05f));
         const bool groundFirst = round % 2 == 1;
         PhysicsContact c = groundFirst
                                ? Contact_Make(&sub, refGround, refBox, Vec4_Scale(up, -1.0f), onGround, onBox, 0.25f)
-                               : Contact_Make(&sub, refBox, refGround, up, onBox, onGround, 0.25f + next());
-        c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f + next());
-        c.coefficients[1] = std::bit_cast<std::uint32_t>(next() * 2.0f);
+                               : Contact_Make(&sub, refBox, refGround, up, onBox, onGround, 0.25f + rng.Next());
+        c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f + rng.Next());
+        c.coefficients[1] = std::bit_cast<std::uint32_t>(rng.Next() * 2.0f);
         const std::uint32_t relation[3] = {0, kContactAAbove, kContactBAbove};
         c.flags = relation[round % 3] | (round % 7 < 3 ? kContactCorrectAlongNormal : 0u) |
                   (round % 11 == 0 ? kContactDisabled : 0u);
@@ -420,18 +423,9 @@ TEST_F(PhysicsContactTest, ARecordListInTheRecordPassMatchesTheGeneralResolveRec
     // record pass over the whole list leaves the bodies, the records and the counters bit for bit as
     // Contact_Resolve record by record does, however the runs begin and end.
     ASSERT_EQ(PhysicsSubWorld_FromId(sub.id), &sub);
-    std::uint32_t seed = 4711u;
-    auto next = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) / 16777216.0f;
-    };
-    auto around = [&](float scale) {
-        return Vec4{(next() - 0.5f) * scale, (next() - 0.5f) * scale, (next() - 0.5f) * scale, 0};
-    };
+    Lcg rng{4711u};
     StaticBody ground;
-    StaticElement_Construct(&ground, kBodyStaticBox);
-    ASSERT_EQ(StaticBody_SetBox(&ground, Vec4{0, -1, 0, 0}, Quat{0, 0, 0, 1}, Vec4{5, 1, 5, 0}), S_OK);
+    MakeGround(&ground);
     constexpr int kBoxes = 4;
     int responded = 0;
     for (int round = 0; round < 300; ++round)
@@ -442,15 +436,15 @@ TEST_F(PhysicsContactTest, ARecordListInTheRecordPassMatchesTheGeneralResolveRec
         std::uint32_t refs[kBoxes];
         for (int k = 0; k < kBoxes; ++k)
         {
-            boxes[k] = Box(Vec4_Add(Vec4{0, 0.5f + static_cast<float>(k), 0, 0}, around(0.2f)), around(2.0f));
-            boxes[k].bodyAngularVelocity = around(3.0f);
+            boxes[k] = Box(Vec4_Add(Vec4{0, 0.5f + static_cast<float>(k), 0, 0}, rng.Around(0.2f)), rng.Around(2.0f));
+            boxes[k].bodyAngularVelocity = rng.Around(3.0f);
             boxes[k].bodyAngularVelocity.w = 1.0f;
-            if (next() < 0.5f)
+            if (rng.Next() < 0.5f)
                 boxes[k].flags |= kBodyNearlyStill;
-            if (next() < 0.2f)
+            if (rng.Next() < 0.2f)
                 boxes[k].flags &= ~kBodyRotating;
-            boxes[k].linearForce = around(1.0f);
-            boxes[k].positionCorrection = around(0.01f);
+            boxes[k].linearForce = rng.Around(1.0f);
+            boxes[k].positionCorrection = rng.Around(0.01f);
         }
         for (int k = 0; k < kBoxes; ++k)
             refs[k] = Add(&boxes[k]);
@@ -458,33 +452,34 @@ TEST_F(PhysicsContactTest, ARecordListInTheRecordPassMatchesTheGeneralResolveRec
         std::vector<PhysicsContact> list;
         while (list.size() < 40)
         {
-            const Vec4 normal = Vec4_Normalize3(Vec4_Add(Vec4{0, 1, 0, 0}, around(0.5f)));
+            const Vec4 normal = Vec4_Normalize3(Vec4_Add(Vec4{0, 1, 0, 0}, rng.Around(0.5f)));
             const std::uint32_t relation[3] = {0, kContactAAbove, kContactBAbove};
             auto make = [&](std::uint32_t refA, std::uint32_t refB, Vec4 n)
             {
-                const Vec4 pointA = around(0.8f);
+                const Vec4 pointA = rng.Around(0.8f);
                 // Every fifth contact without depth, so the correction is skipped as well.
-                const Vec4 pointB = next() < 0.2f ? pointA : Vec4_Sub(pointA, Vec4_Scale(n, next() * 0.05f));
-                PhysicsContact c = Contact_Make(&sub, refA, refB, n, pointA, pointB, 0.25f + next());
-                c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f + next());
-                c.coefficients[1] = std::bit_cast<std::uint32_t>(next() * 2.0f);
-                c.flags = relation[static_cast<int>(next() * 3.0f) % 3] |
-                          (next() < 0.4f ? kContactCorrectAlongNormal : 0u) | (next() < 0.1f ? kContactDisabled : 0u);
+                const Vec4 pointB = rng.Next() < 0.2f ? pointA : Vec4_Sub(pointA, Vec4_Scale(n, rng.Next() * 0.05f));
+                PhysicsContact c = Contact_Make(&sub, refA, refB, n, pointA, pointB, 0.25f + rng.Next());
+                c.coefficients[0] = std::bit_cast<std::uint32_t>(1.0f + rng.Next());
+                c.coefficients[1] = std::bit_cast<std::uint32_t>(rng.Next() * 2.0f);
+                c.flags = relation[static_cast<int>(rng.Next() * 3.0f) % 3] |
+                          (rng.Next() < 0.4f ? kContactCorrectAlongNormal : 0u) |
+                          (rng.Next() < 0.1f ? kContactDisabled : 0u);
                 list.push_back(c);
             };
-            const int box = static_cast<int>(next() * kBoxes) % kBoxes;
-            if (next() < 0.25f)
+            const int box = static_cast<int>(rng.Next() * kBoxes) % kBoxes;
+            if (rng.Next() < 0.25f)
             {
-                if (next() < 0.5f)
+                if (rng.Next() < 0.5f)
                     make(refs[box], refGround, normal);
                 else
                     make(refGround, refs[box], Vec4_Scale(normal, -1.0f));
                 continue;
             }
-            const int other = (box + 1 + static_cast<int>(next() * (kBoxes - 1)) % (kBoxes - 1)) % kBoxes;
-            for (int n = 1 + static_cast<int>(next() * 4.0f) % 4; n > 0; --n)
+            const int other = (box + 1 + static_cast<int>(rng.Next() * (kBoxes - 1)) % (kBoxes - 1)) % kBoxes;
+            for (int n = 1 + static_cast<int>(rng.Next() * 4.0f) % 4; n > 0; --n)
             {
-                if (next() < 0.5f)
+                if (rng.Next() < 0.5f)
                     make(refs[box], refs[other], normal);
                 else
                     make(refs[other], refs[box], Vec4_Scale(normal, -1.0f));
@@ -517,8 +512,7 @@ TEST_F(PhysicsContactTest, StaticSupportStaysAndStaticAIsFlipped)
     RigidBody a = Box(Vec4{0, 0.9f, 0, 0}, Vec4{0, -1, 0, 0});
     RigidBody other = Box(Vec4{2, 0.9f, 0, 0}, Vec4{});
     StaticBody ground;
-    StaticElement_Construct(&ground, kBodyStaticBox);
-    ASSERT_EQ(StaticBody_SetBox(&ground, Vec4{0, -1, 0, 0}, Quat{0, 0, 0, 1}, Vec4{5, 1, 5, 0}), S_OK);
+    MakeGround(&ground);
     std::uint32_t ra = Add(&a), rg = Add(&ground), ro = Add(&other);
     // Given with the static body as A: flipped so that the box is pushed up.
     PhysicsContact c = Contact_Make(&sub, rg, ra, Vec4{0, -1, 0, 0}, Vec4{0, 0.45f, 0, 0}, Vec4{0, 0.4f, 0, 0}, 1.0f);
