@@ -705,20 +705,30 @@ int Dispatch_BatchSize(int count, int threads)
     return std::clamp(left / (4 * std::max(threads, 1)), 1, kDispatchMaxBatch);
 }
 
+namespace
+{
+
 // The sole runner's way through a run: nobody else takes its jobs, so a claim is a plain store. An
 // interlocked add waits for every store before it, the last job's result among them, and holds the next
 // job's loads behind it (a few cycles a job when claimed in runs, about half a percent of a run of
 // 3,000-cycle jobs claimed one by one). Each claim is stored before its job runs, so a job that takes
 // the next one itself finds it claimed.
+int ClaimAlone()
+{
+    const int index = g_dispatch.next.load(std::memory_order_relaxed);
+    g_dispatch.next.store(index + 1, std::memory_order_relaxed);
+    return index;
+}
+
 void RunJobsAlone(int count, int worker)
 {
-    for (int index = g_dispatch.next.load(std::memory_order_relaxed); index < count;
-         index = g_dispatch.next.load(std::memory_order_relaxed))
+    for (int index = ClaimAlone(); index < count; index = ClaimAlone())
     {
-        g_dispatch.next.store(index + 1, std::memory_order_relaxed);
         Dispatch_RunJob(index, worker);
     }
 }
+
+} // namespace
 
 void Dispatch_RunJobs(int worker)
 {
@@ -752,14 +762,7 @@ bool Phases_RunNextJob()
     {
         return false;
     }
-    if (g_dispatch.soleRunner)
-    {
-        const int index = g_dispatch.next.load(std::memory_order_relaxed);
-        g_dispatch.next.store(index + 1, std::memory_order_relaxed);
-        Dispatch_RunJob(index, 0);
-        return true;
-    }
-    const int index = g_dispatch.next.fetch_add(1, std::memory_order_acq_rel);
+    const int index = g_dispatch.soleRunner ? ClaimAlone() : g_dispatch.next.fetch_add(1, std::memory_order_acq_rel);
     if (index >= count)
     {
         return false;

@@ -15,6 +15,19 @@ bool SameBits(const void* a, const void* b, std::size_t size)
     return std::memcmp(a, b, size) == 0;
 }
 
+// The frame of slot `index` for this pass: made from `box` unless it was made from that block already.
+BoxFrame* FrameForPass(PairMemo* memo, std::uint32_t index, const Vec4* box)
+{
+    BoxFrame* frame = &memo->frames[index];
+    if (memo->frameStamp[index] != memo->framePass || memo->frameBlock[index] != box)
+    {
+        BoxFrame_Make(frame, box);
+        memo->frameStamp[index] = memo->framePass;
+        memo->frameBlock[index] = box;
+    }
+    return frame;
+}
+
 } // namespace pair_memo
 
 void PairMemo_Reset(PairMemo* memo)
@@ -83,12 +96,7 @@ void PairMemo_BeginPass(PhysicsSubWorld* sub)
         // Every box of the list meets its neighbours or the ground in the pass, so its frame is made
         // here rather than at its first pair, where whether some earlier pair made it already is a
         // branch that mispredicts about once a box. The block does not change during the pass.
-        if (memo->frameStamp[i] != memo->framePass || memo->frameBlock[i] != body->shape)
-        {
-            BoxFrame_Make(&memo->frames[i], body->shape);
-            memo->frameStamp[i] = memo->framePass;
-            memo->frameBlock[i] = body->shape;
-        }
+        pair_memo::FrameForPass(memo, i, body->shape);
     }
     memo->current ^= 1u;
     PairMemoPass& pass = memo->passes[memo->current];
@@ -142,14 +150,7 @@ const BoxFrame* PairMemo_BoxFrame(PairMemo* memo, std::uint32_t ref, const Vec4*
         BoxFrame_Make(local, box);
         return local;
     }
-    BoxFrame* frame = &memo->frames[index];
-    if (memo->frameStamp[index] != memo->framePass || memo->frameBlock[index] != box)
-    {
-        BoxFrame_Make(frame, box);
-        memo->frameStamp[index] = memo->framePass;
-        memo->frameBlock[index] = box;
-    }
-    return frame;
+    return pair_memo::FrameForPass(memo, index, box);
 }
 
 void PairMemo_Keep(PhysicsSubWorld* sub, std::uint32_t first, std::uint32_t second, std::uint32_t result,

@@ -4,6 +4,7 @@
 #include "core/quat.h"
 #include "physics/engine/body_math.h"
 #include "physics/engine/compound_body.h"
+#include "physics/engine/contact_helpers.h"
 #include "physics/engine/physics_world.h"
 
 #include <bit>
@@ -819,8 +820,7 @@ void ResolveRecordsSse(PhysicsSubWorld* sub, PhysicsContact* records, std::uint3
 
 void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::uint32_t first, std::uint32_t end)
 {
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx)
+    if (Box_ClipLanesAvailable() == BoxClipLanes::Eight)
         physics_contact::ResolveRecordsAvx(sub, records, first, end);
     else
         physics_contact::ResolveRecordsSse(sub, records, first, end);

@@ -406,10 +406,11 @@ void AttackHumanColi_LinkHumans(const HumanParamDb* humans, AttackHumanColiDb* t
     // One walk of the index in key order instead of a lookup per human number: the first node of a
     // run of equal keys is the record a lookup finds (the first of that number in file order), and
     // numbers the table lacks keep their byte.
-    const RBTreeLinks* const end = &humans->index.links;
+    // An index never built has no root, and no leftmost node either.
+    auto* index = const_cast<RBTreeHeader*>(&humans->index);
+    RBTreeLinks* const end = RBTree_End(index);
     std::uint32_t previous = kHumanNumberLimit;
-    for (const RBTreeLinks* n = humans->index.links.parent != nullptr ? end->left : end; n != end;
-         n = RBTree_Successor(const_cast<RBTreeLinks*>(n)))
+    for (RBTreeLinks* n = RBTree_Root(index) != nullptr ? RBTree_First(index) : end; n != end; n = RBTree_Successor(n))
     {
         const auto* node = reinterpret_cast<const UIntMapNode*>(n);
         if (node->key >= kHumanNumberLimit)

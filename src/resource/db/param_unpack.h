@@ -516,7 +516,7 @@ struct Unpacker
     // Records without strings all have kFixedBytes: those that fit in the image are read without
     // room checks (the rest are read checked, and the first of them fails).
     template <bool Unchecked>
-    static constexpr bool kFixedUnchecked = Unchecked&& FirstTextStart() == kNone&& kFixedBytes != 0;
+    static constexpr bool kFixedUnchecked = (Unchecked && FirstTextStart() == kNone && kFixedBytes != 0);
     static std::uint32_t FixedRecordsThatFit(const std::uint8_t* at, const std::uint8_t* end, std::uint32_t count)
     {
         const std::size_t fit = static_cast<std::size_t>(end - at) / kFixedBytes;
