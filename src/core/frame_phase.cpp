@@ -641,34 +641,31 @@ void Job_WaitDone(const Job* job)
     }
 }
 
-void Dispatch_RunJob(int index, int worker)
+namespace
 {
-    Job& job = g_dispatch.jobs[index];
-    const std::uint32_t flags = LoadFlags(job);
+
+// A job that waits for an earlier one of the run: waits until that one is done, or reports a wait
+// that could never end and lets the job run.
+__attribute__((noinline)) void WaitForWantedJob(int index, std::uint32_t flags)
+{
     const int count = g_dispatch.count.load(std::memory_order_relaxed);
-    if ((flags & kJobWaitForJob) != 0)
+    const int wanted = static_cast<int>((flags >> kJobWaitIndexShift) & kJobWaitIndexMask);
+    const Job& other = g_dispatch.jobs[wanted];
+    if (wanted != index && (wanted < count || (LoadFlags(other) & kJobDone) != 0))
     {
-        const int wanted = static_cast<int>((flags >> kJobWaitIndexShift) & kJobWaitIndexMask);
-        const Job& other = g_dispatch.jobs[wanted];
-        if (wanted != index && (wanted < count || (LoadFlags(other) & kJobDone) != 0))
-        {
-            Job_WaitDone(&other);
-        }
-        else
-        {
-            Diag_Print("job %d of phase %d waits for job %d, which does not run; it runs without waiting\n", index,
-                       g_dispatch.phase, wanted);
-        }
+        Job_WaitDone(&other);
     }
-    job.callback(
-        job.data, job.value,
-        JobContext_Make(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(worker), RenderToken(worker)));
-    // Only the thread running a job writes its flags while the phase runs: a store suffices.
-    StoreFlags(job, flags | kJobDone);
-    if (!g_dispatch.countCompletions)
+    else
     {
-        return;
+        Diag_Print("job %d of phase %d waits for job %d, which does not run; it runs without waiting\n", index,
+                   g_dispatch.phase, wanted);
     }
+}
+
+// Counts a job of a run with barriers complete.
+__attribute__((noinline)) void CountCompletion()
+{
+    const int count = g_dispatch.count.load(std::memory_order_relaxed);
     int completed;
     if (g_dispatch.soleRunner)
     {
@@ -687,13 +684,43 @@ void Dispatch_RunJob(int index, int worker)
     }
 }
 
-// Jobs a thread takes with one interlocked add while plenty remain: a fraction of the rest shared
-// by the threads, so that the last jobs still spread one at a time. Each add of a shared index
-// costs a cache-line transfer between threads, and consecutive jobs share lines of the job array
-// whose done bits the runner writes. A phase with a barrier takes one at a time, since a thread
-// holding two barrier-wait jobs would wait in the first with the second never taken. Waits for an
+// Inlined into the claim loops: a job that neither waits nor counts costs a load of its record, the
+// call and the store of its done bit, with no frame of its own between two jobs.
+__attribute__((always_inline)) inline void RunJobAt(int index, int worker)
+{
+    Job& job = g_dispatch.jobs[index];
+    const std::uint32_t flags = LoadFlags(job);
+    if ((flags & kJobWaitForJob) != 0)
+    {
+        WaitForWantedJob(index, flags);
+    }
+    job.callback(
+        job.data, job.value,
+        JobContext_Make(static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(worker), RenderToken(worker)));
+    // Only the thread running a job writes its flags while the phase runs: a store suffices.
+    StoreFlags(job, flags | kJobDone);
+    if (g_dispatch.countCompletions)
+    {
+        CountCompletion();
+    }
+}
+
+} // namespace
+
+void Dispatch_RunJob(int index, int worker)
+{
+    RunJobAt(index, worker);
+}
+
+// Jobs a thread takes with one interlocked add while plenty remain: a quarter of its share of the
+// rest, so that claims get fewer as the run goes on and the last jobs still spread one at a time. An
+// interlocked add of the shared index moves its line between the threads and waits for the claimer's
+// stores, the last job's result among them, so the next job cannot start while the last one ends:
+// claiming at most 16 at a time made 10,000 jobs of 3,000 cycles 7% slower on two threads. The cap
+// bounds what one claim takes when the first jobs are far heavier than the rest. A phase with a barrier takes one at a
+// time, since a thread holding two barrier-wait jobs would wait in the first with the second never taken. Waits for an
 // earlier job cannot deadlock with batches: the lowest job not done is always running or about to.
-constexpr int kDispatchMaxBatch = 16;
+constexpr int kDispatchMaxBatch = 256;
 
 int Dispatch_BatchSize(int count, int threads)
 {
@@ -724,7 +751,7 @@ void RunJobsAlone(int count, int worker)
 {
     for (int index = ClaimAlone(); index < count; index = ClaimAlone())
     {
-        Dispatch_RunJob(index, worker);
+        RunJobAt(index, worker);
     }
 }
 
@@ -750,7 +777,7 @@ void Dispatch_RunJobs(int worker)
         const int end = std::min(first + batch, count);
         for (int index = first; index < end; ++index)
         {
-            Dispatch_RunJob(index, worker);
+            RunJobAt(index, worker);
         }
     }
 }
