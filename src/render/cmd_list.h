@@ -443,30 +443,42 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
 #endif
     if (list->seldomChanged != 0 || (!kWide && (dirty & (dirty - 1)) != 0))
         return nullptr;
-    // The declaration as the general way chooses it, the look-up of a new entry left to that way.
-    // The shader word is read and compared once, for the declaration and the shader step.
+    // The declaration as the general way chooses it, the look-up of a new entry left to that way, and
+    // whether a shader packet goes out. The shader word is read and compared once; a new word, as
+    // between most draws, settles both on one branch.
     const std::uint32_t word = list->shaderRequested;
-    const bool sameWord = word == list->shaderEmitted;
     VertexDecl* decl = list->declExplicit;
-    if (decl == nullptr)
+    bool shaderStep = true;
+    if (word != list->shaderEmitted)
     {
-        if (sameWord && list->declEmitted != nullptr)
-            decl = list->declEmitted;
-        else if ((word & 0xFFFF) == list->declEntry)
+        if (decl == nullptr) [[likely]]
+        {
+            if ((word & 0xFFFF) != list->declEntry)
+                return nullptr;
             decl = list->declOfEntry;
-        else
-            return nullptr;
+        }
+    }
+    else
+    {
+        if (decl == nullptr)
+            decl = list->declEmitted;
+        if (decl == nullptr)
+        {
+            if ((word & 0xFFFF) != list->declEntry)
+                return nullptr;
+            decl = list->declOfEntry;
+        }
+        shaderStep = (OptionWords(list) & kOptionMasks) != 0 || decl != list->declEmitted;
     }
     // The room test counts an uploads packet's size whether or not one follows: one step fewer, and a
     // draw at a chunk's end that it sends the general way records the same packets.
     static_assert(offsetof(CmdPacket_Uploads, entries) % 16 == 0 && sizeof(CmdUpload) == 16,
                   "an uploads packet's size is a multiple of 16 bytes");
-    const std::uint32_t uploadRoom = UploadsSize(uploads);
     std::uint8_t* at = list->packetCursor;
-    if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + uploadRoom + drawBytes)
+    if (static_cast<std::size_t>(list->packetEnd - at) < kCommonStateBytes + UploadsSize(0) + drawBytes + uploads * 16)
         return nullptr;
     std::uint32_t count = list->packetCount;
-    if (!sameWord || (OptionWords(list) & kOptionMasks) != 0 || decl != list->declEmitted)
+    if (shaderStep)
     {
         // The packet as two vector stores: {kind, shader word, options A} and {options B, zero pad,
         // declaration}; then the emitted values as FillShaderState leaves them.
@@ -484,8 +496,13 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
         list->packets[count++] = reinterpret_cast<RenderPacket*>(at);
         at += RoundUp16(sizeof(CmdPacket_ShaderState));
         list->shaderEmitted = word;
-        const std::uint64_t cleared = options & ~kOptionMasks;
-        std::memcpy(&list->valueA, &cleared, sizeof cleared);
+        // Forced options are sent once: their masks clear, the values stay. Without any, nothing
+        // changes, and the store is saved: the draws' path is bound by its stores.
+        if ((options & kOptionMasks) != 0)
+        {
+            const std::uint64_t cleared = options & ~kOptionMasks;
+            std::memcpy(&list->valueA, &cleared, sizeof cleared);
+        }
         list->declEmitted = decl;
     }
     if (dirty != 0)
@@ -521,7 +538,7 @@ __attribute__((always_inline)) inline RenderPacket* TryCarveCommon(CmdList* list
         auto* p = reinterpret_cast<CmdPacket_Uploads*>(at);
         p->head.kind = &kCmdKind_Uploads;
         list->packets[count++] = &p->head;
-        at += uploadRoom;
+        at += UploadsSize(uploads);
         FillUploads(list, p);
     }
     auto* packet = reinterpret_cast<RenderPacket*>(at);
@@ -619,14 +636,19 @@ __attribute__((always_inline)) inline void EmitWorld(CmdList* list, const float*
 {
     const __m128 r0 = _mm_loadu_ps(rows), r1 = _mm_loadu_ps(rows + 4), r2 = _mm_loadu_ps(rows + 8);
     float* cache = list->worldCache;
-    // Compared as bits, as the cache's unknown marker is a NaN pattern.
-    const __m128i same = _mm_and_si128(
-        _mm_and_si128(
-            _mm_cmpeq_epi32(_mm_castps_si128(r0), _mm_load_si128(reinterpret_cast<const __m128i*>(cache))),
-            _mm_cmpeq_epi32(_mm_castps_si128(r1), _mm_load_si128(reinterpret_cast<const __m128i*>(cache + 4)))),
-        _mm_cmpeq_epi32(_mm_castps_si128(r2), _mm_load_si128(reinterpret_cast<const __m128i*>(cache + 8))));
-    if (_mm_movemask_epi8(same) == 0xFFFF)
-        return;
+    // Compared as bits, as the cache's unknown marker is a NaN pattern. The first row holds the x
+    // translation, which differs between most neighbouring draws: the other two are compared only
+    // when it matched.
+    const __m128i same0 =
+        _mm_cmpeq_epi32(_mm_castps_si128(r0), _mm_load_si128(reinterpret_cast<const __m128i*>(cache)));
+    if (_mm_movemask_epi8(same0) == 0xFFFF) [[unlikely]]
+    {
+        const __m128i same12 = _mm_and_si128(
+            _mm_cmpeq_epi32(_mm_castps_si128(r1), _mm_load_si128(reinterpret_cast<const __m128i*>(cache + 4))),
+            _mm_cmpeq_epi32(_mm_castps_si128(r2), _mm_load_si128(reinterpret_cast<const __m128i*>(cache + 8))));
+        if (_mm_movemask_epi8(same12) == 0xFFFF)
+            return;
+    }
     _mm_store_ps(cache, r0);
     _mm_store_ps(cache + 4, r1);
     _mm_store_ps(cache + 8, r2);

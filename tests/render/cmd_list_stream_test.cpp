@@ -558,7 +558,9 @@ std::string RecordCommonDraws(CmdList* list, StreamContent& c, bool flushFirst)
         CmdList_RequestTexture(list, 0, static_cast<std::uint16_t>(n & 3));
         if (n % 7 == 3)
             CmdList_RequestTexture(list, 2 + n % 3, static_cast<std::uint16_t>(n % 5));
-        list->shaderRequested = kShaderWords[n % 23 == 5 ? 3 : n % 3];
+        // Each word held for two draws: the second takes the same-word path (forced options, a
+        // declaration set or cleared in between).
+        list->shaderRequested = kShaderWords[n % 23 == 5 ? 3 : (n / 2) % 3];
         if (n % 31 == 30)
             list->declExplicit = list->declExplicit == nullptr ? c.Decl(static_cast<int>(n % 3)) : nullptr;
         if (n % 13 == 12)

@@ -187,6 +187,24 @@ TEST_F(CmdListRecordTest, TransformsAreEmittedOnlyWhenTheyChange)
     EXPECT_EQ(CountKind(*list, &kCmdKind_World), 3) << "the matrix form gave the same rows";
 }
 
+TEST_F(CmdListRecordTest, AChangeInAnyOneValueOfTheTransformEmitsItAgain)
+{
+    // The draws' path compares the first row before the other two: a change confined to any row or
+    // lane must still be sent, and the same rows again must not.
+    CmdList_Begin(list.get(), kOpaque, 0);
+    float rows[12] = {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7};
+    CmdList_SetDrawState(list.get(), rows);
+    int expected = 1;
+    for (int i = 0; i < 12; ++i)
+    {
+        rows[i] += 0.5f;
+        CmdList_SetDrawState(list.get(), rows);
+        CmdList_SetDrawState(list.get(), rows);
+        ++expected;
+        EXPECT_EQ(CountKind(*list, &kCmdKind_World), expected) << "value " << i;
+    }
+}
+
 TEST_F(CmdListRecordTest, ATextureRequestedBackToItsEmittedHandleEmitsNothing)
 {
     CmdList_Begin(list.get(), kOpaque, 0);
