@@ -183,35 +183,34 @@ void PersonMasterDb::ReleaseTable()
 
 HRESULT PersonMasterDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    const auto build = [&](const PackedTable& rows) -> HRESULT
+    // Only the first kPersonRecordLimit rows are kept, but every row is decoded (a row past the image
+    // fails the table): rows are built as they are decoded, with no array of all rows between.
+    const auto perRow = [&](const PersonRow& r, std::uint32_t, const PackedTable& texts)
     {
-        const auto* row = static_cast<const PersonRow*>(rows.records);
-        for (std::uint32_t i = 0; i < rows.count && personCount < kPersonRecordLimit; ++i)
+        if (personCount >= kPersonRecordLimit)
+            return;
+        PersonRecord& p = persons[personCount];
+        PackedTable_Key(texts, r.name, &p.name);
+        p.e0 = r.e[0];
+        for (int w = 0; w < 4; ++w)
         {
-            const PersonRow& r = row[i];
-            PersonRecord& p = persons[personCount];
-            PackedTable_Key(rows, r.name, &p.name);
-            p.e0 = r.e[0];
-            for (int w = 0; w < 4; ++w)
-            {
-                p.w[w] = r.w[w];
-                std::memcpy(&p.f[w], &r.w[4 + w], 4);
-            }
-            p.h2 = r.h2;
-            p.h3 = r.h3;
-            p.h1 = r.h1;
-            p.e1 = r.e[1];
-            p.e2 = r.e[2];
-            p.e3 = r.e[3];
-            personNodes[personCount] = UIntMapNode{};
-            personNodes[personCount].key = r.key;
-            personNodes[personCount].value = &p;
-            ParamMap_InsertEqualInOrder(&personNodes[personCount], &map, UIntMap_InsertEqual);
-            ++personCount;
+            p.w[w] = r.w[w];
+            std::memcpy(&p.f[w], &r.w[4 + w], 4);
         }
-        return S_OK;
+        p.h2 = r.h2;
+        p.h3 = r.h3;
+        p.h1 = r.h1;
+        p.e1 = r.e[1];
+        p.e2 = r.e[2];
+        p.e3 = r.e[3];
+        personNodes[personCount] = UIntMapNode{};
+        personNodes[personCount].key = r.key;
+        personNodes[personCount].value = &p;
+        ParamMap_InsertEqualInOrder(&personNodes[personCount], &map, UIntMap_InsertEqual);
+        ++personCount;
     };
-    return ParsePacked(imageBytes, size, kHeapGlobal, &PackedTable_DecodePersons, build);
+    return ParsePackedEach<PersonRow, packed_table::kPersons>(
+        imageBytes, size, kHeapGlobal, "db/person_master.bin", [](const PackedTable&) { return S_OK; }, perRow, [] {});
 }
 
 void MeshReactorNodeDb::ReleaseTable()
@@ -224,23 +223,33 @@ HRESULT MeshReactorNodeDb::Parse(void* imageBytes, std::uint32_t size)
 {
     ScopedHeap scope(kHeapGlobal);
     ReleaseTable();
-    alignas(16) std::uint8_t scratch[kPackedScratchBytes];
-    PackedTable rows;
-    rows.scratch = scratch;
-    rows.scratchBytes = sizeof scratch;
-    if (FAILED(PackedTable_DecodeMeshNodes(imageBytes, size, &rows)))
+    const char* what = "db/mesh_reactor_pos_node_data.bin";
+    ParamImage header;
+    if (FAILED(ParamImage_Open(imageBytes, size, what, &header)))
         return E_FAIL;
-    const auto* row = static_cast<const MeshNodeRow*>(rows.records);
-    // Every name is written below.
-    names = ParamArray_New<const char*>(rows.count);
-    HRESULT result = rows.count != 0 && names == nullptr ? E_OUTOFMEMORY : S_OK;
-    if (SUCCEEDED(result))
-        for (std::uint32_t i = 0; i < rows.count; ++i)
-            names[i] = row[i].name;
+    if (header.count > size - kParamTableHeaderSize)
+    {
+        Diag_Print("%s: %u records cannot fit the %u-byte image\n", what, header.count, size);
+        return E_FAIL;
+    }
+    // A row is only its name: each is decoded straight into the names, with no array of rows between.
+    // Without the names' memory the rows are still decoded, so a table that does not fit fails as such.
+    const char** out = ParamArray_New<const char*>(header.count);
+    if (!param_unpack::UnpackEach<MeshNodeRow, packed_table::kMeshNodes>(
+            header, what,
+            [out](const MeshNodeRow& row, std::uint32_t i, const std::uint8_t*)
+            {
+                if (out != nullptr)
+                    out[i] = row.name;
+            }))
+    {
+        Mem_DeleteArray(out);
+        return E_FAIL;
+    }
+    names = out;
     image = imageBytes;
-    count = rows.count;
-    PackedTable_Free(&rows);
-    return result;
+    count = header.count;
+    return header.count != 0 && out == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
 void EffectMasterDb::ReleaseTable()

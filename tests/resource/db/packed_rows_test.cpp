@@ -116,6 +116,55 @@ void ExpectPartNames(const HumanPartsMasterDb& t, const std::vector<PairRow>& ro
     }
 }
 
+// The first kPersonRecordLimit rows, in file order, each found by its key unless an earlier kept row
+// has that key.
+void ExpectPersons(const PersonMasterDb& t, const std::vector<PersonRow>& rows)
+{
+    const std::size_t kept = rows.size() < kPersonRecordLimit ? rows.size() : kPersonRecordLimit;
+    ASSERT_EQ(t.personCount, kept);
+    EXPECT_EQ(t.map.count, static_cast<std::int32_t>(kept));
+    std::map<std::uint8_t, std::uint32_t> firstOfKey;
+    for (std::uint32_t i = 0; i < kept; ++i)
+    {
+        const PersonRow& r = rows[i];
+        const PersonRecord& p = t.persons[i];
+        EXPECT_TRUE(NameKey_Equal(p.name, KeyOf(r.name))) << i;
+        EXPECT_EQ(p.e0, r.e[0]) << i;
+        EXPECT_EQ(std::memcmp(p.w, r.w, sizeof p.w), 0) << i;
+        EXPECT_EQ(std::memcmp(p.f, r.w + 4, sizeof p.f), 0) << i;
+        EXPECT_EQ(p.h1, r.h1) << i;
+        EXPECT_EQ(p.h2, r.h2) << i;
+        EXPECT_EQ(p.h3, r.h3) << i;
+        EXPECT_EQ(p.e1, r.e[1]) << i;
+        EXPECT_EQ(p.e2, r.e[2]) << i;
+        EXPECT_EQ(p.e3, r.e[3]) << i;
+        firstOfKey.emplace(r.key, i);
+    }
+    for (const auto& [key, i] : firstOfKey)
+        EXPECT_EQ(PersonMaster_Find(&t, key), &t.persons[i]) << int{key};
+}
+
+// Every row's name, null for an empty one, pointing into the image the table keeps.
+void ExpectMeshNodes(const MeshReactorNodeDb& t, const std::vector<MeshNodeRow>& rows)
+{
+    ASSERT_EQ(t.count, rows.size());
+    ASSERT_TRUE(rows.empty() || t.names != nullptr);
+    // The records are the names back to back, each with its NUL.
+    const char* at = static_cast<const char*>(t.image) + kParamTableHeaderSize;
+    for (std::uint32_t i = 0; i < rows.size(); ++i)
+    {
+        if (rows[i].name == nullptr)
+        {
+            EXPECT_EQ(t.names[i], nullptr) << i;
+            at += 1;
+            continue;
+        }
+        EXPECT_EQ(t.names[i], at) << i;
+        EXPECT_STREQ(t.names[i], rows[i].name) << i;
+        at += std::strlen(rows[i].name) + 1;
+    }
+}
+
 void ExpectEffects(const EffectMasterDb& t, const std::vector<PairRow>& rows)
 {
     std::uint32_t n = 0;
@@ -343,6 +392,16 @@ TEST(PackedRows, EffectsCategoriesAssignmentsAndTagsAreWhatTheRowsSay)
         [](const CharaEfcAssignDb& t) { return t.assignments == nullptr && t.assignmentCount == 0; });
     CheckTable<FontKigouTagDb, KigouRow>("db/font_kigou_tag_data.bin", &PackedTable_DecodeKigou, &ExpectTags,
                                          [](const FontKigouTagDb& t) { return t.tags == nullptr && t.tagCount == 0; });
+}
+
+TEST(PackedRows, PersonsAndMeshNodesAreWhatTheRowsSay)
+{
+    CheckTable<PersonMasterDb, PersonRow>("db/person_master.bin", &PackedTable_DecodePersons, &ExpectPersons,
+                                          [](const PersonMasterDb& t)
+                                          { return t.personCount == 0 && t.map.count == 0; });
+    CheckTable<MeshReactorNodeDb, MeshNodeRow>("db/mesh_reactor_pos_node_data.bin", &PackedTable_DecodeMeshNodes,
+                                               &ExpectMeshNodes,
+                                               [](const MeshReactorNodeDb& t) { return t.names == nullptr; });
 }
 
 TEST(PackedRows, VariationListsAndChecksAreWhatTheRowsSay)
