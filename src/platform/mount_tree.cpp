@@ -397,9 +397,12 @@ Resolution Walk(const PathComponents& parts)
 namespace mount_tree_cpp
 {
 
-// FileSystem_Resolve with the tree lock held.
-int ResolveLocked(const char* path, DeviceId* outId, std::int32_t* outFile)
+// FileSystem_Resolve with the tree lock held. `fromTable`, when given, tells whether the answer is the
+// table's (a path it refused is answered, and reported, on every call instead).
+int ResolveLocked(const char* path, DeviceId* outId, std::int32_t* outFile, bool* fromTable = nullptr)
 {
+    if (fromTable != nullptr)
+        *fromTable = false;
     if (g_root == nullptr)
         return -1;
     const std::size_t length = path != nullptr ? strnlen(path, kPathBufferSize) : kPathBufferSize;
@@ -440,6 +443,8 @@ int ResolveLocked(const char* path, DeviceId* outId, std::int32_t* outFile)
         Diag_Print("file: path refused (too long or more than %d components)\n", kPathMaxComponents);
         return 1;
     }
+    if (fromTable != nullptr)
+        *fromTable = true;
     if (cached->idSet && outId != nullptr)
         *outId = cached->id;
     if (cached->fileSet && outFile != nullptr)
@@ -463,26 +468,95 @@ int KeptAnswer(const FileResolution* kept, DeviceId* outId, std::int32_t* outFil
 
 } // namespace mount_tree_cpp
 
+namespace mount_tree_cpp
+{
+
+// The kept resolutions of the calling thread's latest paths, by path text: a request made afresh for a
+// path resolved before (the same tables at every boot) takes its answer from here, under the same rule
+// as a kept one (nothing mounted or unmounted since), without the tree lock. Made at the thread's first
+// resolution; four ways per set, replaced in turn.
+struct MemoEntry
+{
+    FileResolution answer; // generation 0: empty
+    std::uint32_t length;
+    char path[kPathBufferSize];
+};
+constexpr std::uint32_t kMemoSets = 32;
+constexpr std::uint32_t kMemoWays = 4;
+static_assert(kResolutionSets % kMemoSets == 0, "a memo set is a table set folded");
+struct ResolutionMemo
+{
+    MemoEntry entries[kMemoSets * kMemoWays];
+    std::uint8_t older[kMemoSets]; // the way to replace next
+};
+
+struct MemoOwner
+{
+    ResolutionMemo* memo = nullptr;
+    ~MemoOwner() { ProcessHeap_FreeAligned(memo); }
+};
+thread_local MemoOwner t_memo;
+
+ResolutionMemo* ThreadMemo()
+{
+    if (t_memo.memo == nullptr)
+    {
+        void* block = ProcessHeap_AllocAligned(16, sizeof(ResolutionMemo));
+        if (block != nullptr)
+            t_memo.memo = new (block) ResolutionMemo{};
+    }
+    return t_memo.memo;
+}
+
+} // namespace mount_tree_cpp
+
 int FileSystem_ResolveKept(const char* path, FileResolution* kept, DeviceId* outId, std::int32_t* outFile)
 {
+    using namespace mount_tree_cpp;
     // Still good (nothing mounted or unmounted since it was made): answered without the tree lock.
     // A kept answer has a generation only when the tree had a root then.
-    if (kept->generation != 0 && kept->generation == __atomic_load_n(&mount_tree_cpp::g_mountChanges, __ATOMIC_ACQUIRE))
-        return mount_tree_cpp::KeptAnswer(kept, outId, outFile);
+    const std::uint64_t changes = __atomic_load_n(&g_mountChanges, __ATOMIC_ACQUIRE);
+    if (kept->generation != 0 && kept->generation == changes)
+        return KeptAnswer(kept, outId, outFile);
+    const std::size_t length = path != nullptr ? strnlen(path, kPathBufferSize) : kPathBufferSize;
+    ResolutionMemo* memo = length <= kPathMaxChars ? ThreadMemo() : nullptr;
+    const std::uint32_t set = memo != nullptr ? SlotOf(path, length) % kMemoSets : 0;
+    if (memo != nullptr)
+    {
+        for (std::uint32_t way = 0; way < kMemoWays; ++way)
+        {
+            const MemoEntry& entry = memo->entries[set * kMemoWays + way];
+            if (entry.answer.generation == changes && entry.length == length &&
+                std::memcmp(entry.path, path, length) == 0)
+            {
+                *kept = entry.answer;
+                return KeptAnswer(kept, outId, outFile);
+            }
+        }
+    }
     CriticalSectionScope scope(&g_treeLock);
-    if (kept->generation != mount_tree_cpp::g_mountChanges || g_root == nullptr)
+    if (kept->generation != g_mountChanges || g_root == nullptr)
     {
         DeviceId id = kInvalidDeviceId;
         std::int32_t file = -1;
-        kept->status = mount_tree_cpp::ResolveLocked(path, &id, &file);
+        bool fromTable = false;
+        kept->status = ResolveLocked(path, &id, &file, &fromTable);
         // The outputs the resolution set: a walk leaves the ones it did not find untouched.
         kept->idSet = id != kInvalidDeviceId;
         kept->fileSet = file != -1;
         kept->id = id;
         kept->file = file;
-        kept->generation = g_root != nullptr ? mount_tree_cpp::g_mountChanges : 0;
+        kept->generation = g_root != nullptr ? g_mountChanges : 0;
+        if (memo != nullptr && fromTable && kept->generation != 0)
+        {
+            MemoEntry& entry = memo->entries[set * kMemoWays + memo->older[set]];
+            memo->older[set] = static_cast<std::uint8_t>((memo->older[set] + 1) % kMemoWays);
+            entry.answer = *kept;
+            entry.length = static_cast<std::uint32_t>(length);
+            std::memcpy(entry.path, path, length);
+        }
     }
-    return mount_tree_cpp::KeptAnswer(kept, outId, outFile);
+    return KeptAnswer(kept, outId, outFile);
 }
 
 int FileSystem_Resolve(const char* path, DeviceId* outId, std::int32_t* outFile)

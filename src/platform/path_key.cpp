@@ -3,8 +3,10 @@
 #include "platform/format.h"
 #include "platform/text_helpers.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -310,15 +312,71 @@ namespace path_key_cpp
 // The innermost snapshot of the calling thread, or null.
 thread_local ScopedCurrentDir* t_currentDir = nullptr;
 
+// Changes of the process's current directory (or root) so far, counted by the chdir, fchdir and chroot
+// below once the change is made. Asking the kernel costs a system call (over a microsecond under a
+// hypervisor), and every content path starts with the directory: a thread keeps the text it last read
+// and asks again only when the count moved since.
+std::atomic<std::uint64_t> g_directoryChanges{1};
+
+struct KnownDirectory
+{
+    std::uint64_t changes = 0; // the count when `text` was read; 0: nothing read yet
+    int length = -1;
+    char text[kPathBufferSize];
+};
+thread_local KnownDirectory t_knownDirectory;
+
 // The current directory as the builder uses it ('\' turned into '/'); its length, or -1.
 int ReadCurrentDir(char* out)
 {
+    KnownDirectory& known = t_knownDirectory;
+    // Before the kernel is asked: a change made meanwhile leaves the text kept under the old count.
+    const std::uint64_t changes = g_directoryChanges.load(std::memory_order_acquire);
+    if (known.changes == changes)
+    {
+        std::memcpy(out, known.text, static_cast<std::size_t>(known.length) + 1);
+        return known.length;
+    }
     if (getcwd(out, kPathBufferSize) == nullptr)
         return -1;
-    return static_cast<int>(std::strlen(Text_BackslashToSlash(out)));
+    const int length = static_cast<int>(std::strlen(Text_BackslashToSlash(out)));
+    std::memcpy(known.text, out, static_cast<std::size_t>(length) + 1);
+    known.length = length;
+    known.changes = changes;
+    return length;
+}
+
+void CountDirectoryChange()
+{
+    g_directoryChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
 } // namespace path_key_cpp
+
+// The process's own chdir, fchdir and chroot, in front of the C library's (the program's definitions
+// come first for every module, std::filesystem::current_path included): the same system calls, then
+// the count of changes moves on, so no thread keeps a directory text past a change. They stay in this
+// file, beside the reader of the count, so that a program that keeps a text also counts.
+extern "C" int chdir(const char* path) noexcept
+{
+    const int result = static_cast<int>(syscall(SYS_chdir, path));
+    path_key_cpp::CountDirectoryChange();
+    return result;
+}
+
+extern "C" int fchdir(int fd) noexcept
+{
+    const int result = static_cast<int>(syscall(SYS_fchdir, fd));
+    path_key_cpp::CountDirectoryChange();
+    return result;
+}
+
+extern "C" int chroot(const char* path) noexcept
+{
+    const int result = static_cast<int>(syscall(SYS_chroot, path));
+    path_key_cpp::CountDirectoryChange();
+    return result;
+}
 
 ScopedCurrentDir::ScopedCurrentDir() : outer_(path_key_cpp::t_currentDir), length_(-1)
 {

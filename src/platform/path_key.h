@@ -121,6 +121,8 @@ void Path_GetPart(const char* path, std::uint32_t modeAndFlags, char* out);
 // part is lower-cased ('A'..'Z'): content files are stored lower-case, while the folder the game is
 // installed in keeps its own spelling. Returns the length, or -1 when the result would not fit in
 // 260 characters (out then holds the empty text). out must hold 260 characters.
+// A thread asks the operating system for the directory once and again only after a change of it
+// (chdir, fchdir or chroot, which this layer counts, std::filesystem::current_path included).
 int Path_BuildFromCurrentDir(char* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Path_BuildFromCurrentDir(out, "%s", relative) without the formatter: the same text and result.
 int Path_JoinCurrentDir(char* out, const char* relative);

@@ -517,10 +517,24 @@ void ResourceLoader_Update(ResourceLoader* loader, int threadIndex)
 {
     if (loader == nullptr)
         return;
-    const std::uint64_t start = ResourceLoader_NowUs(loader);
+    // With the timer as the clock, the time-stamp counter answers the budget's questions while it is
+    // surely not used up (a clock read per request and pass is a good part of a pass that only copies
+    // a member of an archive in memory); the clock answers from there on.
+    const bool timerClock = loader->clock.nowMicroseconds == nullptr;
+    std::uint64_t counterStart = 0;
+    const std::uint64_t start =
+        timerClock ? Timer_ReadWithCounter(&counterStart) / 1000u : ResourceLoader_NowUs(loader);
     const std::int32_t budget = ResourceLoader_ChooseBudget(loader);
+    // Surely less than the budget: the microseconds are whole ones of the clock, so one less.
+    const std::uint64_t sureTicks =
+        timerClock && budget > 1 ? Timer_CounterTicksSurelyBelow(static_cast<std::uint64_t>(budget) - 1) : 0;
     auto elapsed = [&]() { return ResourceLoader_NowUs(loader) - start; };
-    auto usedUp = [&]() { return elapsed() >= static_cast<std::uint64_t>(budget); };
+    auto usedUp = [&]()
+    {
+        if (sureTicks != 0 && Timer_Counter() - counterStart < sureTicks)
+            return false;
+        return elapsed() >= static_cast<std::uint64_t>(budget);
+    };
 
     while (!usedUp())
     {

@@ -3,9 +3,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -300,6 +304,57 @@ TEST(PathBuild, ASnapshotKeepsTheDirectoryItWasMadeIn)
     EXPECT_EQ(underNested, std::string(first) + "/y.bin");
     EXPECT_EQ(afterNested, std::string(first) + "/z.bin");
     EXPECT_EQ(afterSnapshot, std::string(second) + "/w.bin");
+}
+
+// A thread keeps the directory text it read until the directory changes: a join made after any way of
+// changing it, on this thread or another, starts with the new directory, as one that asks every time.
+TEST(PathBuild, TheKeptDirectoryFollowsEveryChange)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    char first[] = "/tmp/halvane_keep_a_XXXXXX";
+    char second[] = "/tmp/halvane_keep_b_XXXXXX";
+    ASSERT_NE(mkdtemp(first), nullptr);
+    ASSERT_NE(mkdtemp(second), nullptr);
+    struct Change
+    {
+        const char* name;
+        std::function<void(const char*)> to;
+    };
+    const std::vector<Change> changes = {
+        {"std::filesystem::current_path", [](const char* dir) { std::filesystem::current_path(dir); }},
+        {"chdir", [](const char* dir) { ASSERT_EQ(chdir(dir), 0); }},
+        {"fchdir",
+         [](const char* dir)
+         {
+             const int fd = open(dir, O_RDONLY | O_DIRECTORY);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(fchdir(fd), 0);
+             close(fd);
+         }},
+        {"chdir on another thread", [](const char* dir) { std::thread([dir] { ASSERT_EQ(chdir(dir), 0); }).join(); }},
+    };
+    const auto joined = []
+    {
+        char out[260];
+        return Path_JoinCurrentDir(out, "db/x.bin") > 0 ? std::string(out) : std::string("<refused>");
+    };
+    for (const Change& change : changes)
+    {
+        change.to(first);
+        EXPECT_EQ(joined(), std::string(first) + "/db/x.bin") << change.name;
+        EXPECT_EQ(joined(), std::string(first) + "/db/x.bin") << change.name; // kept
+        change.to(second);
+        EXPECT_EQ(joined(), std::string(second) + "/db/x.bin") << change.name;
+        char asked[4096];
+        ASSERT_NE(getcwd(asked, sizeof asked), nullptr);
+        EXPECT_EQ(joined(), std::string(asked) + "/db/x.bin") << change.name;
+    }
+    // A change that fails leaves the directory, and the text, as they were.
+    EXPECT_NE(chdir("/nonexistent/halvane"), 0);
+    EXPECT_EQ(joined(), std::string(second) + "/db/x.bin");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove(first);
+    std::filesystem::remove(second);
 }
 
 } // namespace

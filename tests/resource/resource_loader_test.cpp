@@ -1,5 +1,6 @@
 // The loader's selection, references, budget, parse results and finds.
 #include "loader_test_support.h"
+#include "platform/path_key.h"
 #include "resource/keyed_request.h"
 #include "resource/request_pipeline.h"
 
@@ -552,6 +553,38 @@ TEST_F(LoaderTest, TheDrainRunsActiveRequestsToTheirEndAndLeavesQueuedOnesQueued
     EXPECT_EQ(b->listIndex, kLoaderPending);
     ResourceLoader_Release(a);
     ResourceLoader_Release(b);
+}
+
+// A path joined to the current directory reads from where that directory is at the join: the member of
+// the archive mounted by its full path while the installation folder is current, the loose file of
+// another folder after a change of directory, and the member again after the change back.
+TEST_F(LoaderTest, AJoinedPathResolvesInTheDirectoryCurrentAtItsJoin)
+{
+    const std::vector<std::uint8_t> member = Pattern(700, 1);
+    const std::vector<std::uint8_t> loose = Pattern(500, 2);
+    char archivePath[260];
+    ASSERT_GT(Path_JoinCurrentDir(archivePath, "db.par"), 0);
+    FileRequest* mount = MountArchive(archivePath, {{"t.bin", member, false}});
+    TempWorkFolder other; // current from here on
+    WriteFile("db/t.bin", loose);
+    const auto read = [&]
+    {
+        char path[260];
+        EXPECT_GT(Path_JoinCurrentDir(path, "db/t.bin"), 0);
+        ProbeRequest* r = Probe(path, nullptr);
+        EXPECT_TRUE(RunUntilDone(r));
+        const std::vector<std::uint8_t> seen = r->seen;
+        ResourceLoader_Release(r);
+        return seen;
+    };
+    EXPECT_EQ(read(), loose);
+    std::filesystem::current_path(folder_->Path());
+    EXPECT_EQ(read(), member);
+    std::filesystem::current_path(other.Path());
+    EXPECT_EQ(read(), loose);
+    std::filesystem::current_path(folder_->Path());
+    ResourceLoader_Release(mount);
+    EXPECT_TRUE(RunUntilIdle());
 }
 
 } // namespace
