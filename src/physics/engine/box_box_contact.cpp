@@ -384,6 +384,19 @@ struct FaceEdges
     return true;
 }
 
+// Lane k of three coordinate rows as a point (w 0). The rows are turned into four whole points and the
+// one wanted is read back as stored: a point put together a float at a time and then read whole waits
+// until its pieces have left the store queue, since no single store can hand the wide read its value.
+[[gnu::always_inline]] inline Vec4 LanePoint(__m128 x, __m128 y, __m128 z, int k)
+{
+    __m128 w = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    alignas(16) Vec4 points[4];
+    _mm_store_ps(&points[0].x, x), _mm_store_ps(&points[1].x, y);
+    _mm_store_ps(&points[2].x, z), _mm_store_ps(&points[3].x, w);
+    return points[k];
+}
+
 // The lane of the nearest valid pair below the threshold, the earliest of equal ones (as a walk over
 // the lanes in order keeping only a strictly smaller value finds it); -1 when none. NaN distances
 // never pass the threshold.
@@ -548,15 +561,13 @@ BoxBoxBody(const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* 
             chosen = NearestLane(closest, best);
             if (chosen < 0)
                 continue;
-            alignas(16) float lanes[7][4];
-            _mm_store_ps(lanes[0], closest.d2);
-            best = lanes[0][chosen];
+            alignas(16) float distances[4];
+            _mm_store_ps(distances, closest.d2);
+            best = distances[chosen];
             if (!(best >= kContactTinySquared))
                 continue;
-            _mm_store_ps(lanes[1], closest.ax), _mm_store_ps(lanes[2], closest.ay), _mm_store_ps(lanes[3], closest.az);
-            _mm_store_ps(lanes[4], closest.bx), _mm_store_ps(lanes[5], closest.by), _mm_store_ps(lanes[6], closest.bz);
-            const Vec4 bestA{lanes[1][chosen], lanes[2][chosen], lanes[3][chosen], 0.0f};
-            const Vec4 bestB{lanes[4][chosen], lanes[5][chosen], lanes[6][chosen], 0.0f};
+            const Vec4 bestA = LanePoint(closest.ax, closest.ay, closest.az, chosen);
+            const Vec4 bestB = LanePoint(closest.bx, closest.by, closest.bz, chosen);
             Vec4 normal = Vec4_Scale(Vec4_Sub(bestB, bestA), 1.0f / std::sqrt(best));
             // Two face-aligned boxes resting on each other have vertical edges that pass a hair beside
             // the other's face edges; their closest points give sideways normals that shove stacks
