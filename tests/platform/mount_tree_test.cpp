@@ -297,7 +297,7 @@ TEST_F(MountTreeTest, AKeptResolutionAnswersAsAFreshOneAcrossMounts)
             EXPECT_EQ(keptFile, freshFile) << when << " " << i;
             // A request made afresh for a path this thread resolved before answers from the thread's
             // memo of kept resolutions: the same, here and on a thread of its own.
-            for (int round = 0; round < 2; ++round)
+            auto askAfresh = [&]
             {
                 FileResolution again{};
                 DeviceId againId = -5;
@@ -305,18 +305,10 @@ TEST_F(MountTreeTest, AKeptResolutionAnswersAsAFreshOneAcrossMounts)
                 EXPECT_EQ(FileSystem_ResolveKept(path, &again, &againId, &againFile), fresh) << when << " " << i;
                 EXPECT_EQ(againId, freshId) << when << " " << i;
                 EXPECT_EQ(againFile, freshFile) << when << " " << i;
-            }
-            std::thread(
-                [&]
-                {
-                    FileResolution other{};
-                    DeviceId otherId = -5;
-                    std::int32_t otherFile = -6;
-                    EXPECT_EQ(FileSystem_ResolveKept(path, &other, &otherId, &otherFile), fresh) << when << " " << i;
-                    EXPECT_EQ(otherId, freshId) << when << " " << i;
-                    EXPECT_EQ(otherFile, freshFile) << when << " " << i;
-                })
-                .join();
+            };
+            askAfresh();
+            askAfresh();
+            std::thread(askAfresh).join();
         }
     };
     check("nothing mounted");

@@ -269,14 +269,31 @@ TEST(PathBuild, JoinMatchesTheFormattingBuilder)
     }
 }
 
+// Two fresh empty folders; going out of scope goes back to the directory current at the start and
+// removes both.
+struct TwoDirectories
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    char first[32] = "/tmp/halvane_dir_a_XXXXXX";
+    char second[32] = "/tmp/halvane_dir_b_XXXXXX";
+    const bool made = mkdtemp(first) != nullptr && mkdtemp(second) != nullptr;
+
+    ~TwoDirectories()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(previous, ignored);
+        std::filesystem::remove(first, ignored);
+        std::filesystem::remove(second, ignored);
+    }
+};
+
 // A snapshot answers for the directory it was made in, nested ones too, and only while it lives.
 TEST(PathBuild, ASnapshotKeepsTheDirectoryItWasMadeIn)
 {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    char first[] = "/tmp/halvane_dir_a_XXXXXX";
-    char second[] = "/tmp/halvane_dir_b_XXXXXX";
-    ASSERT_NE(mkdtemp(first), nullptr);
-    ASSERT_NE(mkdtemp(second), nullptr);
+    const TwoDirectories dirs;
+    ASSERT_TRUE(dirs.made);
+    const char* const first = dirs.first;
+    const char* const second = dirs.second;
     char out[260];
     std::string underSnapshot;
     std::string underNested;
@@ -297,9 +314,6 @@ TEST(PathBuild, ASnapshotKeepsTheDirectoryItWasMadeIn)
     }
     Path_BuildFromCurrentDir(out, "w.bin");
     const std::string afterSnapshot = out;
-    std::filesystem::current_path(previous);
-    std::filesystem::remove(first);
-    std::filesystem::remove(second);
     EXPECT_EQ(underSnapshot, std::string(first) + "/x.bin");
     EXPECT_EQ(underNested, std::string(first) + "/y.bin");
     EXPECT_EQ(afterNested, std::string(first) + "/z.bin");
@@ -310,11 +324,10 @@ TEST(PathBuild, ASnapshotKeepsTheDirectoryItWasMadeIn)
 // changing it, on this thread or another, starts with the new directory, as one that asks every time.
 TEST(PathBuild, TheKeptDirectoryFollowsEveryChange)
 {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    char first[] = "/tmp/halvane_keep_a_XXXXXX";
-    char second[] = "/tmp/halvane_keep_b_XXXXXX";
-    ASSERT_NE(mkdtemp(first), nullptr);
-    ASSERT_NE(mkdtemp(second), nullptr);
+    const TwoDirectories dirs;
+    ASSERT_TRUE(dirs.made);
+    const char* const first = dirs.first;
+    const char* const second = dirs.second;
     struct Change
     {
         const char* name;
@@ -352,9 +365,6 @@ TEST(PathBuild, TheKeptDirectoryFollowsEveryChange)
     // A change that fails leaves the directory, and the text, as they were.
     EXPECT_NE(chdir("/nonexistent/halvane"), 0);
     EXPECT_EQ(joined(), std::string(second) + "/db/x.bin");
-    std::filesystem::current_path(previous);
-    std::filesystem::remove(first);
-    std::filesystem::remove(second);
 }
 
 } // namespace
