@@ -717,9 +717,10 @@ void Dispatch_RunJob(int index, int worker)
 // interlocked add of the shared index moves its line between the threads and waits for the claimer's
 // stores, the last job's result among them, so the next job cannot start while the last one ends:
 // claiming at most 16 at a time made 10,000 jobs of 3,000 cycles 7% slower on two threads. The cap
-// bounds what one claim takes when the first jobs are far heavier than the rest. A phase with a barrier takes one at a
-// time, since a thread holding two barrier-wait jobs would wait in the first with the second never taken. Waits for an
-// earlier job cannot deadlock with batches: the lowest job not done is always running or about to.
+// bounds what one claim takes when the first jobs are far heavier than the rest. A phase with a
+// barrier takes one at a time, since a thread holding two barrier-wait jobs would wait in the first
+// with the second never taken. Waits for an earlier job cannot deadlock with batches: the lowest job
+// not done is always running or about to.
 constexpr int kDispatchMaxBatch = 256;
 
 int Dispatch_BatchSize(int count, int threads)

@@ -466,11 +466,6 @@ int KeptAnswer(const FileResolution* kept, DeviceId* outId, std::int32_t* outFil
     return kept->status;
 }
 
-} // namespace mount_tree_cpp
-
-namespace mount_tree_cpp
-{
-
 // The kept resolutions of the calling thread's latest paths, by path text: a request made afresh for a
 // path resolved before (the same tables at every boot) takes its answer from here, under the same rule
 // as a kept one (nothing mounted or unmounted since), without the tree lock. Made at the thread's first

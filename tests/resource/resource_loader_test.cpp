@@ -21,6 +21,15 @@ std::vector<ParWriterFile> ThreeMembers()
     return {{"a.bin", Pattern(4096, 1), false}, {"b.bin", Pattern(4096, 2), false}, {"c.bin", Pattern(4096, 3), false}};
 }
 
+// Members "a.bin" to "f.bin" of `size` bytes each, every one its own pattern.
+std::vector<ParWriterFile> SixMembers(std::uint32_t size)
+{
+    std::vector<ParWriterFile> files;
+    for (char c = 'a'; c <= 'f'; ++c)
+        files.push_back({std::string(1, c) + ".bin", Pattern(size, static_cast<std::uint32_t>(c)), false});
+    return files;
+}
+
 std::string Path(const FileRequest* r)
 {
     return r != nullptr ? std::string(r->path) : std::string("(empty)");
@@ -119,10 +128,7 @@ TEST_F(LoaderSelectionTest, AnUrgentRequestTakesTheSlotOfOneThatHasOnlyOpenedIts
 // released from the middle still count at the next selection.
 TEST_F(LoaderSelectionTest, TheNextSelectionSeesPrioritiesRaisedAndRequestsReleasedWhilePending)
 {
-    std::vector<ParWriterFile> files;
-    for (char c = 'a'; c <= 'f'; ++c)
-        files.push_back({std::string(1, c) + ".bin", Pattern(4096, static_cast<std::uint32_t>(c)), false});
-    FileRequest* mount = MountArchive("pack.par", files);
+    FileRequest* mount = MountArchive("pack.par", SixMembers(4096));
     ProbeLog log;
     std::map<char, ProbeRequest*> r;
     for (char c = 'f'; c >= 'a'; --c)
@@ -170,10 +176,7 @@ public:
 // changed meanwhile: raised or lowered from a parse, the next selection of the same update follows it.
 TEST_F(LoaderSelectionTest, APriorityChangedDuringAnUpdateCountsAtItsNextSelection)
 {
-    std::vector<ParWriterFile> files;
-    for (char c = 'a'; c <= 'f'; ++c)
-        files.push_back({std::string(1, c) + ".bin", Pattern(256, static_cast<std::uint32_t>(c)), false});
-    FileRequest* mount = MountArchive("pack.par", files);
+    FileRequest* mount = MountArchive("pack.par", SixMembers(256));
     ProbeLog log;
     std::map<char, HookedProbe*> r;
     for (char c = 'a'; c <= 'f'; ++c)

@@ -225,13 +225,8 @@ HRESULT MeshReactorNodeDb::Parse(void* imageBytes, std::uint32_t size)
     ReleaseTable();
     const char* what = "db/mesh_reactor_pos_node_data.bin";
     ParamImage header;
-    if (FAILED(ParamImage_Open(imageBytes, size, what, &header)))
+    if (FAILED(ParamImage_OpenRecords(imageBytes, size, what, &header)))
         return E_FAIL;
-    if (header.count > size - kParamTableHeaderSize)
-    {
-        Diag_Print("%s: %u records cannot fit the %u-byte image\n", what, header.count, size);
-        return E_FAIL;
-    }
     // A row is only its name: each is decoded straight into the names, with no array of rows between.
     // Without the names' memory the rows are still decoded, so a table that does not fit fails as such.
     const char** out = ParamArray_New<const char*>(header.count);

@@ -25,15 +25,11 @@ HRESULT PackedTable_Decode(void* image, std::uint32_t size, const ParamLayout& l
     table->count = 0;
     table->bigEndian = false;
     table->imageEnd = static_cast<const std::uint8_t*>(image) + (image != nullptr ? size : 0);
-    ParamImage header;
-    if (FAILED(ParamImage_Open(image, size, what, &header)))
-        return E_FAIL;
+    ParamImage header{};
+    const HRESULT opened = ParamImage_OpenRecords(image, size, what, &header);
     table->bigEndian = header.bigEndian;
-    if (header.count > size - kParamTableHeaderSize)
-    {
-        Diag_Print("%s: %u records cannot fit the %u-byte image\n", what, header.count, size);
+    if (FAILED(opened))
         return E_FAIL;
-    }
     if (header.count == 0)
         return S_OK;
     const std::uint32_t bytes = ParamArray_Bytes(header.count, layout.recordSize);

@@ -97,14 +97,9 @@ HRESULT ParamTableRequest::ParsePackedEach(void* imageBytes, std::uint32_t size,
     texts.count = 0;
     texts.imageEnd = static_cast<const std::uint8_t*>(imageBytes) + (imageBytes != nullptr ? size : 0);
     ParamImage header;
-    if (FAILED(ParamImage_Open(imageBytes, size, what, &header)))
+    if (FAILED(ParamImage_OpenRecords(imageBytes, size, what, &header)))
         return E_FAIL;
     texts.bigEndian = header.bigEndian;
-    if (header.count > size - kParamTableHeaderSize)
-    {
-        Diag_Print("%s: %u records cannot fit the %u-byte image\n", what, header.count, size);
-        return E_FAIL;
-    }
     texts.count = header.count;
     HRESULT result = begin(static_cast<const PackedTable&>(texts));
     if (SUCCEEDED(result) && !param_unpack::UnpackEach<Row, Fields>(

@@ -28,6 +28,18 @@ HRESULT ParamImage_Open(void* image, std::uint32_t size, const char* what, Param
     return S_OK;
 }
 
+HRESULT ParamImage_OpenRecords(void* image, std::uint32_t size, const char* what, ParamImage* out)
+{
+    if (FAILED(ParamImage_Open(image, size, what, out)))
+        return E_FAIL;
+    if (out->count > size - kParamTableHeaderSize)
+    {
+        Diag_Print("%s: %u records cannot fit the %u-byte image\n", what, out->count, size);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 std::uint32_t ParamArray_Bytes(std::uint32_t count, std::uint32_t elementSize)
 {
     const std::uint64_t bytes = std::uint64_t{count} * elementSize;
@@ -489,14 +501,8 @@ HRESULT ParamTableRequest::ParseUnpacked(void* imageBytes, std::uint32_t size, c
                                          const char* what)
 {
     ParamImage table;
-    if (FAILED(ParamImage_Open(imageBytes, size, what, &table)))
+    if (FAILED(ParamImage_OpenRecords(imageBytes, size, what, &table)))
         return E_FAIL;
-    // Every file record takes at least one byte, which bounds the count before anything is allocated.
-    if (table.count > size - kParamTableHeaderSize)
-    {
-        Diag_Print("%s: %u records cannot fit the %u-byte image\n", what, table.count, size);
-        return E_FAIL;
-    }
     void* array = nullptr;
     if (table.count != 0)
     {

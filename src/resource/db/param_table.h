@@ -75,6 +75,9 @@ struct ParamImage
 // Reads the header: E_FAIL for an image shorter than the header. A big-endian image has its words at
 // +8, +12 and +16 swapped in place (its flag stays set).
 HRESULT ParamImage_Open(void* image, std::uint32_t size, const char* what, ParamImage* out);
+// ParamImage_Open, then E_FAIL for a record count the image cannot hold: every file record takes at
+// least one byte, which bounds the count before anything is allocated for it.
+HRESULT ParamImage_OpenRecords(void* image, std::uint32_t size, const char* what, ParamImage* out);
 
 // Field kinds of a file record and where each lands in the in-memory record.
 enum class ParamField : std::uint8_t

@@ -188,6 +188,27 @@ TEST(ParamUnpackCompiled, EveryDecoderGivesTheInterpretersRowsAndFailsWhereItFai
             }
 }
 
+// Every cut of the image of `rows` in both byte orders, the whole one first, opened as a table and
+// handed to `check(table, size, whole, bigEndian)`. Each cut is an exact-size copy, so a read past it
+// is seen by the sanitizer; the walk stops at the first fatal failure.
+template <typename Check>
+void ForEveryCut(const std::vector<DbRow>& rows, const char* name, Check check)
+{
+    for (bool bigEndian : {false, true})
+    {
+        const std::vector<std::uint8_t> whole = DbTable_Write(rows, bigEndian);
+        for (std::size_t size = whole.size(); size + 1 > kParamTableHeaderSize; --size)
+        {
+            std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+            ParamImage table;
+            ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), name, &table), S_OK);
+            check(table, size, size == whole.size(), bigEndian);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
 std::vector<DbRow> KindsRows(int count)
 {
     std::vector<DbRow> rows;
@@ -204,33 +225,31 @@ TEST(ParamUnpackCompiled, EveryFieldKindAndEveryCutAsTheInterpreter)
     constexpr ParamLayout compiled = ParamLayout_Compiled<KindsRow, kKinds>();
     const ParamLayout interpreted = ParamLayout_Of(kKinds, sizeof(KindsRow));
     for (int count : {3, 9})
-        for (bool bigEndian : {false, true})
-        {
-            const std::vector<std::uint8_t> whole = DbTable_Write(KindsRows(count), bigEndian);
-            for (std::size_t size = whole.size(); size + 1 > kParamTableHeaderSize; --size)
-            {
-                std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-                ParamImage table;
-                ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), "kinds", &table), S_OK);
-                std::vector<KindsRow> a(static_cast<std::size_t>(count));
-                std::vector<KindsRow> b(static_cast<std::size_t>(count));
-                std::memset(static_cast<void*>(a.data()), 0xCD, a.size() * sizeof(KindsRow));
-                std::memset(static_cast<void*>(b.data()), 0xAB, b.size() * sizeof(KindsRow));
-                const bool okCompiled = ParamRecords_Unpack(table, compiled, a.data(), "kinds");
-                const bool okInterpreted = ParamRecords_Unpack(table, interpreted, b.data(), "kinds");
-                ASSERT_EQ(okCompiled, okInterpreted) << size << (bigEndian ? " big-endian" : "");
-                ASSERT_EQ(okCompiled, size == whole.size()) << size;
-                if (okCompiled)
-                {
-                    // Unwritten bytes zeroed by both, so the records are equal byte for byte.
-                    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(KindsRow)), 0);
-                    EXPECT_EQ(a[0].c[2], 0x51525354u);
-                    EXPECT_EQ(a[1].name, nullptr);
-                    EXPECT_STREQ(a[2].name, "name2");
-                    EXPECT_EQ(a[2].e, 0x52);
-                }
-            }
-        }
+    {
+        ForEveryCut(KindsRows(count), "kinds",
+                    [&](const ParamImage& table, std::size_t size, bool whole, bool bigEndian)
+                    {
+                        std::vector<KindsRow> a(static_cast<std::size_t>(count));
+                        std::vector<KindsRow> b(static_cast<std::size_t>(count));
+                        std::memset(static_cast<void*>(a.data()), 0xCD, a.size() * sizeof(KindsRow));
+                        std::memset(static_cast<void*>(b.data()), 0xAB, b.size() * sizeof(KindsRow));
+                        const bool okCompiled = ParamRecords_Unpack(table, compiled, a.data(), "kinds");
+                        const bool okInterpreted = ParamRecords_Unpack(table, interpreted, b.data(), "kinds");
+                        ASSERT_EQ(okCompiled, okInterpreted) << size << (bigEndian ? " big-endian" : "");
+                        ASSERT_EQ(okCompiled, whole) << size;
+                        if (okCompiled)
+                        {
+                            // Unwritten bytes zeroed by both, so the records are equal byte for byte.
+                            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(KindsRow)), 0);
+                            EXPECT_EQ(a[0].c[2], 0x51525354u);
+                            EXPECT_EQ(a[1].name, nullptr);
+                            EXPECT_STREQ(a[2].name, "name2");
+                            EXPECT_EQ(a[2].e, 0x52);
+                        }
+                    });
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // A string's end is its first NUL wherever it lies against the 16- and 8-byte steps and the image
@@ -279,28 +298,22 @@ TEST(ParamUnpackCompiled, StringsBackToBackEndWhereTheInterpreterEndsThem)
         rows.push_back({DbWord(static_cast<std::uint32_t>(k) << 8), DbText(text(0)), DbText(text(k / 3)),
                         DbText(text(k / 2)), DbByte(static_cast<std::uint8_t>(k % 3 == 0 ? 0 : k)), DbText(text(k))});
     }
-    for (bool bigEndian : {false, true})
-    {
-        const std::vector<std::uint8_t> whole = DbTable_Write(rows, bigEndian);
-        for (std::size_t size = whole.size(); size + 1 > kParamTableHeaderSize; --size)
-        {
-            std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-            ParamImage table;
-            ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), "texts", &table), S_OK);
-            std::vector<TextRunRow> a(rows.size());
-            std::vector<TextRunRow> b(rows.size());
-            const bool okCompiled = ParamRecords_Unpack(table, compiled, a.data(), "texts");
-            const bool okInterpreted = ParamRecords_Unpack(table, interpreted, b.data(), "texts");
-            ASSERT_EQ(okCompiled, okInterpreted) << size << (bigEndian ? " big-endian" : "");
-            ASSERT_EQ(okCompiled, size == whole.size()) << size;
-            if (okCompiled)
-            {
-                EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TextRunRow)), 0);
-                EXPECT_EQ(a[0].a, nullptr);
-                EXPECT_STREQ(a[10].a, std::string(70, 'a').c_str());
-            }
-        }
-    }
+    ForEveryCut(rows, "texts",
+                [&](const ParamImage& table, std::size_t size, bool whole, bool bigEndian)
+                {
+                    std::vector<TextRunRow> a(rows.size());
+                    std::vector<TextRunRow> b(rows.size());
+                    const bool okCompiled = ParamRecords_Unpack(table, compiled, a.data(), "texts");
+                    const bool okInterpreted = ParamRecords_Unpack(table, interpreted, b.data(), "texts");
+                    ASSERT_EQ(okCompiled, okInterpreted) << size << (bigEndian ? " big-endian" : "");
+                    ASSERT_EQ(okCompiled, whole) << size;
+                    if (okCompiled)
+                    {
+                        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TextRunRow)), 0);
+                        EXPECT_EQ(a[0].a, nullptr);
+                        EXPECT_STREQ(a[10].a, std::string(70, 'a').c_str());
+                    }
+                });
 }
 
 // The generated unpackers read a record without its room checks when the image holds room for it
@@ -406,27 +419,20 @@ Reads ReadAll(const ParamImage& table, std::size_t rowCount)
 template <typename Row, const auto& Fields>
 void ExpectUncheckedReadsAsChecked(const std::vector<DbRow>& rows)
 {
-    for (bool bigEndian : {false, true})
-    {
-        const std::vector<std::uint8_t> whole = DbTable_Write(rows, bigEndian);
-        for (std::size_t size = whole.size(); size + 1 > kParamTableHeaderSize; --size)
-        {
-            // An exact-size copy: a read past the cut is seen by the sanitizer.
-            std::vector<std::uint8_t> image(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-            ParamImage table;
-            ASSERT_EQ(ParamImage_Open(image.data(), static_cast<std::uint32_t>(size), "reads", &table), S_OK);
-            const Reads fast = bigEndian ? ReadAll<Row, Fields, true, true>(table, rows.size())
-                                         : ReadAll<Row, Fields, false, true>(table, rows.size());
-            const Reads plain = bigEndian ? ReadAll<Row, Fields, true, false>(table, rows.size())
-                                          : ReadAll<Row, Fields, false, false>(table, rows.size());
-            SCOPED_TRACE(std::to_string(size) + (bigEndian ? " big-endian" : " little-endian"));
-            ASSERT_EQ(fast.runOk, plain.runOk);
-            ASSERT_EQ(fast.runOk, size == whole.size());
-            ASSERT_EQ(fast.eachOk, plain.eachOk);
-            ASSERT_TRUE(fast.records == plain.records);
-            ASSERT_TRUE(fast.rows == plain.rows);
-        }
-    }
+    ForEveryCut(rows, "reads",
+                [&](const ParamImage& table, std::size_t size, bool whole, bool bigEndian)
+                {
+                    const Reads fast = bigEndian ? ReadAll<Row, Fields, true, true>(table, rows.size())
+                                                 : ReadAll<Row, Fields, false, true>(table, rows.size());
+                    const Reads plain = bigEndian ? ReadAll<Row, Fields, true, false>(table, rows.size())
+                                                  : ReadAll<Row, Fields, false, false>(table, rows.size());
+                    SCOPED_TRACE(std::to_string(size) + (bigEndian ? " big-endian" : " little-endian"));
+                    ASSERT_EQ(fast.runOk, plain.runOk);
+                    ASSERT_EQ(fast.runOk, whole);
+                    ASSERT_EQ(fast.eachOk, plain.eachOk);
+                    ASSERT_TRUE(fast.records == plain.records);
+                    ASSERT_TRUE(fast.rows == plain.rows);
+                });
 }
 
 TEST(ParamUnpackCompiled, UncheckedRecordsReadAsCheckedOnEveryCut)
