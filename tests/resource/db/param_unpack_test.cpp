@@ -209,6 +209,32 @@ void ForEveryCut(const std::vector<DbRow>& rows, const char* name, Check check)
     }
 }
 
+// The compiled and the interpreted layout unpack every cut of the image of `rows` alike: both fail
+// on every cut, or both give the same records (their unwritten bytes zeroed, so equal byte for byte),
+// which `checkRecords` then looks at.
+template <typename Row, typename CheckRecords>
+void ExpectUnpackedAsInterpreted(const std::vector<DbRow>& rows, const char* name, const ParamLayout& compiled,
+                                 const ParamLayout& interpreted, CheckRecords checkRecords)
+{
+    ForEveryCut(rows, name,
+                [&](const ParamImage& table, std::size_t size, bool whole, bool bigEndian)
+                {
+                    std::vector<Row> a(rows.size());
+                    std::vector<Row> b(rows.size());
+                    std::memset(static_cast<void*>(a.data()), 0xCD, a.size() * sizeof(Row));
+                    std::memset(static_cast<void*>(b.data()), 0xAB, b.size() * sizeof(Row));
+                    const bool okCompiled = ParamRecords_Unpack(table, compiled, a.data(), name);
+                    const bool okInterpreted = ParamRecords_Unpack(table, interpreted, b.data(), name);
+                    ASSERT_EQ(okCompiled, okInterpreted) << size << (bigEndian ? " big-endian" : "");
+                    ASSERT_EQ(okCompiled, whole) << size;
+                    if (okCompiled)
+                    {
+                        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Row)), 0);
+                        checkRecords(a);
+                    }
+                });
+}
+
 std::vector<DbRow> KindsRows(int count)
 {
     std::vector<DbRow> rows;
@@ -226,27 +252,14 @@ TEST(ParamUnpackCompiled, EveryFieldKindAndEveryCutAsTheInterpreter)
     const ParamLayout interpreted = ParamLayout_Of(kKinds, sizeof(KindsRow));
     for (int count : {3, 9})
     {
-        ForEveryCut(KindsRows(count), "kinds",
-                    [&](const ParamImage& table, std::size_t size, bool whole, bool bigEndian)
-                    {
-                        std::vector<KindsRow> a(static_cast<std::size_t>(count));
-                        std::vector<KindsRow> b(static_cast<std::size_t>(count));
-                        std::memset(static_cast<void*>(a.data()), 0xCD, a.size() * sizeof(KindsRow));
-                        std::memset(static_cast<void*>(b.data()), 0xAB, b.size() * sizeof(KindsRow));
-                        const bool okCompiled = ParamRecords_Unpack(table, compiled, a.data(), "kinds");
-                        const bool okInterpreted = ParamRecords_Unpack(table, interpreted, b.data(), "kinds");
-                        ASSERT_EQ(okCompiled, okInterpreted) << size << (bigEndian ? " big-endian" : "");
-                        ASSERT_EQ(okCompiled, whole) << size;
-                        if (okCompiled)
-                        {
-                            // Unwritten bytes zeroed by both, so the records are equal byte for byte.
-                            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(KindsRow)), 0);
-                            EXPECT_EQ(a[0].c[2], 0x51525354u);
-                            EXPECT_EQ(a[1].name, nullptr);
-                            EXPECT_STREQ(a[2].name, "name2");
-                            EXPECT_EQ(a[2].e, 0x52);
-                        }
-                    });
+        ExpectUnpackedAsInterpreted<KindsRow>(KindsRows(count), "kinds", compiled, interpreted,
+                                              [](const std::vector<KindsRow>& a)
+                                              {
+                                                  EXPECT_EQ(a[0].c[2], 0x51525354u);
+                                                  EXPECT_EQ(a[1].name, nullptr);
+                                                  EXPECT_STREQ(a[2].name, "name2");
+                                                  EXPECT_EQ(a[2].e, 0x52);
+                                              });
         if (HasFatalFailure())
             return;
     }
@@ -298,22 +311,12 @@ TEST(ParamUnpackCompiled, StringsBackToBackEndWhereTheInterpreterEndsThem)
         rows.push_back({DbWord(static_cast<std::uint32_t>(k) << 8), DbText(text(0)), DbText(text(k / 3)),
                         DbText(text(k / 2)), DbByte(static_cast<std::uint8_t>(k % 3 == 0 ? 0 : k)), DbText(text(k))});
     }
-    ForEveryCut(rows, "texts",
-                [&](const ParamImage& table, std::size_t size, bool whole, bool bigEndian)
-                {
-                    std::vector<TextRunRow> a(rows.size());
-                    std::vector<TextRunRow> b(rows.size());
-                    const bool okCompiled = ParamRecords_Unpack(table, compiled, a.data(), "texts");
-                    const bool okInterpreted = ParamRecords_Unpack(table, interpreted, b.data(), "texts");
-                    ASSERT_EQ(okCompiled, okInterpreted) << size << (bigEndian ? " big-endian" : "");
-                    ASSERT_EQ(okCompiled, whole) << size;
-                    if (okCompiled)
-                    {
-                        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TextRunRow)), 0);
-                        EXPECT_EQ(a[0].a, nullptr);
-                        EXPECT_STREQ(a[10].a, std::string(70, 'a').c_str());
-                    }
-                });
+    ExpectUnpackedAsInterpreted<TextRunRow>(rows, "texts", compiled, interpreted,
+                                            [](const std::vector<TextRunRow>& a)
+                                            {
+                                                EXPECT_EQ(a[0].a, nullptr);
+                                                EXPECT_STREQ(a[10].a, std::string(70, 'a').c_str());
+                                            });
 }
 
 // The generated unpackers read a record without its room checks when the image holds room for it
