@@ -42,11 +42,8 @@ constexpr ParamFieldSpec kReacmata[] = {
 
 HRESULT CharacterParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    const char* what = "db/character_param.bin";
-    if (FAILED(ParseUnpacked(imageBytes, size, ParamLayout_Compiled<CharacterParam, character_tables::kCharacter>(),
-                             what)))
-        return E_FAIL;
-    return SUCCEEDED(BuildWordIndex(offsetof(CharacterParam, id))) ? S_OK : E_FAIL;
+    return ParseUnpackedIndexed<CharacterParam, character_tables::kCharacter, std::uint32_t>(
+        imageBytes, size, offsetof(CharacterParam, id), "db/character_param.bin");
 }
 
 HRESULT RobotParamDb::Parse(void* imageBytes, std::uint32_t size)
@@ -67,10 +64,8 @@ HRESULT RobotParamDb::Parse(void* imageBytes, std::uint32_t size)
 
 HRESULT HumanParamDb::Parse(void* imageBytes, std::uint32_t size)
 {
-    if (FAILED(ParseUnpacked(imageBytes, size, ParamLayout_Compiled<HumanParam, character_tables::kHuman>(),
-                             "db/human_param.bin")))
-        return E_FAIL;
-    return SUCCEEDED(BuildWordIndex(offsetof(HumanParam, number), 2)) ? S_OK : E_FAIL;
+    return ParseUnpackedIndexed<HumanParam, character_tables::kHuman, std::uint16_t>(
+        imageBytes, size, offsetof(HumanParam, number), "db/human_param.bin");
 }
 
 HRESULT CharacterSubstituteDb::Parse(void* imageBytes, std::uint32_t size)

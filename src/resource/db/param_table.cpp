@@ -386,6 +386,11 @@ void ParamRecords_SetInterpreted(bool interpreted)
     param_table_unpack::g_interpreted.store(interpreted, std::memory_order_relaxed);
 }
 
+bool ParamRecords_Interpreted()
+{
+    return param_table_unpack::g_interpreted.load(std::memory_order_relaxed);
+}
+
 bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, void* out, const char* what)
 {
     if (layout.unpack != nullptr && !param_table_unpack::g_interpreted.load(std::memory_order_relaxed))
@@ -503,6 +508,12 @@ HRESULT ParamTableRequest::ParseUnpacked(void* imageBytes, std::uint32_t size, c
     ParamImage table;
     if (FAILED(ParamImage_OpenRecords(imageBytes, size, what, &table)))
         return E_FAIL;
+    return AdoptUnpacked(imageBytes, table, layout, what);
+}
+
+HRESULT ParamTableRequest::AdoptUnpacked(void* imageBytes, const ParamImage& table, const ParamLayout& layout,
+                                         const char* what)
+{
     void* array = nullptr;
     if (table.count != 0)
     {
@@ -618,15 +629,22 @@ HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, s
                                             array, static_cast<std::uint8_t*>(records), count, stride, keyOffset)
                                       : param_table_index::FillWordNodes<std::uint32_t>(
                                             array, static_cast<std::uint8_t*>(records), count, stride, keyOffset);
+    ParamIndex_LinkWordNodes(index, array, records, count, stride, sorted);
+    return S_OK;
+}
+
+void ParamIndex_LinkWordNodes(RBTreeHeader* index, UIntMapNode* array, void* records, std::uint32_t count,
+                              std::uint32_t stride, bool inOrder)
+{
     // Tables are mostly stored in id order: then the tree is laid out at once.
     // Keys out of order in a longer table are sorted first; a short one (whose tree is a few levels
     // deep) costs less node by node than the sort's counts.
-    if (sorted || (count >= param_table_index::kSortFrom &&
-                   param_table_index::SortWordNodes(array, static_cast<std::uint8_t*>(records), count, stride)))
+    if (inOrder || (count >= param_table_index::kSortFrom &&
+                    param_table_index::SortWordNodes(array, static_cast<std::uint8_t*>(records), count, stride)))
     {
         ParamMap_LinkSorted(
             index, [array](std::uint32_t i) { return &array[i].links; }, count);
-        return S_OK;
+        return;
     }
     // A short table, or no scratch memory for the sort: node by node.
     for (std::uint32_t i = 0; i < count; ++i)
@@ -639,7 +657,6 @@ HRESULT ParamIndex_BuildWord(RBTreeHeader* index, void** nodes, void* records, s
         else
             UIntMap_InsertEqual(&array[i], index);
     }
-    return S_OK;
 }
 
 HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, std::uint32_t count,

@@ -127,6 +127,8 @@ bool ParamRecords_Unpack(const ParamImage& image, const ParamLayout& layout, voi
 // Makes every layout go through the field-list interpreter (true) or its own unpacker where it has one
 // (false, the default): the tests and the fuzz target compare the two on the same images.
 void ParamRecords_SetInterpreted(bool interpreted);
+// Whether the field-list interpreter was asked for (ParamRecords_SetInterpreted).
+bool ParamRecords_Interpreted();
 
 // Swap list of an in-place record: `repeat` fields of `size` (2 or 4) bytes from `offset` on.
 struct ParamSwap
@@ -407,6 +409,11 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
                              std::uint32_t stride, std::uint32_t keyOffset);
 // Unlinks every node, resets the header and frees the node array.
 void ParamIndex_Free(RBTreeHeader* index, void** nodes);
+// The tree of ParamIndex_BuildWord over an empty `index` from its `count` nodes already filled (key
+// and record, in file order), `inOrder` when no key is below the one before: laid out at once, or
+// sorted first, or inserted node by node, as ParamIndex_BuildWord does.
+void ParamIndex_LinkWordNodes(RBTreeHeader* index, UIntMapNode* array, void* records, std::uint32_t count,
+                              std::uint32_t stride, bool inOrder);
 
 struct PackedTable;
 using PackedTableDecoder = HRESULT (*)(void* image, std::uint32_t size, PackedTable* table);
@@ -445,6 +452,14 @@ protected:
     HRESULT ParseInPlace(void* image, std::uint32_t size, const ParamInPlaceLayout& layout, const char* what);
     // Unpacked: one owned array of count in-memory records.
     HRESULT ParseUnpacked(void* image, std::uint32_t size, const ParamLayout& layout, const char* what);
+    // ParseUnpacked and then BuildWordIndex over the `Key` (u32 or u16) at `keyOffset`, with one
+    // result: S_OK, or E_FAIL when either failed (the same records, index and diagnostics as the two
+    // calls). The nodes are filled as each record is unpacked rather than in a pass of their own over
+    // the records (param_unpack.h); the field-list interpreter takes the two calls.
+    template <typename Row, const auto& Fields, typename Key>
+    HRESULT ParseUnpackedIndexed(void* image, std::uint32_t size, std::uint32_t keyOffset, const char* what);
+    // ParseUnpacked after the header was read (`table`).
+    HRESULT AdoptUnpacked(void* image, const ParamImage& table, const ParamLayout& layout, const char* what);
     // The index over the records (UIntMap_InsertEqual or ByteMap_InsertUnique), one node array.
     HRESULT BuildWordIndex(std::uint32_t keyOffset, std::uint32_t keyBytes = 4);
     HRESULT BuildByteIndex(std::uint32_t keyOffset);

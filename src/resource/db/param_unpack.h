@@ -287,6 +287,12 @@ struct TextEnds
     }
 };
 
+// The hook of a plain unpack: nothing to do per record.
+struct NoHook
+{
+    void operator()(std::uint8_t*, std::uint32_t) const {}
+};
+
 template <typename Row, const auto& Fields, bool Swap>
 struct Unpacker
 {
@@ -564,8 +570,9 @@ struct Unpacker
         return true;
     }
 
-    template <bool Unchecked = true>
-    static bool Run(const ParamImage& image, void* out, const char* what)
+    // `after(record, i)` sees each record once it is written, before the next is read.
+    template <bool Unchecked = true, typename After = NoHook>
+    static bool Run(const ParamImage& image, void* out, const char* what, After after = {})
     {
         const std::uint8_t* at = image.bytes + kParamTableHeaderSize;
         const std::uint8_t* const end = image.bytes + image.size;
@@ -576,12 +583,16 @@ struct Unpacker
         std::uint32_t i = 0;
         if constexpr (kFixedUnchecked<Unchecked>)
             for (const std::uint32_t fits = FixedRecordsThatFit(at, end, count); i < fits; ++i, record += sizeof(Row))
+            {
                 Record<true, false>(at, end, record, std::make_index_sequence<kPlan.count>{});
+                after(record, i);
+            }
         for (; i < count; ++i, record += sizeof(Row))
         {
             const Failure failure = AnyRecord<true, Unchecked>(at, end, record);
             if (failure != Failure::None)
                 return Report(failure, image, i, what);
+            after(record, i);
         }
         return true;
     }
@@ -592,6 +603,30 @@ bool UnpackAs(const ParamImage& image, void* out, const char* what)
 {
     return image.bigEndian ? Unpacker<Row, Fields, true>::Run(image, out, what)
                            : Unpacker<Row, Fields, false>::Run(image, out, what);
+}
+
+// UnpackAs with the word index's nodes filled on the way: node i gets record i's `Key` at `keyOffset`
+// and the record, as ParamIndex_BuildWord fills them, while the record is at hand; `*inOrder` tells
+// whether the keys came in order (each not below the one before). The nodes' links are not written.
+template <typename Row, const auto& Fields, typename Key>
+bool UnpackIndexedAs(const ParamImage& image, void* out, UIntMapNode* nodes, std::uint32_t keyOffset, bool* inOrder,
+                     const char* what)
+{
+    std::uint32_t previous = 0;
+    bool sorted = true;
+    const auto fill = [&](std::uint8_t* record, std::uint32_t i)
+    {
+        Key key;
+        std::memcpy(&key, record + keyOffset, sizeof key);
+        nodes[i].key = key;
+        nodes[i].value = record;
+        sorted &= previous <= key;
+        previous = key;
+    };
+    const bool ok = image.bigEndian ? Unpacker<Row, Fields, true>::Run(image, out, what, fill)
+                                    : Unpacker<Row, Fields, false>::Run(image, out, what, fill);
+    *inOrder = sorted;
+    return ok;
 }
 
 // Every record of the image as a `Row` of the field list, in file order, to `perRow(row, i, recordEnd)`
@@ -663,4 +698,54 @@ constexpr ParamInPlaceLayout ParamInPlace_Compiled()
 {
     return ParamInPlaceLayout{sizeof(Row), Swaps, static_cast<std::uint32_t>(std::size(Swaps)),
                               &param_unpack::SwapRecords<sizeof(Row), Swaps>};
+}
+
+template <typename Row, const auto& Fields, typename Key>
+HRESULT ParamTableRequest::ParseUnpackedIndexed(void* imageBytes, std::uint32_t size, std::uint32_t keyOffset,
+                                                const char* what)
+{
+    static_assert(sizeof(Key) == 2 || sizeof(Key) == 4, "word index keys are u16 or u32");
+    constexpr ParamLayout layout = ParamLayout_Compiled<Row, Fields>();
+    const auto twoCalls = [&](const ParamImage* opened) -> HRESULT
+    {
+        const HRESULT unpacked = opened != nullptr ? AdoptUnpacked(imageBytes, *opened, layout, what)
+                                                   : ParseUnpacked(imageBytes, size, layout, what);
+        if (FAILED(unpacked))
+            return E_FAIL;
+        return SUCCEEDED(BuildWordIndex(keyOffset, sizeof(Key))) ? S_OK : E_FAIL;
+    };
+    if (ParamRecords_Interpreted())
+        return twoCalls(nullptr);
+    ParamImage table;
+    if (FAILED(ParamImage_OpenRecords(imageBytes, size, what, &table)))
+        return E_FAIL;
+    // The nodes are had before the records here (after them in the two calls); an empty table, or
+    // one without memory for its nodes, takes the two calls' steps from the header on.
+    auto* const nodeArray = ParamArray_New<UIntMapNode>(table.count);
+    if (nodeArray == nullptr)
+        return twoCalls(&table);
+    void* const array = Mem_NewArray(ParamArray_Bytes(table.count, sizeof(Row)));
+    if (array == nullptr)
+    {
+        Mem_DeleteArray(nodeArray);
+        Diag_Print("%s: no memory for %u records\n", what, table.count);
+        return E_FAIL;
+    }
+    bool inOrder = true;
+    if (!param_unpack::UnpackIndexedAs<Row, Fields, Key>(table, array, nodeArray, keyOffset, &inOrder, what))
+    {
+        Mem_DeleteArray(array);
+        Mem_DeleteArray(nodeArray);
+        return E_FAIL;
+    }
+    Mem_DeleteArray(ownedRecords);
+    image = imageBytes;
+    ownedRecords = array;
+    records = array;
+    count = table.count;
+    recordSize = sizeof(Row);
+    ParamIndex_Free(&index, &nodes);
+    nodes = nodeArray;
+    ParamIndex_LinkWordNodes(&index, nodeArray, array, table.count, sizeof(Row), inOrder);
+    return S_OK;
 }

@@ -1,6 +1,7 @@
 // The generated unpackers and swap code against the field-list interpreter they replace: the same
 // records from every demo table in both byte orders, and the same failures on every cut of an image.
 #include "db_test_support.h"
+#include "resource/db/character_tables.h"
 #include "resource/db/packed_table.h"
 #include "resource/db/param_db_slots.h"
 #include "resource/db/param_unpack.h"
@@ -468,6 +469,146 @@ TEST(ParamUnpackCompiled, UncheckedRecordsReadAsCheckedOnEveryCut)
         SCOPED_TRACE("no strings");
         ExpectUncheckedReadsAsChecked<FixedRow, kFixedOnly>(fixed);
     }
+}
+
+// A parsed word-indexed table as numbers that do not depend on where its arrays lie: the records'
+// bytes, and each node's key, record number, links (as node numbers: -1 for none, -2 for the header)
+// and colour, with the header's links and count.
+struct IndexedSnapshot
+{
+    HRESULT result = E_FAIL;
+    std::uint32_t count = 0;
+    std::vector<std::uint8_t> records;
+    std::vector<std::int64_t> nodes;
+};
+
+template <typename Table>
+IndexedSnapshot SnapshotOf(const Table* table, HRESULT result)
+{
+    IndexedSnapshot shot;
+    shot.result = result;
+    shot.count = table->count;
+    const auto* records = static_cast<const std::uint8_t*>(table->records);
+    if (records != nullptr)
+        shot.records.assign(records, records + std::size_t{table->count} * table->recordSize);
+    const auto* nodes = static_cast<const UIntMapNode*>(table->nodes);
+    const auto number = [&](const RBTreeLinks* links) -> std::int64_t
+    {
+        if (links == nullptr)
+            return -1;
+        if (links == &table->index.links)
+            return -2;
+        return reinterpret_cast<const UIntMapNode*>(links) - nodes;
+    };
+    shot.nodes = {table->index.count, number(table->index.links.parent), number(table->index.links.left),
+                  number(table->index.links.right)};
+    for (std::int32_t i = 0; nodes != nullptr && i < table->index.count; ++i)
+    {
+        const UIntMapNode& n = nodes[i];
+        shot.nodes.insert(shot.nodes.end(),
+                          {n.key, (static_cast<const std::uint8_t*>(n.value) - records) / table->recordSize,
+                           number(n.links.parent), number(n.links.left), number(n.links.right), n.links.colour});
+    }
+    return shot;
+}
+
+bool operator==(const IndexedSnapshot& a, const IndexedSnapshot& b)
+{
+    return a.result == b.result && a.count == b.count && a.records == b.records && a.nodes == b.nodes;
+}
+
+// Parses `image` on a request that first parsed `first` (so a failed parse shows what it left of the
+// table before it), both over `work`, which outlives the snapshot's texts.
+template <typename Table>
+IndexedSnapshot ParseAfter(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& image,
+                           std::vector<std::uint8_t>& firstWork, std::vector<std::uint8_t>& work)
+{
+    firstWork = first;
+    work = image;
+    auto* table = new (Request_AllocateBlock(sizeof(Table))) Table("/tmp/db/table.bin", 0);
+    EXPECT_EQ(table->Parse(firstWork.data(), static_cast<std::uint32_t>(firstWork.size())), S_OK);
+    const HRESULT result = table->Parse(work.data(), static_cast<std::uint32_t>(work.size()));
+    IndexedSnapshot shot = SnapshotOf(table, result);
+    table->Destroy(1);
+    return shot;
+}
+
+// Ids in order with runs, shuffled, and in order but for the last one (found out of order only at the
+// end); every count around the sort's threshold and the compiled plan's.
+std::vector<std::uint32_t> Keys(int shape, std::uint32_t count)
+{
+    std::vector<std::uint32_t> keys(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        keys[i] = shape == 1 ? (i * 7919u) % 13u * 0x10001u : i / 3;
+    if (shape == 2 && count > 1)
+        keys[count - 1] = 0;
+    return keys;
+}
+
+// The character and human tables fill their index nodes as the records are unpacked: the same records,
+// the same index node for node (key, record, links, colour) and the same failures (what a failed
+// parse leaves of the table before it included) as the unpack and then the index build of the
+// field-list interpreter, in both byte orders, for tables in and out of order and every cut of them.
+TEST(ParamUnpackCompiled, IndexedTablesGiveTheUnpackThenIndexOfTheInterpreter)
+{
+    InterpretedScope restore;
+    const std::vector<std::uint8_t> earlier = DbTable_Write(
+        {{DbWord(5), DbText("old"), DbText("m"), DbText(""), DbWord(1), DbWord(2), DbHalf(3), DbByte(4)}}, false);
+    const std::vector<std::uint8_t> earlierHumans =
+        DbTable_Write({{DbWord(5), DbWord(1), DbWord(2), DbText("a"), DbText(""), DbText("c"), DbHalf(7), DbByte(1),
+                        DbByte(2), DbByte(3)}},
+                      true);
+    int compared = 0;
+    for (int shape : {0, 1, 2})
+        for (std::uint32_t count : {0u, 1u, 2u, 7u, 8u, 9u, 63u, 64u, 65u, 200u})
+            for (bool bigEndian : {false, true})
+            {
+                const std::vector<std::uint32_t> keys = Keys(shape, count);
+                std::vector<DbRow> characters;
+                std::vector<DbRow> humans;
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    const std::string name(i % 23, static_cast<char>('a' + i % 26));
+                    characters.push_back({DbWord(keys[i]), DbText(name), DbText("m" + std::to_string(i)),
+                                          DbText(i % 3 == 0 ? "" : "t"), DbWord(i), DbWord(~i),
+                                          DbHalf(static_cast<std::uint16_t>(i)), DbByte(static_cast<std::uint8_t>(i))});
+                    humans.push_back({DbWord(i), DbWord(2 * i), DbWord(3), DbText(name), DbText(""), DbText("h"),
+                                      DbHalf(static_cast<std::uint16_t>(keys[i])), DbByte(1), DbByte(255), DbByte(2)});
+                }
+                for (bool human : {false, true})
+                {
+                    const std::vector<std::uint8_t> whole = DbTable_Write(human ? humans : characters, bigEndian);
+                    const std::vector<std::uint8_t>& first = human ? earlierHumans : earlier;
+                    SCOPED_TRACE(testing::Message() << (human ? "humans" : "characters") << " shape " << shape
+                                                    << " count " << count << (bigEndian ? " big" : " little"));
+                    for (std::size_t size = whole.size(); size + 1 > kParamTableHeaderSize; --size)
+                    {
+                        const std::vector<std::uint8_t> image(whole.begin(),
+                                                              whole.begin() + static_cast<std::ptrdiff_t>(size));
+                        std::vector<std::uint8_t> firstWork;
+                        std::vector<std::uint8_t> work;
+                        ParamRecords_SetInterpreted(false);
+                        const IndexedSnapshot fused = human
+                                                          ? ParseAfter<HumanParamDb>(first, image, firstWork, work)
+                                                          : ParseAfter<CharacterParamDb>(first, image, firstWork, work);
+                        ParamRecords_SetInterpreted(true);
+                        const IndexedSnapshot plain = human
+                                                          ? ParseAfter<HumanParamDb>(first, image, firstWork, work)
+                                                          : ParseAfter<CharacterParamDb>(first, image, firstWork, work);
+                        ParamRecords_SetInterpreted(false);
+                        ASSERT_TRUE(fused == plain) << "size " << size << " of " << whole.size();
+                        if (size == whole.size())
+                        {
+                            ASSERT_EQ(fused.result, S_OK);
+                            ASSERT_EQ(fused.count, count);
+                            compared += 1;
+                        }
+                        if (count > 9 && size + 48 < whole.size())
+                            break; // the long images: the whole one and its last cuts are enough
+                    }
+                }
+            }
+    EXPECT_EQ(compared, 3 * 10 * 2 * 2);
 }
 
 } // namespace param_unpack_test
