@@ -60,6 +60,51 @@ int ClampInt(float v, int high)
     return static_cast<int>(std::nearbyint(c));
 }
 
+// Running minimums of depths, started at the object's nearest 1/w: a depth below it becomes the
+// minimum and a NaN depth never does (the depth is the first operand, and a minimum keeps its second
+// when either is NaN), so the answer is the plain "some depth < nearest" of every depth folded in,
+// and a NaN nearest stays NaN and hides. Eight independent chains let the loads stream instead of
+// each minimum waiting on the one before.
+struct DepthLows
+{
+    __m128 lane[8];
+
+    explicit DepthLows(__m128 start)
+    {
+        for (__m128& l : lane)
+            l = start;
+    }
+
+    // Which lane takes which depth does not matter, only the smallest of all: a run's tail is read as
+    // its last four depths (again reading some already folded), and only runs shorter than four go
+    // one depth at a time.
+    void Fold(const float* p, int count)
+    {
+        int i = 0;
+        for (; i + 32 <= count; i += 32)
+            for (int k = 0; k < 8; ++k)
+                lane[k] = _mm_min_ps(_mm_loadu_ps(p + i + 4 * k), lane[k]);
+        for (; i + 4 <= count; i += 4)
+            lane[0] = _mm_min_ps(_mm_loadu_ps(p + i), lane[0]);
+        if (i == count)
+            return;
+        if (count >= 4)
+        {
+            lane[1] = _mm_min_ps(_mm_loadu_ps(p + count - 4), lane[1]);
+            return;
+        }
+        for (; i < count; ++i)
+            lane[1] = _mm_min_ps(_mm_load1_ps(p + i), lane[1]);
+    }
+
+    bool Below(__m128 nearest) const
+    {
+        const __m128 a = _mm_min_ps(_mm_min_ps(lane[0], lane[1]), _mm_min_ps(lane[2], lane[3]));
+        const __m128 b = _mm_min_ps(_mm_min_ps(lane[4], lane[5]), _mm_min_ps(lane[6], lane[7]));
+        return _mm_movemask_ps(_mm_cmplt_ps(_mm_min_ps(a, b), nearest)) != 0;
+    }
+};
+
 void MergeJobEntry(void* data, std::uint32_t stripe, std::uint64_t context)
 {
     OcclusionBuffer_MergeJob(data, stripe, context);
@@ -334,28 +379,18 @@ int OcclusionBuffer_TestRect(const OcclusionBuffer*, Vec4 m, Vec4 big, const flo
     const int y1 = ClampInt(std::ceil(big.y), kOcclusionRows);
     if (x0 >= x1 || y0 >= y1)
         return 0;
-    // Four lanes at a time, sixteen columns per step; a row is decided once its lanes are compared.
+    // Visible when any depth of the rectangle is below the object's nearest 1/w: the smallest depth
+    // is taken every four rows, so a hidden object costs one minimum per four depths and a visible one
+    // stops soon after the first row that shows it.
     const __m128 nearest = _mm_set1_ps(big.z);
-    for (int y = y0; y < y1; ++y)
+    DepthLows lows(nearest);
+    const float* row = grid + static_cast<std::size_t>(y0) * kOcclusionColumns + x0;
+    for (int y = y0; y < y1;)
     {
-        const float* row = grid + static_cast<std::size_t>(y) * kOcclusionColumns;
-        int x = x0;
-        __m128 any = _mm_setzero_ps();
-        for (; x + 16 <= x1; x += 16)
-        {
-            const __m128 a = _mm_cmplt_ps(_mm_loadu_ps(row + x), nearest);
-            const __m128 b = _mm_cmplt_ps(_mm_loadu_ps(row + x + 4), nearest);
-            const __m128 c = _mm_cmplt_ps(_mm_loadu_ps(row + x + 8), nearest);
-            const __m128 d = _mm_cmplt_ps(_mm_loadu_ps(row + x + 12), nearest);
-            any = _mm_or_ps(any, _mm_or_ps(_mm_or_ps(a, b), _mm_or_ps(c, d)));
-        }
-        for (; x + 4 <= x1; x += 4)
-            any = _mm_or_ps(any, _mm_cmplt_ps(_mm_loadu_ps(row + x), nearest));
-        if (_mm_movemask_ps(any) != 0)
+        for (const int stop = std::min(y + 4, y1); y < stop; ++y, row += kOcclusionColumns)
+            lows.Fold(row, x1 - x0);
+        if (lows.Below(nearest))
             return 1;
-        for (; x < x1; ++x)
-            if (row[x] < big.z)
-                return 1;
     }
     return 0;
 }

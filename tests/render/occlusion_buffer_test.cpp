@@ -4,10 +4,13 @@
 #include "render/occlusion_buffer.h"
 #include "stage/automatic_door.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -195,6 +198,112 @@ TEST_F(OcclusionTest, DoorsOccludeFromBothSidesInViewSpaceAndTheListStopsAt2048)
     OcclusionBuffer_AddDoorQuads(&buffer_, view, 0, doors.data(), static_cast<int>(doors.size()));
     EXPECT_LE(buffer_.vertexCount.load(), kOcclusionMaxDoors * 12);
     AutomaticDoor_ClearAll();
+}
+
+// The rectangle test as a plain loop: the clamped rectangle's depths compared one at a time.
+int PlainTestRect(const float* grid, Vec4 m, Vec4 big)
+{
+    auto clampTo = [](float v, int high)
+    { return static_cast<int>(std::min(std::max(v, 0.0f), static_cast<float>(high))); };
+    const int x0 = clampTo(std::floor(m.x), kOcclusionColumns);
+    const int y0 = clampTo(std::floor(m.y), kOcclusionRows);
+    const int x1 = clampTo(std::ceil(big.x), kOcclusionColumns);
+    const int y1 = clampTo(std::ceil(big.y), kOcclusionRows);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (grid[y * kOcclusionColumns + x] < big.z)
+                return 1;
+    return 0;
+}
+
+constexpr int kGridFloats = kOcclusionColumns * kOcclusionRows;
+
+// One near texel on a grid of far ones, put on every texel of a rectangle and of the ring around it:
+// rectangles at every lane offset, of widths around the vector steps and up to whole rows, and of
+// heights around the rows decided together, at the grid's edges too. Only a texel inside shows, and
+// NaN depths around it never hide it.
+TEST(OcclusionRectTest, EveryTexelOfTheRectangleAndNoneBesideItDecides)
+{
+    EXPECT_EQ(OcclusionBuffer_TestRect(nullptr, {0, 0, 0, 0}, {256, 112, 0.5f, 0}, nullptr), 1) << "no grid";
+    for (float far : {1.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        std::vector<float> grid(kGridFloats, far);
+        for (int x0 : {0, 1, 2, 3, 6, 29, 200, 224, 252, 255})
+            for (int width : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 36, 63, 64, 65, 100, 256})
+                for (int y0 : {0, 50, 109})
+                    for (int height : {1, 2, 3, 4, 5, 9})
+                    {
+                        const int x1 = std::min(x0 + width, kOcclusionColumns);
+                        const int y1 = std::min(y0 + height, kOcclusionRows);
+                        const Vec4 m{static_cast<float>(x0), static_cast<float>(y0), 0, 0};
+                        const Vec4 big{static_cast<float>(x1), static_cast<float>(y1), 0.5f, 0};
+                        ASSERT_EQ(OcclusionBuffer_TestRect(nullptr, m, big, grid.data()), 0)
+                            << x0 << "," << y0 << " " << x1 << "," << y1 << " all far " << far;
+                        for (int y = std::max(y0 - 1, 0); y <= std::min(y1, kOcclusionRows - 1); ++y)
+                            for (int x = std::max(x0 - 1, 0); x <= std::min(x1, kOcclusionColumns - 1); ++x)
+                            {
+                                float& texel = grid[static_cast<std::size_t>(y * kOcclusionColumns + x)];
+                                texel = 0.25f;
+                                const int inside = x >= x0 && x < x1 && y >= y0 && y < y1 ? 1 : 0;
+                                const int got = OcclusionBuffer_TestRect(nullptr, m, big, grid.data());
+                                texel = far;
+                                ASSERT_EQ(got, inside) << x0 << "," << y0 << " " << x1 << "," << y1 << " near texel at "
+                                                       << x << "," << y << " among " << far;
+                            }
+                    }
+    }
+}
+
+// Random grids and rectangles against the plain loop: corners off the grid, fractional, inverted or
+// empty; depths and nearest 1/w equal, signed zeros, infinities and NaN; few or many near texels.
+TEST(OcclusionRectTest, RandomGridsAndRectanglesAnswerAsThePlainLoop)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float values[] = {-kInf,
+                            -1.0f,
+                            -0.0f,
+                            0.0f,
+                            0.25f,
+                            0.5f,
+                            std::nextafter(0.5f, 1.0f),
+                            1.0f,
+                            kInf,
+                            std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 random(20261218);
+    auto pick = [&] { return values[random() % std::size(values)]; };
+    auto coordinate = [&](float low, float high)
+    {
+        const float v = std::uniform_real_distribution<float>(low, high)(random);
+        return random() % 3 == 0 ? std::round(v) : v;
+    };
+    std::vector<float> grid(kGridFloats);
+    int visible = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        // The share of texels drawn from every value; the rest are far.
+        const unsigned share[] = {0, 1, 16, 256, 4096};
+        const unsigned mixed = share[random() % std::size(share)];
+        for (float& d : grid)
+            d = random() % 4096 < mixed ? pick() : (random() % 2 == 0 ? kInf : 2.0f);
+        for (int i = 0; i < 50; ++i)
+        {
+            Vec4 m{coordinate(-30.0f, 290.0f), coordinate(-30.0f, 145.0f), 0, 0};
+            Vec4 big{coordinate(-30.0f, 290.0f), coordinate(-30.0f, 145.0f), pick(), 0};
+            if (random() % 4 != 0) // most rectangles the right way round
+            {
+                if (m.x > big.x)
+                    std::swap(m.x, big.x);
+                if (m.y > big.y)
+                    std::swap(m.y, big.y);
+            }
+            const int want = PlainTestRect(grid.data(), m, big);
+            visible += want;
+            ASSERT_EQ(OcclusionBuffer_TestRect(nullptr, m, big, grid.data()), want)
+                << "round " << round << ": " << m.x << "," << m.y << " " << big.x << "," << big.y << " z " << big.z;
+        }
+    }
+    EXPECT_GT(visible, 2000) << "both answers are tried";
+    EXPECT_LT(visible, 18000) << "both answers are tried";
 }
 
 TEST_F(OcclusionTest, OneAndEightThreadsGiveTheSameGrid)
