@@ -685,12 +685,29 @@ std::uint32_t BoxBoxSse(const PhysicsElement* body1, const Vec4* box1, const Phy
     return BoxBoxBody<BoxClipLanes::Eight>(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
 }
 
+// The VEX build with the twelve-lane clip (the routine's own steps gain nothing from AVX-512).
+[[gnu::target("avx")]] std::uint32_t BoxBoxAvx512(const PhysicsElement* body1, const Vec4* box1,
+                                                  const PhysicsElement* body2, const Vec4* box2,
+                                                  PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo,
+                                                  bool refsNameBodies)
+{
+    return BoxBoxBody<BoxClipLanes::Sixteen>(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+}
+
 std::uint32_t BoxBox(BoxClipLanes lanes, const PhysicsElement* body1, const Vec4* box1, const PhysicsElement* body2,
                      const Vec4* box2, PhysicsContact* scratch, SubWorldListHeader* list, PairMemo* memo,
                      bool refsNameBodies)
 {
-    return lanes == BoxClipLanes::Eight ? BoxBoxAvx(body1, box1, body2, box2, scratch, list, memo, refsNameBodies)
-                                        : BoxBoxSse(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+    switch (lanes)
+    {
+    case BoxClipLanes::Sixteen:
+        return BoxBoxAvx512(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+    case BoxClipLanes::Eight:
+        return BoxBoxAvx(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
+    case BoxClipLanes::Four:
+        break;
+    }
+    return BoxBoxSse(body1, box1, body2, box2, scratch, list, memo, refsNameBodies);
 }
 
 } // namespace box_box_contact

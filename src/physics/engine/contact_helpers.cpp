@@ -128,12 +128,11 @@ void BoxFrame_Make(BoxFrame* frame, const Vec4* box)
 namespace contact_helpers
 {
 
-// Box_CornersInBox's body, built for every processor and with the VEX encoding (the same operations).
-[[gnu::always_inline]] inline std::int32_t CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex,
-                                                        const Vec4* cornersB, bool anyHit)
+// B's corners within A's half extents on A's three axes, as bits in corner order: all eight measured
+// against the three axes four at a time (the same differences, products and sums as one corner at a
+// time).
+[[gnu::always_inline]] inline int InsideCornerBits(const Vec4* boxA, const Vec4* cornersB)
 {
-    // All eight corners are measured against the three axes four at a time (the same differences,
-    // products and sums as one corner at a time); the marks then follow in corner order, at most four.
     const __m128 cx = _mm_set1_ps(boxA[0].x), cy = _mm_set1_ps(boxA[0].y), cz = _mm_set1_ps(boxA[0].z);
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     int insideBits = 0;
@@ -155,6 +154,13 @@ namespace contact_helpers
         }
         insideBits |= _mm_movemask_ps(inside) << (4 * g);
     }
+    return insideBits;
+}
+
+// The marks of the inside corners (InsideCornerBits) in corner order, at most four.
+[[gnu::always_inline]] inline std::int32_t MarkInsideCorners(int insideBits, std::uint8_t* marks8,
+                                                             std::int32_t* lastIndex, bool anyHit)
+{
     if (anyHit)
     {
         // Up to the first inside corner: the marks before it cleared, the ones after it left alone.
@@ -186,10 +192,43 @@ namespace contact_helpers
     return contact_helpers::BitCount8(kept);
 }
 
+// Box_CornersInBox's body, built for every processor and with the VEX encoding (the same operations).
+[[gnu::always_inline]] inline std::int32_t CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex,
+                                                        const Vec4* cornersB, bool anyHit)
+{
+    return MarkInsideCorners(InsideCornerBits(boxA, cornersB), marks8, lastIndex, anyHit);
+}
+
 [[gnu::target("avx")]] std::int32_t CornersInBoxAvx(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex,
                                                     const Vec4* cornersB, bool anyHit)
 {
     return CornersInBox(boxA, marks8, lastIndex, cornersB, anyHit);
+}
+
+// The eight corners in the low eight of sixteen lanes, x, y and z straight from the corners read as 32
+// floats: the same differences, products and sums per corner as InsideCornerBits, without a fused
+// multiply-add (which the instruction set would otherwise let the compiler form).
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw"), gnu::optimize("fp-contract=off")]] std::int32_t
+CornersInBoxAvx512(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex, const Vec4* cornersB, bool anyHit)
+{
+    const __m512 lo = _mm512_loadu_ps(&cornersB[0].x), hi = _mm512_loadu_ps(&cornersB[4].x);
+    const __m512i xAt = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 0, 4, 8, 12, 16, 20, 24, 28);
+    const __m512 mx = _mm512_sub_ps(_mm512_permutex2var_ps(lo, xAt, hi), _mm512_set1_ps(boxA[0].x));
+    const __m512 my = _mm512_sub_ps(_mm512_permutex2var_ps(lo, _mm512_add_epi32(xAt, _mm512_set1_epi32(1)), hi),
+                                    _mm512_set1_ps(boxA[0].y));
+    const __m512 mz = _mm512_sub_ps(_mm512_permutex2var_ps(lo, _mm512_add_epi32(xAt, _mm512_set1_epi32(2)), hi),
+                                    _mm512_set1_ps(boxA[0].z));
+    __mmask16 inside = 0xFF;
+    for (int k = 0; k < 3; ++k)
+    {
+        const Vec4& axis = boxA[1 + k];
+        const __m512 d = _mm512_add_ps(
+            _mm512_add_ps(_mm512_mul_ps(mx, _mm512_set1_ps(axis.x)), _mm512_mul_ps(my, _mm512_set1_ps(axis.y))),
+            _mm512_mul_ps(mz, _mm512_set1_ps(axis.z)));
+        inside = _mm512_mask_cmp_ps_mask(inside, _mm512_abs_ps(d), _mm512_set1_ps(contact_helpers::Lane(boxA[4], k)),
+                                         _CMP_LE_OQ);
+    }
+    return MarkInsideCorners(static_cast<int>(inside), marks8, lastIndex, anyHit);
 }
 
 } // namespace contact_helpers
@@ -203,8 +242,16 @@ std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32
 std::int32_t Box_CornersInBoxLanes(BoxClipLanes lanes, const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex,
                                    const Vec4* cornersB, bool anyHit)
 {
-    return lanes == BoxClipLanes::Eight ? contact_helpers::CornersInBoxAvx(boxA, marks8, lastIndex, cornersB, anyHit)
-                                        : contact_helpers::CornersInBox(boxA, marks8, lastIndex, cornersB, anyHit);
+    switch (lanes)
+    {
+    case BoxClipLanes::Sixteen:
+        return contact_helpers::CornersInBoxAvx512(boxA, marks8, lastIndex, cornersB, anyHit);
+    case BoxClipLanes::Eight:
+        return contact_helpers::CornersInBoxAvx(boxA, marks8, lastIndex, cornersB, anyHit);
+    case BoxClipLanes::Four:
+        break;
+    }
+    return contact_helpers::CornersInBox(boxA, marks8, lastIndex, cornersB, anyHit);
 }
 
 namespace contact_helpers
@@ -214,10 +261,10 @@ namespace contact_helpers
 // that hit (entry <= exit) as bits.
 struct EdgeClipLanes
 {
-    alignas(32) float entryT[12];
-    alignas(32) float exitT[12];
-    alignas(32) std::int32_t entryFace[12];
-    alignas(32) std::int32_t exitFace[12];
+    alignas(64) float entryT[16];
+    alignas(64) float exitT[16];
+    alignas(64) std::int32_t entryFace[16];
+    alignas(64) std::int32_t exitFace[16];
     std::int32_t hit;
 };
 
@@ -406,6 +453,73 @@ void ClipEdgeLanesSse(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4
                (_mm_movemask_ps(_mm_cmple_ps(tE4, tL4)) << 8); // NaN edges miss
 }
 
+// Per edge of kBoxEdgeCorners, its start and end corner as the index of the corner's x in the eight
+// corners read as 32 floats (lanes 12-15 spare, on corner 0 at both ends: a zero direction).
+constexpr int kEdgeStartX[16] = {0, 4, 8, 12, 20, 24, 28, 16, 16, 4, 24, 12, 0, 0, 0, 0};
+constexpr int kEdgeEndX[16] = {4, 8, 12, 0, 16, 20, 24, 28, 0, 20, 8, 28, 0, 0, 0, 0};
+
+// All twelve edges in one group of sixteen lanes (lanes 12-15 spare, never read): per plane one
+// division instead of two, with the same operations in every lane as ClipPlane4. Built without fused
+// multiply-adds, which the instruction set would otherwise let the compiler form from a product and a
+// sum, so the records are those of the narrower builds bit for bit.
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw"), gnu::optimize("fp-contract=off")]] void
+ClipEdgeLanesAvx512(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, EdgeClipLanes* out)
+{
+    const __m512 lo = _mm512_loadu_ps(&cornersA[0].x), hi = _mm512_loadu_ps(&cornersA[4].x);
+    const __m512i startX = _mm512_loadu_si512(kEdgeStartX), endX = _mm512_loadu_si512(kEdgeEndX);
+    __m512 start[3], dir[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const __m512i component = _mm512_set1_epi32(k);
+        start[k] = _mm512_permutex2var_ps(lo, _mm512_add_epi32(startX, component), hi);
+        dir[k] = _mm512_sub_ps(_mm512_permutex2var_ps(lo, _mm512_add_epi32(endX, component), hi), start[k]);
+    }
+    __m512 tE = _mm512_setzero_ps(), tL = _mm512_set1_ps(1.0f);
+    __m512i entry = _mm512_set1_epi32(255), exit = entry;
+    const __m512 zero = _mm512_setzero_ps();
+    // Faces 2i and 2i + 1 have opposite normals: the second's direction products are the first's negated
+    // (as in the eight-lane form).
+    for (int i = 0; i < 3; ++i)
+    {
+        const Vec4 axis = faceNormalsB[2 * i];
+        const __m512 axisDen = _mm512_add_ps(
+            _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(axis.x), dir[0]), _mm512_mul_ps(_mm512_set1_ps(axis.y), dir[1])),
+            _mm512_mul_ps(_mm512_set1_ps(axis.z), dir[2]));
+        for (int side = 0; side < 2; ++side)
+        {
+            const int j = 2 * i + side;
+            const __m512 den =
+                side == 0
+                    ? axisDen
+                    : _mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(axisDen), _mm512_set1_epi32(INT32_MIN)));
+            const Vec4 n = faceNormalsB[j], f = cornersB[kBoxFaceCorners[j][0]];
+            const __m512 num = _mm512_add_ps(
+                _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(n.x), _mm512_sub_ps(_mm512_set1_ps(f.x), start[0])),
+                              _mm512_mul_ps(_mm512_set1_ps(n.y), _mm512_sub_ps(_mm512_set1_ps(f.y), start[1]))),
+                _mm512_mul_ps(_mm512_set1_ps(n.z), _mm512_sub_ps(_mm512_set1_ps(f.z), start[2])));
+            const __m512 t = _mm512_div_ps(num, den);
+            const __mmask16 parallel = _mm512_cmp_ps_mask(_mm512_abs_ps(den), _mm512_set1_ps(kContactTiny), _CMP_LE_OQ);
+            const __mmask16 startOutside =
+                _mm512_mask_cmp_ps_mask(parallel, num, _mm512_set1_ps(-kContactTiny), _CMP_LT_OQ);
+            tE = _mm512_mask_mov_ps(tE, startOutside, _mm512_set1_ps(3.4028235e38f));
+            const __mmask16 notParallel = static_cast<__mmask16>(~parallel);
+            const __mmask16 enter =
+                _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(notParallel, den, zero, _CMP_LT_OQ), tE, t, _CMP_LT_OQ);
+            const __mmask16 leave =
+                _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(notParallel, zero, den, _CMP_LE_OQ), t, tL, _CMP_LT_OQ);
+            tE = _mm512_mask_mov_ps(tE, enter, t);
+            tL = _mm512_mask_mov_ps(tL, leave, t);
+            entry = _mm512_mask_mov_epi32(entry, enter, _mm512_set1_epi32(j));
+            exit = _mm512_mask_mov_epi32(exit, leave, _mm512_set1_epi32(j));
+        }
+    }
+    _mm512_store_ps(out->entryT, tE);
+    _mm512_store_ps(out->exitT, tL);
+    _mm512_store_si512(out->entryFace, entry);
+    _mm512_store_si512(out->exitFace, exit);
+    out->hit = _mm512_cmp_ps_mask(tE, tL, _CMP_LE_OQ) & 0xFFF; // NaN edges miss
+}
+
 // Per group of four edges (0-3, 4-7, 8-11) and per four-bit set of them, the corners the set starts at
 // and the corners it ends at (kBoxEdgeCorners), as corner bits.
 struct EdgeCornerTables
@@ -496,6 +610,16 @@ constexpr EdgeCornerTables kEdgeCornerTables = EdgeCornerTables_Make();
     return ClipRecords(clip, out12, marks8, markCount);
 }
 
+// The sixteen-lane clip and its records, built with the same instruction set (no fused multiply-add).
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw"), gnu::optimize("fp-contract=off")]] std::int32_t
+ClipEdgesAvx512(ContactClipRecord* out12, std::uint8_t* marks8, std::int32_t* markCount, const Vec4* cornersA,
+                const Vec4* faceNormalsB, const Vec4* cornersB)
+{
+    EdgeClipLanes clip;
+    ClipEdgeLanesAvx512(cornersA, faceNormalsB, cornersB, &clip);
+    return ClipRecords(clip, out12, marks8, markCount);
+}
+
 } // namespace contact_helpers
 
 std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord* out12, std::uint8_t* marks8,
@@ -505,10 +629,14 @@ std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord*
     // The edges walk the six planes in face order, several edges at a time, one per lane: the same
     // products, sums, quotients and comparisons as the edge-by-edge walk, so the clip is bit for bit
     // the same. A lane that misses keeps walking; what it finds afterwards is never read.
+    if (lanes == BoxClipLanes::Sixteen && !anyHit)
+        return contact_helpers::ClipEdgesAvx512(out12, marks8, markCount, cornersA, faceNormalsB, cornersB);
     if (lanes == BoxClipLanes::Eight && !anyHit)
         return contact_helpers::ClipEdgesAvx(out12, marks8, markCount, cornersA, faceNormalsB, cornersB);
     contact_helpers::EdgeClipLanes clip;
-    if (lanes == BoxClipLanes::Eight)
+    if (lanes == BoxClipLanes::Sixteen)
+        contact_helpers::ClipEdgeLanesAvx512(cornersA, faceNormalsB, cornersB, &clip);
+    else if (lanes == BoxClipLanes::Eight)
         contact_helpers::ClipEdgeLanesAvx(cornersA, faceNormalsB, cornersB, &clip);
     else
         contact_helpers::ClipEdgeLanesSse(cornersA, faceNormalsB, cornersB, &clip);
@@ -543,7 +671,10 @@ std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord*
 
 BoxClipLanes Box_ClipLanesAvailable()
 {
-    static const BoxClipLanes lanes = __builtin_cpu_supports("avx") ? BoxClipLanes::Eight : BoxClipLanes::Four;
+    static const BoxClipLanes lanes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                              __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")
+                                          ? BoxClipLanes::Sixteen
+                                          : (__builtin_cpu_supports("avx") ? BoxClipLanes::Eight : BoxClipLanes::Four);
     return lanes;
 }
 

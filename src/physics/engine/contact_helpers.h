@@ -96,19 +96,21 @@ std::int32_t Box_CornersInBox(const Vec4* boxA, std::uint8_t* marks8, std::int32
 // Returns the number of records; with anyHit 1 at the first mark or record.
 std::int32_t Box_ClipEdgesAgainstBox(ContactClipRecord* out12, std::uint8_t* marks8, std::int32_t* markCount,
                                      const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, bool anyHit);
-// The clip with four edges per step (SSE) or eight (AVX, only where the processor has it): the same
-// records either way. Box_ClipEdgesAgainstBox takes the widest the processor offers.
+// The clip with four edges per step (SSE), eight (AVX) or all twelve (AVX-512), each only where the
+// processor has it: the same records either way. Box_ClipEdgesAgainstBox takes the widest the processor
+// offers.
 enum class BoxClipLanes
 {
     Four,
     Eight,
+    Sixteen,
 };
 BoxClipLanes Box_ClipLanesAvailable();
 std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord* out12, std::uint8_t* marks8,
                                           std::int32_t* markCount, const Vec4* cornersA, const Vec4* faceNormalsB,
                                           const Vec4* cornersB, bool anyHit);
-// Box_CornersInBox built for the given lane width (Eight: with the VEX encoding, only where the processor
-// has AVX); the same marks either way.
+// Box_CornersInBox built for the given lane width (Eight and Sixteen: with the VEX encoding, only where
+// the processor has AVX); the same marks either way.
 std::int32_t Box_CornersInBoxLanes(BoxClipLanes lanes, const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex,
                                    const Vec4* cornersB, bool anyHit);
 // Separating-axis pass over A's three face axes against box B (d = B's centre - A's centre): 1 when all

@@ -820,7 +820,7 @@ void ResolveRecordsSse(PhysicsSubWorld* sub, PhysicsContact* records, std::uint3
 
 void Contact_ResolveRecords(PhysicsSubWorld* sub, PhysicsContact* records, std::uint32_t first, std::uint32_t end)
 {
-    if (Box_ClipLanesAvailable() == BoxClipLanes::Eight)
+    if (Box_ClipLanesAvailable() != BoxClipLanes::Four)
         physics_contact::ResolveRecordsAvx(sub, records, first, end);
     else
         physics_contact::ResolveRecordsSse(sub, records, first, end);

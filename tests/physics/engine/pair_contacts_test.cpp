@@ -14,6 +14,18 @@
 namespace
 {
 
+// Every width of the box routines that this processor runs: the narrower builds as well as the widest.
+std::vector<BoxClipLanes> BuiltLanes()
+{
+    std::vector<BoxClipLanes> lanes;
+    for (BoxClipLanes w : {BoxClipLanes::Four, BoxClipLanes::Eight, BoxClipLanes::Sixteen})
+    {
+        if (static_cast<int>(w) <= static_cast<int>(Box_ClipLanesAvailable()))
+            lanes.push_back(w);
+    }
+    return lanes;
+}
+
 // A small sub-world of its own: a pair list and the lists the contacts name their bodies through.
 class PairContactsTest : public PhysicsEngineTest
 {
@@ -94,6 +106,55 @@ TEST_F(PairContactsTest, BoxInsideBoxMarksEveryCornerAndClipsNothing)
     EXPECT_EQ(Box_CornersInBox(big, marks2, &last, cornersSmall, true), 1);
 }
 
+TEST_F(PairContactsTest, CornerTestGivesTheSameMarksInEveryWidth)
+{
+    // Turned boxes of mixed sizes around a fixed one, corners on its faces (face-aligned, a whole step
+    // apart) and non-finite corners: every width marks the same corners, in the same places, with the
+    // same count and last index, for the first-hit form and the full one.
+    std::uint32_t seed = 777u;
+    auto next = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    int someInside = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        Vec4 a[7], b[7];
+        const int kind = round % 3;
+        ShapeBlock_InitAxisAligned(a, Vec4{0, 0, 0, 0}, Vec4{0.5f, kind == 0 ? 0.5f : 0.3f + next(), 0.5f, 0});
+        ShapeBlock_InitAxisAligned(b, Vec4{0, 0, 0, 0}, Vec4{0.2f + next(), 0.5f, 0.2f + next(), 0});
+        const Quat q = kind == 0 ? Quat{0, 0, 0, 1}
+                                 : Quat_Normalize(Quat{next() - 0.5f, next() - 0.5f, next() - 0.5f, next() - 0.5f});
+        // Face-aligned: B's lower corners lie on A's upper face.
+        const Vec4 at = kind == 0 ? Vec4{std::floor(next() * 4.0f) * 0.25f - 0.5f, 1.0f, 0.0f, 0}
+                                  : Vec4{next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, next() * 2.0f - 1.0f, 0};
+        RigidBody_SetTransform(b, at, at, q);
+        Vec4 corners[8];
+        Box_Corners(corners, b);
+        if (kind == 2 && round % 7 == 0)
+            (&corners[round % 8].x)[round % 3] = std::numeric_limits<float>::quiet_NaN();
+        for (bool anyHit : {false, true})
+        {
+            std::uint8_t want[8];
+            std::memset(want, 7, sizeof want);
+            std::int32_t wantLast = -7;
+            const std::int32_t n = Box_CornersInBox(a, want, &wantLast, corners, anyHit);
+            for (BoxClipLanes lanes : BuiltLanes())
+            {
+                std::uint8_t got[8];
+                std::memset(got, 7, sizeof got);
+                std::int32_t gotLast = -7;
+                ASSERT_EQ(Box_CornersInBoxLanes(lanes, a, got, &gotLast, corners, anyHit), n) << "round " << round;
+                ASSERT_EQ(gotLast, wantLast) << "round " << round;
+                ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "round " << round;
+            }
+            someInside += n != 0;
+        }
+    }
+    EXPECT_GT(someInside, 500);
+}
+
 // The clip walked one edge and one plane at a time, as the four-lane form must reproduce bit for bit.
 std::int32_t ClipEdgeByEdge(ContactClipRecord* out, std::uint8_t* marks, std::int32_t* markCount, const Vec4* cornersA,
                             const Vec4* normalsB, const Vec4* cornersB)
@@ -140,7 +201,7 @@ TEST_F(PairContactsTest, EdgeClipMatchesTheEdgeByEdgeWalk)
 {
     // Turned boxes of mixed sizes placed around a fixed one, and face-aligned stacks whose faces lie on
     // each other's planes (the parallel planes): the same records, parameters and marks to the bit, four
-    // edges at a time and eight (where the processor has it).
+    // edges at a time, eight and twelve (where the processor has them).
     std::uint32_t seed = 12345u;
     auto next = [&seed]
     {
@@ -176,7 +237,7 @@ TEST_F(PairContactsTest, EdgeClipMatchesTheEdgeByEdgeWalk)
             std::uint8_t wantMarks[8] = {};
             std::int32_t wantCount = 0;
             const std::int32_t n = ClipEdgeByEdge(want, wantMarks, &wantCount, ca, normals, cb);
-            for (BoxClipLanes lanes : {BoxClipLanes::Four, Box_ClipLanesAvailable()})
+            for (BoxClipLanes lanes : BuiltLanes())
             {
                 ContactClipRecord got[12];
                 std::uint8_t gotMarks[8] = {};
@@ -264,9 +325,9 @@ TEST_F(PairContactsTest, BoxPairRecordsKeepTheirDigest)
     RigidBody* b = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
     EXPECT_EQ(BoxPairDigest(sub, a, b), 0xe3a5dbd22368eb04ull);
     EXPECT_EQ(BoxPairDigest(sub, a, b, true), 0xe3a5dbd22368eb04ull);
-    // The routine built for every processor and the one built with the VEX encoding (where the processor
-    // has AVX) give the same records, named or looked up.
-    for (BoxClipLanes lanes : {BoxClipLanes::Four, Box_ClipLanesAvailable()})
+    // The routine built for every processor and the ones built with the VEX encoding and with AVX-512
+    // (where the processor has them) give the same records, named or looked up.
+    for (BoxClipLanes lanes : BuiltLanes())
     {
         EXPECT_EQ(BoxPairDigest(sub, a, b, false, &lanes), 0xe3a5dbd22368eb04ull);
         EXPECT_EQ(BoxPairDigest(sub, a, b, true, &lanes), 0xe3a5dbd22368eb04ull);
@@ -443,7 +504,7 @@ TEST_F(PairContactsTest, ANonFiniteValueInAnyRowGivesNoRecords)
     RigidBody* lower = Body(kBodyBox, Vec4{0.5f, 0.5f, 0.5f, 0}, Vec4{0, 0, 0, 0});
     const float bad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                          std::numeric_limits<float>::quiet_NaN()};
-    for (BoxClipLanes lanes : {BoxClipLanes::Four, Box_ClipLanesAvailable()})
+    for (BoxClipLanes lanes : BuiltLanes())
     {
         PhysicsContact c = Scratch(0, 1);
         Pairs()->count = 0;
