@@ -155,7 +155,8 @@ constexpr std::size_t kHeldRowBytes = kHeldRow * sizeof(void*);
 static_assert(sizeof(HeldClass) == 16, "a class record per 16 payload bytes");
 
 // One heap's held blocks, made on the thread's first hold in that heap: where its blocks lie, the
-// heaps' epoch it belongs to, the heap and its lock rule, then the class records.
+// heaps' epoch it belongs to, the heap, then the class records. Only its thread holds, revives or
+// frees its blocks, so a hold or a revival takes no heap lock (see core/held_block.h).
 //
 // Mem_Free's own path and the request path test no epoch. A store is kept fit for them instead: when
 // the heaps shut down every thread's stores are emptied and closed (see CloseHeldStores), and while
@@ -172,7 +173,6 @@ struct HeldStore
     std::size_t span; // payloads lie in [region + kHeldLowest, region + kHeldLowest + span)
     MemoryHeap* heap;
     std::uint32_t epoch;
-    std::uint32_t locked; // the heap has kHeapFlagLocked
     HeldClass classes[kHeldClasses];
     alignas(kHeldRowBytes) void* blocks[kHeldClasses][kHeldRow];
 };
@@ -553,23 +553,14 @@ enum class HoldResult
     Refused,    // not a live block of a table heap of the held sizes, or no room for it
     Unprepared, // the thread's cache, or its store for the heap, has to be made first (or, on Mem_Free's
                 // own path, opened, or the block lies outside the store's span)
-    Threaded,   // (kSingleThreaded only) the process has threads: the heap's lock may be needed, and
-                // the place of the block is filled in
 };
 
 // Keeps a freed block of a table heap in the thread's cache when it is a live block of 16 to 1024
 // payload bytes and the thread may hold more of that size and heap. Makes no call, so the free path
-// that runs through it stays light; PrepareAndHold makes what is missing. The single-threaded form,
-// on Mem_Free's own path, leaves a hold in a process with threads to the out-of-line form.
-// Where TryHold found the block's place in the thread's cache: its store and payload size.
-struct HoldPlace
-{
-    HeldStore* store;
-    std::size_t size;
-};
-
-template <bool kSingleThreaded>
-HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
+// that runs through it stays light; PrepareAndHold makes what is missing. `kOwnPath`: the form on
+// Mem_Free's own path, which tests no epoch and holds only in an open store.
+template <bool kOwnPath>
+HEAP_RAW inline HoldResult TryHold(void* pointer)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(pointer);
     // The header is read only on the payload's own page, as Heap_FreeOwned does.
@@ -587,7 +578,7 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
     // store that is missing (g_noHeldStore), of earlier heaps or closed while a pool is registered
     // has no span: the block goes the long way, which makes or opens the store when it may.
     HeldStore* store = t_heldBySlot.stores[slot];
-    if constexpr (!kSingleThreaded)
+    if constexpr (!kOwnPath)
     {
         if (store->epoch != g_poolEpoch.load(std::memory_order_relaxed))
         {
@@ -595,10 +586,9 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
         }
     }
     const std::uintptr_t offset = address - store->sizeOrigin;
-    if (offset - 16 - kHeldLowest >=
-        (kSingleThreaded ? __atomic_load_n(&store->holdSpan, __ATOMIC_RELAXED) : store->span))
+    if (offset - 16 - kHeldLowest >= (kOwnPath ? __atomic_load_n(&store->holdSpan, __ATOMIC_RELAXED) : store->span))
     {
-        return kSingleThreaded ? HoldResult::Unprepared : HoldResult::Refused;
+        return kOwnPath ? HoldResult::Unprepared : HoldResult::Refused;
     }
     // The payload size from the header (stable while the block is live, and checked to be live
     // below): 16 to 1024 in steps of 16, in one test.
@@ -608,22 +598,9 @@ HEAP_RAW inline HoldResult TryHold(void* pointer, HoldPlace* place = nullptr)
         return HoldResult::Refused;
     }
     const std::uintptr_t size = sizeLess16 + 16;
-    bool locked = false;
-    if constexpr (kSingleThreaded)
-    {
-        if (__libc_single_threaded == 0) [[unlikely]]
-        {
-            *place = HoldPlace{store, size};
-            return HoldResult::Threaded;
-        }
-    }
-    else
-    {
-        locked = store->locked != 0 && __libc_single_threaded == 0;
-    }
     HeldClass& held = HeldClassAt(store, size - 16);
     void** top = held.top;
-    if (HeldFull(top) || !HeldBlock_HoldPlaced(store->heap, locked, pointer, size)) [[unlikely]]
+    if (HeldFull(top) || !HeldBlock_HoldPlaced(pointer, size)) [[unlikely]]
     {
         return HoldResult::Refused; // full, or not a live block (reported by the usual path)
     }
@@ -678,7 +655,6 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
         __atomic_store_n(&store->holdSpan, 0, __ATOMIC_RELAXED);
         store->epoch = epoch;
         store->heap = entry.heap;
-        store->locked = (store->heap->flags & kHeapFlagLocked) != 0 ? 1 : 0;
         store->sizeOrigin = entry.base - 16;
         store->span = entry.span;
         for (int c = 0; c < kHeldClasses; ++c)
@@ -694,25 +670,11 @@ HEAP_RAW bool PrepareAndHold(void* pointer)
     return TryHold<false>(pointer) == HoldResult::Held;
 }
 
-// The last held block of class c while the process has threads: the heap's lock is taken when the
-// heap has one.
-__attribute__((noinline)) void* TakeHeldThreaded(HeldStore* store, HeldClass* held, std::size_t size)
-{
-    void* block = *--held->top;
-    HeldBlock_Revive(store->heap, store->locked != 0, block);
-    HEAP_UNPOISON(block, size);
-    return block;
-}
-
 // Hands out the held block at the top of a class's stack (`top[-1]`, not null).
-inline void* TakeHeld(HeldStore* store, HeldClass* held, void** top, void* block, std::size_t size)
+inline void* TakeHeld(HeldClass* held, void** top, void* block, std::size_t size)
 {
-    if (__libc_single_threaded == 0) [[unlikely]]
-    {
-        return TakeHeldThreaded(store, held, size);
-    }
     held->top = top - 1;
-    HeldBlock_Revive(store->heap, false, block);
+    HeldBlock_Revive(block);
     HEAP_UNPOISON(block, size);
     return block;
 }
@@ -755,7 +717,7 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         void* block = top[-1]; // null below the lowest entry
         if (block != nullptr) [[likely]]
         {
-            return TakeHeld(store, &held, top, block, size);
+            return TakeHeld(&held, top, block, size);
         }
     }
     else if (size - 1 < kHeldLargestPayload && placement <= 128 && (placement & (placement - 1)) == 0)
@@ -769,7 +731,7 @@ inline void* AllocFrom(int heapId, std::size_t size, std::uint32_t flags)
         void* block = top[-1];
         if (block != nullptr && (reinterpret_cast<std::uintptr_t>(block) & (placement - 1)) == 0)
         {
-            return TakeHeld(store, &held, top, block, size);
+            return TakeHeld(&held, top, block, size);
         }
     }
     return HeapBlock(size, flags, heapId);
@@ -1095,19 +1057,6 @@ __attribute__((noinline)) HEAP_RAW void FreeBeyondHeld(void* pointer, HoldResult
     FreeOutsideHeapPools(pointer, hold == HoldResult::Unprepared);
 }
 
-// The hold of a block whose place TryHold found, in a process with threads: under the heap's lock
-// when it has one. Else the block goes on as a refused one.
-__attribute__((noinline)) HEAP_RAW void HoldOrFreeThreaded(void* pointer, HeldStore* store, std::size_t size)
-{
-    HeldClass& held = HeldClassAt(store, size - 16);
-    if (!HeldFull(held.top) && HeldBlock_HoldPlaced(store->heap, store->locked != 0, pointer, size))
-    {
-        *held.top++ = pointer;
-        return;
-    }
-    FreeBeyondHeld(pointer, HoldResult::Refused);
-}
-
 } // namespace
 
 HEAP_RAW void Mem_Free(void* pointer)
@@ -1124,15 +1073,9 @@ HEAP_RAW void Mem_Free(void* pointer)
     // every heap block); a registered pool, which may lie inside a heap, is looked for first (the
     // stores are closed to this path while one is registered: see HeldStore). All else is a call of
     // its own, so that this path saves no registers.
-    HoldPlace place;
-    const HoldResult hold = TryHold<true>(pointer, &place);
+    const HoldResult hold = TryHold<true>(pointer);
     if (hold == HoldResult::Held)
     {
-        return;
-    }
-    if (hold == HoldResult::Threaded)
-    {
-        HoldOrFreeThreaded(pointer, place.store, place.size);
         return;
     }
     FreeBeyondHeld(pointer, hold);

@@ -553,7 +553,8 @@ HEAP_INLINE bool LiveBlock(const MemoryHeap* heap, const void* payload)
 
 // Frees a live block: merges it with a free block before and after it, takes those out of their bins
 // and bins the result. Header words that would get the value they hold already are written anyway:
-// a store is cheaper than a branch that guesses wrong half the time.
+// a store is cheaper than a branch that guesses wrong half the time. Not a neighbour's tag, though,
+// unless the neighbour is free: a held neighbour's thread may be changing it (core/held_block.h).
 HEAP_INLINE void FreeLocked(MemoryHeap* heap, BlockHeader* header, void* payload)
 {
     const std::uint32_t offset = OffsetOf(heap, header);
@@ -563,13 +564,15 @@ HEAP_INLINE void FreeLocked(MemoryHeap* heap, BlockHeader* header, void* payload
     heap->liveBlocks -= 1;
     BlockHeader* previousHeader = Hdr(heap, previous);
     BlockHeader* nextHeader = Hdr(heap, next);
-    const bool previousFree = previousHeader->tag == kBlockTagFree;
-    const bool nextFree = nextHeader->tag == kBlockTagFree;
+    const bool previousFree = BlockHeader_Tag(previousHeader) == kBlockTagFree;
+    const bool nextFree = BlockHeader_Tag(nextHeader) == kBlockTagFree;
     const std::uint32_t merged = previousFree ? previous : offset;
     const std::uint32_t end = nextFree ? nextHeader->next : next;
     header->tag = previousFree ? kBlockTagVoid : kBlockTagFree;
     Hdr(heap, merged)->next = end;
-    nextHeader->tag = nextFree ? kBlockTagVoid : nextHeader->tag;
+    // Without a branch: a next block that is not free has the void tag written into a scratch header.
+    BlockHeader scratch;
+    (nextFree ? nextHeader : &scratch)->tag = kBlockTagVoid;
     Hdr(heap, end)->previous = merged;
     // Header-only neighbours are in no bin.
     BinUnlinkIf(heap, previous, previousFree && offset - previous > sizeof(BlockHeader));
@@ -978,7 +981,7 @@ HEAP_RAW void* Heap_Shrink(MemoryHeap* heap, void* payload, std::size_t newSize)
     const std::uint32_t tail = offset + static_cast<std::uint32_t>(sizeof(BlockHeader) + keep);
     HEAP_POISON(static_cast<std::uint8_t*>(payload) + keep, size - keep);
     std::uint32_t next = memory_heap_cpp::Hdr(heap, offset)->next;
-    if (memory_heap_cpp::Hdr(heap, next)->tag == kBlockTagFree)
+    if (BlockHeader_Tag(memory_heap_cpp::Hdr(heap, next)) == kBlockTagFree)
     {
         memory_heap_cpp::BinRemove(heap, next);
         memory_heap_cpp::Hdr(heap, next)->tag = kBlockTagVoid;
@@ -1012,8 +1015,8 @@ HEAP_RAW void* Heap_Relocate(MemoryHeap* heap, void* payload, std::uint32_t flag
     const std::size_t size = memory_heap_cpp::PayloadOf(heap, offset);
     const std::uint32_t previous = memory_heap_cpp::Hdr(heap, offset)->previous;
     const std::uint32_t next = memory_heap_cpp::Hdr(heap, offset)->next;
-    const bool previousFree = memory_heap_cpp::Hdr(heap, previous)->tag == kBlockTagFree;
-    const bool nextFree = memory_heap_cpp::Hdr(heap, next)->tag == kBlockTagFree;
+    const bool previousFree = BlockHeader_Tag(memory_heap_cpp::Hdr(heap, previous)) == kBlockTagFree;
+    const bool nextFree = BlockHeader_Tag(memory_heap_cpp::Hdr(heap, next)) == kBlockTagFree;
     // The span the block and its free neighbours cover; the block is carved again inside it.
     const std::uint32_t low = previousFree ? previous : offset;
     const std::uint32_t high = nextFree ? memory_heap_cpp::Hdr(heap, next)->next : next;
@@ -1149,8 +1152,8 @@ HEAP_RAW void Heap_Walk(MemoryHeap* heap,
     for (std::uint32_t offset = memory_heap_cpp::Hdr(heap, heap->firstSentinel)->next; offset != heap->lastSentinel;
          offset = memory_heap_cpp::Hdr(heap, offset)->next)
     {
-        visit(context, memory_heap_cpp::Hdr(heap, offset)->tag, heap->regionBase + offset + sizeof(BlockHeader),
-              memory_heap_cpp::PayloadOf(heap, offset));
+        visit(context, BlockHeader_Tag(memory_heap_cpp::Hdr(heap, offset)),
+              heap->regionBase + offset + sizeof(BlockHeader), memory_heap_cpp::PayloadOf(heap, offset));
     }
 }
 
@@ -1227,7 +1230,7 @@ HEAP_RAW bool Heap_Validate(MemoryHeap* heap)
             }
             break;
         }
-        const std::uint32_t tag = memory_heap_cpp::Hdr(heap, offset)->tag;
+        const std::uint32_t tag = BlockHeader_Tag(memory_heap_cpp::Hdr(heap, offset));
         if (tag == kBlockTagUsed || tag == kBlockTagHeld)
         {
             live += 1;

@@ -91,17 +91,15 @@ void FileResource_Init(std::uint32_t createFlags, FileRequest* request, const ch
     request->parentArchive = nullptr;
     request->imageBytes = 0;
     request->resolution = FileResolution{};
-    std::size_t kept = 0;
-    if (path != nullptr)
-    {
-        const std::size_t length = strnlen(path, kRequestPathMaxChars + 1);
-        if (length > static_cast<std::size_t>(kRequestPathMaxChars))
-            Diag_Print("resource: path cut to %d characters: \"%.40s...\"\n", kRequestPathMaxChars, path);
-        kept = length > kRequestPathMaxChars ? kRequestPathMaxChars : length;
-        std::memcpy(request->path, path, kept);
-    }
-    // The rest of the 264 characters zero: each byte written once.
-    std::memset(request->path + kept, 0, sizeof request->path - kept);
+    // At most 260 characters and zeros after them, each byte written once: strncpy is that copy, in
+    // the library's vector code. (A copy and a fill of sizes the compiler can bound become string
+    // instructions, which take longer to start than the whole copy of a path does.)
+    const char* text = path != nullptr ? path : "";
+    std::strncpy(request->path, text, kRequestPathMaxChars);
+    std::memset(request->path + kRequestPathMaxChars, 0, sizeof request->path - kRequestPathMaxChars);
+    // 260 characters kept: cut when the text goes on.
+    if (request->path[kRequestPathMaxChars - 1] != '\0' && text[kRequestPathMaxChars] != '\0')
+        Diag_Print("resource: path cut to %d characters: \"%.40s...\"\n", kRequestPathMaxChars, text);
 }
 
 void FileRequest_FreeImage(FileRequest* request)

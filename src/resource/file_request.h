@@ -110,18 +110,18 @@ public:
     virtual ParArchiveRequest* AsArchive() { return nullptr; }
     virtual ModelRequest* AsModel() { return nullptr; }
 
+    // The changes are made by one writer at a time: under the loader's lock, or by the creator before
+    // the request is enqueued (shared with nobody yet). So a change is the word read and stored again,
+    // no interlocked operation: an owner reading without the lock sees the old word or the new one whole.
     std::uint32_t Flags() const { return __atomic_load_n(&flags, __ATOMIC_ACQUIRE); }
-    void SetFlags(std::uint32_t bits) { __atomic_fetch_or(&flags, bits, __ATOMIC_ACQ_REL); }
-    void ClearFlags(std::uint32_t bits) { __atomic_fetch_and(&flags, ~bits, __ATOMIC_ACQ_REL); }
-    // Clears `clear`, then sets `set`, as one atomic change (one interlocked operation, not two).
+    void SetFlags(std::uint32_t bits) { StoreFlags(__atomic_load_n(&flags, __ATOMIC_RELAXED) | bits); }
+    void ClearFlags(std::uint32_t bits) { StoreFlags(__atomic_load_n(&flags, __ATOMIC_RELAXED) & ~bits); }
+    // Clears `clear`, then sets `set`, as one change that readers see whole.
     void ChangeFlags(std::uint32_t clear, std::uint32_t set)
     {
-        std::uint32_t old = __atomic_load_n(&flags, __ATOMIC_RELAXED);
-        while (
-            !__atomic_compare_exchange_n(&flags, &old, (old & ~clear) | set, true, __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
-        {
-        }
+        StoreFlags((__atomic_load_n(&flags, __ATOMIC_RELAXED) & ~clear) | set);
     }
+    void StoreFlags(std::uint32_t word) { __atomic_store_n(&flags, word, __ATOMIC_RELEASE); }
     bool IsDone() const { return (Flags() & kRequestDoneMask) != 0; }
     bool Succeeded() const { return (Flags() & kRequestDoneMask) == kRequestParsed; }
 
@@ -132,7 +132,7 @@ public:
     void SetPriority(std::uint32_t value);
 
     // `flags`, `ioStatus` and `refCount` are read and written only atomically (the accessors above,
-    // std::atomic_ref in the loader).
+    // std::atomic_ref in the loader); `flags` has one writer at a time (see SetFlags).
     std::uint32_t flags = 0;
     void* buffer = nullptr;  // the file image (for archives, the directory image)
     std::int32_t heapId = 0; // heap of the image

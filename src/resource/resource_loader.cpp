@@ -358,9 +358,12 @@ void ResourceLoader_Enqueue(ResourceLoader* loader, FileRequest* request)
         Diag_Print("ResourceLoader_Enqueue: \"%s\" is queued already\n", request->path);
         return;
     }
-    request->sequence = loader->sequence.fetch_add(1, std::memory_order_acq_rel);
-    request->SetFlags(kRequestQueued);
     RecursiveLockGuard guard(&loader->lock);
+    // Under the lock, as every enqueue: the count needs no interlocked add.
+    const std::uint32_t sequence = loader->sequence.load(std::memory_order_relaxed);
+    loader->sequence.store(sequence + 1, std::memory_order_relaxed);
+    request->sequence = sequence;
+    request->SetFlags(kRequestQueued);
     ComputeLocator(request);
     RequestList_Append(&loader->lists[kLoaderPending], request);
     request->listIndex = kLoaderPending;

@@ -370,6 +370,72 @@ TEST_F(FrontEnd, HeldBlocksComeAndGoWhileTheProcessHasThreads)
     EXPECT_TRUE(Heap_Validate(entity));
 }
 
+TEST_F(FrontEnd, HeldBlocksTakenBackWhileTheirNeighboursAreFreedStayLive)
+{
+    // One thread holds its blocks and takes them back without the heap's lock while another frees and
+    // allocates the large blocks between them under it: each of those frees reads the tag of a block
+    // that may be changing, and must leave it alone. Every block comes back live and goes back once.
+    constexpr int kPairs = 32;
+    MemoryHeap* entity = Mem_Heap(kHeapEntity);
+    void* small[kPairs];
+    void* large[kPairs];
+    {
+        ScopedHeap scope(kHeapEntity);
+        for (int i = 0; i < kPairs; ++i)
+        {
+            small[i] = Mem_Alloc(64);
+            large[i] = Mem_Alloc(2048); // never held: freed into the heap, merging with free neighbours
+        }
+    }
+    DiagCapture capture;
+    std::atomic<bool> done{false};
+    std::thread other(
+        [&]
+        {
+            ASSERT_EQ(Mem_BindThread(), S_OK);
+            {
+                ScopedHeap scope(kHeapEntity);
+                while (!done.load())
+                {
+                    for (void*& p : large)
+                    {
+                        Mem_Free(p);
+                        p = Mem_Alloc(2048);
+                        ASSERT_NE(p, nullptr);
+                    }
+                }
+            }
+            Mem_UnbindThread();
+        });
+    {
+        ScopedHeap scope(kHeapEntity);
+        for (int round = 0; round < 4000; ++round)
+        {
+            for (void*& p : small)
+            {
+                Mem_Free(p);       // held by this thread
+                p = Mem_Alloc(64); // the same block, taken back
+                ASSERT_NE(p, nullptr);
+            }
+        }
+    }
+    done.store(true);
+    other.join();
+    for (void* p : small)
+    {
+        EXPECT_EQ(Heap_OwnerOf(p), entity) << "a block handed out is live";
+        Mem_Free(p);
+    }
+    for (void* p : large)
+    {
+        Mem_Free(p);
+    }
+    Mem_FlushThreadCache();
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(entity->liveBlocks, 0);
+    EXPECT_TRUE(Heap_Validate(entity));
+}
+
 TEST_F(FrontEnd, HeldBlocksGoBackWhenTheirHeapRunsShort)
 {
     // Fill "2D" with 256-byte blocks and free them all: the thread holds the first ones freed (as many

@@ -4,9 +4,11 @@
 #include "loader_test_support.h"
 #include "resource/bin_header.h"
 #include "resource/loader_helpers.h"
+#include "support/diag_capture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 using namespace rtest;
@@ -112,6 +114,32 @@ TEST(LoaderHelpers, PathFileNameKeys)
     const NameKey cut = NameKey_FromPathFileName(wide.c_str());
     EXPECT_EQ(cut.name[29], 0);
     EXPECT_EQ(cut.sum, 29 * 'a');
+}
+
+TEST(LoaderHelpers, RequestPathKeepsAtMost260CharactersAndZeroesEveryByteAfterThem)
+{
+    // Every length around the word and vector steps of the copy and around the cut, into a request
+    // whose path held other bytes before: each byte is the text's or zero, and only a cut is reported.
+    for (std::size_t length :
+         {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 200, 255, 259, 260, 261, 263, 264, 300})
+    {
+        std::string text(length, 'x');
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = static_cast<char>('a' + i % 26);
+        TestRequest request;
+        std::memset(request.path, 0xAB, sizeof request.path);
+        DiagCapture capture;
+        FileResource_Init(0, &request, text.c_str(), kHeapGlobal);
+        constexpr auto kMax = static_cast<std::size_t>(kRequestPathMaxChars);
+        const std::size_t kept = length < kMax ? length : kMax;
+        for (std::size_t i = 0; i < sizeof request.path; ++i)
+            ASSERT_EQ(request.path[i], i < kept ? text[i] : '\0') << "length " << length << ", byte " << i;
+        EXPECT_EQ(capture.Contains("path cut to 260 characters"), length > kMax) << length;
+    }
+    TestRequest none;
+    std::memset(none.path, 0xAB, sizeof none.path);
+    FileResource_Init(0, &none, nullptr, kHeapGlobal);
+    EXPECT_EQ(std::string(none.path, sizeof none.path), std::string(sizeof none.path, '\0'));
 }
 
 TEST(LoaderHelpers, NameKeyTreeFind)

@@ -1,6 +1,7 @@
 #include "db_test_support.h"
 #include "resource/db/attack_coli_tables.h"
 
+#include <cstddef>
 #include <random>
 
 using dbtest::Parse;
@@ -87,6 +88,45 @@ TEST(AttackColiTables, VolumesSlotsMasksAndFlagLists)
     hooks.kindSubstitutionTable = []() -> const std::uint8_t* { return substitution; };
     dbtest::ScopedHooks scoped(hooks);
     EXPECT_EQ(AttackCharaColi_KindEntry(t->get(), 7), e);
+}
+
+TEST(AttackColiTables, KindsWithoutAHeaderRowAreZeroEvenAfterAFullerTable)
+{
+    // Parsed again into the same request, the second table's block takes the first one's place: every
+    // kind it heads not must be all zero bytes, and the kind it heads zero outside its fields.
+    const std::vector<std::uint8_t> fewer =
+        DbTable_Write({CharaRow(2, 0, true, 0, {0}), CharaRow(2, 1, false, 0, {})}, true);
+    std::vector<DbRow> full;
+    for (std::uint8_t kind = 0; kind < kRobotKindCount; ++kind)
+    {
+        full.push_back(CharaRow(kind, 0, true, 1, {0, 3, 19}));
+        full.push_back(CharaRow(kind, 1, false, 0, {}));
+    }
+    auto t = Parse<AttackCharaColiDb>(full, true);
+    ASSERT_EQ(t->result(), S_OK);
+    ASSERT_EQ(AttackCharaColi_KindEntry(t->get(), kRobotKindCount - 1)->flagLists[3].count, 1u) << "byte 3 sets bit 28";
+    std::vector<std::uint8_t> image = fewer;
+    ASSERT_EQ(t->get()->Parse(image.data(), static_cast<std::uint32_t>(image.size())), S_OK);
+    ASSERT_EQ(t->get()->entryCount, static_cast<std::uint32_t>(kRobotKindCount));
+    const std::vector<std::uint8_t> zero(sizeof(AttackKindEntry), 0);
+    for (int kind = 0; kind < kRobotKindCount; ++kind)
+    {
+        const AttackKindEntry& entry = t->get()->entries[kind];
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&entry);
+        if (kind != 2)
+        {
+            EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + sizeof entry), zero) << "kind " << kind;
+            continue;
+        }
+        EXPECT_EQ(entry.slotCount, 1u);
+        ASSERT_NE(entry.slots, nullptr);
+        EXPECT_EQ(entry.slots[0], &t->get()->volumes[0]);
+        EXPECT_EQ(entry.flagLists[0].count, 1u);
+        for (int k = 1; k < kAttackFlagBytes; ++k)
+            EXPECT_EQ(entry.flagLists[k].slots, nullptr) << k;
+        for (std::size_t b = sizeof entry.slotCount; b < offsetof(AttackKindEntry, slots); ++b)
+            EXPECT_EQ(bytes[b], 0u) << "padding byte " << b;
+    }
 }
 
 TEST(AttackColiTables, HumanTableHasAtLeastFourEntriesAndTakesTheHumanIndexes)
