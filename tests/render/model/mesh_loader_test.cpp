@@ -595,13 +595,18 @@ TEST_F(MeshLoaderRequestTest, AJobResetWhileATextureIsReadIntoItsLevelsLetsTheTe
     ResourceLoader_Release(plain);
 }
 
-// Holds the thread of the mounted archives' queue inside a read's callback until opened.
+// Holds the thread of the mounted archives' queue inside a read's callback until opened. The gate
+// outlives the callback: opening it waits until the callback has left (a read's wait can end before
+// its callback returns), and a test that ends early opens it on the way out.
 struct MeshQueueGate
 {
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
     bool open = false;
+    bool left = false;
+
+    ~MeshQueueGate() { Open(); }
 
     static void Hold(FileHandle, std::uint32_t, void* context)
     {
@@ -610,12 +615,15 @@ struct MeshQueueGate
         gate->entered = true;
         gate->changed.notify_all();
         gate->changed.wait(lock, [gate] { return gate->open; });
+        gate->left = true;
+        gate->changed.notify_all();
     }
     void Open()
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         open = true;
         changed.notify_all();
+        changed.wait(lock, [this] { return left || !entered; });
     }
 };
 
