@@ -17,6 +17,15 @@ const std::uint8_t kBoxFaceNeighbours[6][4] = {
     {4, 3, 5, 2}, {5, 3, 4, 2}, {4, 0, 5, 1}, {1, 5, 0, 4}, {1, 3, 0, 2}, {0, 3, 1, 2}};
 // clang-format on
 
+// The sixteen-lane builds below must round every product and sum as the narrower builds do, and the
+// instruction set they target has fused multiply-adds: g++ would form them from a product and a sum
+// unless told not to. clang fuses only within one source expression, which intrinsics never are.
+#if defined(__clang__)
+#define CONTACT_NO_FUSED_MULTIPLY_ADD
+#else
+#define CONTACT_NO_FUSED_MULTIPLY_ADD gnu::optimize("fp-contract=off")
+#endif
+
 namespace contact_helpers
 {
 
@@ -208,7 +217,7 @@ namespace contact_helpers
 // The eight corners in the low eight of sixteen lanes, x, y and z straight from the corners read as 32
 // floats: the same differences, products and sums per corner as InsideCornerBits, without a fused
 // multiply-add (which the instruction set would otherwise let the compiler form).
-[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw"), gnu::optimize("fp-contract=off")]] std::int32_t
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw"), CONTACT_NO_FUSED_MULTIPLY_ADD]] std::int32_t
 CornersInBoxAvx512(const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex, const Vec4* cornersB, bool anyHit)
 {
     const __m512 lo = _mm512_loadu_ps(&cornersB[0].x), hi = _mm512_loadu_ps(&cornersB[4].x);
@@ -462,7 +471,7 @@ constexpr int kEdgeEndX[16] = {4, 8, 12, 0, 16, 20, 24, 28, 0, 20, 8, 28, 0, 0, 
 // division instead of two, with the same operations in every lane as ClipPlane4. Built without fused
 // multiply-adds, which the instruction set would otherwise let the compiler form from a product and a
 // sum, so the records are those of the narrower builds bit for bit.
-[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw"), gnu::optimize("fp-contract=off")]] void
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw"), CONTACT_NO_FUSED_MULTIPLY_ADD]] void
 ClipEdgeLanesAvx512(const Vec4* cornersA, const Vec4* faceNormalsB, const Vec4* cornersB, EdgeClipLanes* out)
 {
     const __m512 lo = _mm512_loadu_ps(&cornersA[0].x), hi = _mm512_loadu_ps(&cornersA[4].x);
@@ -611,7 +620,7 @@ constexpr EdgeCornerTables kEdgeCornerTables = EdgeCornerTables_Make();
 }
 
 // The sixteen-lane clip and its records, built with the same instruction set (no fused multiply-add).
-[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw"), gnu::optimize("fp-contract=off")]] std::int32_t
+[[gnu::target("avx512f,avx512vl,avx512dq,avx512bw"), CONTACT_NO_FUSED_MULTIPLY_ADD]] std::int32_t
 ClipEdgesAvx512(ContactClipRecord* out12, std::uint8_t* marks8, std::int32_t* markCount, const Vec4* cornersA,
                 const Vec4* faceNormalsB, const Vec4* cornersB)
 {
@@ -817,3 +826,5 @@ std::uint32_t Spheres_VerticalOrder(const Vec4& a, const Vec4& b, const PhysicsS
         return kContactBAbove;
     return 0;
 }
+
+#undef CONTACT_NO_FUSED_MULTIPLY_ADD
