@@ -530,13 +530,18 @@ HRESULT ParamTableRequest::AdoptUnpacked(void* imageBytes, const ParamImage& tab
             return E_FAIL;
         }
     }
+    TakeRecords(imageBytes, array, table.count, layout.recordSize);
+    return S_OK;
+}
+
+void ParamTableRequest::TakeRecords(void* imageBytes, void* array, std::uint32_t recordCount, std::uint32_t size)
+{
     Mem_DeleteArray(ownedRecords);
     image = imageBytes;
     ownedRecords = array;
     records = array;
-    count = table.count;
-    recordSize = layout.recordSize;
-    return S_OK;
+    count = recordCount;
+    recordSize = size;
 }
 
 namespace param_table_index
@@ -548,18 +553,10 @@ template <typename Key>
 bool FillWordNodes(UIntMapNode* array, std::uint8_t* record, std::uint32_t count, std::uint32_t stride,
                    std::uint32_t keyOffset)
 {
-    std::uint32_t previous = 0;
-    bool sorted = true;
+    ParamWordNodeFill<Key> fill{array, keyOffset};
     for (std::uint32_t i = 0; i < count; ++i, record += stride)
-    {
-        Key key;
-        std::memcpy(&key, record + keyOffset, sizeof key);
-        array[i].key = key;
-        array[i].value = record;
-        sorted &= previous <= key;
-        previous = key;
-    }
-    return sorted;
+        fill.Fill(record, i);
+    return fill.inOrder;
 }
 
 inline constexpr std::uint32_t kSortFrom = 64;

@@ -409,9 +409,29 @@ HRESULT ParamIndex_BuildByte(RBTreeHeader* index, void** nodes, void* records, s
                              std::uint32_t stride, std::uint32_t keyOffset);
 // Unlinks every node, resets the header and frees the node array.
 void ParamIndex_Free(RBTreeHeader* index, void** nodes);
+// Fills a word index's nodes a record at a time, in file order: node i gets record i's `Key` (u32 or
+// u16) at `keyOffset` and the record; `inOrder` stays true while no key is below the one before.
+template <typename Key>
+struct ParamWordNodeFill
+{
+    UIntMapNode* nodes;
+    std::uint32_t keyOffset;
+    std::uint32_t previous = 0;
+    bool inOrder = true;
+
+    void Fill(std::uint8_t* record, std::uint32_t i)
+    {
+        Key key;
+        std::memcpy(&key, record + keyOffset, sizeof key);
+        nodes[i].key = key;
+        nodes[i].value = record;
+        inOrder &= previous <= key;
+        previous = key;
+    }
+};
 // The tree of ParamIndex_BuildWord over an empty `index` from its `count` nodes already filled (key
-// and record, in file order), `inOrder` when no key is below the one before: laid out at once, or
-// sorted first, or inserted node by node, as ParamIndex_BuildWord does.
+// and record, in file order, as ParamWordNodeFill fills them), `inOrder` when no key is below the one
+// before: laid out at once, or sorted first, or inserted node by node, as ParamIndex_BuildWord does.
 void ParamIndex_LinkWordNodes(RBTreeHeader* index, UIntMapNode* array, void* records, std::uint32_t count,
                               std::uint32_t stride, bool inOrder);
 
@@ -460,6 +480,8 @@ protected:
     HRESULT ParseUnpackedIndexed(void* image, std::uint32_t size, std::uint32_t keyOffset, const char* what);
     // ParseUnpacked after the header was read (`table`).
     HRESULT AdoptUnpacked(void* image, const ParamImage& table, const ParamLayout& layout, const char* what);
+    // The unpacked records `array` (null when `count` is 0) of `image` replace the table's own.
+    void TakeRecords(void* image, void* array, std::uint32_t count, std::uint32_t recordSize);
     // The index over the records (UIntMap_InsertEqual or ByteMap_InsertUnique), one node array.
     HRESULT BuildWordIndex(std::uint32_t keyOffset, std::uint32_t keyBytes = 4);
     HRESULT BuildByteIndex(std::uint32_t keyOffset);

@@ -612,20 +612,11 @@ template <typename Row, const auto& Fields, typename Key>
 bool UnpackIndexedAs(const ParamImage& image, void* out, UIntMapNode* nodes, std::uint32_t keyOffset, bool* inOrder,
                      const char* what)
 {
-    std::uint32_t previous = 0;
-    bool sorted = true;
-    const auto fill = [&](std::uint8_t* record, std::uint32_t i)
-    {
-        Key key;
-        std::memcpy(&key, record + keyOffset, sizeof key);
-        nodes[i].key = key;
-        nodes[i].value = record;
-        sorted &= previous <= key;
-        previous = key;
-    };
-    const bool ok = image.bigEndian ? Unpacker<Row, Fields, true>::Run(image, out, what, fill)
-                                    : Unpacker<Row, Fields, false>::Run(image, out, what, fill);
-    *inOrder = sorted;
+    ParamWordNodeFill<Key> fill{nodes, keyOffset};
+    const auto hook = [&fill](std::uint8_t* record, std::uint32_t i) { fill.Fill(record, i); };
+    const bool ok = image.bigEndian ? Unpacker<Row, Fields, true>::Run(image, out, what, hook)
+                                    : Unpacker<Row, Fields, false>::Run(image, out, what, hook);
+    *inOrder = fill.inOrder;
     return ok;
 }
 
@@ -738,12 +729,7 @@ HRESULT ParamTableRequest::ParseUnpackedIndexed(void* imageBytes, std::uint32_t 
         Mem_DeleteArray(nodeArray);
         return E_FAIL;
     }
-    Mem_DeleteArray(ownedRecords);
-    image = imageBytes;
-    ownedRecords = array;
-    records = array;
-    count = table.count;
-    recordSize = sizeof(Row);
+    TakeRecords(imageBytes, array, table.count, sizeof(Row));
     ParamIndex_Free(&index, &nodes);
     nodes = nodeArray;
     ParamIndex_LinkWordNodes(&index, nodeArray, array, table.count, sizeof(Row), inOrder);
