@@ -109,8 +109,8 @@ BoxClipLanes Box_ClipLanesAvailable();
 std::int32_t Box_ClipEdgesAgainstBoxLanes(BoxClipLanes lanes, ContactClipRecord* out12, std::uint8_t* marks8,
                                           std::int32_t* markCount, const Vec4* cornersA, const Vec4* faceNormalsB,
                                           const Vec4* cornersB, bool anyHit);
-// Box_CornersInBox built for the given lane width (Eight and Sixteen: with the VEX encoding, only where
-// the processor has AVX); the same marks either way.
+// Box_CornersInBox built for the given lane width (Eight: with the VEX encoding, only where the
+// processor has AVX; Sixteen: with AVX-512, only where it has that); the same marks either way.
 std::int32_t Box_CornersInBoxLanes(BoxClipLanes lanes, const Vec4* boxA, std::uint8_t* marks8, std::int32_t* lastIndex,
                                    const Vec4* cornersB, bool anyHit);
 // Separating-axis pass over A's three face axes against box B (d = B's centre - A's centre): 1 when all
